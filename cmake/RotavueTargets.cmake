@@ -1,0 +1,42 @@
+# Compiler settings shared by every target of our own.
+
+# Sanitizers apply to everything we compile and link, so they are global.
+if(ROTAVUE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(ROTAVUE_SANITIZE=1)
+endif()
+
+if(ROTAVUE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "ROTAVUE_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# rotavue_warnings(<target>): warnings on for our own code; dependencies' headers come in as system headers.
+function(rotavue_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(ROTAVUE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# rotavue_gtest(<name> SOURCES ... LIBS ... [ENV var=value ...] [LABELS ...]):
+# a GoogleTest executable whose cases ctest lists one by one; GUI tests run on the offscreen platform.
+function(rotavue_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  rotavue_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(env QT_QPA_PLATFORM=offscreen ${T_ENV})
+  if(ROTAVUE_SANITIZE)
+    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+                    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+                    "UBSAN_OPTIONS=print_stacktrace=1")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}")
+endfunction()
