@@ -1,0 +1,102 @@
+#include <stk/assert.h>
+#include <stk/thread_pool.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ThreadPool, OneWorkerRunsTasksInArrivalOrderOnItsOwnThread) {
+    std::vector<char> order;
+    std::vector<const stk::thread*> runners;
+    {
+        stk::thread_pool<void> pool(1);
+        for (char name : {'A', 'B', 'C'})
+            pool.add([&, name](stk::thread& self) {
+                order.push_back(name);
+                runners.push_back(&self);
+            });
+        pool.wait_until_idle();
+        ASSERT_EQ(runners.size(), 3u);
+        EXPECT_EQ(runners[0], pool.workers.front().get());
+    }
+    EXPECT_EQ(order, (std::vector<char>{'A', 'B', 'C'}));
+    EXPECT_EQ(runners[1], runners[0]);
+    EXPECT_EQ(runners[2], runners[0]);
+}
+
+TEST(ThreadPool, DestructionDrainsTheQueue) {
+    for (int workers : {1, 4}) {
+        std::atomic<int> ran{0};
+        {
+            stk::thread_pool<void> pool(workers);
+            std::promise<void> gate;
+            std::shared_future<void> opened = gate.get_future().share();
+            for (int i = 0; i < workers; ++i)
+                pool.add([opened](stk::thread&) { opened.wait(); });
+            for (int i = 0; i < 200; ++i)
+                pool.add([&](stk::thread&) { ++ran; });
+            gate.set_value();
+        }
+        EXPECT_EQ(ran.load(), 200) << workers << " workers";
+    }
+}
+
+TEST(ThreadPool, IdleOnlyWhenNothingIsQueuedOrRunning) {
+    stk::thread_pool<void> pool(1);
+    EXPECT_TRUE(pool.idle());
+
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    pool.add([&](stk::thread&) {
+        started.set_value();
+        released.wait();
+    });
+    EXPECT_FALSE(pool.idle());
+    started.get_future().wait();
+    EXPECT_EQ(pool.active.load(), 1u);
+    EXPECT_FALSE(pool.idle());
+    release.set_value();
+    pool.wait_until_idle();
+    EXPECT_EQ(pool.active.load(), 0u);
+}
+
+TEST(ThreadPool, IdleMeansTheTaskAndItsCapturesAreGone) {
+    stk::thread_pool<void> pool(2);
+    auto shared = std::make_shared<int>(1);
+    for (int i = 0; i < 50; ++i)
+        pool.add([shared](stk::thread&) {});
+    pool.wait_until_idle();
+    EXPECT_EQ(shared.use_count(), 1);
+}
+
+TEST(ThreadPool, IdlePoolsAreDestroyedWithoutWaitingForATimeout) {
+    // Workers wait without a deadline, so a destructor that did not wake them would hang here.
+    for (int i = 0; i < 20; ++i) {
+        stk::thread_pool<void> pool(4);
+    }
+    stk::thread_pool<void> empty(0);
+    empty.add([](stk::thread&) {});
+    EXPECT_FALSE(empty.idle()) << "a pool without workers never runs its tasks";
+}
+
+TEST(ThreadPool, FatalReportFromAWorkerEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto fail_in_static_pool = [] {
+        static stk::thread_pool<void> pool(2);
+        for (int i = 0; i < 4; ++i)
+            pool.add([i](stk::thread&) { stk::assert_handler::check(i != 2, "pool.cpp", 9, "void band()", "i != 2"); });
+        pool.wait_until_idle();
+        std::this_thread::sleep_for(std::chrono::seconds(60));  // only the report may end the process
+    };
+    EXPECT_EXIT(fail_in_static_pool(), ::testing::ExitedWithCode(255),
+                ::testing::Eq("assert \"i != 2\" failed at pool.cpp:9 in void band()\nStacktrace is empty\n\n\n"));
+}
+
+}  // namespace
