@@ -63,9 +63,14 @@ void write_string(std::string& out, const std::string& text) {
 }
 
 void write_double(std::string& out, double number, const char* format) {
-    // JSON has no words for infinities and NaN; null is what JavaScript writes for them.
-    if (!std::isfinite(number)) {
+    // JSON has no words for infinities and NaN. An exponent beyond the double range reads back
+    // as an infinity in every JSON reader; NaN becomes null, as JavaScript writes it.
+    if (std::isnan(number)) {
         out += "null";
+        return;
+    }
+    if (std::isinf(number)) {
+        out += number > 0 ? "1e400" : "-1e400";
         return;
     }
     // No length cut: "%f" of a large double has more than 300 digits.

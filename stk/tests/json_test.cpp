@@ -62,9 +62,9 @@ TEST(JsonWriter, GoldenBytes) {
          "[{\n    \"a\": 1\n}, {\n}]"},
         {"pretty array of objects at indent 1", obj({{"l", arr({obj({{"a", 1}}), 2})}}), true, 0, "%f",
          "{\n    \"l\": [\n    {\n        \"a\": 1\n    }, 2]\n}"},
-        {"non-finite doubles are null", arr({std::numeric_limits<double>::infinity(),
-                                             std::numeric_limits<double>::quiet_NaN()}),
-         false, 0, "%f", "[null,null]"},
+        {"non-finite doubles", arr({std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                    std::numeric_limits<double>::quiet_NaN()}),
+         false, 0, "%f", "[1e400,-1e400,null]"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.v.to_json(c.pretty, c.indent, c.format), c.expected) << c.what;
