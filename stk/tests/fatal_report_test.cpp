@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/mman.h>
+
 namespace {
 
 using ::testing::Eq;
@@ -75,8 +77,10 @@ TEST_F(FatalReport, ExceptionReportsTwice) {
 TEST_F(FatalReport, SegmentationFaultIsReported) {
     auto crash = [] {
         stk::stacktrace_scope scope("main.cpp", 5, "int main()");
-        volatile int* volatile nowhere = nullptr;
-        *nowhere = 1;
+        // A page without access rights: a real fault that no sanitizer reports first.
+        void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(page, MAP_FAILED);
+        *static_cast<volatile int*>(page) = 1;
     };
     EXPECT_EXIT(crash(), ExitedWithCode(255),
                 Eq("ERROR: received signal SIGSEGV\nPrinting stacktrace with size 1:\n0: main.cpp:5: int main()\n\n"));
