@@ -38,5 +38,11 @@ function(rotavue_gtest name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}")
+    PROPERTIES LABELS "${T_LABELS}")
+  # The environment is set from a ctest include file of its own: passed through PROPERTIES, the
+  # list falls apart into separate arguments and only its first entry reaches the tests.
+  set(env_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+  file(GENERATE OUTPUT "${env_script}" CONTENT
+    "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_script}")
 endfunction()

@@ -1,0 +1,42 @@
+#pragma once
+// One QApplication for the whole test program, made before the first test (on the platform
+// that ctest sets, offscreen). It is kept until the process ends: destroying it leaves Qt's
+// offscreen platform plugin with a cycle of objects it never frees, which the leak checker of
+// the sanitizer build would report against every test.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace stk_test {
+
+class qt_application : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "stk_qt_tests";
+        static char* argv[] = {name, nullptr};
+        static QApplication* const app = new QApplication(argc, argv);
+        (void)app;
+    }
+};
+
+inline ::testing::Environment* const qt_application_environment =
+    ::testing::AddGlobalTestEnvironment(new qt_application);
+
+}  // namespace stk_test
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <functional>
+
+namespace stk_test {
+
+// Runs the event loop until `done` holds or `timeout_ms` has passed; returns `done()`.
+inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 2000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeout_ms)
+        QTest::qWait(2);
+    return done();
+}
+
+}  // namespace stk_test
