@@ -17,10 +17,22 @@ void add_blanks(std::string& out, int count) {
 
 // A surrogate code point stored as its generalized three-byte UTF-8 form (ED A0..BF 80..BF),
 // as the reader keeps a lone \uD800..\uDFFF; valid UTF-8 never holds this sequence.
-bool is_encoded_surrogate(const std::string& text, std::size_t i) {
-    return i + 2 < text.size() && static_cast<unsigned char>(text[i]) == 0xED &&
-           (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0xA0 &&
-           (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80;
+bool is_encoded_surrogate(const std::string& text, std::size_t i, unsigned char second_from,
+                          unsigned char second_to) {
+    if (i + 2 >= text.size() || static_cast<unsigned char>(text[i]) != 0xED)
+        return false;
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    return second >= second_from && second <= second_to && (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80;
+}
+
+// A lone encoded surrogate goes back to its \uXXXX escape. A high one directly followed by a
+// low one stays as bytes: escaped, the pair would read back as one character.
+bool is_lone_surrogate(const std::string& text, std::size_t i) {
+    const bool high = is_encoded_surrogate(text, i, 0xA0, 0xAF);
+    const bool low = is_encoded_surrogate(text, i, 0xB0, 0xBF);
+    if (high)
+        return !is_encoded_surrogate(text, i + 3, 0xB0, 0xBF);
+    return low && !(i >= 3 && is_encoded_surrogate(text, i - 3, 0xA0, 0xAF));
 }
 
 void add_unicode_escape(std::string& out, unsigned code) {
@@ -37,7 +49,7 @@ void write_string(std::string& out, const std::string& text) {
     std::size_t plain_from = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        const bool special = c < 0x20 || c == '"' || c == '\\' || (c == 0xED && is_encoded_surrogate(text, i));
+        const bool special = c < 0x20 || c == '"' || c == '\\' || (c == 0xED && is_lone_surrogate(text, i));
         if (!special)
             continue;
         out.append(text, plain_from, i - plain_from);

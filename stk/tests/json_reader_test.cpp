@@ -143,7 +143,7 @@ TEST(JsonReader, ReadsBackWhatTheWriterWrites) {
         {"quote\"back\\slash", "say \"hi\" \\ bye"},
         {"controls", all_controls},
         {"", "empty key"},
-        {"utf8 Grüße", "€ 😀 \xED\xA0\x80 lone surrogate"},
+        {"utf8 Grüße", "€ 😀 \xED\xA0\x80 lone, \xED\xA0\x80\xED\xB0\x80 paired surrogates"},
         {"braces", "}{][,:"},
         {"numbers", arr({0, -1, std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(),
                          0.5, -2.25, 1e15, std::numeric_limits<double>::infinity(), true, false, value()})},

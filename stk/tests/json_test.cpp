@@ -83,6 +83,8 @@ TEST(JsonWriter, EscapesAsRfc8259Requires) {
         {"\\\"", R"("\\\"")"},
         // a lone surrogate as the reader keeps it goes back to its escape
         {"\xED\xA0\x80|\xED\xBF\xBF", R"("\ud800|\udfff")"},
+        // an encoded high and low surrogate side by side stay bytes: escaped they would merge
+        {"\xED\xA0\x80\xED\xB0\x80\xED\xB0\x80", "\"\xED\xA0\x80\xED\xB0\x80\\udc00\""},
         // other bytes pass through, valid UTF-8 or not
         {"\xED\x9F\xBF\xFF", "\"\xED\x9F\xBF\xFF\""},
     };
