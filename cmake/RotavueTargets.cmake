@@ -36,6 +36,9 @@ function(rotavue_gtest name)
                     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
                     "UBSAN_OPTIONS=print_stacktrace=1")
   endif()
+  # Listing the tests runs the program at build time, without the test environment: a test program
+  # that makes its QApplication in main() needs the offscreen platform there too.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env QT_QPA_PLATFORM=offscreen)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${T_LABELS}")
