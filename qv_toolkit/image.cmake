@@ -1,0 +1,41 @@
+# qv_image: pixel storages, the FreeImage and Little CMS bridge, colour-managed loading,
+# the display profile. Headers are included as <qv/xxx.h>.
+qt5_add_resources(QV_IMAGE_RESOURCES "${PROJECT_SOURCE_DIR}/resources/image/qv_image.qrc")
+
+add_library(qv_image STATIC
+  qv/exception.h
+  qv/freeimage_convert.cpp
+  qv/freeimage_convert.h
+  qv/freeimage_file_extensions.cpp
+  qv/freeimage_file_extensions.h
+  qv/freeimage_handles.h
+  qv/freeimage_setup.cpp
+  qv/freeimage_setup.h
+  qv/icc_profile.cpp
+  qv/icc_profile.h
+  qv/image_crossbreed.cpp
+  qv/image_crossbreed.h
+  qv/image_freeimage.cpp
+  qv/image_freeimage.h
+  qv/image_freeimage_load.cpp
+  qv/image_simple.cpp
+  qv/image_simple.h
+  qv/image_to_qimage.cpp
+  qv/image_unified.h
+  qv/image_unified_load.cpp
+  qv/lcms_handles.cpp
+  qv/lcms_handles.h
+  qv/metadata.h
+  qv/monitor_profile_helper.cpp
+  qv/monitor_profile_helper.h
+  qv/pixel.h
+  ${QV_IMAGE_RESOURCES})
+target_include_directories(qv_image PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
+target_link_libraries(qv_image
+  PUBLIC stk Qt5::Widgets FreeImage::FreeImage PkgConfig::LCMS2
+  PRIVATE raw_loader PkgConfig::XCB)
+rotavue_warnings(qv_image)
+
+if(ROTAVUE_TESTS)
+  add_subdirectory(tests/image)
+endif()

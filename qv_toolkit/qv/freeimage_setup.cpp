@@ -1,0 +1,68 @@
+#include <qv/freeimage_setup.h>
+#include <qv/image_freeimage.h>
+
+#include <raw_loader/plugin_raw.h>
+
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+// Outside any namespace: Q_INIT_RESOURCE declares the resource's registration function.
+static void init_qv_image_resources() {
+    Q_INIT_RESOURCE(qv_image);
+}
+
+namespace qv {
+
+std::string freeimage_error_text(int fif, const char* message) {
+    const char* name = fif == FIF_UNKNOWN ? nullptr : FreeImage_GetFormatFromFIF(static_cast<FREE_IMAGE_FORMAT>(fif));
+    std::string text = "FreeImage Error (fif=";
+    text += std::to_string(fif);
+    text += ", format=";
+    text += name ? name : "Unknown";
+    text += " Format): '";
+    text += message ? message : "";
+    text += "'";
+    return text;
+}
+
+std::string lcms_error_text(cmsUInt32Number code, const char* text) {
+    std::string line = "LCMS2 Error (";
+    line += std::to_string(code);
+    line += "): ";
+    line += text ? text : "";
+    return line;
+}
+
+void FreeImageErrorHandler(FREE_IMAGE_FORMAT fif, const char* message) {
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+    const std::string line = freeimage_error_text(fif, message) + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+void LCMS2ErrorHandler(cmsContext, cmsUInt32Number code, const char* text) {
+    const std::string line = lcms_error_text(code, text) + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
+FREE_IMAGE_FORMAT raw_format() {
+    return raw_loader::format_id();
+}
+
+void image_freeimage::init() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        FreeImage_Initialise(FALSE);
+        FreeImage_SetOutputMessage(FreeImageErrorHandler);
+        cmsSetLogErrorHandler(LCMS2ErrorHandler);
+        raw_loader::register_plugin();
+        init_qv_image_resources();
+        std::atexit([] { FreeImage_DeInitialise(); });
+    });
+}
+
+}  // namespace qv

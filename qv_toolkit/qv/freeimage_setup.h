@@ -1,0 +1,23 @@
+#pragma once
+// The one-time set-up of FreeImage and Little CMS, and the two error handlers that print
+// their messages on standard error.
+#include <FreeImage.h>
+#include <lcms2.h>
+
+#include <string>
+
+namespace qv {
+
+// "FreeImage Error (fif=N, format=NAME Format): 'message'", after an empty line.
+void FreeImageErrorHandler(FREE_IMAGE_FORMAT fif, const char* message);
+// "LCMS2Error (code): text".
+void LCMS2ErrorHandler(cmsContext context, cmsUInt32Number code, const char* text);
+
+// The lines the two handlers print, for the handlers and their tests.
+std::string freeimage_error_text(int fif, const char* message);
+std::string lcms_error_text(cmsUInt32Number code, const char* text);
+
+// The format number of our camera RAW format (registered by image_freeimage::init).
+FREE_IMAGE_FORMAT raw_format();
+
+}  // namespace qv

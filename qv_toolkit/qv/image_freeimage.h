@@ -1,0 +1,127 @@
+#pragma once
+// The storage every photograph lives in: a FreeImage bitmap (rows top-down: scan line 0 is the
+// top row) with its ICC profile and the Little CMS transforms between that profile and sRGB.
+#include <qv/freeimage_handles.h>
+#include <qv/lcms_handles.h>
+#include <qv/metadata.h>
+#include <qv/pixel.h>
+
+#include <QString>
+
+#include <string>
+
+namespace qv {
+
+// How far load brings the pixels. Every photograph ends as 32-bit BGRA with 8 bits a channel;
+// a caller that tone-maps first (the camera-RAW road) keeps 16-bit channels (RGBA16) and calls
+// convert_to_32_bits afterwards.
+enum class load_depth { bgra8, keep_16_bit_channels };
+
+class image_freeimage {
+public:
+    using Pixel = pixel_argb;
+
+    // When false, images whose profile lacks the D50 illuminant are converted on load.
+    static bool ignore_non_d50_profile;
+    // Target of that conversion: 0 sRGB, 1 Adobe RGB (1998), anything else sRGB with a warning.
+    static int non_d50_profile_fallback;
+
+    // FreeImage, Little CMS, our RAW format and the resources, once per process, thread-safe.
+    static void init();
+
+    image_freeimage();
+    // 32-bit, all pixels 0. The bool is not used.
+    image_freeimage(int width, int height, bool unused);
+    // 8-bit grey, every pixel the grey value.
+    image_freeimage(int width, int height, pixel_w grey);
+    image_freeimage(int width, int height, pixel<1> grey);
+    // 32-bit, every pixel the fill word.
+    image_freeimage(int width, int height, pixel_argb fill);
+    // Loads the file (see load); the bool is not used.
+    image_freeimage(const QString& path, bool unused, const metadata_map& metadata);
+    image_freeimage(const QString& path, const metadata_map& metadata, load_depth depth);
+    explicit image_freeimage(const std::string& utf8_path);
+    explicit image_freeimage(const char* latin1_path);
+
+    image_freeimage(const image_freeimage& other);
+    image_freeimage(image_freeimage&& other) noexcept = default;
+    image_freeimage& operator=(const image_freeimage& other);
+    image_freeimage& operator=(image_freeimage&& other) noexcept = default;
+    ~image_freeimage() = default;
+
+    // Reads and decodes the file, attaches its ICC profile (embedded, or guessed from the EXIF
+    // colour space in `metadata`), converts profiles without the D50 illuminant, brings the
+    // pixels to `depth` and builds the transforms. A file that can't be read or decoded leaves
+    // the storage empty, prints why on standard error and gives false.
+    bool load(const QString& path, const metadata_map& metadata, load_depth depth = load_depth::bgra8);
+
+    // At least 8 bits per pixel.
+    explicit operator bool() const;
+    int width() const;
+    int height() const;
+    int bytes_per_pixel() const;
+    int bytes_per_line() const;
+    int number_of_bitplanes() const;
+    unsigned char* data() const { return data_ptr(); }
+    unsigned char* data_ptr() const;
+    unsigned char* data_row(int y) const;
+    int size() const;
+    // The pixel at (x, y), both clamped into the image. Needs 4 bytes per pixel.
+    pixel_argb& get(int x, int y) const;
+
+    FIBITMAP* get_bitmap() const { return bitmap_.get(); }
+    FIICCPROFILE* get_icc_profile() const;
+    cmsHPROFILE get_profile() const { return icc_profile_.get(); }
+    cmsHTRANSFORM get_icc_profile_transform() const { return icc_profile_transform_.get(); }
+    cmsHTRANSFORM get_icc_profile_transform_reverse() const { return icc_profile_transform_reverse_.get(); }
+
+    // Depth conversions. Each keeps the ICC profile on the new bitmap and rebuilds the
+    // transforms for the new pixel type; a failed conversion leaves no bitmap.
+    // n: 1 grey, 2 UINT16, 3 24-bit, 4 32-bit, 6 RGB16, 8 RGBA16; other values do nothing.
+    void set_bytes_per_pixel(int n);
+    // Grey, from 4- or 8-byte pixels: (blue + green + red) / 3, or the 16-bit sum / 768.
+    void convert_to_8_bits();
+    // 32-bit BGRA from any bitmap FreeImage decodes (palettes, grey, 16-bit and float channels).
+    void convert_to_32_bits();
+    void convert_to_64_bits();
+
+    // Attaches the profile bytes, opens the profile and builds both transforms; an empty
+    // record removes the profile (the transforms stay).
+    void set_icc_profile(const FIICCPROFILE* profile);
+    // The same from a Little CMS profile (the caller keeps it); null removes the profile.
+    void set_icc_profile(cmsHPROFILE profile);
+    // Gives this image the ICC profile of `other` (a scaled copy gets its source's profile).
+    void copy_impl_details(const image_freeimage& other);
+
+    void create_transform(cmsHPROFILE from, cmsHPROFILE to, cmsUInt32Number flags);
+    void create_transform(cmsHPROFILE to);
+    void create_dummy_transform();
+    void destroy_transforms();
+
+    // Whether the attached profile's header names the D50 illuminant.
+    bool profile_is_d50() const;
+
+    // Writes the bitmap in the format the file name asks for. JPEG: quality 0..100 (-1: 100),
+    // 4:4:4; PNG: compression from the quality; TIFF: LZW. Returns whether the file was written;
+    // a failure is also printed on standard error.
+    bool save(const QString& path, int quality) const;
+    bool save(const QString& path, const std::string& format, int quality, bool unused_flag, int unused_a,
+              int unused_b) const;
+
+private:
+    void release() noexcept;
+    void remove_profile();
+    void replace_bitmap(freeimage_bitmap converted);
+    void rebuild_transforms();
+    void attach_icc_bytes(const void* bytes, long size);
+
+    freeimage_bitmap bitmap_;
+    lcms_transform icc_profile_transform_;
+    lcms_transform icc_profile_transform_reverse_;
+    lcms_profile icc_profile_;
+};
+
+// The FreeImage save flags for a format and a quality (see image_freeimage::save).
+int freeimage_save_flags(FREE_IMAGE_FORMAT fif, int quality);
+
+}  // namespace qv

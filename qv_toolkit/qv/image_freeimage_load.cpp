@@ -1,0 +1,330 @@
+// image_freeimage::load: file to decoded bitmap, ICC profile (embedded or from the EXIF colour
+// space), CMYK and grey profiles brought to sRGB, non-D50 profiles converted, 8-bit BGRA pixels.
+#include <qv/image_freeimage.h>
+
+#include <qv/freeimage_convert.h>
+#include <qv/freeimage_setup.h>
+#include <qv/icc_profile.h>
+#include <qv/monitor_profile_helper.h>
+
+#include <raw_loader/plugin_raw.h>
+
+#include <stk/assert.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+// Load progress on standard output, one whole line at a time.
+void print_line(const std::string& text) {
+    const std::string line = text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+void print_error_line(const std::string& text) {
+    const std::string line = text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+bool load_failed(const std::string& path, const std::string& why) {
+    print_error_line("Can't load " + path + ": " + why);
+    return false;
+}
+
+// Camera files go to our RAW format by their suffix: FreeImage would take DNG, NEF and CR2 for
+// TIFF. Everything else is told by its contents, and by its name only when those say nothing.
+FREE_IMAGE_FORMAT detect_format(FIMEMORY* memory, const QString& path) {
+    const std::string suffix = QFileInfo(path).suffix().toLower().toStdString();
+    const FREE_IMAGE_FORMAT raw = raw_format();
+    if (raw != FIF_UNKNOWN && raw_loader::is_raw_extension(suffix) && FreeImage_ValidateFromMemory(raw, memory))
+        return raw;
+    const FREE_IMAGE_FORMAT by_contents = FreeImage_GetFileTypeFromMemory(memory, 0);
+    if (by_contents != FIF_UNKNOWN)
+        return by_contents;
+    return FreeImage_GetFIFFromFilename(path.toUtf8().constData());
+}
+
+int decode_flags(FREE_IMAGE_FORMAT fif) {
+    if (fif == raw_format())
+        return raw_loader::RAW_LOAD_FLAGS;
+    switch (fif) {
+    case FIF_JPEG: return JPEG_ACCURATE | JPEG_CMYK;  // CMYK as ink values, for its own profile
+    case FIF_TIFF: return TIFF_CMYK;
+    default: return 0;
+    }
+}
+
+std::string format_name(FREE_IMAGE_FORMAT fif) {
+    const char* name = FreeImage_GetFormatFromFIF(fif);
+    return name ? name : "an unknown format";
+}
+
+struct chosen_profile {
+    lcms_profile profile;
+    std::vector<unsigned char> bytes;  // what the bitmap will carry
+};
+
+chosen_profile profile_from_bytes(std::vector<unsigned char> bytes) {
+    chosen_profile chosen;
+    chosen.profile = open_profile(bytes.data(), bytes.size());
+    chosen.bytes = std::move(bytes);
+    return chosen;
+}
+
+chosen_profile builtin_profile(lcms_profile profile) {
+    chosen_profile chosen;
+    chosen.bytes = profile_to_bytes(profile.get());
+    chosen.profile = std::move(profile);
+    return chosen;
+}
+
+// No embedded profile: the EXIF colour space decides; sRGB when it says nothing usable.
+chosen_profile profile_from_exif(const std::string& path, const metadata_map& metadata) {
+    std::string line = path + " has no embedded ICC profile. Trying EXIF... ";
+    const auto colour_space = metadata.find("ColorSpace");
+    const auto interop = metadata.find("InteropIndex");
+    chosen_profile chosen;
+    if (colour_space == metadata.end()) {
+        print_line(line + "EXIF profile detection failed or not available. Assuming sRGB");
+        chosen = builtin_profile(make_srgb_profile());
+    } else if (colour_space->second == "Uncalibrated" && interop != metadata.end() &&
+               interop->second.compare(0, 3, "R03") == 0) {
+        print_line(line + "AdobeRGB profile detected");
+        const QByteArray adobe = adobe_rgb_profile_bytes();
+        if (adobe.isEmpty()) {
+            print_line("Couldn't load embedded AdobeRGB profile!");
+            STK_ASSERT(false);  // the profile is compiled into this library
+        }
+        chosen = profile_from_bytes(std::vector<unsigned char>(adobe.begin(), adobe.end()));
+    } else if (colour_space->second == "sRGB") {
+        print_line(line + "sRGB profile detected");
+        chosen = builtin_profile(make_srgb_profile());
+    } else {
+        print_line(line + "Can't figure out color profile via EXIF! Assuming sRGB");
+        chosen = builtin_profile(make_srgb_profile());
+    }
+    STK_ASSERT(chosen.profile);
+    return chosen;
+}
+
+chosen_profile choose_profile(FIBITMAP* decoded, const std::string& path, const metadata_map& metadata) {
+    const FIICCPROFILE* icc = FreeImage_GetICCProfile(decoded);
+    if (!icc || !icc->data || icc->size == 0)
+        return profile_from_exif(path, metadata);
+
+    const auto* data = static_cast<const unsigned char*>(icc->data);
+    chosen_profile chosen = profile_from_bytes(std::vector<unsigned char>(data, data + icc->size));
+    print_line(path + " has embedded ICC profile. Description: " +
+               monitor_profile_helper::get_profile_description(chosen.profile.get()).toStdString());
+    if (chosen.profile)
+        return chosen;
+    // Bytes that are no profile would be written into every exported file; drop them.
+    print_error_line(path + ": the embedded ICC profile can't be read; it is replaced.");
+    return profile_from_exif(path, metadata);
+}
+
+void transform_in_place(FIBITMAP* dib, cmsHTRANSFORM transform) {
+    const cmsUInt32Number pitch = FreeImage_GetPitch(dib);
+    const cmsUInt32Number planes = FreeImage_GetInfoHeader(dib)->biPlanes;
+    cmsDoTransformLineStride(transform, FreeImage_GetBits(dib), FreeImage_GetBits(dib), FreeImage_GetWidth(dib),
+                             FreeImage_GetHeight(dib), pitch, pitch, planes, planes);
+}
+
+// Visits every pixel of a 32-bit or RGBA16 bitmap with its channels, their maximum, and where
+// red and blue sit (bytes blue, green, red, alpha; or words red, green, blue, alpha).
+template <typename Visit>
+void for_each_four_channel_pixel(FIBITMAP* dib, Visit visit) {
+    const unsigned width = FreeImage_GetWidth(dib);
+    const unsigned height = FreeImage_GetHeight(dib);
+    const bool deep = FreeImage_GetImageType(dib) == FIT_RGBA16;
+    for (unsigned y = 0; y < height; ++y) {
+        BYTE* line = FreeImage_GetScanLine(dib, static_cast<int>(y));
+        for (unsigned x = 0; x < width; ++x) {
+            if (deep)
+                visit(reinterpret_cast<WORD*>(line) + 4 * x, 65535u, 0, 2);
+            else
+                visit(line + 4 * x, 255u, FI_RGBA_RED, FI_RGBA_BLUE);
+        }
+    }
+}
+
+// The fourth channel set opaque (after a CMYK conversion it still holds K).
+void make_opaque(FIBITMAP* dib) {
+    for_each_four_channel_pixel(dib, [](auto* px, unsigned max, int, int) {
+        px[3] = static_cast<std::remove_reference_t<decltype(*px)>>(max);
+    });
+}
+
+// CMYK ink without a profile: the plain complement, as FreeImage itself converts it.
+void naive_cmyk_to_rgb(FIBITMAP* dib) {
+    for_each_four_channel_pixel(dib, [](auto* px, unsigned max, int red, int blue) {
+        using channel = std::remove_reference_t<decltype(*px)>;
+        const unsigned c = px[0], m = px[1], y = px[2], k = px[3];
+        px[red] = static_cast<channel>((max - c) * (max - k) / max);
+        px[1] = static_cast<channel>((max - m) * (max - k) / max);
+        px[blue] = static_cast<channel>((max - y) * (max - k) / max);
+        px[3] = static_cast<channel>(max);
+    });
+}
+
+// Converts the laid-out pixels from `chosen` to sRGB in place with an input format of their own.
+bool convert_to_srgb(FIBITMAP* dib, const chosen_profile& chosen, cmsUInt32Number input_type) {
+    const lcms_profile srgb = make_srgb_profile();
+    const cmsUInt32Number output_type = lcms_pixel_type(dib);
+    const lcms_transform transform(
+        cmsCreateTransform(chosen.profile.get(), input_type, srgb.get(), output_type, INTENT_PERCEPTUAL, 0));
+    if (!transform)
+        return false;
+    transform_in_place(dib, transform.get());
+    return true;
+}
+
+// Grey values read from the first of four channels (blue, or 16-bit red; all three are equal).
+cmsUInt32Number grey_in_four_channels(bool deep) {
+    return COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | EXTRA_SH(3) | BYTES_SH(deep ? 2 : 1);
+}
+
+// Only RGB profiles describe the pixels from here on: CMYK ink and grey profiles are applied
+// now, into sRGB; a profile of any other colour space is set aside.
+void bring_to_rgb_profile(FIBITMAP* dib, chosen_profile& chosen, bool cmyk_pixels, bool grey_pixels,
+                          const std::string& path) {
+    const bool deep = FreeImage_GetImageType(dib) == FIT_RGBA16;
+    const cmsColorSpaceSignature space = cmsGetColorSpace(chosen.profile.get());
+    if (cmyk_pixels) {
+        if (space == cmsSigCmykData && convert_to_srgb(dib, chosen, deep ? TYPE_CMYK_16 : TYPE_CMYK_8)) {
+            make_opaque(dib);
+            print_line(path + ": CMYK converted to sRGB with its profile");
+        } else {
+            naive_cmyk_to_rgb(dib);
+            print_line(path + ": CMYK without a CMYK profile converted to RGB; assuming sRGB");
+        }
+        FreeImage_GetICCProfile(dib)->flags &= ~FIICC_COLOR_IS_CMYK;
+        chosen = builtin_profile(make_srgb_profile());
+        return;
+    }
+    if (space == cmsSigRgbData)
+        return;
+    if (space == cmsSigGrayData && grey_pixels && convert_to_srgb(dib, chosen, grey_in_four_channels(deep))) {
+        print_line(path + ": grey profile applied, now sRGB");
+        chosen = builtin_profile(make_srgb_profile());
+        return;
+    }
+    print_error_line(path + ": the ICC profile does not fit the pixels' colour model; assuming sRGB");
+    chosen = builtin_profile(make_srgb_profile());
+}
+
+bool has_grey_pixels(FIBITMAP* dib) {
+    if (FreeImage_GetImageType(dib) != FIT_BITMAP)
+        return !has_deep_channels(dib) || FreeImage_GetImageType(dib) == FIT_UINT16;
+    const FREE_IMAGE_COLOR_TYPE colour = FreeImage_GetColorType(dib);
+    return colour == FIC_MINISBLACK || colour == FIC_MINISWHITE;
+}
+
+// 32-bit BGRA, or RGBA16 where the file has more than 8 bits a channel (reduced later, after
+// the colour conversions have run at full precision).
+freeimage_bitmap lay_out(freeimage_bitmap decoded) {
+    FIBITMAP* dib = decoded.get();
+    if (FreeImage_GetImageType(dib) == FIT_BITMAP && FreeImage_GetBPP(dib) == 32)
+        return decoded;
+    if (FreeImage_GetImageType(dib) == FIT_RGBA16)
+        return decoded;
+    freeimage_bitmap laid_out = has_deep_channels(dib) ? to_rgba16(dib) : to_bgra8(dib);
+    copy_icc_profile(dib, laid_out.get());
+    return laid_out;
+}
+
+}  // namespace
+
+bool image_freeimage::load(const QString& path, const metadata_map& metadata, load_depth depth) {
+    release();
+    const std::string p = path.toStdString();
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return load_failed(p, file.errorString().toStdString());
+    QByteArray bytes = file.readAll();
+    file.close();
+    if (bytes.isEmpty())
+        return load_failed(p, "the file is empty or can't be read");
+
+    freeimage_bitmap decoded;
+    {
+        freeimage_memory memory(FreeImage_OpenMemory(reinterpret_cast<BYTE*>(bytes.data()),
+                                                     static_cast<DWORD>(bytes.size())));
+        const FREE_IMAGE_FORMAT fif = detect_format(memory.get(), path);
+        if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
+            return load_failed(p, "not an image format that can be read");
+        decoded.reset(FreeImage_LoadFromMemory(fif, memory.get(), decode_flags(fif)));
+        if (!decoded || !FreeImage_HasPixels(decoded.get()))
+            return load_failed(p, "the file does not decode as " + format_name(fif));
+    }
+    bytes.clear();
+    FreeImage_FlipVertical(decoded.get());
+
+    const bool cmyk_pixels = is_cmyk(decoded.get());
+    const bool grey_pixels = has_grey_pixels(decoded.get());
+    chosen_profile chosen = choose_profile(decoded.get(), p, metadata);
+
+    bitmap_ = lay_out(std::move(decoded));
+    if (!bitmap_)
+        return load_failed(p, "its pixels can't be converted");
+    bring_to_rgb_profile(bitmap_.get(), chosen, cmyk_pixels, grey_pixels, p);
+
+    icc_profile_ = std::move(chosen.profile);
+    attach_icc_bytes(chosen.bytes.data(), static_cast<long>(chosen.bytes.size()));
+
+    if (!ignore_non_d50_profile && icc_profile_ && !profile_is_d50()) {
+        std::string line = "Profile does NOT have a D50 illuminant. ";
+        lcms_profile target;
+        switch (non_d50_profile_fallback) {
+        case 0:
+            target = make_srgb_profile();
+            print_line(line + "Converting to sRGB.");
+            break;
+        case 1:
+            print_line(line + "Converting to AdobeRGB.");
+            target = load_adobe_rgb_profile();
+            break;
+        default:
+            print_line(line);
+            print_error_line("Unknown fallback profile selected. Fallback to sRGB!!!");
+            target = make_srgb_profile();
+            break;
+        }
+        if (target) {
+            create_transform(icc_profile_.get(), target.get(), 0);
+            if (icc_profile_transform_)
+                transform_in_place(bitmap_.get(), icc_profile_transform_.get());
+            icc_profile_ = std::move(target);
+            const std::vector<unsigned char> target_bytes = profile_to_bytes(icc_profile_.get());
+            attach_icc_bytes(target_bytes.data(), static_cast<long>(target_bytes.size()));
+        }
+    }
+
+    if (depth == load_depth::bgra8 && has_deep_channels(bitmap_.get())) {
+        freeimage_bitmap reduced = to_bgra8(bitmap_.get());
+        if (!reduced) {
+            release();
+            return load_failed(p, "its pixels can't be converted");
+        }
+        copy_icc_profile(bitmap_.get(), reduced.get());
+        bitmap_ = std::move(reduced);
+    }
+
+    rebuild_transforms();
+    return true;
+}
+
+}  // namespace qv

@@ -1,0 +1,238 @@
+#include "fixtures.h"
+
+#include <qv/icc_profile.h>
+
+#include <QByteArray>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace fixtures {
+
+scratch::scratch() {
+    if (!dir_.isValid())
+        throw std::runtime_error("no temporary folder");
+}
+
+QString scratch::path(const QString& name) const {
+    return dir_.filePath(name);
+}
+
+void write_file(const QString& path, const bytes& data) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(data.data()), qint64(data.size())) != qint64(data.size()))
+        throw std::runtime_error("can't write " + path.toStdString());
+}
+
+void write_file(const QString& path, const std::string& text) {
+    write_file(path, bytes(text.begin(), text.end()));
+}
+
+bytes read_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    return bytes(data.begin(), data.end());
+}
+
+bytes profile_bytes(cmsHPROFILE profile) {
+    return qv::profile_to_bytes(profile);
+}
+
+bytes srgb_profile_bytes() {
+    return profile_bytes(qv::make_srgb_profile().get());
+}
+
+bytes adobe_rgb_profile_bytes() {
+    const QByteArray data = qv::adobe_rgb_profile_bytes();
+    return bytes(data.begin(), data.end());
+}
+
+bytes rgb_profile_with_illuminant_x(std::int32_t illuminant_x) {
+    cmsCIExyY d65;
+    cmsWhitePointFromTemp(&d65, 6504);
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 1.8);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    const qv::lcms_profile profile(cmsCreateRGBProfile(&d65, &primaries, curves));
+    cmsFreeToneCurve(gamma);
+    bytes data = profile_bytes(profile.get());
+    const auto x = static_cast<std::uint32_t>(illuminant_x);
+    data.at(68) = static_cast<unsigned char>(x >> 24);
+    data.at(69) = static_cast<unsigned char>(x >> 16);
+    data.at(70) = static_cast<unsigned char>(x >> 8);
+    data.at(71) = static_cast<unsigned char>(x);
+    return data;
+}
+
+bytes linear_grey_profile_bytes() {
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    const qv::lcms_profile profile(cmsCreateGrayProfile(cmsD50_xyY(), linear));
+    cmsFreeToneCurve(linear);
+    return profile_bytes(profile.get());
+}
+
+namespace {
+
+// CMYK ink to Lab: the plain complement seen through sRGB, on darker, yellowish paper.
+cmsInt32Number tinted_cmyk_sampler(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
+    const double k = in[3] / 65535.0;
+    const double rgb[3] = {(1 - in[0] / 65535.0) * (1 - k), (1 - in[1] / 65535.0) * (1 - k),
+                           (1 - in[2] / 65535.0) * (1 - k)};
+    cmsCIELab lab;
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(cargo), rgb, &lab, 1);
+    lab.L *= 0.85;
+    lab.b = std::min(lab.b + 25.0, 127.0);
+    cmsFloat2LabEncoded(out, &lab);
+    return TRUE;
+}
+
+}  // namespace
+
+bytes tinted_cmyk_profile_bytes() {
+    const qv::lcms_profile srgb = qv::make_srgb_profile();
+    const qv::lcms_profile lab_profile(cmsCreateLab4Profile(nullptr));
+    const qv::lcms_transform to_lab(cmsCreateTransform(srgb.get(), TYPE_RGB_DBL, lab_profile.get(), TYPE_Lab_DBL,
+                                                        INTENT_RELATIVE_COLORIMETRIC, 0));
+    const qv::lcms_profile profile(cmsCreateProfilePlaceholder(nullptr));
+    cmsSetProfileVersion(profile.get(), 4.3);
+    cmsSetDeviceClass(profile.get(), cmsSigOutputClass);
+    cmsSetColorSpace(profile.get(), cmsSigCmykData);
+    cmsSetPCS(profile.get(), cmsSigLabData);
+
+    cmsPipeline* a_to_b = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 5, 4, 3, nullptr);
+    cmsStageSampleCLut16bit(clut, tinted_cmyk_sampler, to_lab.get(), 0);
+    // The v4 LutAToB form: identity A curves, the table, identity B curves.
+    cmsPipelineInsertStage(a_to_b, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsPipelineInsertStage(a_to_b, cmsAT_END, clut);
+    cmsPipelineInsertStage(a_to_b, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsWriteTag(profile.get(), cmsSigAToB0Tag, a_to_b);
+    cmsPipelineFree(a_to_b);
+
+    cmsMLU* description = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(description, "en", "US", "Tinted CMYK test");
+    cmsWriteTag(profile.get(), cmsSigProfileDescriptionTag, description);
+    cmsMLUfree(description);
+    cmsWriteTag(profile.get(), cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    return profile_bytes(profile.get());
+}
+
+qv::freeimage_bitmap rgb24(int width, int height, const std::function<std::uint32_t(int, int)>& rgb) {
+    qv::freeimage_bitmap dib(FreeImage_Allocate(width, height, 24));
+    for (int y = 0; y < height; ++y) {
+        BYTE* line = FreeImage_GetScanLine(dib.get(), y);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = rgb(x, y);
+            line[3 * x + FI_RGBA_RED] = static_cast<BYTE>(c >> 16);
+            line[3 * x + FI_RGBA_GREEN] = static_cast<BYTE>(c >> 8);
+            line[3 * x + FI_RGBA_BLUE] = static_cast<BYTE>(c);
+        }
+    }
+    return dib;
+}
+
+void attach_profile(FIBITMAP* dib, const bytes& profile) {
+    FreeImage_CreateICCProfile(dib, const_cast<unsigned char*>(profile.data()), long(profile.size()));
+}
+
+void save(FIBITMAP* dib, FREE_IMAGE_FORMAT fif, const QString& path, int flags) {
+    FreeImage_FlipVertical(dib);
+    const bool saved = FreeImage_Save(fif, dib, path.toUtf8().constData(), flags);
+    FreeImage_FlipVertical(dib);
+    if (!saved)
+        throw std::runtime_error("FreeImage could not write " + path.toStdString());
+}
+
+void write_cmyk_jpeg(const QString& path, int width, int height,
+                     const std::function<std::array<std::uint8_t, 4>(int, int)>& ink, const bytes& icc) {
+    FILE* file = std::fopen(path.toUtf8().constData(), "wb");
+    if (!file)
+        throw std::runtime_error("can't write " + path.toStdString());
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    if (!icc.empty())
+        jpeg_write_icc_profile(&info, icc.data(), unsigned(icc.size()));
+    std::vector<JSAMPLE> row(std::size_t(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto values = ink(x, y);
+            for (int c = 0; c < 4; ++c)
+                row[std::size_t(x) * 4 + std::size_t(c)] = JSAMPLE(255 - values[std::size_t(c)]);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+}
+
+void write_dng(const QString& path, int width, int height,
+               const std::function<std::array<float, 3>(int, int)>& rgb) {
+    TIFF* tif = TIFFOpen(path.toUtf8().constData(), "w");
+    if (!tif)
+        throw std::runtime_error("can't write " + path.toStdString());
+    const std::uint16_t pattern_size[2] = {2, 2};
+    const std::uint8_t rggb[4] = {0, 1, 1, 2};
+    const std::uint8_t version[4] = {1, 4, 0, 0};
+    // XYZ (D65) to the camera's colours: the camera sees linear sRGB.
+    const float xyz_to_camera[9] = {3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f,
+                                    0.0415f, 0.0557f,  -0.2040f, 1.0570f};
+    const float neutral[3] = {1.0f, 1.0f, 1.0f};
+    const std::uint32_t white_level = 4095;
+
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CFA);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_MAKE, "Rotavue");
+    TIFFSetField(tif, TIFFTAG_MODEL, "Test camera");
+    TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, pattern_size);
+    TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, rggb);
+    TIFFSetField(tif, TIFFTAG_DNGVERSION, version);
+    TIFFSetField(tif, TIFFTAG_DNGBACKWARDVERSION, version);
+    TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "Rotavue Test camera");
+    TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, xyz_to_camera);
+    TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, 21);  // D65
+    TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+    TIFFSetField(tif, TIFFTAG_WHITELEVEL, 1, &white_level);
+
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int channel = rggb[(y % 2) * 2 + (x % 2)];
+            const float value = std::max(0.0f, std::min(1.0f, rgb(x, y)[std::size_t(channel)]));
+            row[std::size_t(x)] = static_cast<std::uint16_t>(std::lround(value * white_level));
+        }
+        TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0);
+    }
+    TIFFClose(tif);
+}
+
+}  // namespace fixtures

@@ -1,0 +1,48 @@
+// Profile texts, and the display profile on a platform without X11 (offscreen).
+#include "fixtures.h"
+
+#include <qv/monitor_profile_helper.h>
+
+#include <QSignalSpy>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qv::monitor_profile_helper;
+
+TEST(ProfileInfo, TextsOfAProfile) {
+    EXPECT_TRUE(qv::get_profile_info(nullptr, cmsInfoDescription).isEmpty());
+    const qv::lcms_profile srgb = qv::make_srgb_profile();
+    EXPECT_EQ(monitor_profile_helper::get_profile_description(srgb.get()), "sRGB built-in");
+    EXPECT_EQ(monitor_profile_helper::get_profile_copyright(srgb.get()), "sRGB built-in");
+
+    const fixtures::bytes cmyk = fixtures::tinted_cmyk_profile_bytes();
+    const qv::lcms_profile tinted = qv::open_profile(cmyk.data(), cmyk.size());
+    EXPECT_EQ(monitor_profile_helper::get_profile_description(tinted.get()), "Tinted CMYK test");
+    EXPECT_TRUE(monitor_profile_helper::get_profile_model(tinted.get()).isEmpty());
+}
+
+TEST(DisplayProfile, NoneWithoutAnX11Display) {
+    QWidget window;
+    window.resize(100, 80);
+    bool found = false;
+    EXPECT_EQ(monitor_profile_helper::get_display_profile(&window, &found), nullptr);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(monitor_profile_helper::get_primary_display_profile(), nullptr);
+}
+
+TEST(DisplayProfile, WindowMovesWithinOneScreenSendNothing) {
+    QWidget window;
+    monitor_profile_helper helper;
+    QSignalSpy changes(&helper, &monitor_profile_helper::profile_changed);
+    EXPECT_EQ(helper.screen_number, -1);
+    helper.window_moved(&window);
+    EXPECT_EQ(helper.screen_number, 0);
+    window.move(50, 50);
+    helper.window_moved(&window);
+    EXPECT_EQ(changes.count(), 0);
+}
+
+}  // namespace

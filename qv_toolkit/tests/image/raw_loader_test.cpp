@@ -1,0 +1,240 @@
+// The camera RAW format: LibRaw's stream over FreeImage I/O, registration in place of
+// FreeImage's own RAW format, the load flags, and camera files through the load pipeline.
+#include <raw_loader/freeimage_datastream.h>  // before FreeImage.h
+#include <raw_loader/plugin_raw.h>
+
+#include "fixtures.h"
+
+#include <qv/freeimage_setup.h>
+#include <qv/image_freeimage.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// FreeImage I/O over a string, for driving the stream directly.
+struct text_source {
+    std::string data;
+    long position = 0;
+
+    static unsigned read(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+        auto* self = static_cast<text_source*>(handle);
+        unsigned items = 0;
+        while (items < count && self->position + long(size) <= long(self->data.size())) {
+            std::memcpy(static_cast<char*>(buffer) + std::size_t(items) * size, self->data.data() + self->position, size);
+            self->position += long(size);
+            ++items;
+        }
+        return items;
+    }
+    static int seek(fi_handle handle, long offset, int origin) {
+        auto* self = static_cast<text_source*>(handle);
+        const long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? self->position : long(self->data.size());
+        self->position = base + offset;
+        return 0;
+    }
+    static long tell(fi_handle handle) { return static_cast<text_source*>(handle)->position; }
+};
+
+struct stream_on {
+    explicit stream_on(std::string text, long start = 0) : source{std::move(text), start} {}
+    text_source source;
+    FreeImageIO io{text_source::read, nullptr, text_source::seek, text_source::tell};
+    raw_loader::LibRaw_freeimage_datastream stream{&io, &source};
+};
+
+TEST(RawDatastream, ScanfOneReadsWholeNumbers) {
+    stream_on s("123 456\t1024\n7");
+    int value = 0;
+    for (int expected : {123, 456, 1024, 7}) {
+        ASSERT_EQ(s.stream.scanf_one("%d", &value), 1);
+        EXPECT_EQ(value, expected);
+    }
+    EXPECT_EQ(s.stream.scanf_one("%d", &value), 0);  // nothing left
+
+    stream_on with_nul(std::string("20\0" "5", 4));
+    ASSERT_EQ(with_nul.stream.scanf_one("%d", &value), 1);
+    EXPECT_EQ(value, 20);
+}
+
+TEST(RawDatastream, GetsKeepsItsTextTerminated) {
+    stream_on s("ab\ncdefgh");
+    char buffer[8];
+    std::memset(buffer, 'x', sizeof buffer);
+    ASSERT_NE(s.stream.gets(buffer, 8), nullptr);
+    EXPECT_STREQ(buffer, "ab\n");
+    ASSERT_NE(s.stream.gets(buffer, 4), nullptr);
+    EXPECT_STREQ(buffer, "cde");
+    ASSERT_NE(s.stream.gets(buffer, 8), nullptr);
+    EXPECT_STREQ(buffer, "fgh");
+    EXPECT_EQ(s.stream.gets(buffer, 8), nullptr);
+}
+
+TEST(RawDatastream, SizeAndEndCountFromWhereTheStreamStarts) {
+    stream_on s("0123456789", 4);
+    EXPECT_TRUE(s.stream.valid());
+    EXPECT_EQ(s.stream.size(), 6);
+    EXPECT_EQ(s.stream.tell(), 4);
+    EXPECT_EQ(s.stream.get_char(), '4');
+    EXPECT_FALSE(s.stream.eof());
+    s.stream.seek(0, SEEK_END);
+    EXPECT_TRUE(s.stream.eof());
+    EXPECT_EQ(s.stream.get_char(), -1);
+    EXPECT_EQ(s.stream.make_jas_stream(), nullptr);
+}
+
+TEST(RawPlugin, DenoiseFlagsPickTheFirstBitOfEachGroup) {
+    struct {
+        int flags, fbdd;
+        float threshold;
+    } const cases[] = {{0x140, 2, 150}, {0x60, 1, -1}, {0x50, 0, -1}, {0x280, -1, 100}, {0x300, -1, 150},
+                       {0x200, -1, 180}, {0, -1, -1}};
+    for (const auto& c : cases) {
+        const raw_loader::denoise_settings s = raw_loader::denoise_settings_for(c.flags);
+        EXPECT_EQ(s.fbdd_noiserd, c.fbdd) << std::hex << c.flags;
+        EXPECT_EQ(s.threshold, c.threshold) << std::hex << c.flags;
+    }
+    EXPECT_EQ(raw_loader::RAW_LOAD_FLAGS, 0x140);
+}
+
+TEST(RawPlugin, ReplacesFreeImagesRawFormat) {
+    const FREE_IMAGE_FORMAT ours = qv::raw_format();
+    ASSERT_NE(ours, FIF_UNKNOWN);
+    EXPECT_NE(ours, FIF_RAW);
+    EXPECT_FALSE(FreeImage_IsPluginEnabled(FIF_RAW));
+    EXPECT_STREQ(FreeImage_GetFormatFromFIF(ours), "RAW");
+    EXPECT_STREQ(FreeImage_GetFIFDescription(ours), "RAW camera image");
+    EXPECT_STREQ(FreeImage_GetFIFMimeType(ours), "image/x-dcraw");
+    EXPECT_TRUE(FreeImage_FIFSupportsICCProfiles(ours));
+    EXPECT_TRUE(FreeImage_FIFSupportsNoPixels(ours));
+    EXPECT_FALSE(FreeImage_FIFSupportsWriting(ours));
+    EXPECT_TRUE(raw_loader::is_raw_extension("nef"));
+    EXPECT_TRUE(raw_loader::is_raw_extension("3fr"));
+    EXPECT_TRUE(raw_loader::is_raw_extension("x3f"));
+    EXPECT_FALSE(raw_loader::is_raw_extension("ne"));
+    EXPECT_FALSE(raw_loader::is_raw_extension("jpg"));
+    EXPECT_FALSE(raw_loader::is_raw_extension(""));
+}
+
+TEST(RawPlugin, SignaturesValidateWithoutLibRaw) {
+    std::string fuji = "FUJIFILMCCD-RAW ";
+    fuji.resize(32, '\0');
+    std::string sigma = "FOVb";
+    sigma.resize(40, 'x');
+    for (std::string& bytes : {std::ref(fuji), std::ref(sigma)}) {
+        qv::freeimage_memory memory(FreeImage_OpenMemory(reinterpret_cast<BYTE*>(&bytes[0]), DWORD(bytes.size())));
+        EXPECT_TRUE(FreeImage_ValidateFromMemory(qv::raw_format(), memory.get())) << bytes.substr(0, 4);
+    }
+    std::string short_file = "FUJIFILMCCD-RAW ";  // under 32 bytes: LibRaw is asked, and says no
+    qv::freeimage_memory memory(
+        FreeImage_OpenMemory(reinterpret_cast<BYTE*>(&short_file[0]), DWORD(short_file.size())));
+    EXPECT_FALSE(FreeImage_ValidateFromMemory(qv::raw_format(), memory.get()));
+}
+
+class RawDng : public testing::Test {
+protected:
+    void SetUp() override {
+        // A warm orange field: linear red 0.6, green 0.25, blue 0.1. LibRaw takes no file
+        // smaller than 22 pixels a side.
+        fixtures::write_dng(files.path("shot.dng"), 32, 24, [](int, int) { return std::array<float, 3>{0.6f, 0.25f, 0.1f}; });
+        dng = fixtures::read_file(files.path("shot.dng"));
+        ASSERT_FALSE(dng.empty());
+    }
+    qv::freeimage_bitmap decode(int flags) {
+        qv::freeimage_memory memory(FreeImage_OpenMemory(dng.data(), DWORD(dng.size())));
+        return qv::freeimage_bitmap(FreeImage_LoadFromMemory(qv::raw_format(), memory.get(), flags));
+    }
+    fixtures::scratch files;
+    fixtures::bytes dng;
+};
+
+TEST_F(RawDng, FreeImageTakesItForTiffButOurFormatValidatesIt) {
+    qv::freeimage_memory memory(FreeImage_OpenMemory(dng.data(), DWORD(dng.size())));
+    EXPECT_EQ(FreeImage_GetFileTypeFromMemory(memory.get(), 0), FIF_TIFF);
+    EXPECT_TRUE(FreeImage_ValidateFromMemory(qv::raw_format(), memory.get()));
+}
+
+TEST_F(RawDng, LoadFlagsChooseTheDecode) {
+    const qv::freeimage_bitmap linear = decode(raw_loader::RAW_LOAD_FLAGS);
+    ASSERT_TRUE(linear);
+    EXPECT_EQ(FreeImage_GetImageType(linear.get()), FIT_RGB16);
+    EXPECT_EQ(FreeImage_GetWidth(linear.get()), 32u);
+    EXPECT_EQ(FreeImage_GetHeight(linear.get()), 24u);
+
+    const qv::freeimage_bitmap display = decode(RAW_DISPLAY);
+    ASSERT_TRUE(display);
+    EXPECT_EQ(FreeImage_GetBPP(display.get()), 24u);
+
+    // No embedded preview in this file: the preview mode falls back to the 8-bit decode.
+    const qv::freeimage_bitmap preview = decode(RAW_PREVIEW);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(FreeImage_GetBPP(preview.get()), 24u);
+
+    const qv::freeimage_bitmap header = decode(FIF_LOAD_NOPIXELS);
+    ASSERT_TRUE(header);
+    EXPECT_FALSE(FreeImage_HasPixels(header.get()));
+    EXPECT_EQ(FreeImage_GetWidth(header.get()), 32u);
+
+    const qv::freeimage_bitmap mosaic = decode(RAW_UNPROCESSED);
+    ASSERT_TRUE(mosaic);
+    EXPECT_EQ(FreeImage_GetImageType(mosaic.get()), FIT_UINT16);
+    FITAG* tag = nullptr;
+    ASSERT_TRUE(FreeImage_GetMetadata(FIMD_COMMENTS, mosaic.get(), "Raw.BayerPattern", &tag));
+    EXPECT_STREQ(static_cast<const char*>(FreeImage_GetTagValue(tag)), "RGGBRGGBRGGBRGGB");
+    ASSERT_TRUE(FreeImage_GetMetadata(FIMD_COMMENTS, mosaic.get(), "Raw.Frame.Width", &tag));
+    EXPECT_STREQ(static_cast<const char*>(FreeImage_GetTagValue(tag)), "32");
+    // Top-left sensor pixel is red: 0.6 of the white level, stored in the last scan line.
+    const auto* top = reinterpret_cast<const WORD*>(FreeImage_GetScanLine(mosaic.get(), 23));
+    EXPECT_NEAR(top[0], 0.6 * 4095, 2);
+}
+
+TEST_F(RawDng, LoadsThroughThePipelineByItsSuffix) {
+    testing::internal::CaptureStdout();
+    const qv::image_freeimage image(files.path("shot.dng"), false, {});
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image.width(), 32);
+    EXPECT_EQ(image.bytes_per_pixel(), 4);
+    // Linear light without the tone treatment: dark, but the hue is the scene's.
+    const qv::pixel_argb p = image.get(16, 12);
+    EXPECT_GT(qv::argb_red(p), 2 * qv::argb_green(p));
+    EXPECT_GT(qv::argb_green(p), qv::argb_blue(p));
+    EXPECT_EQ(qv::argb_alpha(p), 255u);
+
+    const qv::image_freeimage deep(files.path("shot.dng"), {}, qv::load_depth::keep_16_bit_channels);
+    EXPECT_EQ(FreeImage_GetImageType(deep.get_bitmap()), FIT_RGBA16);
+}
+
+TEST_F(RawDng, BrokenCameraFilesFailCleanly) {
+    fixtures::write_file(files.path("garbage.nef"), fixtures::bytes(3000, 0x42));
+    fixtures::write_file(files.path("cut.dng"), fixtures::bytes(dng.begin(), dng.begin() + long(dng.size() / 3)));
+    for (const char* name : {"garbage.nef", "cut.dng"}) {
+        testing::internal::CaptureStderr();
+        const qv::image_freeimage image(files.path(name), false, {});
+        const std::string errors = testing::internal::GetCapturedStderr();
+        if (!image) {
+            EXPECT_NE(errors.find("Can't load"), std::string::npos) << name;
+        }
+        EXPECT_TRUE(!image || image.bytes_per_pixel() == 4) << name;
+    }
+    testing::internal::CaptureStderr();
+    const qv::image_freeimage garbage(files.path("garbage.nef"), false, {});
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(garbage);
+    EXPECT_NE(errors.find("format=RAW Format): 'LibRaw : failed to open input stream (unknown format)'"),
+              std::string::npos)
+        << errors;
+}
+
+TEST_F(RawDng, AJpegNamedLikeACameraFileStillLoads) {
+    qv::freeimage_bitmap dib = fixtures::rgb24(2, 2, [](int, int) { return 0x00FF00u; });
+    fixtures::save(dib.get(), FIF_JPEG, files.path("not-raw.nef"), 95);
+    const qv::image_freeimage image(files.path("not-raw.nef"), false, {});
+    ASSERT_TRUE(image);
+    EXPECT_GT(qv::argb_green(image.get(0, 0)), 240u);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// The camera RAW format of FreeImage, decoded with LibRaw. It replaces FreeImage's own RAW
+// format and adds load flags for LibRaw's noise reduction.
+#include <FreeImage.h>
+
+#include <string>
+
+namespace raw_loader {
+
+// Load flags of our own, beside FreeImage's RAW_PREVIEW, RAW_DISPLAY, RAW_HALFSIZE and RAW_UNPROCESSED.
+// Within each group the lowest set bit decides; with none set LibRaw keeps its default.
+constexpr int RAW_FBDD_NOISE_REDUCTION_OFF = 0x10;
+constexpr int RAW_FBDD_NOISE_REDUCTION_LIGHT = 0x20;
+constexpr int RAW_FBDD_NOISE_REDUCTION_FULL = 0x40;
+constexpr int RAW_WAVELET_DENOISE_100 = 0x80;
+constexpr int RAW_WAVELET_DENOISE_150 = 0x100;
+constexpr int RAW_WAVELET_DENOISE_180 = 0x200;
+
+// What the image loader asks for: a 16-bit linear decode, full FBDD, wavelet threshold 150.
+constexpr int RAW_LOAD_FLAGS = RAW_FBDD_NOISE_REDUCTION_FULL | RAW_WAVELET_DENOISE_150;
+
+// The FreeImage plug-in entry: fills the record and keeps the format number for messages.
+void InitRAW(Plugin* plugin, int format_id);
+
+// Switches FreeImage's own RAW format off and registers ours, once per process (FreeImage must
+// be initialised). Returns the format number FreeImage gave it: use it, never FIF_RAW.
+FREE_IMAGE_FORMAT register_plugin();
+
+// The number of our format, or FIF_UNKNOWN before register_plugin.
+FREE_IMAGE_FORMAT format_id();
+
+// The suffixes the plug-in reads, lower case, comma-separated.
+const char* extension_list();
+// Whether a lower-case suffix (without the dot) is one of them.
+bool is_raw_extension(const std::string& lower_case_suffix);
+
+// The LibRaw settings that a set of load flags selects (exposed for tests).
+struct denoise_settings {
+    int fbdd_noiserd;   // -1: LibRaw's default
+    float threshold;    // -1: LibRaw's default
+};
+denoise_settings denoise_settings_for(int flags);
+
+}  // namespace raw_loader
