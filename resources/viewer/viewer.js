@@ -234,7 +234,13 @@ function $_swap_class(from_class,to_class)
 {
   var elements=document.getElementsByClassName(from_class);
   for(var i=elements.length-1;i>=0;i--)
-    elements[i].className=elements[i].className.replace(from_class,to_class);
+  {
+    var classes=elements[i].className.split(' ');
+    for(var k=0;k<classes.length;k++)
+      if(classes[k]==from_class)
+        classes[k]=to_class;
+    elements[i].className=classes.join(' ');
+  }
 }
 
 function $_set_cursor(cursor_name)

@@ -9,7 +9,8 @@
 // photographs' own size, also the full size), central [0], library [0], example [0], play [1],
 // left_right [1], fullscreen [1], drag [1], zoom [1], up_down [rows>1 or library], mode [off]
 // (off, rotate, pingpong), once [0], speed [4], delay [0], size_type [0], double_zoom [1],
-// images_prefix [name/ outside the central mode], viewers [1] (HTML fragments on one page).
+// images_prefix [name/ outside the central mode], viewers [1] (HTML fragments on one page),
+// host_style [] (style of the library's target element).
 //
 // The page is <folder>/index.html, except for the example page (<folder>/<name>.html).
 #include "viewer/export_values.h"
@@ -180,6 +181,9 @@ QString write_viewer(const QString& folder, const viewer::export_values& v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Drawing the cell's name needs fonts, not a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: viewer_fixture <folder> [key=value ...]\n");
@@ -205,7 +209,8 @@ int main(int argc, char** argv) {
             if (v.library_mode && v.example_page)
                 continue;
             if (v.library_mode)
-                body += "<div id=\"target\"></div>\n<script src=\"" + QByteArray::fromStdString(viewer::viewer_file_name(v)) +
+                body += "<div id=\"target\" style=\"" + QByteArray::fromStdString(option(given, "host_style", "")) +
+                        "\"></div>\n<script src=\"" + QByteArray::fromStdString(viewer::viewer_file_name(v)) +
                         "\"></script>\n<script>qv_rotavue_init(\"target\",\"" +
                         QByteArray::fromStdString(v.central_mode ? v.export_name : std::string()) + "\");</script>\n";
             else
@@ -214,7 +219,7 @@ int main(int argc, char** argv) {
         if (!body.isEmpty())
             write_text(folder + "index.html",
                        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Rotavue test page</title>\n"
-                       "<style>body{margin:0;font-family:sans-serif;} div{padding:3px;} img{border:2px solid red;}</style>\n"
+                       "<style>body{margin:0;font-family:sans-serif;} img{border:2px solid red;margin:5px;}</style>\n"
                        "</head><body>\n" +
                            body + "</body></html>\n");
         return 0;
