@@ -179,20 +179,38 @@ value parse_number(std::string_view run) {
     return value(result.ec == std::errc() ? integer : 0);
 }
 
-value read_value(text_view text, std::uint64_t& position, int depth);
+kind sample_type(text_view text, std::uint64_t position) {
+    const std::uint64_t left = position < text.length ? text.length - position : 0;
+    return type_of(std::string_view(text.data + (left ? position : 0), left < 5 ? left : 5));
+}
+
+value read_typed(text_view text, std::uint64_t& position, kind type, int depth);
+
+// Reads one element or member value. A string, object or array that runs past its container's
+// end (unbalanced brackets) moves `resume` along, so that the container goes on after it and
+// text already read is never read again: re-reading made malformed input cost exponential time.
+value read_nested(text_view text, std::uint64_t& position, int depth, std::uint64_t& resume) {
+    const kind type = sample_type(text, position);
+    value result = read_typed(text, position, type, depth);
+    if ((type == kind::object || type == kind::array || type == kind::string) && position > resume)
+        resume = position;
+    return result;
+}
 
 value read_array(text_view text, std::uint64_t& position, std::uint64_t end, int depth) {
     value result(kind::array);
+    std::uint64_t resume = end + 1;
     while (position + 1 < end) {
         ++position;  // past the opening bracket or the one character between two elements
-        result.elements().push_back(read_value(text, position, depth + 1));
+        result.elements().push_back(read_nested(text, position, depth + 1, resume));
     }
-    position = end + 1;
+    position = resume;
     return result;
 }
 
 value read_object(text_view text, std::uint64_t& position, std::uint64_t end, int depth) {
     value result(kind::object);
+    std::uint64_t resume = end + 1;
     const bool opens = at(text, position) == '{';
     const bool closes = end < text.length && text.data[end] == '}';
     if (opens || closes) {
@@ -202,19 +220,17 @@ value read_object(text_view text, std::uint64_t& position, std::uint64_t end, in
             if (key_end >= text.length || at(text, key_end + 1) != ':')
                 break;
             std::uint64_t after_value = key_end + 2;
-            value member_value = read_value(text, after_value, depth + 1);
+            value member_value = read_nested(text, after_value, depth + 1, resume);
             result.members().emplace_back(
                 decode_string(std::string_view(text.data + i + 1, key_end - i - 1)), std::move(member_value));
             i = after_value + 1;  // past the one character between two members
         }
     }
-    position = end + 1;
+    position = resume;
     return result;
 }
 
-value read_value(text_view text, std::uint64_t& position, int depth) {
-    const std::uint64_t left = position < text.length ? text.length - position : 0;
-    const kind type = type_of(std::string_view(text.data + (left ? position : 0), left < 5 ? left : 5));
+value read_typed(text_view text, std::uint64_t& position, kind type, int depth) {
     switch (type) {
         case kind::integer:
         case kind::real: return interpret_number(text, position);
@@ -240,6 +256,10 @@ value read_value(text_view text, std::uint64_t& position, int depth) {
     }
     position += 4;  // the length of "null", whatever the characters are
     return value();
+}
+
+value read_value(text_view text, std::uint64_t& position, int depth) {
+    return read_typed(text, position, sample_type(text, position), depth);
 }
 
 std::uint64_t last_index(text_view text) { return text.length ? text.length - 1 : 0; }
