@@ -1,5 +1,5 @@
 #pragma once
-// File-name patterns of the image kinds the library treats specially.
+// File-name patterns of the image kinds the library handles apart.
 #include <QStringList>
 
 namespace qv {

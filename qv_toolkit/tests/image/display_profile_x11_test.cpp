@@ -87,7 +87,9 @@ TEST(DisplayProfileX11, IsTheProfilePublishedOnTheRootWindow) {
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
+    // Kept until the process ends, as Qt's platform plugins expect.
+    static QApplication* const app = new QApplication(argc, argv);
+    static_cast<void>(app);
     qv::image_freeimage::init();
     return RUN_ALL_TESTS();
 }

@@ -147,8 +147,8 @@ TEST(OutOfMemory, AWorkerThreadsFailureIsShownOnTheGuiThread) {
     std::atomic<bool> null_image{false};
     testing::internal::CaptureStderr();
     std::thread worker([&] {
-        // Far beyond what a QImage can address: Qt refuses without allocating.
-        const qv::image_crossbreed huge(200000, 200000);
+        // A row longer than a QImage can address: Qt refuses without allocating.
+        const qv::image_crossbreed huge(600000000, 1);
         null_image = huge.isNull();
     });
     worker.join();
@@ -157,8 +157,8 @@ TEST(OutOfMemory, AWorkerThreadsFailureIsShownOnTheGuiThread) {
     EXPECT_TRUE(null_image);
     ASSERT_EQ(watcher.titles.size(), 1u);
     EXPECT_TRUE(watcher.on_gui_thread[0]);
-    EXPECT_TRUE(watcher.texts[0].endsWith(" 200000 200000"));
-    EXPECT_NE(errors.find("Out of memory while creating an image of 200000 x 200000"), std::string::npos);
+    EXPECT_TRUE(watcher.texts[0].endsWith(" 600000000 1"));
+    EXPECT_NE(errors.find("Out of memory while creating an image of 600000000 x 1"), std::string::npos);
 }
 
 TEST(SharedQimage, FillWritesOnlyInsideTheImage) {
