@@ -41,7 +41,8 @@ image_crossbreed::image_crossbreed(const QString& path, bool, const metadata_map
 image_crossbreed::image_crossbreed(const image_crossbreed& other) : image_simple(), QImage(other.copy()) {}
 
 // The source keeps its pixels: both share them until one side writes.
-image_crossbreed::image_crossbreed(image_crossbreed&& other) : image_simple(), QImage(static_cast<const QImage&>(other)) {}
+image_crossbreed::image_crossbreed(image_crossbreed&& other)
+    : image_simple(), QImage(static_cast<const QImage&>(other)) {}
 
 image_crossbreed& image_crossbreed::operator=(const image_crossbreed& other) {
     if (this == &other)

@@ -113,6 +113,7 @@ private:
     void remove_profile();
     void replace_bitmap(freeimage_bitmap converted);
     void rebuild_transforms();
+    void convert_from_non_d50_profile();
     void attach_icc_bytes(const void* bytes, long size);
 
     freeimage_bitmap bitmap_;

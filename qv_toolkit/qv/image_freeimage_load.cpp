@@ -247,6 +247,37 @@ freeimage_bitmap lay_out(freeimage_bitmap decoded) {
 
 }  // namespace
 
+// Profiles whose connection space is not lit by D50 are taken out of the pixels: they are
+// converted to the fallback profile, which the image then carries.
+void image_freeimage::convert_from_non_d50_profile() {
+    const std::string line = "Profile does NOT have a D50 illuminant. ";
+    lcms_profile target;
+    switch (non_d50_profile_fallback) {
+    case 0:
+        print_line(line + "Converting to sRGB.");
+        target = make_srgb_profile();
+        break;
+    case 1:
+        print_line(line + "Converting to AdobeRGB.");
+        target = load_adobe_rgb_profile();
+        break;
+    default:
+        print_line(line);
+        print_error_line("Unknown fallback profile selected. Fallback to sRGB!!!");
+        target = make_srgb_profile();
+        break;
+    }
+    if (!target)
+        return;
+    create_transform(icc_profile_.get(), target.get(), 0);
+    if (!icc_profile_transform_)
+        return;  // the pixels keep their own profile: relabelling them would change their colours
+    transform_in_place(bitmap_.get(), icc_profile_transform_.get());
+    icc_profile_ = std::move(target);
+    const std::vector<unsigned char> target_bytes = profile_to_bytes(icc_profile_.get());
+    attach_icc_bytes(target_bytes.data(), static_cast<long>(target_bytes.size()));
+}
+
 bool image_freeimage::load(const QString& path, const metadata_map& metadata, load_depth depth) {
     release();
     const std::string p = path.toStdString();
@@ -285,33 +316,8 @@ bool image_freeimage::load(const QString& path, const metadata_map& metadata, lo
     icc_profile_ = std::move(chosen.profile);
     attach_icc_bytes(chosen.bytes.data(), static_cast<long>(chosen.bytes.size()));
 
-    if (!ignore_non_d50_profile && icc_profile_ && !profile_is_d50()) {
-        std::string line = "Profile does NOT have a D50 illuminant. ";
-        lcms_profile target;
-        switch (non_d50_profile_fallback) {
-        case 0:
-            target = make_srgb_profile();
-            print_line(line + "Converting to sRGB.");
-            break;
-        case 1:
-            print_line(line + "Converting to AdobeRGB.");
-            target = load_adobe_rgb_profile();
-            break;
-        default:
-            print_line(line);
-            print_error_line("Unknown fallback profile selected. Fallback to sRGB!!!");
-            target = make_srgb_profile();
-            break;
-        }
-        if (target) {
-            create_transform(icc_profile_.get(), target.get(), 0);
-            if (icc_profile_transform_)
-                transform_in_place(bitmap_.get(), icc_profile_transform_.get());
-            icc_profile_ = std::move(target);
-            const std::vector<unsigned char> target_bytes = profile_to_bytes(icc_profile_.get());
-            attach_icc_bytes(target_bytes.data(), static_cast<long>(target_bytes.size()));
-        }
-    }
+    if (!ignore_non_d50_profile && icc_profile_ && !profile_is_d50())
+        convert_from_non_d50_profile();
 
     if (depth == load_depth::bgra8 && has_deep_channels(bitmap_.get())) {
         freeimage_bitmap reduced = to_bgra8(bitmap_.get());

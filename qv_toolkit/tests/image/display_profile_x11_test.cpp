@@ -47,7 +47,10 @@ private:
             xcb_intern_atom_reply(connection_, cookie, nullptr), &std::free);
         return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
-    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+    // A round trip: the server has handled every request sent before it.
+    void xcb_aux_sync() {
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
 
     int screen_number_ = 0;
     xcb_connection_t* connection_;

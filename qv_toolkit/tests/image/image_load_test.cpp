@@ -216,14 +216,16 @@ TEST(ImageLoad, WithoutEmbeddedProfileTheExifColourSpaceDecides) {
 TEST(ImageLoad, EmbeddedProfileBytesSurviveLoadAndSave) {
     fixtures::scratch files;
     const fixtures::bytes adobe = fixtures::adobe_rgb_profile_bytes();
-    qv::freeimage_bitmap dib = fixtures::rgb24(4, 4, [](int x, int y) { return 0x204060u + 0x101010u * unsigned(x + y); });
+    qv::freeimage_bitmap dib =
+        fixtures::rgb24(4, 4, [](int x, int y) { return 0x204060u + 0x101010u * unsigned(x + y); });
     fixtures::attach_profile(dib.get(), adobe);
     fixtures::save(dib.get(), FIF_JPEG, files.path("adobe.jpg"), JPEG_QUALITYSUPERB);
 
     testing::internal::CaptureStdout();
     const image_freeimage image(files.path("adobe.jpg"), false, {});
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed, files.utf8("adobe.jpg") + " has embedded ICC profile. Description: " + description_of(image) + "\n");
+    EXPECT_EQ(printed,
+              files.utf8("adobe.jpg") + " has embedded ICC profile. Description: " + description_of(image) + "\n");
     ASSERT_TRUE(image);
 
     ASSERT_TRUE(image.save(files.path("copy.jpg"), 90));
@@ -235,7 +237,8 @@ TEST(ImageLoad, EmbeddedProfileBytesSurviveLoadAndSave) {
 
 TEST(ImageLoad, EmbeddedSrgbLeavesThePixelsAsDecoded) {
     fixtures::scratch files;
-    qv::freeimage_bitmap dib = fixtures::rgb24(3, 2, [](int x, int y) { return 0x305070u + 0x0F0700u * unsigned(x + 3 * y); });
+    qv::freeimage_bitmap dib =
+        fixtures::rgb24(3, 2, [](int x, int y) { return 0x305070u + 0x0F0700u * unsigned(x + 3 * y); });
     fixtures::attach_profile(dib.get(), fixtures::srgb_profile_bytes());
     fixtures::save(dib.get(), FIF_JPEG, files.path("srgb.jpg"), JPEG_QUALITYSUPERB);
     qv::freeimage_bitmap decoded(FreeImage_Load(FIF_JPEG, files.utf8("srgb.jpg").c_str(), JPEG_ACCURATE));
@@ -333,6 +336,21 @@ TEST(ImageLoad, CmykJpegIsConvertedWithItsProfileOrPlainly) {
     EXPECT_NE(FreeImage_GetColorType(profiled.get_bitmap()), FIC_CMYK);
 }
 
+TEST(ImageLoad, CmykTiffIsConvertedToo) {
+    fixtures::scratch files;
+    qv::freeimage_bitmap dib(FreeImage_Allocate(2, 1, 32));
+    BYTE* inks = FreeImage_GetBits(dib.get());
+    const BYTE values[] = {0, 0, 0, 0, 0, 255, 255, 0};  // C, M, Y, K: no ink; magenta + yellow
+    std::copy(values, values + 8, inks);
+    FreeImage_GetICCProfile(dib.get())->flags |= FIICC_COLOR_IS_CMYK;
+    fixtures::save(dib.get(), FIF_TIFF, files.path("cmyk.tif"), TIFF_CMYK);
+
+    const image_freeimage image(files.path("cmyk.tif"), false, {});
+    ASSERT_EQ(image.bytes_per_pixel(), 4);
+    expect_near(pixel_at(image, 0, 0), {255, 255, 255, 255}, 0, "no ink");
+    expect_near(pixel_at(image, 1, 0), {255, 0, 0, 255}, 0, "red");
+}
+
 TEST(ImageLoad, GreyProfileIsAppliedIntoSrgb) {
     fixtures::scratch files;
     std::vector<RGBQUAD> grey(256);
@@ -375,7 +393,8 @@ TEST(ImageLoad, ContentsDecideTheFormatNotTheName) {
 
 TEST(ImageLoad, FilesThatDontDecodeGiveAnEmptyImageAndAMessage) {
     fixtures::scratch files;
-    qv::freeimage_bitmap dib = fixtures::rgb24(64, 64, [](int x, int y) { return unsigned(x * 4) << 16 | unsigned(y * 4); });
+    qv::freeimage_bitmap dib =
+        fixtures::rgb24(64, 64, [](int x, int y) { return unsigned(x * 4) << 16 | unsigned(y * 4); });
     fixtures::save(dib.get(), FIF_JPEG, files.path("good.jpg"), 90);
     const fixtures::bytes jpeg = fixtures::read_file(files.path("good.jpg"));
     fixtures::bytes header_only(jpeg.begin(), jpeg.begin() + 20);
@@ -400,7 +419,8 @@ TEST(ImageLoad, FilesThatDontDecodeGiveAnEmptyImageAndAMessage) {
     }
 
     // Damage inside the scan: libjpeg reports it and decodes what it can; never a crash.
-    fixtures::write_file(files.path("truncated.jpg"), fixtures::bytes(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)));
+    fixtures::write_file(files.path("truncated.jpg"),
+                         fixtures::bytes(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)));
     fixtures::write_file(files.path("garbage-scan.jpg"), garbage_scan);
     for (const char* name : {"truncated.jpg", "garbage-scan.jpg"}) {
         testing::internal::CaptureStderr();

@@ -24,7 +24,8 @@ struct text_source {
         auto* self = static_cast<text_source*>(handle);
         unsigned items = 0;
         while (items < count && self->position + long(size) <= long(self->data.size())) {
-            std::memcpy(static_cast<char*>(buffer) + std::size_t(items) * size, self->data.data() + self->position, size);
+            char* out = static_cast<char*>(buffer) + std::size_t(items) * size;
+            std::memcpy(out, self->data.data() + self->position, size);
             self->position += long(size);
             ++items;
         }
@@ -139,7 +140,8 @@ protected:
     void SetUp() override {
         // A warm orange field: linear red 0.6, green 0.25, blue 0.1. LibRaw takes no file
         // smaller than 22 pixels a side.
-        fixtures::write_dng(files.path("shot.dng"), 32, 24, [](int, int) { return std::array<float, 3>{0.6f, 0.25f, 0.1f}; });
+        fixtures::write_dng(files.path("shot.dng"), 32, 24,
+                            [](int, int) { return std::array<float, 3>{0.6f, 0.25f, 0.1f}; });
         dng = fixtures::read_file(files.path("shot.dng"));
         ASSERT_FALSE(dng.empty());
     }
