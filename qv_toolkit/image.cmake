@@ -25,6 +25,8 @@ add_library(qv_image STATIC
   qv/image_unified_load.cpp
   qv/lcms_handles.cpp
   qv/lcms_handles.h
+  qv/log_line.cpp
+  qv/log_line.h
   qv/metadata.h
   qv/monitor_profile_helper.cpp
   qv/monitor_profile_helper.h

@@ -1,11 +1,11 @@
 #include <qv/freeimage_setup.h>
 #include <qv/image_freeimage.h>
+#include <qv/log_line.h>
 
 #include <raw_loader/plugin_raw.h>
 
 #include <QtGlobal>
 
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -37,16 +37,12 @@ std::string lcms_error_text(cmsUInt32Number code, const char* text) {
 }
 
 void FreeImageErrorHandler(FREE_IMAGE_FORMAT fif, const char* message) {
-    std::fputs("\n", stderr);
-    std::fflush(stderr);
-    const std::string line = freeimage_error_text(fif, message) + "\n";
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    log_line(stderr, "");
+    log_line(stderr, freeimage_error_text(fif, message));
 }
 
 void LCMS2ErrorHandler(cmsContext, cmsUInt32Number code, const char* text) {
-    const std::string line = lcms_error_text(code, text) + "\n";
-    std::fputs(line.c_str(), stderr);
+    log_line(stderr, lcms_error_text(code, text));
 }
 
 FREE_IMAGE_FORMAT raw_format() {

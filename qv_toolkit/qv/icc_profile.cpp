@@ -1,10 +1,11 @@
 #include <qv/icc_profile.h>
 
+#include <qv/log_line.h>
+
 #include <QByteArray>
 #include <QFile>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace qv {
@@ -19,8 +20,7 @@ QByteArray adobe_rgb_profile_bytes() {
 lcms_profile load_adobe_rgb_profile() {
     const QByteArray bytes = adobe_rgb_profile_bytes();
     if (bytes.isEmpty()) {
-        std::fputs("Couldn't load embedded AdobeRGB profile!\n", stdout);
-        std::fflush(stdout);
+        log_line(stdout, "Couldn't load embedded AdobeRGB profile!");
         return nullptr;
     }
     return open_profile(bytes.constData(), static_cast<std::size_t>(bytes.size()));

@@ -1,12 +1,13 @@
 #include <qv/image_crossbreed.h>
 
+#include <qv/log_line.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QThread>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -62,10 +63,8 @@ image_crossbreed& image_crossbreed::operator=(image_crossbreed&& other) {
 }
 
 void image_crossbreed::show_out_of_memory(int width, int height) {
-    const std::string line =
-        "Out of memory while creating an image of " + std::to_string(width) + " x " + std::to_string(height) + "\n";
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    log_line(stderr, "Out of memory while creating an image of " + std::to_string(width) + " x " +
+                         std::to_string(height));
 
     QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app)

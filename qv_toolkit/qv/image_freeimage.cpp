@@ -2,12 +2,12 @@
 
 #include <qv/freeimage_convert.h>
 #include <qv/icc_profile.h>
+#include <qv/log_line.h>
 
 #include <stk/assert.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 #include <utility>
 
 namespace qv {
@@ -16,11 +16,6 @@ bool image_freeimage::ignore_non_d50_profile = false;
 int image_freeimage::non_d50_profile_fallback = 0;
 
 namespace {
-
-void print_error_line(const std::string& text) {
-    std::fputs((text + "\n").c_str(), stderr);
-    std::fflush(stderr);
-}
 
 freeimage_bitmap new_standard_bitmap(int width, int height, int bpp) {
     return freeimage_bitmap(FreeImage_Allocate(width, height, bpp, 0xFF0000, 0xFF00, 0xFF));
@@ -279,25 +274,25 @@ void image_freeimage::rebuild_transforms() {
 void image_freeimage::create_transform(cmsHPROFILE from, cmsHPROFILE to, cmsUInt32Number flags) {
     destroy_transforms();
     if (!from) {
-        print_error_line("create_transform from_profile is nullptr. Can't create transform!");
+        log_line(stderr, "create_transform from_profile is nullptr. Can't create transform!");
         return;
     }
     if (!to) {
-        print_error_line("create_transform to_profile is nullptr. Can't create transform!");
+        log_line(stderr, "create_transform to_profile is nullptr. Can't create transform!");
         return;
     }
     // The pixel type follows the bitmap's layout, so a transform never reads past a row.
     const cmsUInt32Number type = lcms_pixel_type(bitmap_.get());
     if (type == 0) {
-        print_error_line("create_transform: no colour transform for this pixel layout");
+        log_line(stderr, "create_transform: no colour transform for this pixel layout");
         return;
     }
     icc_profile_transform_.reset(cmsCreateTransform(from, type, to, type, INTENT_PERCEPTUAL, flags));
     if (!icc_profile_transform_)
-        print_error_line("create_transform failed to create icc_profile_transform!");
+        log_line(stderr, "create_transform failed to create icc_profile_transform!");
     icc_profile_transform_reverse_.reset(cmsCreateTransform(to, type, from, type, INTENT_PERCEPTUAL, flags));
     if (!icc_profile_transform_reverse_)
-        print_error_line("create_transform failed to create icc_profile_transform_reverse!");
+        log_line(stderr, "create_transform failed to create icc_profile_transform_reverse!");
 }
 
 void image_freeimage::create_transform(cmsHPROFILE to) {
@@ -348,12 +343,12 @@ int freeimage_save_flags(FREE_IMAGE_FORMAT fif, int quality) {
 bool image_freeimage::save(const QString& path, int quality) const {
     const std::string utf8 = path.toStdString();
     if (!bitmap_) {
-        print_error_line("Can't save " + utf8 + ": the image has no pixels");
+        log_line(stderr, "Can't save " + utf8 + ": the image has no pixels");
         return false;
     }
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(utf8.c_str());
     if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(fif)) {
-        print_error_line("Can't save " + utf8 + ": no image format for this file name");
+        log_line(stderr, "Can't save " + utf8 + ": no image format for this file name");
         return false;
     }
 
@@ -367,7 +362,7 @@ bool image_freeimage::save(const QString& path, int quality) const {
     if (!writable || (fif == FIF_JPEG && bpp == 32 && !cmyk)) {
         copy.reset(FreeImage_ConvertTo24Bits(dib));
         if (!copy) {
-            print_error_line("Can't save " + utf8 + ": the pixels can't be converted for this format");
+            log_line(stderr, "Can't save " + utf8 + ": the pixels can't be converted for this format");
             return false;
         }
         copy_icc_profile(dib, copy.get());
@@ -380,7 +375,7 @@ bool image_freeimage::save(const QString& path, int quality) const {
     if (!copy)
         FreeImage_FlipVertical(dib);
     if (!written)
-        print_error_line("Can't save " + utf8 + ": FreeImage could not write the file");
+        log_line(stderr, "Can't save " + utf8 + ": FreeImage could not write the file");
     return written;
 }
 

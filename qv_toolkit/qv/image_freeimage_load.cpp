@@ -5,6 +5,7 @@
 #include <qv/freeimage_convert.h>
 #include <qv/freeimage_setup.h>
 #include <qv/icc_profile.h>
+#include <qv/log_line.h>
 #include <qv/monitor_profile_helper.h>
 
 #include <raw_loader/plugin_raw.h>
@@ -25,21 +26,8 @@ namespace qv {
 
 namespace {
 
-// Load progress on standard output, one whole line at a time.
-void print_line(const std::string& text) {
-    const std::string line = text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
-
-void print_error_line(const std::string& text) {
-    const std::string line = text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-}
-
 bool load_failed(const std::string& path, const std::string& why) {
-    print_error_line("Can't load " + path + ": " + why);
+    log_line(stderr, "Can't load " + path + ": " + why);
     return false;
 }
 
@@ -97,22 +85,22 @@ chosen_profile profile_from_exif(const std::string& path, const metadata_map& me
     const auto interop = metadata.find("InteropIndex");
     chosen_profile chosen;
     if (colour_space == metadata.end()) {
-        print_line(line + "EXIF profile detection failed or not available. Assuming sRGB");
+        log_line(stdout, line + "EXIF profile detection failed or not available. Assuming sRGB");
         chosen = builtin_profile(make_srgb_profile());
     } else if (colour_space->second == "Uncalibrated" && interop != metadata.end() &&
                interop->second.compare(0, 3, "R03") == 0) {
-        print_line(line + "AdobeRGB profile detected");
+        log_line(stdout, line + "AdobeRGB profile detected");
         const QByteArray adobe = adobe_rgb_profile_bytes();
         if (adobe.isEmpty()) {
-            print_line("Couldn't load embedded AdobeRGB profile!");
+            log_line(stdout, "Couldn't load embedded AdobeRGB profile!");
             STK_ASSERT(false);  // the profile is compiled into this library
         }
         chosen = profile_from_bytes(std::vector<unsigned char>(adobe.begin(), adobe.end()));
     } else if (colour_space->second == "sRGB") {
-        print_line(line + "sRGB profile detected");
+        log_line(stdout, line + "sRGB profile detected");
         chosen = builtin_profile(make_srgb_profile());
     } else {
-        print_line(line + "Can't figure out color profile via EXIF! Assuming sRGB");
+        log_line(stdout, line + "Can't figure out color profile via EXIF! Assuming sRGB");
         chosen = builtin_profile(make_srgb_profile());
     }
     STK_ASSERT(chosen.profile);
@@ -126,12 +114,12 @@ chosen_profile choose_profile(FIBITMAP* decoded, const std::string& path, const 
 
     const auto* data = static_cast<const unsigned char*>(icc->data);
     chosen_profile chosen = profile_from_bytes(std::vector<unsigned char>(data, data + icc->size));
-    print_line(path + " has embedded ICC profile. Description: " +
+    log_line(stdout, path + " has embedded ICC profile. Description: " +
                monitor_profile_helper::get_profile_description(chosen.profile.get()).toStdString());
     if (chosen.profile)
         return chosen;
     // Bytes that are no profile would be written into every exported file; drop them.
-    print_error_line(path + ": the embedded ICC profile can't be read; it is replaced.");
+    log_line(stderr, path + ": the embedded ICC profile can't be read; it is replaced.");
     return profile_from_exif(path, metadata);
 }
 
@@ -205,10 +193,10 @@ void bring_to_rgb_profile(FIBITMAP* dib, chosen_profile& chosen, bool cmyk_pixel
     if (cmyk_pixels) {
         if (space == cmsSigCmykData && convert_to_srgb(dib, chosen, deep ? TYPE_CMYK_16 : TYPE_CMYK_8)) {
             make_opaque(dib);
-            print_line(path + ": CMYK converted to sRGB with its profile");
+            log_line(stdout, path + ": CMYK converted to sRGB with its profile");
         } else {
             naive_cmyk_to_rgb(dib);
-            print_line(path + ": CMYK without a CMYK profile converted to RGB; assuming sRGB");
+            log_line(stdout, path + ": CMYK without a CMYK profile converted to RGB; assuming sRGB");
         }
         FreeImage_GetICCProfile(dib)->flags &= ~FIICC_COLOR_IS_CMYK;
         chosen = builtin_profile(make_srgb_profile());
@@ -217,11 +205,11 @@ void bring_to_rgb_profile(FIBITMAP* dib, chosen_profile& chosen, bool cmyk_pixel
     if (space == cmsSigRgbData)
         return;
     if (space == cmsSigGrayData && grey_pixels && convert_to_srgb(dib, chosen, grey_in_four_channels(deep))) {
-        print_line(path + ": grey profile applied, now sRGB");
+        log_line(stdout, path + ": grey profile applied, now sRGB");
         chosen = builtin_profile(make_srgb_profile());
         return;
     }
-    print_error_line(path + ": the ICC profile does not fit the pixels' colour model; assuming sRGB");
+    log_line(stderr, path + ": the ICC profile does not fit the pixels' colour model; assuming sRGB");
     chosen = builtin_profile(make_srgb_profile());
 }
 
@@ -254,16 +242,16 @@ void image_freeimage::convert_from_non_d50_profile() {
     lcms_profile target;
     switch (non_d50_profile_fallback) {
     case 0:
-        print_line(line + "Converting to sRGB.");
+        log_line(stdout, line + "Converting to sRGB.");
         target = make_srgb_profile();
         break;
     case 1:
-        print_line(line + "Converting to AdobeRGB.");
+        log_line(stdout, line + "Converting to AdobeRGB.");
         target = load_adobe_rgb_profile();
         break;
     default:
-        print_line(line);
-        print_error_line("Unknown fallback profile selected. Fallback to sRGB!!!");
+        log_line(stdout, line);
+        log_line(stderr, "Unknown fallback profile selected. Fallback to sRGB!!!");
         target = make_srgb_profile();
         break;
     }
