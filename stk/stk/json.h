@@ -54,8 +54,9 @@ public:
     void push_back(const value& element);
     void push_back(value&& element);
 
-    // JSON text. `indent` is the nesting level this value stands at; `number_format` is a printf
-    // format for one double, used for this value only: nested doubles are written with "%f".
+    // JSON text. `indent` is the nesting level this value stands at; `number_format` is the printf
+    // format of every double in it. The default "%f" keeps six decimals (the system's files);
+    // "%.17g" gives doubles that read back exactly.
     std::string to_json(bool pretty = true, int indent = 0, const char* number_format = "%f") const;
 
     friend bool operator==(const value& a, const value& b);

@@ -135,12 +135,12 @@ TEST(JsonPython, WriterOutputIsWhatPythonReads) {
 }
 
 // Texts that Python accepts, including its own \u escapes, come back equal after our read and
-// write. Doubles are chosen exact at the six decimals of "%f", the number format of the system.
+// write. With "%.17g" every double reads back exactly; the texts hold doubles that "%f" would cut.
 TEST(JsonPython, AcceptedTextsComeBackEqual) {
     temp_dir dir;
     ASSERT_TRUE(dir.ok());
     const std::vector<std::string> texts = {
-        R"({"a": 1, "b": [1, 2.5, -3e2, 1E-2, 0.1], "c": {"d": "x"}})",
+        R"({"a": 1, "b": [1, 2.5, -3e2, 1E-2, 0.1, 3.141592653589793, 1e-7], "c": {"d": 2.2250738585072014e-308}})",
         R"( [ "quote \" backslash \\ slash \/ " , "\b\f\n\r\t" ] )",
         R"("\u0000\u001f\u007f\u00e9\u20ac\ud83d\ude00 Grüße")",
         R"(["\ud800", "\udc00x", "\ud800\ud800", "\uDBFF\uDFFF"])",
@@ -166,7 +166,7 @@ TEST(JsonPython, AcceptedTextsComeBackEqual) {
         "print(bad)\n";
     for (std::size_t i = 0; i < texts.size(); ++i) {
         dir.write("in" + std::to_string(i), texts[i]);
-        dir.write("out" + std::to_string(i), interpret(texts[i]).to_json(true, 0, "%f"));
+        dir.write("out" + std::to_string(i), interpret(texts[i]).to_json(true, 0, "%.17g"));
     }
     const std::string checker = dir.write("check.py", script);
     const run_result r = run({"python3", checker, dir.path(), std::to_string(texts.size())});

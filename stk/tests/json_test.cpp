@@ -51,7 +51,7 @@ TEST(JsonWriter, GoldenBytes) {
         {"integers", arr({0, -1, std::numeric_limits<std::int64_t>::min()}), true, 0, "%f",
          "[0, -1, -9223372036854775808]"},
         {"top-level double uses the caller's format", value(0.125), true, 0, "%.2f", "0.12"},
-        {"nested double uses %f", obj({{"x", 0.125}}), false, 0, "%.2f", "{\"x\":0.125000}"},
+        {"nested doubles take the caller's format", obj({{"x", 0.125}}), false, 0, "%.2f", "{\"x\":0.12}"},
         {"string with a quote", value("a\"b"), true, 0, "%f", "\"a\\\"b\""},
         {"string ending in quotes", value("x\"\"\""), true, 0, "%f", "\"x\\\"\\\"\\\"\""},
         {"plain UTF-8 unchanged", value("Grüße € 😀"), true, 0, "%f", "\"Grüße € 😀\""},
