@@ -36,7 +36,8 @@ QMessageBox::StandardButton run(QMessageBox::Icon icon, QWidget* parent, const Q
     message_box box(icon, title, text, QMessageBox::NoButton, parent);
     message_box::prepare(box, buttons, default_button);
     for (const auto& [button, caption_text] : captions)
-        box.setButtonText(button, *caption_text);
+        if (QAbstractButton* const shown = box.button(button))
+            shown->setText(*caption_text);
     const int result = box.exec();
     if (result == -1)
         return QMessageBox::Cancel;
