@@ -135,7 +135,8 @@ TEST(JsonPython, WriterOutputIsWhatPythonReads) {
 }
 
 // Texts that Python accepts, including its own \u escapes, come back equal after our read and
-// write. With "%.17g" every double reads back exactly; the texts hold doubles that "%f" would cut.
+// write. With "%.17g" every double reads back exactly (compared as numbers: "%.17g" writes 0.0 as 0);
+// the texts hold doubles that "%f" would cut.
 TEST(JsonPython, AcceptedTextsComeBackEqual) {
     temp_dir dir;
     ASSERT_TRUE(dir.ok());
@@ -162,7 +163,7 @@ TEST(JsonPython, AcceptedTextsComeBackEqual) {
         "for i in range(int(sys.argv[2])):\n"
         "    a = json.load(open(f'{sys.argv[1]}/in{i}', encoding='utf-8'))\n"
         "    b = json.load(open(f'{sys.argv[1]}/out{i}', encoding='utf-8'))\n"
-        "    if json.dumps(a) != json.dumps(b): bad.append(i)\n"
+        "    if a != b: bad.append(i)\n"
         "print(bad)\n";
     for (std::size_t i = 0; i < texts.size(); ++i) {
         dir.write("in" + std::to_string(i), texts[i]);
