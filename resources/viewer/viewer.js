@@ -657,6 +657,7 @@ function $_hide_up_down_buttons()
 
 function $_fullscreen()
 {
+  clearInterval($_movement_delta_timer);
   $_current_x=0;
   $_current_y=0;
   $_current_zoom=1.0;
@@ -718,6 +719,7 @@ function $_fullscreen()
 
 function $_quit_fullscreen()
 {
+  clearInterval($_movement_delta_timer);
   $_current_x=0;
   $_current_y=0;
   $_current_fullscreen_x=0;

@@ -166,7 +166,7 @@ async function click_button(page, icon, { lightbox = false, host = 'body' } = {}
     for (const element of scope.querySelectorAll('div')) {
       const image = getComputedStyle(element).backgroundImage;
       // A button under the pointer shows its "_over" icon.
-      if (new RegExp(`/${icon_name}(_over)?\\.png"?\\)$`).test(image) && element.offsetParent !== null) {
+      if (new RegExp(`/${icon_name}(_over)?\\.png"?\\)$`).test(image) && element.getClientRects().length > 0) {
         const box = element.getBoundingClientRect();
         return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
       }
@@ -185,7 +185,7 @@ async function visible_buttons(page, { lightbox = false, host = 'body' } = {}) {
     const names = [];
     for (const element of scope.querySelectorAll('div')) {
       const match = /\/([a-z]+)(?:_over)?\.png"?\)$/.exec(getComputedStyle(element).backgroundImage);
-      if (match && element.offsetParent !== null && getComputedStyle(element).display !== 'none')
+      if (match && element.getClientRects().length > 0)
         names.push(match[1]);
     }
     return names;
