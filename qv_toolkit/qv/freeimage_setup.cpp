@@ -45,6 +45,11 @@ void LCMS2ErrorHandler(cmsContext, cmsUInt32Number code, const char* text) {
     log_line(stderr, lcms_error_text(code, text));
 }
 
+void init_image_resources() {
+    static std::once_flag once;
+    std::call_once(once, init_qv_image_resources);
+}
+
 FREE_IMAGE_FORMAT raw_format() {
     return raw_loader::format_id();
 }
@@ -56,7 +61,7 @@ void image_freeimage::init() {
         FreeImage_SetOutputMessage(FreeImageErrorHandler);
         cmsSetLogErrorHandler(LCMS2ErrorHandler);
         raw_loader::register_plugin();
-        init_qv_image_resources();
+        init_image_resources();
         std::atexit([] { FreeImage_DeInitialise(); });
     });
 }

@@ -17,6 +17,10 @@ void LCMS2ErrorHandler(cmsContext context, cmsUInt32Number code, const char* tex
 std::string freeimage_error_text(int fif, const char* message);
 std::string lcms_error_text(cmsUInt32Number code, const char* text);
 
+// Registers the library's resources (":/data/icc/AdobeRGB1998.icc", ":/images/no_preview.png")
+// once; init() does it too. Storages that read ":/..." paths through Qt call it first.
+void init_image_resources();
+
 // The format number of our camera RAW format (registered by image_freeimage::init).
 FREE_IMAGE_FORMAT raw_format();
 

@@ -1,5 +1,6 @@
 #include <qv/image_crossbreed.h>
 
+#include <qv/freeimage_setup.h>
 #include <qv/log_line.h>
 
 #include <QApplication>
@@ -33,9 +34,12 @@ image_crossbreed::image_crossbreed(int width, int height, pixel_argb fill) : ima
         QImage::fill(fill);
 }
 
-image_crossbreed::image_crossbreed(const QString& path, bool, const metadata_map&) : QImage(path) {
+image_crossbreed::image_crossbreed(const QString& path, bool, const metadata_map&) {
+    init_image_resources();
+    if (!QImage::load(path))
+        return;
     // In place where Qt can; otherwise Qt makes a converted copy.
-    if (!isNull() && format() != QImage::Format_ARGB32)
+    if (format() != QImage::Format_ARGB32)
         convertTo(QImage::Format_ARGB32, Qt::ColorOnly);
 }
 

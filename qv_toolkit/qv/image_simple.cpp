@@ -1,5 +1,7 @@
 #include <qv/image_simple.h>
 
+#include <qv/freeimage_setup.h>
+
 #include <QImage>
 #include <QString>
 
@@ -58,6 +60,7 @@ image_simple<N, T>::image_simple(int width, int height) noexcept
 
 template <int N, typename T>
 image_simple<N, T>::image_simple(const QString& path, bool, const metadata_map&) {
+    init_image_resources();
     QImage image(path.trimmed());
     if (image.isNull())
         return;
