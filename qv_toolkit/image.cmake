@@ -38,6 +38,13 @@ target_link_libraries(qv_image
   PRIVATE raw_loader PkgConfig::XCB)
 rotavue_warnings(qv_image)
 
+# Operation families add their sources to qv_image from fragments of their own.
+foreach(fragment image_ops image_metadata)
+  if(EXISTS "${CMAKE_CURRENT_LIST_DIR}/${fragment}.cmake")
+    include("${CMAKE_CURRENT_LIST_DIR}/${fragment}.cmake")
+  endif()
+endforeach()
+
 if(ROTAVUE_TESTS)
   add_subdirectory(tests/image)
 endif()
