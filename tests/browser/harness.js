@@ -167,6 +167,7 @@ async function click_button(page, icon, { lightbox = false, host = 'body' } = {}
       const image = getComputedStyle(element).backgroundImage;
       // A button under the pointer shows its "_over" icon.
       if (new RegExp(`/${icon_name}(_over)?\\.png"?\\)$`).test(image) && element.getClientRects().length > 0) {
+        element.scrollIntoView({ block: 'nearest', inline: 'nearest' });
         const box = element.getBoundingClientRect();
         return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
       }

@@ -52,8 +52,14 @@ h.run({
     const v = await h.open_viewer({ ...spin, columns: 36, count: 72 });
     await h.wait_for(v.page, (s) => s.visible);
     const centre = await h.viewer_centre(v.page);
-    await h.drag(v.page, centre, -130, 0, { steps: 6, step_delay: 4, pause_before_release: 0 });
-    const at_release = (await h.state(v.page)).cell.column;
+    await v.page.mouse.move(centre.x, centre.y);
+    await v.page.mouse.down();
+    // The pan starts at the first move, 45 px out: two columns at the release, 135 px out. Short
+    // steps keep some of the pointer history within the 50 ms the glide's speed is taken from.
+    for (const dx of [-45, -60, -75, -90, -105, -120, -135])
+      await v.page.mouse.move(centre.x + dx, centre.y);
+    await v.page.mouse.up();
+    const at_release = 2;
     await v.page.waitForTimeout(1500);
     const after = (await h.state(v.page)).cell.column;
     h.expect(after > at_release, `the glide went on from column ${at_release} (now ${after})`);

@@ -63,19 +63,21 @@ void check_values(const export_values& v) {
 
 constexpr std::string_view wrapper_start = "<div>\r\n<script>\r\n";
 
-// Runs on the page's load event with the element around the running script: the script element
-// is taken while it runs (document.currentScript), so two viewers on one page each find their own.
+// Runs on the page's load event with the element around the running script. The script element
+// and this viewer's entry function are both taken while the script runs (a later viewer on the
+// page declares qv_rotavue_init again), so two viewers on one page each start in their own element.
 std::string load_listener(const export_values& v) {
     const std::string folder = v.central_mode ? in_script_string(url_path_segment(v.export_name)) : std::string();
     return ";(function()\r\n"
            "{\r\n"
            "  var script_tag=document.currentScript;\r\n"
+           "  var viewer_init=qv_rotavue_init;\r\n"
            "  window.addEventListener('load',function()\r\n"
            "  {\r\n"
            "    if(!script_tag)\r\n"
            "      script_tag=document.scripts[document.scripts.length-1];\r\n"
            "    var target_tag=script_tag.parentNode;\r\n"
-           "    qv_rotavue_init(target_tag,\"" +
+           "    viewer_init(target_tag,\"" +
            folder +
            "\");\r\n"
            "  });\r\n"

@@ -122,14 +122,15 @@ TEST(ViewerCode, HtmlFragmentAndLibrary) {
     const std::string fragment = js_without_data_marks(viewer::viewer_source(viewer::template_prototype(), v));
     EXPECT_EQ(fragment.rfind("<div>\r\n<script>\r\n\n/*! Hammer.JS", 0), 0u);
     EXPECT_TRUE(contains(fragment, "var script_tag=document.currentScript;"));
-    EXPECT_TRUE(contains(fragment, "qv_rotavue_init(target_tag,\"\");"));
+    EXPECT_TRUE(contains(fragment, "var viewer_init=qv_rotavue_init;"));
+    EXPECT_TRUE(contains(fragment, "viewer_init(target_tag,\"\");"));
     EXPECT_EQ(fragment.substr(fragment.size() - 19), "</script>\r\n</div>\r\n");
     EXPECT_EQ(viewer::viewer_file_name(v), "ring.html");
 
     v.central_mode = true;
     v.export_name = "ring 2";
     EXPECT_TRUE(contains(js_without_data_marks(viewer::viewer_source(viewer::template_prototype(), v)),
-                         "qv_rotavue_init(target_tag,\"ring%202\");"));
+                         "viewer_init(target_tag,\"ring%202\");"));
 
     v.library_mode = true;
     const std::string library = viewer::viewer_source(viewer::template_prototype(), v);
@@ -152,7 +153,7 @@ TEST(ViewerCode, ValuesFromOutsideStayData) {
     EXPECT_EQ(count(file, "</style>"), 1u);
     EXPECT_TRUE(contains(file, "'\\x3C/script>\\x3Cscript>var i=1;//\\'\\\"\\\\\\n/'")) << "prefix renamed or broken";
     EXPECT_TRUE(contains(file, "alert('Error: qvrt9_icons/hammer.min.js"));
-    EXPECT_TRUE(contains(file, "qv_rotavue_init(a"));  // the listener's own names are renamed...
+    EXPECT_TRUE(contains(file, "=qv_rotavue_init;"));  // the listener's own names are renamed...
     EXPECT_TRUE(contains(file, ",\"var%20qvrt1_x\");"));  // ...the folder is not
     EXPECT_EQ(file.find('\x01'), std::string::npos);
     EXPECT_EQ(file.find('\x02'), std::string::npos);
