@@ -14,8 +14,10 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <cstdint>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -70,9 +72,54 @@ public:
     image_unified<image_crossbreed> to_qimage() const;
 
     // ---- Operation families: declare the members of each family below, one block a family.
+
+    // Orientation: mirrors or turns the image in place by a code from 2 to 8 (as in EXIF, but 6
+    // turns counter-clockwise and 8 clockwise); other codes change nothing. A turned image has
+    // no metadata and false flags; the FreeImage storage keeps its ICC profile.
+    void correct_orientation(int code);
+
+    // Tone, in place, on 4-byte pixels (8-bit channels) and FreeImage 8-byte pixels (16-bit
+    // channels); other pixel sizes print a line and stay as they are. Alpha is never changed.
+    void gamma(float exponent);
+    // Clips `percent` of the pixels at each end of the brightness histogram to black and white.
+    void adjust_black_white(float percent);
+
+    // Fill and translation. The result pixel (x, y) of `translated` is the source pixel
+    // (x + dx, y - dy); uncovered pixels take `fill_value`.
+    void fill(Pixel value);
+    image_unified translated(int dx, int dy, Pixel fill_value) const;
+
+    // Nearest-neighbour scaling (no member for 3-byte pixels). Sizes of 0 or less become 10.
+    image_unified scaled_fast(int width, int height) const;
+    // Destination (x, y) takes source (x * zoom + offset_x, y * zoom + offset_y); `center`
+    // centres the source (FreeImage storage only).
+    image_unified scaled_and_translated_fast(int offset_x, int offset_y, int new_width, int new_height, float zoom,
+                                             bool center) const;
+
+    // Bilinear enlargement, area-averaging reduction (no member for 3-byte pixels); the result
+    // has exactly the size asked for (0 or less become 10), no metadata and no ICC profile.
+    image_unified scaled_bilinear(int width, int height) const;
+
+    // Box blur of window (2 radius + 1)², in place (FreeImage storage, 4-byte pixels only).
+    void blur_box(int radius);
+
+    // Drawing, clipped to the image. A one-pixel line; an anti-aliased line of width `w` and
+    // hardness `h` with round ends; a path of such lines; an even-odd filled polygon that
+    // returns the number of pixels it set.
+    void draw_line(int x0, int y0, int x1, int y1, Pixel colour);
+    void draw_line(int x0, int y0, int x1, int y1, Pixel colour, float w, float h);
+    void draw_path(const std::vector<point_2d>& points, Pixel colour, float w, float h, bool closed);
+    std::int32_t draw_polygon(const std::vector<point_2d>& points, Pixel colour);
+
+    // The mean colour, opaque (QImage-backed storage only).
+    pixel_argb average_color() const;
 };
 
 template <>
 image_unified<image_crossbreed> image_unified<image_freeimage>::to_qimage() const;
+template <>
+pixel_argb image_unified<image_crossbreed>::average_color() const;
+template <>
+void image_unified<image_freeimage>::blur_box(int radius);
 
 }  // namespace qv
