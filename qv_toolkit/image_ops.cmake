@@ -1,11 +1,18 @@
 # The pixel operations of qv_image: threaded region processing, orientation, tone, fill and
 # translation, scaling, box blur with the processor-feature probe, colour conversions, drawing.
 target_sources(qv_image PRIVATE
+  qv/image_fill.cpp
   qv/image_gamma.cpp
   qv/image_orientation.cpp
+  qv/image_scale_bilinear.cpp
+  qv/image_scale_common.h
+  qv/image_scale_fast.cpp
   qv/image_threaded_process.cpp
   qv/image_threaded_process.h
   qv/pixel_view.h)
+
+# The scalers' results must not depend on the compiler fusing a multiply into an add.
+set_source_files_properties(qv/image_scale_bilinear.cpp PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
 
 if(ROTAVUE_TESTS)
   add_subdirectory(tests/image_ops)
