@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -63,10 +64,20 @@ public:
     const Impl& storage() const { return *this; }
 
     // Reads the file into the storage. `direct` (and any path starting with ':', a resource)
-    // reads pixels only, leaving the metadata and the flags alone; otherwise the flags are set
-    // from the suffix. `unused` is handed to the storages that read through Qt. Returns whether
-    // the storage holds pixels.
+    // reads pixels only, leaving the metadata and the flags alone. Otherwise the flags are set
+    // from the suffix, the metadata comes from ExifTool (with an "Orientation" entry, empty when
+    // the file has none), camera RAW files get their tone, and with `auto_orient` the image is
+    // turned as "Orientation" asks (a turned image has no metadata and false flags). `unused`
+    // is handed to the storages that read through Qt. Returns whether the storage holds pixels.
     bool load(const QString& path, bool direct, bool unused, bool auto_orient);
+
+    // Writes the pixels (`format` names the format for the storages that write through Qt;
+    // empty: from the suffix), then, unless `skip_metadata`, the metadata in place through
+    // ExifTool: the image's map when `copy_metadata`, "Orientation#" 1 when
+    // `reset_orientation`, and the new pixel size, without the tags that must not travel into
+    // a new file. Returns whether the file and its metadata were written.
+    bool save(const QString& path, std::string format, int quality, bool unused, bool copy_metadata,
+              bool reset_orientation, bool skip_metadata) const;
 
     // The pixels as a QImage-backed image (FreeImage storage only); empty metadata, false flags.
     image_unified<image_crossbreed> to_qimage() const;

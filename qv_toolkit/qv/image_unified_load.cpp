@@ -1,11 +1,21 @@
-// image_unified::load for the five storages.
+// image_unified::load for the five storages: pixels through the storage's reader, metadata
+// through ExifTool, the turn the "Orientation" tag asks for, and the tone of camera RAW files.
 #include <qv/image_unified.h>
 
+#include <qv/exiftool.h>
 #include <qv/freeimage_file_extensions.h>
+#include <qv/orientation_text.h>
+
+#include <type_traits>
 
 namespace qv {
 
 namespace {
+
+// Linear camera RAW data gets a display gamma (1 / 2.2 in single precision) and its darkest
+// and brightest tenth of a percent clipped.
+constexpr float raw_gamma = 0.45454544f;
+constexpr float raw_clip_percent = 0.1f;
 
 bool holds_pixels(const image_freeimage& storage) {
     return static_cast<bool>(storage);
@@ -25,12 +35,15 @@ bool has_raw_suffix(const QString& lower_case_suffix) {
     return false;
 }
 
+template <typename Impl>
+constexpr bool is_freeimage = std::is_same<Impl, image_freeimage>::value;
+
 }  // namespace
 
 template <typename Impl>
-bool image_unified<Impl>::load(const QString& path, bool direct, bool unused, bool /*auto_orient*/) {
+bool image_unified<Impl>::load(const QString& path, bool direct, bool unused, bool auto_orient) {
     // The FreeImage storage ignores the flag; its reader knows every file kind by itself.
-    const bool storage_flag = std::is_same<Impl, image_freeimage>::value ? false : unused;
+    const bool storage_flag = is_freeimage<Impl> ? false : unused;
     if (direct || path.startsWith(QLatin1Char(':'))) {
         storage() = Impl(path, storage_flag, metadata);
         return holds_pixels(storage());
@@ -42,13 +55,38 @@ bool image_unified<Impl>::load(const QString& path, bool direct, bool unused, bo
     if (has_raw_suffix(suffix))
         is_raw = true;
 
-    // Metadata road, still without ExifTool: the map keeps what it holds and is handed to the
-    // reader, whose colour-profile fallback reads "ColorSpace" and "InteropIndex" from it.
-    // With the bridge, `metadata` is replaced by read_exif_data(path) before the pixels are
-    // read; then follow the turn that "Orientation" asks for (when auto_orient is set) and,
-    // for camera RAW files, the tone treatment: read with load_depth::keep_16_bit_channels,
-    // gamma and black/white point at 16 bits, then convert_to_32_bits.
-    storage() = Impl(path, storage_flag, metadata);
+    metadata = exiftool::instance()->read_exif_data(path, false, false);
+    // A file without the tag keeps an empty "Orientation": saved with this map, the new file
+    // has none either.
+    const std::string orientation = metadata["Orientation"];
+
+    // The reader's colour-profile fallback reads "ColorSpace" and "InteropIndex" from the map.
+    if constexpr (is_freeimage<Impl>) {
+        if (is_raw) {
+            // Tone at 16 bits a channel, then down to 8.
+            storage() = Impl(path, metadata, load_depth::keep_16_bit_channels);
+            if (holds_pixels(storage())) {
+                gamma(raw_gamma);
+                adjust_black_white(raw_clip_percent);
+                storage().convert_to_32_bits();
+            }
+        } else {
+            storage() = Impl(path, storage_flag, metadata);
+        }
+    } else {
+        storage() = Impl(path, storage_flag, metadata);
+        if (is_raw && holds_pixels(storage())) {
+            gamma(raw_gamma);
+            adjust_black_white(raw_clip_percent);
+        }
+    }
+
+    // Qt's readers turn TIFF files themselves; FreeImage's does not.
+    if (auto_orient && (is_freeimage<Impl> || !is_tiff)) {
+        const int code = orientation_code_from_text(orientation);
+        if (code != 0)
+            correct_orientation(code);  // the turned image has no metadata and false flags
+    }
     return holds_pixels(storage());
 }
 

@@ -1,0 +1,306 @@
+#include <qv/exiftool.h>
+
+#include <qv/exiftool_arguments.h>
+#include <qv/exiftool_tags.h>
+#include <qv/log_line.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cstdio>
+
+#ifndef ROTAVUE_EXIFTOOL_SCRIPT
+#define ROTAVUE_EXIFTOOL_SCRIPT "/usr/bin/exiftool"
+#endif
+
+namespace qv {
+
+namespace {
+
+using clock = child_process::clock;
+
+void say(const std::string& line) {
+    log_line(stdout, line);
+}
+
+std::string number_text(unsigned long long number) {
+    return std::to_string(number);
+}
+
+bool contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The path as ExifTool must get it: absolute (a name starting with '-' is no option then, and
+// nothing depends on the child's folder), UTF-8, one argument line.
+std::optional<std::string> path_line(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const std::optional<std::string> line = exiftool_protocol::argument_line(absolute.toStdString());
+    if (!line)
+        say("Refusing an ExifTool request: the path can't be passed as one argument: " + path.toStdString());
+    return line;
+}
+
+}  // namespace
+
+exiftool::options exiftool::default_options() {
+    options settings;
+    settings.script = qEnvironmentVariable("ROTAVUE_EXIFTOOL", QStringLiteral(ROTAVUE_EXIFTOOL_SCRIPT));
+    return settings;
+}
+
+std::shared_ptr<exiftool> exiftool::instance() {
+    static const std::shared_ptr<exiftool> bridge = std::make_shared<exiftool>();
+    return bridge;
+}
+
+exiftool::exiftool(options settings) : options_(std::move(settings)) {
+    started_ = start_child();
+}
+
+exiftool::~exiftool() {
+    std::lock_guard<std::mutex> lock(request_mutex_);
+    if (!process_.running()) {
+        say("Exiftool is not running... It exited with code " + std::to_string(process_.exit_code()) +
+            " and status is " + (process_.crashed() ? "1" : "0"));
+        return;
+    }
+    if (!process_.write_all("-stay_open\nFalse\n", clock::now() + options_.quit_timeout) ||
+        !process_.wait_for_exit(options_.quit_timeout)) {
+        say("Exiftool didn't quit in time. Killing it.");
+        process_.kill_and_wait();
+    }
+    std::string rest, errors;
+    while (process_.read_some(rest, errors, clock::now()) == child_process::wait_result::data) {
+    }
+    if (!rest.empty())
+        say("[exiftool2] exit data: '" + rest + "'");
+    forward_error_output(errors);
+}
+
+long long exiftool::child_pid() const {
+    return process_.running() ? process_.pid() : -1;
+}
+
+void exiftool::silent(bool on) {
+    silent_mode_ = on;
+}
+
+bool exiftool::start_child() {
+    QString perl = options_.perl;
+    if (!QFileInfo(perl).isAbsolute())
+        perl = QStandardPaths::findExecutable(perl);
+    std::string error = "perl was not found";
+    const std::vector<std::string> arguments = {
+        options_.script.toStdString(), "-stay_open", "True", "-@", "-", "-common_args", "-charset",
+        "filename=utf8", "-args", "-f", "-sort"};
+    if (!perl.isEmpty() && process_.start(perl.toStdString(), arguments, error))
+        return true;
+    say("Error: Could not start Exiftool... (" + error + ")");
+    return false;
+}
+
+// A request that failed leaves the child in an unknown state: it is killed and started once
+// more, so the next request finds a fresh one.
+void exiftool::recover(const std::string& why) {
+    say(why);
+    process_.kill_and_wait();
+    say("Starting Exiftool again.");
+    start_child();
+}
+
+void exiftool::forward_error_output(std::string text) const {
+    text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
+    if (silent_mode_ || text.find_first_not_of(" \t\r\n") == std::string::npos)
+        return;
+    say("[exiftool cerr] '" + text + "'");
+}
+
+bool exiftool::send_request(const std::string& request) {
+    return process_.write_all(request, clock::now() + options_.request_timeout);
+}
+
+exiftool::answer exiftool::exchange(const std::vector<std::string>& argument_lines) {
+    if (!process_.running()) {
+        say("Exiftool is not running; starting it.");
+        if (!start_child()) {
+            say("Uh oh...");
+            return {};
+        }
+    }
+    // Numbered framing: an answer is complete only at its own ready line, and ExifTool's status
+    // and error output come framed with it.
+    const unsigned long long number = ++request_number_;
+    const std::string n = number_text(number);
+    std::string request;
+    for (const std::string& line : argument_lines)
+        request += line + "\n";
+    request += "-echo3\n{status" + n + " ${status}}\n-echo4\n{done" + n + "}\n-execute" + n + "\n";
+
+    if (!send_request(request)) {
+        recover("[write_to_proc] Could not write the request to the exiftool pipe.");
+        return {};
+    }
+    return read_answer(number);
+}
+
+exiftool::answer exiftool::read_answer(unsigned long long number) {
+    const std::string n = number_text(number);
+    const std::string ready = "{ready" + n + "}";
+    const std::string done = "{done" + n + "}";
+    const clock::time_point deadline = clock::now() + options_.request_timeout;
+    std::string out, err;
+    while (!exiftool_protocol::ends_with_line(out, ready)) {
+        const clock::time_point next_warning = std::min(deadline, clock::now() + std::chrono::seconds(1));
+        const child_process::wait_result got = process_.read_some(out, err, next_warning);
+        if (got == child_process::wait_result::data)
+            continue;
+        if (got == child_process::wait_result::closed || !process_.running()) {
+            recover("Exiftool died while we are waiting for output.");
+            return {};
+        }
+        if (clock::now() >= deadline) {
+            recover("Exiftool didn't answer within " + std::to_string(options_.request_timeout.count()) +
+                    " msec. Killing it.");
+            return {};
+        }
+        if (!silent_mode_)
+            say("Warning: Exiftool didn't supply any data in the last 1000 msec.");
+    }
+    // The error output's marker comes before the ready line; a stand-in that has none is not
+    // waited for long.
+    const clock::time_point error_deadline = std::min(deadline, clock::now() + std::chrono::milliseconds(200));
+    while (!exiftool_protocol::ends_with_line(err, done) &&
+           process_.read_some(out, err, error_deadline) == child_process::wait_result::data) {
+    }
+
+    answer result;
+    result.complete = true;
+    const std::string status_prefix = "{status" + n + " ";
+    std::size_t start = 0;
+    while (start < out.size()) {
+        std::size_t end = out.find('\n', start);
+        if (end == std::string::npos)
+            end = out.size();
+        const std::string line = out.substr(start, end - start);
+        if (line.compare(0, status_prefix.size(), status_prefix) == 0)
+            result.status = std::atoi(line.c_str() + status_prefix.size());
+        else if (line != ready)
+            result.output += line + "\n";
+        start = end + 1;
+    }
+    const std::size_t marker = err.rfind(done);
+    if (marker != std::string::npos)
+        err.erase(marker, done.size());
+    forward_error_output(err);
+    return result;
+}
+
+metadata_map exiftool::read_exif_data(const QString& path, bool group_names, bool print) {
+    std::lock_guard<std::mutex> lock(request_mutex_);
+    const std::optional<std::string> file = path_line(path);
+    if (!file)
+        return {};
+    std::vector<std::string> lines;
+    if (group_names)
+        lines.push_back("-G1");
+    lines.push_back(*file);
+    const answer reply = exchange(lines);
+    if (!reply.complete)
+        return {};
+    metadata_map tags = exiftool_protocol::parse_tag_lines(reply.output);
+
+    if (print) {
+        std::string text = path.toStdString() + " {";
+        bool first = true;
+        for (const auto& [name, value] : tags) {
+            text += (first ? "{'" : ", {'") + name + "','" + value + "'}";
+            first = false;
+        }
+        say(text);
+        say("}");
+    }
+    return tags;
+}
+
+bool exiftool::run_write(const QString& path, const std::vector<std::string>& assignments) {
+    const std::optional<std::string> file = path_line(path);
+    if (!file)
+        return false;
+    std::vector<std::string> lines = {*file, "-overwrite_original_in_place", "-m"};
+    bool all_passed = true;
+    for (const std::string& assignment : assignments) {
+        if (const std::optional<std::string> line = exiftool_protocol::argument_line(assignment)) {
+            lines.push_back(*line);
+        } else {
+            say("Not written: a value with a line break and '$' or '@' can't be passed to Exiftool: " +
+                assignment.substr(0, assignment.find('=')));
+            all_passed = false;
+        }
+    }
+    const answer reply = exchange(lines);
+    if (!reply.complete)
+        return false;
+    const bool reported_ok = reply.status == 0 || (reply.status == -1 && (contains(reply.output, "files updated") ||
+                                                                          contains(reply.output, "files unchanged")));
+    const bool updated = reported_ok && !contains(reply.output, "files weren't updated due to errors");
+    if (!updated)
+        say("Exiftool did not update " + path.toStdString() + ": " + reply.output);
+    return updated && all_passed;
+}
+
+bool exiftool::write_exif_data(const QString& path, metadata_map tags) {
+    std::lock_guard<std::mutex> lock(request_mutex_);
+    std::vector<std::string> assignments;
+    bool all_names_valid = true;
+    for (const auto& [name, value] : tags) {
+        if (exiftool_data::is_binary_placeholder(value))
+            continue;  // the bytes were never read; the text would replace them
+        if (!exiftool_protocol::is_tag_name(name)) {
+            say("Not written: '" + name + "' is not a tag name");
+            all_names_valid = false;
+            continue;
+        }
+        assignments.push_back("-" + name + "=" + value);
+    }
+    return run_write(path, assignments) && all_names_valid;
+}
+
+bool exiftool::execute_raw_command(const QString& path, const QString& arguments) {
+    std::lock_guard<std::mutex> lock(request_mutex_);
+    std::vector<std::string> assignments;
+    for (const QString& line : arguments.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const std::string text = line.toStdString();
+        const std::size_t equals = text.find('=');
+        if (text.empty() || text.front() != '-' || equals == std::string::npos ||
+            !exiftool_protocol::is_tag_name(std::string_view(text).substr(1, equals - 1))) {
+            say("Refusing an Exiftool command: '" + text + "' is not a tag assignment");
+            return false;
+        }
+        assignments.push_back(text);
+    }
+    return run_write(path, assignments);
+}
+
+void exiftool::write_application_info_to_exif(metadata_map& tags) {
+    const std::string creator =
+        QStringLiteral("%1 - %2")
+            .arg(QCoreApplication::organizationName(), QCoreApplication::applicationName())
+            .toStdString();
+    tags["Software"] = creator;
+    tags["CreatorTool"] = creator;
+}
+
+bool exiftool::write_application_info_to_exif(const QString& path) {
+    metadata_map tags;
+    write_application_info_to_exif(tags);
+    return write_exif_data(path, std::move(tags));
+}
+
+metadata_map exiftool::remove_nonwriteable_tags(const metadata_map& tags, bool keep_file_tags) {
+    return exiftool_data::remove_nonwriteable_tags(tags, keep_file_tags);
+}
+
+}  // namespace qv

@@ -1,0 +1,94 @@
+#pragma once
+// The bridge to ExifTool, which reads and writes all photo metadata: one ExifTool child for the
+// whole run, kept open in its stay-open argument-file mode. Each request with its answer is one
+// exclusive exchange under the bridge's mutex, from whichever thread asks.
+#include <qv/child_process.h>
+#include <qv/metadata.h>
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class exiftool : public QObject {
+    Q_OBJECT
+
+public:
+    struct options {
+        QString perl = QStringLiteral("perl");  // found on PATH unless absolute
+        QString script;                          // the ExifTool script
+        // A request that takes longer fails; the child is then killed and started again.
+        std::chrono::milliseconds request_timeout{30000};
+        // How long the child may take to quit when the bridge goes.
+        std::chrono::milliseconds quit_timeout{5000};
+    };
+
+    // The installed ExifTool; the environment variable ROTAVUE_EXIFTOOL names another script.
+    static options default_options();
+
+    // The one bridge of the process, made (and its child started) on the first call.
+    static std::shared_ptr<exiftool> instance();
+
+    // The program uses instance(); a bridge of its own is for tests and tools.
+    explicit exiftool(options settings = default_options());
+    // Asks the child to quit and kills it when it has not after the quit timeout.
+    ~exiftool() override;
+
+    // All tags of the file, tag name to value. Empty when the file has none or the request
+    // failed (the reason is printed).
+    metadata_map read_exif_data(const QString& path, bool group_names = false, bool print = false);
+
+    // Writes every entry into the file in place. False when ExifTool did not update the file,
+    // the request failed or an entry could not be passed safely (a name that is no tag name,
+    // a value with a line break that can't be escaped); binary placeholders are never written.
+    bool write_exif_data(const QString& path, metadata_map tags);
+
+    // Writes "-Name=Value" lines, one a line, into the file in place; same result as
+    // write_exif_data. Any other line refuses the request.
+    bool execute_raw_command(const QString& path, const QString& arguments);
+
+    // "Software" and "CreatorTool" become "<organisation> - <application>".
+    static void write_application_info_to_exif(metadata_map& tags);
+    bool write_application_info_to_exif(const QString& path);
+
+    // Quiet: no warning for a slow answer, no forwarding of ExifTool's error output.
+    void silent(bool on);
+
+    // The map without the tags that must not be written into a new file (exiftool_tags.h).
+    static metadata_map remove_nonwriteable_tags(const metadata_map& tags, bool keep_file_tags);
+
+    // Whether the child was started at construction; the child's process id (-1 without one).
+    bool started() const { return started_; }
+    long long child_pid() const;
+
+private:
+    struct answer {
+        bool complete = false;  // the framed answer arrived
+        int status = -1;        // ExifTool's status of the command, -1 when it gave none
+        std::string output;     // standard output without the framing lines
+    };
+
+    bool start_child();
+    answer exchange(const std::vector<std::string>& argument_lines);
+    bool send_request(const std::string& request);
+    answer read_answer(unsigned long long number);
+    void recover(const std::string& why);
+    void forward_error_output(std::string text) const;
+    bool run_write(const QString& path, const std::vector<std::string>& assignments);
+
+    const options options_;
+    child_process process_;
+    bool started_ = false;
+    std::atomic<bool> silent_mode_{false};
+    unsigned long long request_number_ = 0;
+    std::mutex request_mutex_;
+};
+
+}  // namespace qv

@@ -1,0 +1,25 @@
+#include <qv/orientation_text.h>
+
+namespace qv {
+
+int orientation_code_from_text(std::string_view orientation) {
+    // Searched in this order: the longer texts hold "Mirror horizontal", so it comes last.
+    static constexpr struct {
+        std::string_view text;
+        int code;
+    } turns[] = {
+        {"Rotate 180", 3},
+        {"Mirror vertical", 4},
+        {"Mirror horizontal and rotate 270 CW", 5},
+        {"Rotate 270 CW", 6},
+        {"Mirror horizontal and rotate 90 CW", 7},
+        {"Rotate 90 CW", 8},
+        {"Mirror horizontal", 2},
+    };
+    for (const auto& turn : turns)
+        if (orientation.find(turn.text) != std::string_view::npos)
+            return turn.code;
+    return 0;
+}
+
+}  // namespace qv

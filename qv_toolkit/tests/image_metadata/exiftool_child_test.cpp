@@ -1,0 +1,154 @@
+// The ExifTool child's life: stand-in scripts that hang or die, shutdown, and a program that is
+// killed outright. The child must never outlive the program.
+#include "fixtures.h"
+#include "metadata_fixtures.h"
+
+#include <qv/exiftool.h>
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using metadata_fixtures::process_alive;
+using metadata_fixtures::wait_until_gone;
+
+class exiftool_child : public testing::Test {
+protected:
+    // A stand-in that counts its starts in a file, then runs `body`.
+    qv::exiftool::options stand_in(const std::string& body) {
+        qv::exiftool::options settings;
+        settings.script = metadata_fixtures::write_stand_in(
+            dir.path("stand-in.pl"),
+            "open(my $log, '>>', '" + starts_file.toStdString() + "') or die; print $log \"start\\n\"; close $log;\n" +
+                body);
+        settings.request_timeout = 400ms;
+        settings.quit_timeout = 400ms;
+        return settings;
+    }
+    // How often the stand-in has started, once `expected` starts have been seen or 10 s passed
+    // (a child that was just started may not have run its first line yet).
+    int starts(int expected) const {
+        const auto give_up = std::chrono::steady_clock::now() + 10s;
+        int seen = 0;
+        while ((seen = int(fixtures::read_file(starts_file).size() / 6)) < expected &&
+               std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(10ms);
+        return seen;
+    }
+
+    fixtures::scratch dir;
+    QString starts_file = dir.path("starts");
+    QString photo = dir.path("photo.jpg");
+};
+
+// Answers every request with one tag, as ExifTool frames it.
+const std::string answering =
+    "while (my $line = <STDIN>) {\n"
+    "  print \"-Artist=Stand-in\\n{status$1 0}\\n    1 image files updated\\n{ready$1}\\n\"\n"
+    "    if $line =~ /^-execute(\\d+)/;\n"
+    "}\n"
+    "sleep 600;\n";
+
+TEST_F(exiftool_child, a_hung_child_is_killed_restarted_once_and_the_request_fails) {
+    const std::string hang_first_time =
+        "my $mark = '" + dir.utf8("hung-once") + "';\n"
+        "if (!-e $mark) { open(my $m, '>', $mark); close $m; sleep 600; }\n" + answering;
+    qv::exiftool bridge(stand_in(hang_first_time));
+    ASSERT_TRUE(bridge.started());
+    const pid_t hung = pid_t(bridge.child_pid());
+
+    EXPECT_TRUE(bridge.read_exif_data(photo).empty());
+    EXPECT_TRUE(wait_until_gone(hung, 5000));
+    EXPECT_EQ(starts(2), 2);
+    EXPECT_EQ(bridge.read_exif_data(photo), (qv::metadata_map{{"Artist", "Stand-in"}}));
+    EXPECT_TRUE(bridge.write_exif_data(photo, {{"Artist", "x"}}));
+    EXPECT_EQ(starts(2), 2);
+}
+
+TEST_F(exiftool_child, a_hung_write_is_reported) {
+    qv::exiftool bridge(stand_in("sleep 600;\n"));
+    EXPECT_FALSE(bridge.write_exif_data(photo, {{"Artist", "x"}}));
+    EXPECT_EQ(starts(2), 2);
+    EXPECT_FALSE(bridge.execute_raw_command(photo, "-Artist=x"));
+    EXPECT_EQ(starts(3), 3);
+}
+
+TEST_F(exiftool_child, a_child_that_dies_is_restarted_once_per_failed_request) {
+    qv::exiftool bridge(stand_in("while (<STDIN>) { exit 3 if /^-execute/; }\n"));
+    EXPECT_TRUE(bridge.read_exif_data(photo).empty());
+    EXPECT_EQ(starts(2), 2);
+    EXPECT_FALSE(bridge.write_exif_data(photo, {{"Artist", "x"}}));
+    EXPECT_EQ(starts(3), 3);
+}
+
+TEST_F(exiftool_child, a_child_that_is_gone_between_requests_is_started_again) {
+    qv::exiftool bridge(stand_in(answering));
+    const pid_t first = pid_t(bridge.child_pid());
+    ASSERT_EQ(starts(1), 1);
+    ::kill(first, SIGKILL);
+    ASSERT_TRUE(wait_until_gone(first, 5000));
+    EXPECT_EQ(bridge.read_exif_data(photo).size(), 1u);
+    EXPECT_EQ(starts(2), 2);
+}
+
+TEST_F(exiftool_child, a_program_that_cant_run_fails_every_request) {
+    qv::exiftool::options settings = stand_in("");
+    settings.perl = dir.path("no-such-perl");
+    qv::exiftool bridge(settings);
+    EXPECT_FALSE(bridge.started());
+    EXPECT_EQ(bridge.child_pid(), -1);
+    EXPECT_TRUE(bridge.read_exif_data(photo).empty());
+    EXPECT_FALSE(bridge.write_exif_data(photo, {{"Artist", "x"}}));
+}
+
+TEST_F(exiftool_child, quits_when_asked_or_is_killed_after_the_quit_timeout) {
+    pid_t real_child = -1;
+    {
+        qv::exiftool real;  // the installed ExifTool quits on "-stay_open False"
+        real_child = pid_t(real.child_pid());
+        ASSERT_TRUE(process_alive(real_child));
+    }
+    EXPECT_FALSE(process_alive(real_child));
+
+    pid_t stubborn_child = -1;
+    {
+        qv::exiftool stubborn(stand_in(answering));  // ignores the request to quit
+        stubborn_child = pid_t(stubborn.child_pid());
+        ASSERT_TRUE(process_alive(stubborn_child));
+    }
+    EXPECT_FALSE(process_alive(stubborn_child));
+}
+
+TEST_F(exiftool_child, dies_with_a_program_that_is_killed_outright) {
+    QProcess helper;
+    helper.start(QStringLiteral(BRIDGE_HELPER), QStringList());
+    ASSERT_TRUE(helper.waitForStarted(10000));
+    ASSERT_TRUE(helper.waitForReadyRead(30000));
+    const pid_t child = pid_t(helper.readLine().trimmed().toLongLong());
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(process_alive(child));
+
+    ::kill(pid_t(helper.processId()), SIGKILL);
+    ASSERT_TRUE(helper.waitForFinished(10000));
+    EXPECT_TRUE(wait_until_gone(child, 10000));
+}
+
+TEST_F(exiftool_child, the_process_wide_bridge_runs_the_installed_exiftool) {
+    const std::shared_ptr<qv::exiftool> bridge = qv::exiftool::instance();
+    EXPECT_EQ(bridge, qv::exiftool::instance());
+    ASSERT_TRUE(bridge->started());
+    const QString file = dir.path("photo.png");
+    fixtures::save(fixtures::rgb24(2, 2, [](int, int) { return 0u; }).get(), FIF_PNG, file);
+    EXPECT_EQ(bridge->read_exif_data(file).at("FileType"), "PNG");
+}
+
+}  // namespace
