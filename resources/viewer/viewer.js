@@ -1116,7 +1116,7 @@ function qv_rotavue_init(element,rotavue_image_folder)
   $_prefix='%%images_prefix%%'+$_image_folder;
   if(typeof element==='string'||element instanceof String)
     element=document.getElementById(String(element));
-  if(element!=null)
+  if(element!=null&&typeof element.insertAdjacentHTML==='function')
     element.insertAdjacentHTML('beforeend',$_html_content);
 %%central_html%%
   $_old_outer_width=0;

@@ -19,7 +19,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,13 +49,14 @@ QSize size_option(const options& given, const std::string& key, const char* fall
     return {std::stoi(text.substr(0, x)), std::stoi(text.substr(x + 1))};
 }
 
-// A photograph that tells its cell: the hue follows the column, the brightness the row.
+// A photograph that tells its cell: the hue follows the column, the brightness the row, and a
+// dark bar grows with the column.
 void write_photograph(const QString& path, QSize size, int row, int column, int columns) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor::fromHsv((column * 360 / std::max(columns, 1)) % 360, 200, 250 - 40 * (row % 5)));
     QPainter painter(&image);
-    painter.setPen(Qt::black);
-    painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("%1_%2").arg(row).arg(column));
+    painter.fillRect(0, size.height() - size.height() / 8, size.width() * (column + 1) / std::max(columns, 1),
+                     size.height() / 8, Qt::black);
     painter.end();
     if (!image.save(path))
         throw std::runtime_error("cannot write " + path.toStdString());
@@ -181,10 +182,7 @@ QString write_viewer(const QString& folder, const viewer::export_values& v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Drawing the cell's name needs fonts, not a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: viewer_fixture <folder> [key=value ...]\n");
         return 2;
