@@ -242,3 +242,46 @@ TEST(ViewerCode, ExamplePageEncodesTheScriptAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+// The build-time check of the template: what it must reject, and what it lets pass.
+TEST(TemplateCheck, RejectsWhatTheObfuscatorCannotTake) {
+    const QByteArray check_script = qgetenv("VIEWER_CHECK_SCRIPT");
+    if (check_script.isEmpty())
+        GTEST_SKIP() << "VIEWER_CHECK_SCRIPT is not set";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    struct check_case {
+        const char* text;
+        const char* complaint;  // empty: the text passes
+    };
+    const check_case table[] = {
+        {"head/*OBF*/\nvar count=1;\nfunction clear(){};s='<a onClick=\"clear();\">';\n", ""},
+        {"head/*OBF*/\nvar a=1; // a comment\n", "comment behind the marker"},
+        {"head/*OBF*/\nvar s='<style>/* x */</style>';\n", "style comment"},
+        {"head/*OBF*/\nvar s='\xC3\xA9';\n", "character 0xc3"},
+        {"head/*OBF*/\nvar width=1;x.style.width=2;\n", "\"width\" is also a property"},
+        {"head/*OBF*/\nvar left=1;var o={left:1};\n", "\"left\" is also an object key"},
+        {"head/*OBF*/\nvar top=1;var s='<div style=\"top:0\">';\n", "\"top\" is also text of a string"},
+        {"head/*OBF*/\nvar i;if(/x/i)f();\n", "flag \"i\""},
+        {"head/*OBF*/\nvar Hammer;\n", "relies on the browser's own"},
+        {"he%%x%%ad/*OBF*/\nvar a;\n", "in front of the marker holds"},
+        {"head/*OBF*/\nvar a=$_b;\n", "was not expanded"},
+    };
+    int index = 0;
+    for (const check_case& row : table) {
+        const QString path = write_temporary(folder, QStringLiteral("template%1.js").arg(index++), row.text);
+        const node_result checked = run_node({QString::fromLocal8Bit(check_script), path});
+        if (!checked.ran)
+            GTEST_SKIP() << "node is not available";
+        if (*row.complaint == '\0') {
+            EXPECT_EQ(checked.exit_code, 0) << row.text << checked.output;
+        } else {
+            EXPECT_EQ(checked.exit_code, 1) << row.text;
+            EXPECT_TRUE(contains(checked.output, row.complaint)) << row.text << " gave: " << checked.output;
+        }
+    }
+}
+
+}  // namespace
