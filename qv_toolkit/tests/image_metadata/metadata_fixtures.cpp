@@ -1,6 +1,9 @@
 #include "metadata_fixtures.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -28,6 +31,16 @@ std::string tag_of(const QString& path, const QString& tag) {
     while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
         value.pop_back();
     return value;
+}
+
+std::map<std::string, std::string> tags_of(const QString& path) {
+    const QJsonArray files =
+        QJsonDocument::fromJson(QByteArray::fromStdString(exiftool_cli({QStringLiteral("-json"), path}))).array();
+    std::map<std::string, std::string> tags;
+    const QJsonObject object = files.first().toObject();
+    for (auto tag = object.begin(); tag != object.end(); ++tag)
+        tags[tag.key().toStdString()] = tag.value().toVariant().toString().toStdString();
+    return tags;
 }
 
 void set_tags(const QString& path, const QStringList& assignments) {

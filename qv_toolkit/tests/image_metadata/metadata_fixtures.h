@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <string>
 #include <sys/types.h>
 
@@ -16,6 +17,8 @@ QString exiftool_script();
 std::string exiftool_cli(const QStringList& arguments);
 // One tag's printed value, as ExifTool's command line reads it ("" when the file has none).
 std::string tag_of(const QString& path, const QString& tag);
+// All tags as ExifTool's command line reads them (its JSON output), printed values as text.
+std::map<std::string, std::string> tags_of(const QString& path);
 // Sets tags with the command line, e.g. {"-Artist=Ann"}, in place.
 void set_tags(const QString& path, const QStringList& assignments);
 

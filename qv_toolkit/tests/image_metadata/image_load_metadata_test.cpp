@@ -1,0 +1,178 @@
+// Loading with metadata: the two roads, the file-kind flags, the turn that "Orientation" asks
+// for, and the tone of camera RAW files.
+#include "fixtures.h"
+#include "metadata_fixtures.h"
+
+#include <qv/image_unified.h>
+#include <qv/orientation_text.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using metadata_fixtures::set_tags;
+using photo = qv::image_unified<qv::image_freeimage>;
+using qimage_backed = qv::image_unified<qv::image_crossbreed>;
+
+// Every pixel of the 3 × 2 source has its own colour: 0xRRGGBB = 0x10 * (x + 1), 0x40 * y, 0x80.
+std::uint32_t colour_at(int x, int y) {
+    return 0xFF000000u | std::uint32_t(0x10 * (x + 1)) << 16 | std::uint32_t(0x40 * y) << 8 | 0x80u;
+}
+
+void write_3x2(const QString& path, FREE_IMAGE_FORMAT fif) {
+    const qv::freeimage_bitmap dib = fixtures::rgb24(3, 2, [](int x, int y) { return colour_at(x, y) & 0xFFFFFF; });
+    fixtures::save(dib.get(), fif, path);
+}
+
+std::uint32_t pixel_of(const photo& image, int x, int y) {
+    return image.get(x, y);
+}
+std::uint32_t pixel_of(const qimage_backed& image, int x, int y) {
+    return image.at(x, y);
+}
+
+TEST(orientation_text, chooses_the_turn_by_the_text_exiftool_prints) {
+    const struct {
+        const char* text;
+        int code;
+    } rows[] = {
+        {"Horizontal (normal)", 0},
+        {"", 0},
+        {"Mirror horizontal", 2},
+        {"Rotate 180", 3},
+        {"Mirror vertical", 4},
+        {"Mirror horizontal and rotate 270 CW", 5},
+        {"Rotate 90 CW", 8},  // EXIF 6, the clockwise turn
+        {"Mirror horizontal and rotate 90 CW", 7},
+        {"Rotate 270 CW", 6},  // EXIF 8, the counter-clockwise turn
+        {"Unknown (0)", 0},
+        {"rotate 90 cw", 0},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(qv::orientation_code_from_text(row.text), row.code) << row.text;
+}
+
+class image_load_metadata : public testing::Test {
+protected:
+    fixtures::scratch dir;
+};
+
+TEST_F(image_load_metadata, the_metadata_road_reads_tags_and_sets_the_flags) {
+    const struct {
+        const char* name;
+        bool jpeg, tiff;
+    } files[] = {{"photo.JPG", true, false}, {"scan.Tiff", false, true}, {"shot.raw.jpg", true, false},
+                 {"plain.png", false, false}};
+    for (const auto& file : files) {
+        const QString path = dir.path(file.name);
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        write_3x2(path, suffix == "png" ? FIF_PNG : suffix == "tiff" ? FIF_TIFF : FIF_JPEG);
+        set_tags(path, {"-Artist=Ann", "-ImageDescription=a=b"});
+
+        const photo image(path, false, false, false);
+        ASSERT_TRUE(image) << file.name;
+        EXPECT_EQ(image.metadata.at("Artist"), "Ann") << file.name;
+        EXPECT_EQ(image.metadata.at("ImageDescription"), "a=b") << file.name;
+        if (!file.tiff) {  // FreeImage writes an orientation into every TIFF
+            EXPECT_EQ(image.metadata.at("Orientation"), "") << "a file without the tag gets an empty one";
+        }
+        EXPECT_EQ(image.is_jpeg, file.jpeg) << file.name;
+        EXPECT_EQ(image.is_tiff, file.tiff) << file.name;
+        EXPECT_FALSE(image.is_raw) << file.name;
+    }
+}
+
+TEST_F(image_load_metadata, the_direct_road_reads_pixels_only) {
+    const QString path = dir.path("photo.jpg");
+    write_3x2(path, FIF_JPEG);
+    set_tags(path, {"-Artist=Ann", "-Orientation=Rotate 90 CW"});
+
+    photo image;
+    image.metadata = {{"Kept", "yes"}};
+    image.is_raw = true;
+    EXPECT_TRUE(image.load(path, true, false, true));
+    EXPECT_EQ(image.metadata, (qv::metadata_map{{"Kept", "yes"}}));
+    EXPECT_FALSE(image.is_jpeg);
+    EXPECT_TRUE(image.is_raw);
+    EXPECT_EQ(image.width(), 3) << "no turn";
+
+    qimage_backed resource;
+    resource.metadata = {{"Kept", "yes"}};
+    EXPECT_TRUE(resource.load(":/images/no_preview.png", false, false, true));
+    EXPECT_EQ(resource.metadata, (qv::metadata_map{{"Kept", "yes"}}));
+}
+
+TEST_F(image_load_metadata, a_missing_file_gives_no_pixels) {
+    photo image;
+    EXPECT_FALSE(image.load(dir.path("missing.jpg"), false, false, true));
+    EXPECT_FALSE(image);
+    EXPECT_TRUE(image.is_jpeg);
+    EXPECT_EQ(image.metadata, (qv::metadata_map{{"Orientation", ""}}));
+}
+
+template <typename Image>
+void expect_turned_clockwise(const Image& image, const std::string& what) {
+    ASSERT_EQ(image.width(), 2) << what;
+    ASSERT_EQ(image.height(), 3) << what;
+    // Clockwise: the new top row is the old left column read from the bottom up.
+    EXPECT_EQ(pixel_of(image, 0, 0), colour_at(0, 1)) << what;
+    EXPECT_EQ(pixel_of(image, 1, 0), colour_at(0, 0)) << what;
+    EXPECT_EQ(pixel_of(image, 0, 2), colour_at(2, 1)) << what;
+    EXPECT_TRUE(image.metadata.empty()) << what;
+    EXPECT_FALSE(image.is_jpeg || image.is_tiff || image.is_raw) << what;
+}
+
+TEST_F(image_load_metadata, auto_orient_turns_as_the_tag_says) {
+    for (const char* name : {"turned.png", "turned.tif"}) {
+        const QString path = dir.path(name);
+        write_3x2(path, QString(name).endsWith("png") ? FIF_PNG : FIF_TIFF);
+        set_tags(path, {"-Orientation=Rotate 90 CW"});
+
+        expect_turned_clockwise(photo(path, false, false, true), name);
+        const photo upright_as_stored(path, false, false, false);
+        EXPECT_EQ(upright_as_stored.width(), 3) << name;
+        EXPECT_EQ(upright_as_stored.metadata.at("Orientation"), "Rotate 90 CW") << name;
+    }
+    expect_turned_clockwise(qimage_backed(dir.path("turned.png"), false, false, true), "QImage-backed");
+}
+
+// A grey ramp seen by the camera through linear light, left to right.
+void write_raw(const QString& path) {
+    fixtures::write_dng(path, 16, 8, [](int x, int) {
+        const float level = 0.02f + 0.06f * float(x / 2);
+        return std::array<float, 3>{level, level, level};
+    });
+}
+
+int grey_at(const photo& image, int x) {
+    const std::uint32_t p = image.get(x, 4);
+    return int((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3;
+}
+
+TEST_F(image_load_metadata, camera_raw_files_get_their_tone_also_when_turned) {
+    const QString path = dir.path("camera.DNG");
+    write_raw(path);
+
+    const photo linear(path, true, false, false);
+    const photo toned(path, false, false, false);
+    ASSERT_TRUE(toned);
+    EXPECT_TRUE(toned.is_raw);
+    EXPECT_EQ(toned.bytes_per_pixel(), 4);
+    EXPECT_EQ(toned.metadata.at("Make"), "Rotavue");
+    // The darkest tenth of a percent goes to black, the brightest to white, the middle is lifted.
+    EXPECT_LE(grey_at(toned, 0), 5);
+    EXPECT_GE(grey_at(toned, 15), 250);
+    EXPECT_GT(grey_at(toned, 8), grey_at(linear, 8) + 40);
+
+    set_tags(path, {"-Orientation=Rotate 90 CW"});
+    const photo turned(path, false, false, true);
+    ASSERT_EQ(turned.width(), toned.height());
+    ASSERT_EQ(turned.height(), toned.width());
+    // Clockwise: the bright right-hand side is now the bottom row.
+    const std::uint32_t bottom = turned.get(0, 15);
+    EXPECT_GE(int(bottom & 0xFF), 250) << "toned before the turn";
+}
+
+}  // namespace
