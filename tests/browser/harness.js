@@ -90,7 +90,9 @@ async function start_browser() {
 // Generates a spin, serves it and opens `page_path` (default index.html) in a fresh page.
 // Every page error fails the test that opened it.
 // `prepare(folder)` may change the written files before the page loads.
-async function open_viewer(options, page_path = 'index.html', { viewport = { width: 1000, height: 700 }, prepare = null } = {}) {
+// `fake_clock`: the page runs on Playwright's clock (installed before any script caches Date.now),
+// so a test can pause time and step it, independent of how busy the machine is.
+async function open_viewer(options, page_path = 'index.html', { viewport = { width: 1000, height: 700 }, prepare = null, fake_clock = false } = {}) {
   const folder = make_spin(options);
   if (prepare)
     prepare(folder);
@@ -98,6 +100,8 @@ async function open_viewer(options, page_path = 'index.html', { viewport = { wid
   const page = await browser.newPage({ viewport });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  if (fake_clock)
+    await page.clock.install();
   await page.goto(server.base + page_path);
   await page.waitForLoadState('load');
   const session = {

@@ -49,21 +49,27 @@ h.run({
   },
 
   async 'a fast release glides on'() {
-    const v = await h.open_viewer({ ...spin, columns: 36, count: 72 });
+    const v = await h.open_viewer({ ...spin, columns: 36, count: 72 }, 'index.html', { fake_clock: true });
     await h.wait_for(v.page, (s) => s.visible);
     const centre = await h.viewer_centre(v.page);
+    // Time stands still between the steps below, so the pointer history the glide's speed is
+    // taken from (its last 50 ms) is the same however slowly the machine delivers the moves.
+    await v.page.clock.pauseAt(Date.now() + 1000);
     await v.page.mouse.move(centre.x, centre.y);
     await v.page.mouse.down();
-    // The pan starts at the first move, 45 px out: two columns at the release, 135 px out. Short
-    // steps keep some of the pointer history within the 50 ms the glide's speed is taken from.
-    for (const dx of [-45, -60, -75, -90, -105, -120, -135])
+    // The pan starts at the first move, 45 px out: two columns at the release, 135 px out.
+    for (const dx of [-45, -60, -75, -90, -105, -120, -135]) {
+      await v.page.clock.runFor(10);
       await v.page.mouse.move(centre.x + dx, centre.y);
+    }
+    await v.page.clock.runFor(10);
     await v.page.mouse.up();
     const at_release = 2;
-    await v.page.waitForTimeout(1500);
+    h.expect_equal((await h.state(v.page)).cell.column, at_release, 'the column at the release');
+    await v.page.clock.runFor(1500);
     const after = (await h.state(v.page)).cell.column;
     h.expect(after > at_release, `the glide went on from column ${at_release} (now ${after})`);
-    await v.page.waitForTimeout(500);
+    await v.page.clock.runFor(500);
     h.expect_equal((await h.state(v.page)).cell.column, after, 'the glide has stopped');
     await v.close();
   },
