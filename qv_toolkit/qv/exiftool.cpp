@@ -113,7 +113,8 @@ void exiftool::recover(const std::string& why) {
 
 void exiftool::forward_error_output(std::string text) const {
     text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
-    if (silent_mode_ || text.find_first_not_of(" \t\r\n") == std::string::npos)
+    text.erase(text.find_last_not_of(" \t\r\n") + 1);  // all of it when it is only white space
+    if (silent_mode_ || text.empty())
         return;
     say("[exiftool cerr] '" + text + "'");
 }
@@ -247,7 +248,7 @@ bool exiftool::run_write(const QString& path, const std::vector<std::string>& as
                                                                           contains(reply.output, "files unchanged")));
     const bool updated = reported_ok && !contains(reply.output, "files weren't updated due to errors");
     if (!updated)
-        say("Exiftool did not update " + path.toStdString() + ": " + reply.output);
+        say("Exiftool did not update " + path.toStdString());
     return updated && all_passed;
 }
 

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -108,6 +110,24 @@ TEST_F(exiftool_bridge, reports_a_folder_it_may_not_write_in) {
     ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     EXPECT_FALSE(bridge.write_exif_data(photo, {{"Artist", "x"}}));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(exiftool_bridge, reports_a_full_disk_and_leaves_the_file_as_it_was) {
+    const QString photo = dir.path("photo.jpg");
+    write_jpeg(photo);
+    set_tags(photo, {"-Artist=Before"});
+    // The child may write no more than 100 bytes a file: the disk is full for it. With the
+    // signal ignored (as the child inherits it), its writes fail instead of ending it.
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &previous);
+    qv::exiftool cramped;
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+    const rlimit hundred_bytes{100, 100};
+    ASSERT_EQ(::prlimit(pid_t(cramped.child_pid()), RLIMIT_FSIZE, &hundred_bytes, nullptr), 0);
+
+    EXPECT_FALSE(cramped.write_exif_data(photo, {{"Artist", "After"}}));
+    EXPECT_EQ(tag_of(photo, "Artist"), "Before");
 }
 
 TEST_F(exiftool_bridge, binary_placeholders_are_never_written_as_text) {
