@@ -1,0 +1,61 @@
+#include <qv/help.h>
+
+#include <qv/language.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace qv {
+
+namespace {
+
+// A folder of this user's own: the temporary folder is shared with every other user.
+QString help_folder() {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (cache.isEmpty())
+        return {};
+    const QString folder = cache + QStringLiteral("/help");
+    if (!QDir().mkpath(folder))
+        return {};
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
+}  // namespace
+
+void open_help(const QString& path_template) {
+    const QString lang = get_language_suffix(QStringLiteral("lang"));
+    const QString source_path = path_template.arg(lang);
+    QFile source(source_path);
+    if (!source.open(QIODevice::ReadOnly)) {
+        qWarning() << "Could not open help file for language" << lang << "with template" << path_template
+                   << "resulting in" << source_path;
+        return;
+    }
+    QString text = QString::fromUtf8(source.readAll());
+    // Pages write the markers where the control key itself is meant.
+    text.replace(QStringLiteral("StXrg"), QStringLiteral("Strg"));
+    text.replace(QStringLiteral("CtXrl"), QStringLiteral("Ctrl"));
+
+    const QString folder = help_folder();
+    if (folder.isEmpty()) {
+        qWarning() << "Could not create a folder for the help page";
+        return;
+    }
+    const QString name = QCoreApplication::applicationName().toLower().remove(QLatin1Char(' '));
+    QSaveFile target(folder + QStringLiteral("/%1_help_%2.html").arg(name, lang));
+    const QByteArray bytes = text.toUtf8();
+    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit()) {
+        qWarning() << "Could not write the help page" << target.fileName() << ":" << target.errorString();
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(target.fileName()));
+}
+
+}  // namespace qv

@@ -1,0 +1,120 @@
+#include <qv/ipc_server.h>
+
+#include <qv/ipc_peer.h>
+
+#include <QDebug>
+
+namespace qv {
+
+namespace {
+
+// How long a probe waits for an endpoint to accept before taking it for dead.
+constexpr int probe_timeout_ms = 1000;
+
+// Whether a process accepts connections on `name`. Listening replaces the socket file, so this
+// is asked first: a running instance must keep its endpoint.
+bool endpoint_answers(const QString& name) {
+    QLocalSocket probe;
+    probe.connectToServer(name, QIODevice::ReadWrite);
+    const bool answered = probe.waitForConnected(probe_timeout_ms);
+    probe.abort();
+    return answered;
+}
+
+void turn_away(QLocalSocket* socket) {
+    socket->abort();
+    socket->deleteLater();
+}
+
+}  // namespace
+
+ipc_server::ipc_server(QObject* parent) : ipc(parent) {
+    connect(&server, &QLocalServer::newConnection, this, &ipc_server::on_server_connection_pending);
+    // The socket file is this user's alone; the peer's user is checked on every connection too.
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    server.setMaxPendingConnections(1);
+}
+
+ipc_server::~ipc_server() {
+    disconnect(read_connection);
+    disconnect(close_connection);
+    if (peer != nullptr && peer->isOpen())
+        peer->close();
+    if (server.isListening())
+        server.close();
+}
+
+bool ipc_server::listen(const QString& name) {
+    if (server.isListening())
+        server.close();
+    if (endpoint_answers(name)) {
+        qWarning() << "Another process is listening on endpoint" << name << "- leaving it alone";
+        return false;
+    }
+    if (server.listen(name))
+        return true;
+    qWarning() << "Failed to listen on endpoint" << name
+               << " trying to clean up a previously exising LocalServer that didn't shutdown properly";
+    QLocalServer::removeServer(name);
+    return server.listen(name);
+}
+
+bool ipc_server::is_listening() const { return server.isListening(); }
+
+QString ipc_server::full_server_name() const { return server.fullServerName(); }
+
+bool ipc_server::is_connected() const { return peer != nullptr; }
+
+void ipc_server::do_call(const QString& name, const QByteArray& payload) {
+    if (peer == nullptr) {
+        qCritical() << "Trying to call a function without peer connected";
+        return;
+    }
+    write_record(*peer, name, payload);
+}
+
+void ipc_server::on_server_connection_pending() {
+    if (!server.hasPendingConnections())
+        return;
+    qDebug() << "New pending IPC connection";
+    QLocalSocket* const socket = server.nextPendingConnection();
+    if (!ipc_peer_is_same_user(*socket)) {
+        const auto user = ipc_peer_user(*socket);
+        qWarning() << "Refusing IPC connection from user id" << (user ? qint64(*user) : qint64(-1));
+        turn_away(socket);
+        return;
+    }
+    if (peer != nullptr) {
+        qDebug() << "Already have a peer. Skipping";
+        turn_away(socket);
+        return;
+    }
+    qDebug() << "Accepting new peer";
+    peer = socket;
+    read_connection = connect(peer, &QLocalSocket::readyRead, this, &ipc_server::on_peer_received_data);
+    close_connection = connect(peer, &QLocalSocket::disconnected, this, &ipc_server::on_peer_closed);
+}
+
+void ipc_server::on_peer_received_data() {
+    QLocalSocket* const socket = peer;
+    if (socket == nullptr)
+        return;
+    qDebug() << "Got data from peer:" << socket->bytesAvailable() << "bytes";
+    if (!read_records(*socket) && socket == peer)
+        socket->abort();  // handled as the peer leaving
+}
+
+void ipc_server::on_peer_closed() {
+    if (peer == nullptr) {
+        qDebug() << "Peer closing connection but no peer assigned. What is going on?";
+        return;
+    }
+    qDebug() << "Peer closing connection";
+    drop_incomplete_record(*peer);
+    disconnect(read_connection);
+    disconnect(close_connection);
+    peer->deleteLater();
+    peer = nullptr;
+}
+
+}  // namespace qv

@@ -1,0 +1,87 @@
+# qv_services: the toolkit's services: remote-control channel, language and help, message
+# handler, proxy style, App Nap layer, about and library dialogs, build version table and the
+# application information box, with the about images and the German catalogue compiled in.
+# Headers are included as <qv/xxx.h>.
+
+# --- Resources: about images painted at build time, the catalogue made by lrelease ---
+set(QV_SERVICES_RESOURCE_SOURCE "${PROJECT_SOURCE_DIR}/resources/services")
+set(QV_SERVICES_RESOURCE_DIR "${CMAKE_CURRENT_BINARY_DIR}/services_resources")
+if(NOT DEFINED QV_FREEFONT_DIR)
+  set(QV_FREEFONT_DIR "/usr/share/fonts/truetype/freefont")
+endif()
+
+add_executable(qv_about_image_generator "${QV_SERVICES_RESOURCE_SOURCE}/about_image_generator.cpp")
+target_link_libraries(qv_about_image_generator PRIVATE Qt5::Gui)
+rotavue_warnings(qv_about_image_generator)
+
+set(about_images "${QV_SERVICES_RESOURCE_DIR}/images/Head.png" "${QV_SERVICES_RESOURCE_DIR}/images/logo.png")
+add_custom_command(OUTPUT ${about_images}
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:qv_about_image_generator> "${QV_SERVICES_RESOURCE_DIR}" "${QV_FREEFONT_DIR}/FreeSansBold.ttf"
+  DEPENDS qv_about_image_generator
+  COMMENT "Painting the about box's images")
+
+set(catalogue_source "${QV_SERVICES_RESOURCE_SOURCE}/toolkit_de.ts")
+set_source_files_properties("${catalogue_source}" PROPERTIES OUTPUT_LOCATION "${QV_SERVICES_RESOURCE_DIR}/translations")
+qt5_add_translation(QV_SERVICES_CATALOGUES "${catalogue_source}")
+
+configure_file("${QV_SERVICES_RESOURCE_SOURCE}/qv_services.qrc" "${QV_SERVICES_RESOURCE_DIR}/qv_services.qrc" COPYONLY)
+set(QV_SERVICES_RCC_OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/qrc_qv_services.cpp")
+add_custom_command(OUTPUT "${QV_SERVICES_RCC_OUTPUT}"
+  COMMAND Qt5::rcc --name qv_services --output "${QV_SERVICES_RCC_OUTPUT}" "${QV_SERVICES_RESOURCE_DIR}/qv_services.qrc"
+  DEPENDS "${QV_SERVICES_RESOURCE_DIR}/qv_services.qrc" ${about_images} ${QV_SERVICES_CATALOGUES}
+  COMMENT "Compiling the services' resources")
+set_source_files_properties("${QV_SERVICES_RCC_OUTPUT}" PROPERTIES SKIP_AUTOMOC ON GENERATED ON)
+
+# --- Build ids, read from git at every build; the header changes only when an id does ---
+set(QV_GIT_VERSION_DIR "${CMAKE_CURRENT_BINARY_DIR}/services_generated")
+set(QV_GIT_VERSION_HEADER "${QV_GIT_VERSION_DIR}/git_version_ids.h")
+add_custom_target(qv_git_version_ids
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTPUT=${QV_GIT_VERSION_HEADER}
+          -P "${CMAKE_CURRENT_LIST_DIR}/git_version.cmake"
+  BYPRODUCTS "${QV_GIT_VERSION_HEADER}"
+  COMMENT "Reading the build ids from git"
+  VERBATIM)
+
+add_library(qv_services STATIC
+  qv/about_box.cpp
+  qv/about_box.h
+  qv/app_info_box.cpp
+  qv/app_info_box.h
+  qv/app_nap.cpp
+  qv/app_nap.h
+  qv/git_version.cpp
+  qv/git_version.h
+  qv/help.cpp
+  qv/help.h
+  qv/ipc.cpp
+  qv/ipc.h
+  qv/ipc_client.cpp
+  qv/ipc_client.h
+  qv/ipc_peer.cpp
+  qv/ipc_peer.h
+  qv/ipc_server.cpp
+  qv/ipc_server.h
+  qv/ipc_wire.cpp
+  qv/ipc_wire.h
+  qv/language.cpp
+  qv/language.h
+  qv/library_info_dialog.cpp
+  qv/library_info_dialog.h
+  qv/message_handler.cpp
+  qv/message_handler.h
+  qv/proxy_style.cpp
+  qv/proxy_style.h
+  qv/services_resources.cpp
+  qv/services_resources.h
+  "${QV_SERVICES_RCC_OUTPUT}")
+add_dependencies(qv_services qv_git_version_ids)
+target_include_directories(qv_services
+  PUBLIC "${CMAKE_CURRENT_LIST_DIR}"
+  PRIVATE "${QV_GIT_VERSION_DIR}")
+target_link_libraries(qv_services PUBLIC qv_widgets Qt5::Network)
+rotavue_warnings(qv_services)
+
+if(ROTAVUE_TESTS)
+  add_subdirectory(tests/services)
+endif()
