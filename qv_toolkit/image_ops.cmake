@@ -1,6 +1,13 @@
 # The pixel operations of qv_image: threaded region processing, orientation, tone, fill and
 # translation, scaling, box blur with the processor-feature probe, colour conversions, drawing.
 target_sources(qv_image PRIVATE
+  qv/cpu_features.cpp
+  qv/cpu_features.h
+  qv/image_blur.cpp
+  qv/image_blur.h
+  qv/image_blur_avx2.cpp
+  qv/image_blur_body.h
+  qv/image_blur_sse2.cpp
   qv/image_fill.cpp
   qv/image_gamma.cpp
   qv/image_orientation.cpp
@@ -17,3 +24,5 @@ set_source_files_properties(qv/image_scale_bilinear.cpp PROPERTIES COMPILE_OPTIO
 if(ROTAVUE_TESTS)
   add_subdirectory(tests/image_ops)
 endif()
+
+add_subdirectory(bench)

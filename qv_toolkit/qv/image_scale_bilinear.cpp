@@ -39,7 +39,8 @@ struct area_target {
 
 struct area_schedule {
     std::vector<area_target> targets;
-    float norm = 0;  // m / n
+    float norm = 0;     // m / n
+    int uniform = 0;    // n / m when every target takes that many whole values and nothing else
 };
 
 // Every source value has m units to give and every target takes n: the budget b counts what the
@@ -74,6 +75,8 @@ area_schedule make_area_schedule(int n, int m) {
         }
         b += n;
     }
+    if (n % m == 0)
+        schedule.uniform = n / m;
     return schedule;
 }
 
@@ -103,16 +106,76 @@ inline void store_pixel(unsigned char* p, __m128 v) {
     std::memcpy(p, &word, 4);
 }
 
+// Sixteen bytes of a row as four vectors of floats.
+struct sixteen_floats {
+    __m128 v[4];
+};
+
+inline sixteen_floats widen(const unsigned char* bytes16) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes16));
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+    return {{_mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero)), _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero)),
+             _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero)), _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero))}};
+}
+
+// The sum of c whole pixels from p, added left to right; four at a time where it can.
+inline __m128 sum_of_pixels(const unsigned char* p, int c) {
+    __m128 sum;
+    int i;
+    if (c >= 4) {
+        const sixteen_floats f = widen(p);
+        sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(f.v[0], f.v[1]), f.v[2]), f.v[3]);
+        i = 4;
+    } else {
+        sum = load_pixel(p);
+        i = 1;
+    }
+    for (; i + 4 <= c; i += 4) {
+        const sixteen_floats f = widen(p + 4 * i);
+        for (const __m128& v : f.v)
+            sum = _mm_add_ps(sum, v);
+    }
+    for (; i < c; ++i)
+        sum = _mm_add_ps(sum, load_pixel(p + 4 * i));
+    return sum;
+}
+
+// A whole-number factor: every target is the mean of c neighbours. Halving, the commonest,
+// takes two targets from one 16-byte load.
+void reduce_row_4_uniform(const unsigned char* in, unsigned char* out, int targets, int c, float norm_value) {
+    const __m128 norm = _mm_set1_ps(norm_value);
+    int j = 0;
+    if (c == 2) {
+        for (; j + 2 <= targets; j += 2, in += 16, out += 8) {
+            const sixteen_floats f = widen(in);
+            const __m128i pair = _mm_packs_epi32(round_half_up(_mm_mul_ps(_mm_add_ps(f.v[0], f.v[1]), norm)),
+                                                 round_half_up(_mm_mul_ps(_mm_add_ps(f.v[2], f.v[3]), norm)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(pair, pair));
+        }
+    }
+    for (; j < targets; ++j, in += 4 * c, out += 4)
+        store_pixel(out, _mm_mul_ps(sum_of_pixels(in, c), norm));
+}
+
 // One source row of 4-byte pixels to its reduced row; the four channels ride in one register.
 void reduce_row_4(const unsigned char* in, unsigned char* out, const area_schedule& schedule) {
+    if (schedule.uniform > 0) {
+        reduce_row_4_uniform(in, out, int(schedule.targets.size()), schedule.uniform, schedule.norm);
+        return;
+    }
     const __m128 norm = _mm_set1_ps(schedule.norm);
     unsigned char* target_pixel = out;
     for (const area_target& t : schedule.targets) {
-        __m128 sum = t.rest >= 0 ? _mm_mul_ps(load_pixel(in + 4 * t.rest), _mm_set1_ps(t.rest_weight))
-                                 : _mm_setzero_ps();
-        const unsigned char* p = in + 4 * t.first;
-        for (int i = 0; i < t.count; ++i, p += 4)
-            sum = _mm_add_ps(sum, load_pixel(p));
+        __m128 sum;
+        if (t.rest >= 0) {
+            sum = _mm_mul_ps(load_pixel(in + 4 * t.rest), _mm_set1_ps(t.rest_weight));
+            for (int i = 0; i < t.count; ++i)
+                sum = _mm_add_ps(sum, load_pixel(in + 4 * (t.first + i)));
+        } else {
+            sum = t.count > 0 ? sum_of_pixels(in + 4 * t.first, t.count) : _mm_setzero_ps();
+        }
         if (t.partial >= 0)
             sum = _mm_add_ps(sum, _mm_mul_ps(load_pixel(in + 4 * t.partial), _mm_set1_ps(t.partial_weight)));
         store_pixel(target_pixel, _mm_mul_ps(sum, norm));
@@ -131,105 +194,110 @@ void reduce_row_1(const unsigned char* in, unsigned char* out, const area_schedu
     }
 }
 
-// The column sums of one band of result rows: one float a channel of the reduced row. Every
-// operation is the same for each byte of the row, so 16 bytes go at a time.
-class column_sums {
+// The reduced source rows that one result row needs, by source row index: a window that slides
+// down the band, so that the row two result rows share is reduced once.
+class reduced_rows {
 public:
-    explicit column_sums(std::size_t bytes) : sums_(bytes) {}
+    reduced_rows(std::size_t row_bytes, int capacity)
+        : row_bytes_(row_bytes), capacity_(capacity), bytes_(row_bytes * std::size_t(capacity)) {}
 
-    // sums = row × weight (weight < 0: all 0)
-    void start(const unsigned char* row, float weight) {
-        if (weight < 0) {
-            std::fill(sums_.begin(), sums_.end(), 0.0f);
-            return;
-        }
-        apply(row, [weight](__m128, __m128 v) { return _mm_mul_ps(v, _mm_set1_ps(weight)); },
-              [weight](float, float v) { return v * weight; });
+    template <typename Reduce>
+    void cover(int first, int last, const Reduce& reduce) {
+        for (int k = std::max(first, next_); k <= last; ++k)
+            reduce(k, row(k));
+        next_ = std::max(next_, last + 1);
     }
-    void add(const unsigned char* row) {
-        apply(row, [](__m128 s, __m128 v) { return _mm_add_ps(s, v); }, [](float s, float v) { return s + v; });
-    }
-    void add(const unsigned char* row, float weight) {
-        apply(row, [weight](__m128 s, __m128 v) { return _mm_add_ps(s, _mm_mul_ps(v, _mm_set1_ps(weight))); },
-              [weight](float s, float v) { return s + v * weight; });
-    }
-    void store(unsigned char* out, float norm) const {
-        const std::size_t n = sums_.size();
-        const __m128 scale = _mm_set1_ps(norm);
-        std::size_t i = 0;
-        for (; i + 16 <= n; i += 16) {
-            const float* s = sums_.data() + i;
-            const __m128i a = _mm_packs_epi32(round_half_up(_mm_mul_ps(_mm_loadu_ps(s), scale)),
-                                              round_half_up(_mm_mul_ps(_mm_loadu_ps(s + 4), scale)));
-            const __m128i b = _mm_packs_epi32(round_half_up(_mm_mul_ps(_mm_loadu_ps(s + 8), scale)),
-                                              round_half_up(_mm_mul_ps(_mm_loadu_ps(s + 12), scale)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
-        }
-        for (; i < n; ++i)
-            out[i] = round_to_byte(sums_[i] * norm);
-    }
+    unsigned char* row(int k) { return bytes_.data() + row_bytes_ * std::size_t(k % capacity_); }
 
 private:
-    template <typename Vector, typename Scalar>
-    void apply(const unsigned char* row, Vector vector_op, Scalar scalar_op) {
-        const std::size_t n = sums_.size();
-        const __m128i zero = _mm_setzero_si128();
-        std::size_t i = 0;
-        for (; i + 16 <= n; i += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-            const __m128i low = _mm_unpacklo_epi8(bytes, zero);
-            const __m128i high = _mm_unpackhi_epi8(bytes, zero);
-            const __m128 v[4] = {_mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero)),
-                                 _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero)),
-                                 _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero)),
-                                 _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero))};
-            float* s = sums_.data() + i;
-            for (int q = 0; q < 4; ++q)
-                _mm_storeu_ps(s + 4 * q, vector_op(_mm_loadu_ps(s + 4 * q), v[q]));
-        }
-        for (; i < n; ++i)
-            sums_[i] = scalar_op(sums_[i], float(row[i]));
-    }
-
-    std::vector<float> sums_;
+    std::size_t row_bytes_;
+    int capacity_;
+    int next_ = 0;
+    std::vector<unsigned char> bytes_;
 };
+
+// Result row from the reduced rows of its target, column by column in one pass: the sum of each
+// byte position starts at the rest of the shared row (or the first whole row), adds the whole
+// rows top to bottom, then the share of the partial row.
+void reduce_down(reduced_rows& rows, const area_target& t, float norm, std::size_t row_bytes, unsigned char* out) {
+    const bool has_rest = t.rest >= 0;
+    const int whole_from = has_rest ? t.first : t.first + 1;
+    const int whole_end = t.first + t.count;
+    const bool has_partial = t.partial >= 0;
+    const __m128 rest_weight = _mm_set1_ps(t.rest_weight);
+    const __m128 partial_weight = _mm_set1_ps(t.partial_weight);
+    const __m128 scale = _mm_set1_ps(norm);
+    const unsigned char* start_row = rows.row(has_rest ? t.rest : t.first);
+    const bool empty_start = !has_rest && t.count == 0;  // a target made of a partial row alone
+
+    std::size_t i = 0;
+    for (; i + 16 <= row_bytes; i += 16) {
+        sixteen_floats sum = empty_start ? sixteen_floats{{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(),
+                                                          _mm_setzero_ps()}}
+                                         : widen(start_row + i);
+        if (has_rest)
+            for (__m128& v : sum.v)
+                v = _mm_mul_ps(v, rest_weight);
+        for (int k = whole_from; k < whole_end; ++k) {
+            const sixteen_floats add = widen(rows.row(k) + i);
+            for (int q = 0; q < 4; ++q)
+                sum.v[q] = _mm_add_ps(sum.v[q], add.v[q]);
+        }
+        if (has_partial) {
+            const sixteen_floats add = widen(rows.row(t.partial) + i);
+            for (int q = 0; q < 4; ++q)
+                sum.v[q] = _mm_add_ps(sum.v[q], _mm_mul_ps(add.v[q], partial_weight));
+        }
+        const __m128i a = _mm_packs_epi32(round_half_up(_mm_mul_ps(sum.v[0], scale)),
+                                          round_half_up(_mm_mul_ps(sum.v[1], scale)));
+        const __m128i b = _mm_packs_epi32(round_half_up(_mm_mul_ps(sum.v[2], scale)),
+                                          round_half_up(_mm_mul_ps(sum.v[3], scale)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+    }
+    for (; i < row_bytes; ++i) {
+        float sum = empty_start ? 0.0f : float(start_row[i]);
+        if (has_rest)
+            sum *= t.rest_weight;
+        for (int k = whole_from; k < whole_end; ++k)
+            sum += float(rows.row(k)[i]);
+        if (has_partial)
+            sum += float(rows.row(t.partial)[i]) * t.partial_weight;
+        out[i] = round_to_byte(sum * norm);
+    }
+}
 
 struct reduction {
     pixel_view source;
     pixel_view result;
     area_schedule across;  // source width to result width
     area_schedule down;    // source height to result height
+    int rows_per_target;   // the most source rows one result row takes
 };
 
-// Result rows first … last: each needed source row is reduced along its length once (the row a
-// result row shares with the next one is kept for it) and added into the column sums.
+int most_rows_per_target(const area_schedule& schedule) {
+    int most = 1;
+    for (const area_target& t : schedule.targets)
+        most = std::max(most, t.count + (t.rest >= 0) + (t.partial >= 0));
+    return most;
+}
+
+// Result rows first … last: the source rows they take are reduced along their length as the
+// window reaches them, then each result row is summed down from its rows.
 void reduce_band(const reduction& r, int first, int last) {
     const std::size_t row_bytes = std::size_t(r.result.width) * std::size_t(r.result.bytes_per_pixel);
-    std::vector<unsigned char> reduced(row_bytes);
-    int reduced_index = -1;
-    const auto reduced_row = [&](int k) -> const unsigned char* {
-        if (k != reduced_index) {
-            if (r.source.bytes_per_pixel == 4)
-                reduce_row_4(r.source.row(k), reduced.data(), r.across);
-            else
-                reduce_row_1(r.source.row(k), reduced.data(), r.across);
-            reduced_index = k;
-        }
-        return reduced.data();
+    reduced_rows rows(row_bytes, r.rows_per_target);
+    const auto reduce_across = [&r](int k, unsigned char* out) {
+        if (r.source.bytes_per_pixel == 4)
+            reduce_row_4(r.source.row(k), out, r.across);
+        else
+            reduce_row_1(r.source.row(k), out, r.across);
     };
-
-    column_sums sums(row_bytes);
     for (int j = first; j <= last; ++j) {
         const area_target& t = r.down.targets[std::size_t(j)];
-        if (t.rest >= 0)
-            sums.start(reduced_row(t.rest), t.rest_weight);
-        else
-            sums.start(nullptr, -1.0f);
-        for (int k = t.first; k < t.first + t.count; ++k)
-            sums.add(reduced_row(k));
-        if (t.partial >= 0)
-            sums.add(reduced_row(t.partial), t.partial_weight);
-        sums.store(r.result.row(j), r.down.norm);
+        const int top = t.rest >= 0 ? t.rest : t.first;
+        const int bottom = t.partial >= 0 ? t.partial : t.first + t.count - 1;
+        rows.cover(top, bottom, reduce_across);
+        reduce_down(rows, t, r.down.norm, row_bytes, r.result.row(j));
     }
 }
 
@@ -327,7 +395,8 @@ image_unified<Impl> image_unified<Impl>::scaled_bilinear(int width, int height) 
         });
     } else {
         scoped_timer timer("downscaling", true, std::uint64_t(sw) * std::uint64_t(sh) * bytes_per_pixel);
-        const reduction r{from, to, make_area_schedule(sw, w), make_area_schedule(sh, h)};
+        const area_schedule down = make_area_schedule(sh, h);
+        const reduction r{from, to, make_area_schedule(sw, w), down, most_rows_per_target(down)};
         image_threaded_process(result, QRect(0, 0, w, h),
                                [&r](image_unified&, QRect band) { reduce_band(r, band.top(), band.bottom()); },
                                false);

@@ -6,6 +6,8 @@
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // The pools' threads run by then: death tests start the program afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     qv::image_freeimage::init();
     return RUN_ALL_TESTS();
 }
