@@ -8,6 +8,9 @@ target_sources(qv_image PRIVATE
   qv/image_blur_avx2.cpp
   qv/image_blur_body.h
   qv/image_blur_sse2.cpp
+  qv/image_colour.cpp
+  qv/image_colour.h
+  qv/image_draw.cpp
   qv/image_fill.cpp
   qv/image_gamma.cpp
   qv/image_orientation.cpp
