@@ -7,9 +7,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUrl>
+#include <cstdio>
 
 namespace qv {
 
@@ -25,6 +26,18 @@ QString help_folder() {
         return {};
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return folder;
+}
+
+// Writes `bytes` to a new file beside `path` and renames it to `path`: the rename replaces
+// whatever stands there, a planted link included, where opening `path` would follow it.
+bool write_completely(const QString& path, const QByteArray& bytes) {
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }
 
 }  // namespace
@@ -49,13 +62,12 @@ void open_help(const QString& path_template) {
         return;
     }
     const QString name = QCoreApplication::applicationName().toLower().remove(QLatin1Char(' '));
-    QSaveFile target(folder + QStringLiteral("/%1_help_%2.html").arg(name, lang));
-    const QByteArray bytes = text.toUtf8();
-    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit()) {
-        qWarning() << "Could not write the help page" << target.fileName() << ":" << target.errorString();
+    const QString target = folder + QStringLiteral("/%1_help_%2.html").arg(name, lang);
+    if (!write_completely(target, text.toUtf8())) {
+        qWarning() << "Could not write the help page" << target;
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(target.fileName()));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(target));
 }
 
 }  // namespace qv

@@ -1,0 +1,83 @@
+#pragma once
+// Helpers of the offscreen service tests: the program's QApplication (from the stk Qt tests'
+// header), settings and cache folders of the test's own, acting on modal windows while they
+// run, and noticing a request to quit.
+#include "message_capture.h"
+
+#include <qt_application.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace services_test {
+
+using stk_test::wait_until;
+
+// The settings store and the cache folder live in a temporary folder for the whole program.
+class private_folders : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static QTemporaryDir* const folder = new QTemporaryDir;
+        QCoreApplication::setOrganizationName("Quorvane");
+        QCoreApplication::setApplicationName("Rotavue v2");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder->filePath("config"));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(folder->filePath("cache")));
+    }
+};
+
+inline ::testing::Environment* const private_folders_environment =
+    ::testing::AddGlobalTestEnvironment(new private_folders);
+
+// While it lives, runs `action` on the first visible window of type Window, as soon as the
+// code under test shows it (modally: the action must close it).
+template <typename Window>
+class when_shown {
+public:
+    explicit when_shown(std::function<void(Window&)> action) : action(std::move(action)) {
+        QObject::connect(&poll, &QTimer::timeout, [this] { look(); });
+        poll.start(10);
+    }
+    when_shown(const when_shown&) = delete;
+    when_shown& operator=(const when_shown&) = delete;
+
+    bool appeared() const { return seen; }
+
+private:
+    void look() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<Window*>(widget);
+            if (window != nullptr && window->isVisible()) {
+                poll.stop();
+                seen = true;
+                action(*window);
+                return;
+            }
+        }
+    }
+
+    std::function<void(Window&)> action;
+    QTimer poll;
+    bool seen = false;
+};
+
+// Whether QCoreApplication::quit() was called: a new event loop then returns -1 at once. The
+// request is cleared again, so that later modal windows of the test program still run.
+inline bool take_quit_request() {
+    QEventLoop probe;
+    QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
+    const bool requested = probe.exec() == -1;
+    if (requested) {
+        // The application's own loop clears the request when it ends.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
+    return requested;
+}
+
+}  // namespace services_test
