@@ -25,10 +25,6 @@ void say(const std::string& line) {
     log_line(stdout, line);
 }
 
-std::string number_text(unsigned long long number) {
-    return std::to_string(number);
-}
-
 bool contains(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
 }
@@ -134,7 +130,7 @@ exiftool::answer exiftool::exchange(const std::vector<std::string>& argument_lin
     // Numbered framing: an answer is complete only at its own ready line, and ExifTool's status
     // and error output come framed with it.
     const unsigned long long number = ++request_number_;
-    const std::string n = number_text(number);
+    const std::string n = std::to_string(number);
     std::string request;
     for (const std::string& line : argument_lines)
         request += line + "\n";
@@ -148,7 +144,7 @@ exiftool::answer exiftool::exchange(const std::vector<std::string>& argument_lin
 }
 
 exiftool::answer exiftool::read_answer(unsigned long long number) {
-    const std::string n = number_text(number);
+    const std::string n = std::to_string(number);
     const std::string ready = "{ready" + n + "}";
     const std::string done = "{done" + n + "}";
     const clock::time_point deadline = clock::now() + options_.request_timeout;
@@ -156,18 +152,17 @@ exiftool::answer exiftool::read_answer(unsigned long long number) {
     while (!exiftool_protocol::ends_with_line(out, ready)) {
         const clock::time_point next_warning = std::min(deadline, clock::now() + std::chrono::seconds(1));
         const child_process::wait_result got = process_.read_some(out, err, next_warning);
-        if (got == child_process::wait_result::data)
-            continue;
-        if (got == child_process::wait_result::closed || !process_.running()) {
+        if (got == child_process::wait_result::closed ||
+            (got == child_process::wait_result::timeout && !process_.running())) {
             recover("Exiftool died while we are waiting for output.");
             return {};
         }
-        if (clock::now() >= deadline) {
+        if (clock::now() >= deadline) {  // also for a child that talks without ever answering
             recover("Exiftool didn't answer within " + std::to_string(options_.request_timeout.count()) +
                     " msec. Killing it.");
             return {};
         }
-        if (!silent_mode_)
+        if (got == child_process::wait_result::timeout && !silent_mode_)
             say("Warning: Exiftool didn't supply any data in the last 1000 msec.");
     }
     // The error output's marker comes before the ready line; a stand-in that has none is not

@@ -82,6 +82,13 @@ TEST_F(exiftool_child, a_hung_write_is_reported) {
     EXPECT_EQ(starts(3), 3);
 }
 
+TEST_F(exiftool_child, a_child_that_talks_without_answering_times_out_too) {
+    qv::exiftool bridge(stand_in("while (1) { print STDERR \"busy\\n\"; select(undef, undef, undef, 0.05); }\n"));
+    bridge.silent(true);
+    EXPECT_FALSE(bridge.write_exif_data(photo, {{"Artist", "x"}}));
+    EXPECT_EQ(starts(2), 2);
+}
+
 TEST_F(exiftool_child, a_child_that_dies_is_restarted_once_per_failed_request) {
     qv::exiftool bridge(stand_in("while (<STDIN>) { exit 3 if /^-execute/; }\n"));
     EXPECT_TRUE(bridge.read_exif_data(photo).empty());
