@@ -95,11 +95,34 @@ set(QV_WIDGETS_SOURCES
   qv/widget_fold_compat.cpp
   qv/widget_fold_compat.h)
 
+# The image views, the view widget, the scrollable strip with its thumbnail tile and the
+# navigation view.
+list(APPEND QV_WIDGETS_SOURCES
+  qv/graphics_view.cpp
+  qv/graphics_view.h
+  qv/graphics_view_navigation.cpp
+  qv/graphics_view_navigation.h
+  qv/key_state.cpp
+  qv/key_state.h
+  qv/scene_image.cpp
+  qv/scene_image.h
+  qv/view_background.cpp
+  qv/view_background.h
+  qv/view_widget.cpp
+  qv/view_widget.h
+  qv/widget_box_scrollable.cpp
+  qv/widget_box_scrollable.h
+  qv/widget_thumbnail.cpp
+  qv/widget_thumbnail.h)
+
 add_library(qv_widgets STATIC ${QV_WIDGETS_SOURCES} "${QV_TOOLKIT_RCC_OUTPUT}")
 target_include_directories(qv_widgets PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
 target_link_libraries(qv_widgets PUBLIC qv_image stk stk_qt lfgui Qt5::Widgets)
 rotavue_warnings(qv_widgets)
+# The live Space-key state of the image views is read from the X server.
+target_link_libraries(qv_widgets PRIVATE PkgConfig::XCB)
 
 if(ROTAVUE_TESTS)
   add_subdirectory(tests/widgets)
+  add_subdirectory(tests/views)
 endif()

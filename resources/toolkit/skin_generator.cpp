@@ -174,6 +174,19 @@ QImage fold_arrow(bool folded) {
     return image;
 }
 
+// --- image view background: 20 x 20, four 10 x 10 squares, grey at top left and bottom
+// right, white at top right and bottom left; no alpha, saved as a 24-bit PNG ---
+
+QImage checkerboard() {
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(QColor(255, 255, 255));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 10, 10, QColor(128, 128, 128));
+    painter.fillRect(10, 10, 10, 10, QColor(128, 128, 128));
+    painter.end();
+    return image;
+}
+
 struct skin_image {
     const char* path;
     std::function<QImage()> paint;
@@ -205,6 +218,7 @@ int main(int argc, char** argv) {
         {"gui/fader/fader_normal_no_center_mark_vertical.png", [] { return fader_sprite(false); }},
         {"gui/fold_open.png", [] { return fold_arrow(false); }},
         {"gui/fold_closed.png", [] { return fold_arrow(true); }},
+        {"gui/graphics_view/background.png", checkerboard},
     };
     for (const skin_image& image : images) {
         const QString path = folder + QLatin1Char('/') + QLatin1String(image.path);

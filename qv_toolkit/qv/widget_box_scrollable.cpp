@@ -1,0 +1,72 @@
+#include <qv/widget_box_scrollable.h>
+
+#include <qv/dark_scrollbars.h>
+
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace qv {
+
+widget_box_scrollable::widget_box_scrollable(bool horizontal)
+    : QWidget(nullptr),
+      box_layout(new QBoxLayout(horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom)),
+      scroll_area(new QScrollArea) {
+    box_layout->setContentsMargins(0, 0, 0, 0);
+    box_layout->setSpacing(0);
+    box_layout->addStretch(1);
+
+    scroll_area->setStyleSheet(QStringLiteral("border-style:none;background-color:rgb(47,47,47);"));
+    scroll_area->setContentsMargins(0, 0, 0, 0);
+    scroll_area->setWidgetResizable(true);
+    QScrollBar* across = horizontal ? scroll_area->verticalScrollBar() : scroll_area->horizontalScrollBar();
+    if (horizontal)
+        scroll_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    else
+        scroll_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    across->setEnabled(false);
+    set_dark_scrollbars(scroll_area);
+
+    auto* own_layout = new QVBoxLayout(this);
+    own_layout->setContentsMargins(1, 1, 1, 1);
+    own_layout->setSpacing(0);
+    own_layout->addWidget(scroll_area);
+
+    auto* content = new QWidget;
+    content->setStyleSheet(QStringLiteral("border-style:none;"));
+    content->setLayout(box_layout);
+    scroll_area->setWidget(content);
+}
+
+widget_box_scrollable::~widget_box_scrollable() = default;
+
+void widget_box_scrollable::mousePressEvent(QMouseEvent* event) {
+    QWidget::mousePressEvent(event);
+    std::printf("event->isAccepted(): %d \n", event->isAccepted() ? 1 : 0);
+    std::fflush(stdout);
+    lfgui::dispatch(press_callbacks, event);
+}
+
+void widget_box_scrollable::mouseReleaseEvent(QMouseEvent* event) {
+    QWidget::mouseReleaseEvent(event);
+    lfgui::dispatch(release_callbacks, event);
+}
+
+void widget_box_scrollable::mouseDoubleClickEvent(QMouseEvent* event) {
+    QWidget::mouseDoubleClickEvent(event);
+    lfgui::dispatch(double_click_callbacks, event);
+}
+
+void widget_box_scrollable::mouseMoveEvent(QMouseEvent* event) {
+    QWidget::mouseMoveEvent(event);
+    lfgui::dispatch(move_callbacks, event);
+}
+
+void widget_box_scrollable::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (paint_hook)
+        paint_hook(event);
+}
+
+}  // namespace qv

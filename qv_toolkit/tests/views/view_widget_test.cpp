@@ -1,0 +1,165 @@
+// The view widget: its button bar and groups, the zoom level, the background grey and fitting
+// the image into its view and into a second view of the scene.
+#include "views_test_support.h"
+
+#include <qv/view_widget.h>
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace views_test;
+
+std::vector<QPushButton*> add_buttons(qv::view_widget& widget, qv::view_widget::button_slot slot, int count) {
+    std::vector<QPushButton*> buttons;
+    for (int i = 0; i < count; ++i) {
+        auto* button = new QPushButton(QString::number(i));
+        button->setFixedSize(30, 20);
+        widget.add_button(button, slot);
+        buttons.push_back(button);
+    }
+    return buttons;
+}
+
+TEST(view_widget, without_a_bar_add_button_only_complains) {
+    qv::view_widget widget(nullptr, false);
+    EXPECT_EQ(widget.findChild<QWidget*>(QStringLiteral("buttons")), nullptr);
+    EXPECT_EQ(widget.view->objectName(), QStringLiteral("view"));
+    QPushButton button(QStringLiteral("b"));
+    testing::internal::CaptureStderr();
+    widget.add_button(&button, qv::view_widget::button_slot::left);
+    widget.add_button(&button, qv::view_widget::button_slot::right);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "This view_widget has buttons disabled... you can't do this.\n"
+              "This view_widget has buttons disabled... you can't do this.\n");
+    EXPECT_EQ(button.parent(), nullptr);
+}
+
+TEST(view_widget, bar_groups_place_buttons_left_centred_and_right) {
+    qv::view_widget widget(nullptr, true);
+    widget.resize(600, 400);
+    const auto left = add_buttons(widget, qv::view_widget::button_slot::left, 3);
+    const auto middle = add_buttons(widget, qv::view_widget::button_slot::middle, 2);
+    const auto right = add_buttons(widget, qv::view_widget::button_slot::right, 3);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    auto* bar = widget.findChild<QWidget*>(QStringLiteral("buttons"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->geometry().bottom() + 1, widget.view->geometry().top()) << "the bar sits above the view";
+    EXPECT_EQ(bar->height(), 20 + 6 + 6);
+
+    const auto x_in_bar = [bar](QWidget* w) { return w->mapTo(bar, QPoint(0, 0)).x(); };
+    EXPECT_EQ(x_in_bar(left[0]), 14);
+    EXPECT_EQ(x_in_bar(left[1]), 14 + 30 + 6);
+    EXPECT_EQ(x_in_bar(left[2]), 14 + 2 * (30 + 6));
+    EXPECT_EQ(x_in_bar(right[2]) + 30, bar->width() - 14);
+    EXPECT_EQ(x_in_bar(right[1]) + 30 + 6, x_in_bar(right[2]));
+    EXPECT_EQ(x_in_bar(right[0]) + 30 + 6, x_in_bar(right[1]));
+    EXPECT_EQ(x_in_bar(middle[0]) + 30 + 6, x_in_bar(middle[1]));
+    EXPECT_LT(x_in_bar(left[2]) + 30, x_in_bar(middle[0]));
+    EXPECT_LT(x_in_bar(middle[1]) + 30, x_in_bar(right[0]));
+}
+
+TEST(view_widget, zoom_level_is_set_through_the_view_which_signals_a_change) {
+    qv::view_widget widget(nullptr, false);
+    QSignalSpy view_changed(widget.view, &qv::graphics_view::zoom_level_changed);
+    QSignalSpy widget_changed(&widget, &qv::view_widget::zoom_level_changed);
+    widget.set_zoom_level(1);
+    EXPECT_EQ(view_changed.count(), 0);
+    widget.set_zoom_level(2);
+    ASSERT_EQ(view_changed.count(), 1);
+    EXPECT_DOUBLE_EQ(view_changed.at(0).at(0).toDouble(), 2.0);
+    EXPECT_EQ(widget.get_zoom_level(), 2.0f);
+    EXPECT_DOUBLE_EQ(widget.view->transform().m22(), 2.0);
+    widget.set_zoom_level(2);
+    EXPECT_EQ(view_changed.count(), 1);
+    EXPECT_EQ(widget_changed.count(), 0);
+}
+
+TEST(view_widget, background_grey_is_truncated_toward_zero) {
+    const std::vector<std::pair<float, int>> cases = {{0, 0}, {127.9f, 127}, {-0.5f, 0}, {255, 255}, {64.2f, 64}};
+    qv::view_widget widget(nullptr, false);
+    widget.resize(200, 150);
+    widget.set_image(nullptr, false);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    for (const auto& [grey, level] : cases) {
+        widget.set_background_grayscale(grey);
+        EXPECT_EQ(widget.styleSheet(), QStringLiteral("#view{border:none;background:rgb(%1,%1,%1);}").arg(level));
+        const QImage shot = render(*widget.view);
+        EXPECT_EQ(pixel(shot, 100, 75), QColor(level, level, level)) << grey;
+    }
+}
+
+class view_widget_fit : public ::testing::Test {
+protected:
+    view_widget_fit() {
+        widget.resize(400, 300);
+        widget.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        widget.view->zoom_hook = [this](float scale) { hook_scales.push_back(scale); };
+    }
+
+    std::unique_ptr<QImage> photo = filled_image(800, 400, QColor(30, 60, 90));
+    qv::view_widget widget{nullptr, false};
+    std::vector<float> hook_scales;
+};
+
+TEST_F(view_widget_fit, fitting_shows_the_whole_image_and_reports_the_scale) {
+    widget.set_image(photo.get(), true);
+    const QRect shown = widget.view->mapFromScene(QRectF(0, 0, 800, 400)).boundingRect();
+    EXPECT_GE(shown.left(), 0);
+    EXPECT_LE(shown.right(), 400);
+    EXPECT_GE(shown.width(), 390) << "the width fills the view";
+    EXPECT_EQ(widget.view->sceneRect(), QRectF(0, 0, 800, 400));
+    ASSERT_EQ(hook_scales.size(), 1u);
+    EXPECT_EQ(hook_scales[0], widget.get_zoom_level());
+    EXPECT_NEAR(hook_scales[0], 0.5, 0.01);
+}
+
+TEST_F(view_widget_fit, without_an_image_nothing_is_fitted_or_reported) {
+    widget.set_zoom_level(3);
+    widget.set_image(nullptr, true);
+    widget.fit_image(true);
+    EXPECT_TRUE(hook_scales.empty());
+    EXPECT_EQ(widget.get_zoom_level(), 3.0f);
+    EXPECT_EQ(widget.scene_item->boundingRect(), QRectF(0, 0, 1, 1));
+}
+
+TEST_F(view_widget_fit, a_second_view_is_always_fitted_the_first_only_when_asked) {
+    widget.set_image(photo.get(), false);
+    widget.set_zoom_level(3);
+    QGraphicsView second(widget.scene);
+    second.resize(200, 200);
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+
+    widget.fit_image(false);
+    EXPECT_EQ(widget.get_zoom_level(), 3.0f);
+    const QRect in_second = second.mapFromScene(QRectF(0, 0, 800, 400)).boundingRect();
+    EXPECT_GE(in_second.width(), 180);
+    EXPECT_LE(in_second.width(), 201);
+    ASSERT_EQ(hook_scales.size(), 1u);
+    EXPECT_EQ(hook_scales[0], 3.0f);
+
+    // A third view is left alone.
+    QGraphicsView third(widget.scene);
+    third.resize(100, 100);
+    widget.fit_image(true);
+    EXPECT_DOUBLE_EQ(third.transform().m11(), 1.0);
+    EXPECT_NEAR(widget.get_zoom_level(), 0.5, 0.025);  // less the margin and scroll bars
+}
+
+TEST(view_widget, destroying_the_widget_leaves_a_navigation_of_its_scene_without_one) {
+    auto widget = std::make_unique<qv::view_widget>(nullptr, false);
+    QGraphicsView outside(widget->scene);
+    widget.reset();
+    EXPECT_EQ(outside.scene(), nullptr);
+    EXPECT_FALSE(render(outside).isNull());
+}
+
+}  // namespace
