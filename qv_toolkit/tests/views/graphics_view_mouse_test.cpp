@@ -114,14 +114,19 @@ TEST_F(view_mouse, moves_with_space_held_pan_by_scene_units) {
         {0.5, {100, 100}, {80, 130}, false, 40, -60},
         {0.5, {100, 100}, {80, 130}, true, 4, -6},
     };
+    std::vector<QPoint> pans;
+    bool moved = false;
     for (const pan_case& c : cases) {
+        view->pan_hook = nullptr;
+        view->move_hook = nullptr;
+        view->after_mouse_hook = nullptr;
         view->QGraphicsView::setTransform(QTransform::fromScale(c.scale, c.scale));
         send_mouse(viewport, QEvent::MouseButtonPress, c.from);
         send_mouse(viewport, QEvent::MouseButtonRelease, c.from);
         view->cursor_color = 0;
-        std::vector<QPoint> pans;
+        pans.clear();
+        moved = false;
         view->pan_hook = [&](int dx, int dy) { pans.emplace_back(dx, dy); };
-        bool moved = false;
         view->move_hook = [&](QMouseEvent*) { moved = true; };
         view->after_mouse_hook = [&] { moved = true; };
 

@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <screenshot.png>\n", argv[0]);
         return 2;
     }
-    QApplication app(argc, argv);
+    // Never destroyed: destroying it on the offscreen platform leaves objects the leak checker reports.
+    new QApplication(argc, argv);
     qv::init_toolkit_resources();
     for (const char* font : {":/images/FreeSans.ttf", ":/images/FreeSansBold.ttf"})
         QFontDatabase::addApplicationFont(QString::fromLatin1(font));

@@ -134,7 +134,9 @@ TEST_F(strip_mouse, a_press_on_a_tile_image_clicks_it_and_stays_there) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(clicked.count(), 1);
     EXPECT_TRUE(calls.empty());
+    QTest::mouseRelease(tile->image_label, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QTest::mousePress(tile->image_label, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseRelease(tile->image_label, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_EQ(clicked.count(), 1) << "only the left button clicks";
 }
 
