@@ -102,7 +102,11 @@ TEST_F(exiftool_child, a_child_that_is_gone_between_requests_is_started_again) {
     const pid_t first = pid_t(bridge.child_pid());
     ASSERT_EQ(starts(1), 1);
     ::kill(first, SIGKILL);
-    ASSERT_TRUE(wait_until_gone(first, 5000));
+    // Once the bridge has seen the child end, the next request starts a new one first.
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    while (bridge.child_pid() != -1 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(bridge.child_pid(), -1);
     EXPECT_EQ(bridge.read_exif_data(photo).size(), 1u);
     EXPECT_EQ(starts(2), 2);
 }
