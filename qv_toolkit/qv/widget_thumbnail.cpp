@@ -20,6 +20,9 @@ widget_thumbnail::widget_thumbnail(int width, int height)
     box_layout->setSpacing(0);
     frame->setLayout(box_layout);
 
+    // Captions are file names and numbers: shown as they are, never as markup.
+    top_label->setTextFormat(Qt::PlainText);
+    bottom_label->setTextFormat(Qt::PlainText);
     top_label->setAlignment(Qt::AlignCenter);
     box_layout->addWidget(top_label, 0);
     box_layout->addWidget(image_label, 1, Qt::AlignCenter);

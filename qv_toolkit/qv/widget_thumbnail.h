@@ -24,6 +24,7 @@ public:
 
     // The frame's layout: the three labels inside a 4-pixel margin.
     QVBoxLayout* box_layout;
+    // The captions show their text as plain text (file names may look like markup).
     QLabel* top_label;
     // Takes the height the captions leave; sends clicked() on a left press.
     clickable_label* image_label;

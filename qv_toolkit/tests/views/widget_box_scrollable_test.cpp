@@ -169,6 +169,13 @@ TEST(thumbnail_tile, keeps_its_size_and_holds_its_labels_inside_a_four_pixel_mar
     EXPECT_LT(image.bottom(), bottom.top());
     EXPECT_EQ(image.center().x(), 60 - 1) << "centred across the tile";
     EXPECT_EQ(tile->top_label->alignment(), Qt::AlignCenter);
+    // A file name that looks like markup is shown as written.
+    tile->bottom_label->setText(QStringLiteral("<b>big</b>.png"));
+    QLabel plain(QStringLiteral("<b>big</b>.png"));
+    plain.setTextFormat(Qt::PlainText);
+    QLabel rich(QStringLiteral("<b>big</b>.png"));
+    ASSERT_NE(plain.sizeHint().width(), rich.sizeHint().width());
+    EXPECT_EQ(tile->bottom_label->sizeHint().width(), plain.sizeHint().width());
     EXPECT_TRUE(tile->path.isEmpty());
 }
 
