@@ -77,13 +77,39 @@ bool save_like_the_export(photo& scaled, const photo& original, const QString& p
     return scaled.save(path, std::string(), 85, false, true, false, false);
 }
 
-// One benchmark step: `prepare` is not timed, `run` is.
+// One benchmark step: `measure` prepares what the step needs, untimed, then returns the
+// seconds of the step alone.
 struct step {
     const char* key;
     const char* label;
     bool needs_exiftool;
     std::function<double(const setting&)> measure;
 };
+
+// The two files the export writes for each photograph.
+struct export_file {
+    QSize box;
+    QString name;
+};
+const export_file full_file{full_box, QStringLiteral("/full_0_0.jpg")};
+const export_file preview_file{preview_box, QStringLiteral("/0_0.jpg")};
+
+std::function<double(const setting&)> scale_to(QSize box) {
+    return [box](const setting& s) {
+        const photo source = load_pixels(s);
+        const QSize size = fitted(s.source, box);
+        return bench::seconds_of([&] { source.scaled_bilinear(size.width(), size.height()); });
+    };
+}
+
+std::function<double(const setting&)> save_as(const export_file& file) {
+    return [file](const setting& s) {
+        const photo source = load_with_metadata(s);
+        const QSize size = fitted(s.source, file.box);
+        photo scaled = source.scaled_bilinear(size.width(), size.height());
+        return bench::seconds_of([&] { save_like_the_export(scaled, source, s.out_folder + file.name); });
+    };
+}
 
 std::vector<step> steps() {
     return {
@@ -95,47 +121,24 @@ std::vector<step> steps() {
          }},
         {"load", "load with profile and metadata", true,
          [](const setting& s) { return bench::seconds_of([&] { load_with_metadata(s); }); }},
-        {"scale_full", "scaled_bilinear to the 3000 x 2000 box", false,
-         [](const setting& s) {
-             const photo source = load_pixels(s);
-             const QSize size = fitted(s.source, full_box);
-             return bench::seconds_of([&] { source.scaled_bilinear(size.width(), size.height()); });
-         }},
-        {"scale_preview", "scaled_bilinear to the 1000 x 667 box", false,
-         [](const setting& s) {
-             const photo source = load_pixels(s);
-             const QSize size = fitted(s.source, preview_box);
-             return bench::seconds_of([&] { source.scaled_bilinear(size.width(), size.height()); });
-         }},
+        {"scale_full", "scaled_bilinear to the 3000 x 2000 box", false, scale_to(full_box)},
+        {"scale_preview", "scaled_bilinear to the 1000 x 667 box", false, scale_to(preview_box)},
         {"thumbnail", "scaled_fast to the 112 x 80 box", false,
          [](const setting& s) {
              const photo source = load_pixels(s);
              const QSize size = thumbnail_size(s.source);
              return bench::seconds_of([&] { source.scaled_fast(size.width(), size.height()); });
          }},
-        {"save_full", "save 3000 x 2000, JPEG q85, with metadata", true,
-         [](const setting& s) {
-             const photo source = load_with_metadata(s);
-             const QSize size = fitted(s.source, full_box);
-             photo scaled = source.scaled_bilinear(size.width(), size.height());
-             return bench::seconds_of([&] { save_like_the_export(scaled, source, s.out_folder + "/full_0_0.jpg"); });
-         }},
-        {"save_preview", "save 1000 x 667, JPEG q85, with metadata", true,
-         [](const setting& s) {
-             const photo source = load_with_metadata(s);
-             const QSize size = fitted(s.source, preview_box);
-             photo scaled = source.scaled_bilinear(size.width(), size.height());
-             return bench::seconds_of([&] { save_like_the_export(scaled, source, s.out_folder + "/0_0.jpg"); });
-         }},
+        {"save_full", "save 3000 x 2000, JPEG q85, with metadata", true, save_as(full_file)},
+        {"save_preview", "save 1000 x 667, JPEG q85, with metadata", true, save_as(preview_file)},
         {"road", "whole road: load, 2 scales, 2 saves", true,
          [](const setting& s) {
              return bench::seconds_of([&] {
                  const photo source = load_with_metadata(s);
-                 for (const auto& target : {std::make_pair(full_box, QStringLiteral("/full_0_0.jpg")),
-                                            std::make_pair(preview_box, QStringLiteral("/0_0.jpg"))}) {
-                     const QSize size = fitted(s.source, target.first);
+                 for (const export_file& file : {full_file, preview_file}) {
+                     const QSize size = fitted(s.source, file.box);
                      photo scaled = source.scaled_bilinear(size.width(), size.height());
-                     save_like_the_export(scaled, source, s.out_folder + target.second);
+                     save_like_the_export(scaled, source, s.out_folder + file.name);
                  }
              });
          }},

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Rotavue (build/, as test.sh does) and runs every benchmark
+# program: the image road against vipsthumbnail, the image library's load, and the viewer
+# template's parse, fill and obfuscate.
+# Usage: ./bench.sh [image_bench arguments, e.g. --runs 9 or --photo my.jpg]
+# The environment reaches the programs: GLIBC_TUNABLES=glibc.malloc.hugetlb=1 ./bench.sh shows
+# what transparent huge pages give.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+dir="$here/build"
+"$here/scripts/install-deps.sh"
+"$here/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROTAVUE_SANITIZE=OFF
+
+run() {
+  local program="$dir/$1"; shift
+  if [ ! -x "$program" ]; then
+    echo "bench: $program was not built" >&2
+    return 1
+  fi
+  echo
+  echo "== $(basename "$program")"
+  "$program" "$@"
+}
+
+cd "$dir"
+echo "Machine: $(nproc) hardware threads, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+run qv_toolkit/bench/image_bench "$@"
+run qv_toolkit/tests/image/qv_image_load_benchmark
+run rotavue/tests/viewer/viewer_benchmark
