@@ -91,7 +91,8 @@ async function start_browser() {
 // Every page error fails the test that opened it.
 // `prepare(folder)` may change the written files before the page loads.
 // `fake_clock`: the page runs on Playwright's clock (installed before any script caches Date.now),
-// so a test can pause time and step it, independent of how busy the machine is.
+// so a test can pause time and step it, independent of how busy the machine is; 'paused' stops
+// the page's time before it loads, so no timer of the viewer runs until the test steps the clock.
 async function open_viewer(options, page_path = 'index.html', { viewport = { width: 1000, height: 700 }, prepare = null, fake_clock = false } = {}) {
   const folder = make_spin(options);
   if (prepare)
@@ -102,6 +103,8 @@ async function open_viewer(options, page_path = 'index.html', { viewport = { wid
   page.on('pageerror', (error) => errors.push(error.message));
   if (fake_clock)
     await page.clock.install();
+  if (fake_clock === 'paused')
+    await page.clock.pauseAt(Date.now() + 1000);
   await page.goto(server.base + page_path);
   await page.waitForLoadState('load');
   const session = {
