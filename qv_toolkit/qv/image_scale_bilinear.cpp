@@ -3,9 +3,10 @@
 //
 // The reduction keeps the arithmetic of two whole passes (single-precision sums in a fixed
 // order, each pass rounded) but walks memory in one: every band of result rows reduces the
-// source rows it needs one at a time and adds them into a row of column sums. No intermediate
-// image is allocated, each source byte is read once, and every column sees the same additions in
-// the same order as a walk down the column would give it.
+// source rows it needs along their length as it reaches them, keeping the few that one result
+// row takes, and sums each result row down those rows in one pass. No intermediate image is
+// allocated, each source byte is read once, and every column sees the same additions in the same
+// order as a walk down the column would give it.
 #include <qv/image_scale_common.h>
 #include <qv/image_threaded_process.h>
 #include <qv/pixel_view.h>
@@ -382,6 +383,8 @@ image_unified<Impl> image_unified<Impl>::scaled_bilinear(int width, int height) 
 
     const pixel_view from = view_of(source.storage());
     const pixel_view to = writable_view_of(result.storage());
+    if (to.empty())
+        return result;  // the result could not be allocated (the QImage-backed one said so)
     const std::uint64_t bytes_per_pixel = std::uint64_t(from.bytes_per_pixel);
     if (sw < w || sh < h) {
         scoped_timer timer("upscaling", true, std::uint64_t(w) * std::uint64_t(h) * bytes_per_pixel);
