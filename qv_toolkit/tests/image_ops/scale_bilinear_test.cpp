@@ -74,6 +74,8 @@ TYPED_TEST(ScaledBilinear, MatchesTheReferenceOnRandomImagesOnOneAndEightThreads
     const std::vector<size_case> sizes = {
         {97, 61, 31, 17},   {101, 67, 100, 66}, {53, 39, 53, 39},  {255, 3, 1, 1},   {33, 257, 7, 251},
         {13, 7, 41, 29},    {61, 37, 80, 20},   {9, 71, 5, 140},   {3, 5, 1000, 11}, {1, 1, 17, 3},
+        // Whole-number factors (halving, as to the full-size box, and 3, 4, 6) take their own paths.
+        {98, 62, 49, 31},   {99, 2, 33, 1},     {120, 45, 30, 15}, {66, 40, 11, 20},
     };
     unsigned seed = 30;
     for (const size_case& s : sizes) {
