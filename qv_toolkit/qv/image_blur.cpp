@@ -11,7 +11,8 @@ namespace qv {
 
 template <>
 void image_unified<image_freeimage>::blur_box(int radius) {
-    if (radius <= 0)
+    // An image without pixels (one that did not load) has nothing to blur.
+    if (radius <= 0 || !get_bitmap())
         return;
     if (bytes_per_pixel() != 4)
         throw qv::exception("ERROR: box blur currently only available for a bpp of 4.");

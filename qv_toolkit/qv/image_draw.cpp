@@ -33,10 +33,13 @@ colour_bytes bytes_of(const Pixel& colour) {
     return result;
 }
 
-// The FreeImage members draw 32-bit bitmaps only.
+// The FreeImage members draw 32-bit bitmaps only. An image without pixels (one that did not
+// load) has nothing to draw into: every line and polygon lies outside it.
 template <typename Impl>
 void require_drawable(const image_unified<Impl>&) {}
 void require_drawable(const image_unified<image_freeimage>& image) {
+    if (!image.get_bitmap())
+        return;
     const int bpp_ = image.bytes_per_pixel();
     STK_ASSERT(bpp_ == 4);
 }

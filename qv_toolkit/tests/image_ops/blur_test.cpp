@@ -126,6 +126,14 @@ TEST(BoxBlur, ARadiusOfZeroOrLessChangesNothingAndPrintsNothing) {
     }
 }
 
+TEST(BoxBlur, AnImageWithoutPixelsStaysEmpty) {
+    freeimage image;
+    testing::internal::CaptureStdout();
+    image.blur_box(3);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(image.get_bitmap(), nullptr);
+}
+
 TEST(BoxBlur, UsesTheBodyTheProcessorAllowsAndTimesBothPasses) {
     const freeimage source = make_image<freeimage>(29, 13, random_values(71));
     freeimage image = source;

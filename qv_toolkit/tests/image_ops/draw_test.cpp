@@ -74,6 +74,15 @@ TYPED_TEST(Drawing, PolygonsFillEvenOddAndCountTheirPixels) {
     EXPECT_EQ(image.draw_polygon({{20, 20}, {30, 20}, {30, 30}}, white<TypeParam>()), 0);
 }
 
+TYPED_TEST(Drawing, AnImageWithoutPixelsTakesNothing) {
+    TypeParam image;
+    image.draw_line(0, 0, 3, 3, white<TypeParam>());
+    image.draw_line(0, 0, 3, 3, white<TypeParam>(), 2.0f, 0.5f);
+    image.draw_path({{0, 0}, {3, 3}}, white<TypeParam>(), 2.0f, 0.5f, true);
+    EXPECT_EQ(image.draw_polygon({{0, 0}, {5, 0}, {5, 5}}, white<TypeParam>()), 0);
+    EXPECT_EQ(image.width(), 0);
+}
+
 // White line from (2, 5) to (8, 5), width 2, hardness 0.5, on opaque black.
 TEST(SmoothLine, ProfileAcrossAndAlongTheLine) {
     plain4 image = make_image<plain4>(12, 12, [](int, int) { return 0xFF000000u; });
