@@ -1,11 +1,10 @@
 #include <qv/key_state.h>
 
+#include <qv/xcb_handles.h>
+
 #include <QGuiApplication>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <memory>
+#include <cstdint>
 #include <vector>
 
 namespace qv {
@@ -13,17 +12,6 @@ namespace qv {
 namespace {
 
 constexpr xcb_keysym_t keysym_space = 0x0020;  // XK_space
-
-struct xcb_disconnector {
-    void operator()(xcb_connection_t* connection) const noexcept { xcb_disconnect(connection); }
-};
-
-struct c_free {
-    void operator()(void* reply) const noexcept { std::free(reply); }
-};
-
-template <typename Reply>
-using xcb_reply = std::unique_ptr<Reply, c_free>;
 
 // A connection to the X server with the key codes that carry the Space key sym (a layout may
 // put it on more than one key).
@@ -69,7 +57,7 @@ public:
     }
 
 private:
-    std::unique_ptr<xcb_connection_t, xcb_disconnector> connection_;
+    xcb_connection_handle connection_;
     std::vector<xcb_keycode_t> space_keycodes_;
 };
 
