@@ -187,6 +187,29 @@ QImage checkerboard() {
     return image;
 }
 
+// --- warning sign: 47 x 41, a yellow triangle with rounded corners and a dark exclamation mark,
+// on transparent ---
+
+QImage warning_sign() {
+    QImage image = transparent(47, 41);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor yellow(242, 192, 28);
+    const QPointF corners[] = {{23.5, 3.0}, {44.0, 38.0}, {3.0, 38.0}};
+    // A wide pen of the fill colour with round joins rounds the corners.
+    painter.setPen(QPen(yellow, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(yellow);
+    painter.drawPolygon(corners, 3);
+
+    const QColor mark(36, 36, 36);
+    painter.setPen(QPen(mark, 4.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(23.5, 15.0), QPointF(23.5, 27.5));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mark);
+    painter.drawEllipse(QPointF(23.5, 33.0), 2.6, 2.6);
+    return image;
+}
+
 struct skin_image {
     const char* path;
     std::function<QImage()> paint;
@@ -219,6 +242,7 @@ int main(int argc, char** argv) {
         {"gui/fold_open.png", [] { return fold_arrow(false); }},
         {"gui/fold_closed.png", [] { return fold_arrow(true); }},
         {"gui/graphics_view/background.png", checkerboard},
+        {"gui/warning_yellow.png", warning_sign},
     };
     for (const skin_image& image : images) {
         const QString path = folder + QLatin1Char('/') + QLatin1String(image.path);

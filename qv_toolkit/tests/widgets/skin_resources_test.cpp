@@ -42,6 +42,9 @@ TEST(skin_resources, sizes_and_key_colours) {
         {":/gui/fader/fader_normal_no_center_mark_vertical.png", {4840, 250}, true, {0, 0}, QColor(0, 0, 0, 0)},
         {":/gui/fold_open.png", {15, 15}, true, {0, 0}, QColor(47, 47, 47)},
         {":/gui/fold_closed.png", {15, 15}, true, {0, 0}, QColor(47, 47, 47)},
+        {":/gui/warning_yellow.png", {47, 41}, true, {0, 0}, QColor(0, 0, 0, 0)},
+        {":/gui/warning_yellow.png", {47, 41}, true, {12, 33}, QColor(242, 192, 28)},
+        {":/gui/warning_yellow.png", {47, 41}, true, {23, 22}, QColor(36, 36, 36)},
     };
     for (const auto& c : cases) {
         const QImage image(c.path);
