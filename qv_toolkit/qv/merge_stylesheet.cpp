@@ -26,9 +26,15 @@ void merge_stylesheet(QWidget* widget, QString& declarations) {
             sheet += declaration;
             continue;
         }
-        // An old declaration without its ';' runs to the end of the sheet.
-        const int old_end = sheet.indexOf(QLatin1Char(';'), found);
-        const int old_length = (old_end >= 0 ? old_end + 1 : sheet.size()) - found;
+        // An old declaration without its ';' ends before its rule's '}' or at the end of the
+        // sheet; the new one brings the ';', so the sheet stays well formed.
+        const int semicolon = sheet.indexOf(QLatin1Char(';'), found);
+        const int brace = sheet.indexOf(QLatin1Char('}'), found);
+        int old_length = sheet.size() - found;
+        if (semicolon >= 0 && (brace < 0 || semicolon < brace))
+            old_length = semicolon + 1 - found;
+        else if (brace >= 0)
+            old_length = brace - found;
         if (sheet.midRef(found, old_length) == declaration)
             return;
         sheet.replace(found, old_length, declaration);

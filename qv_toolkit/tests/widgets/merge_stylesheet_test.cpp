@@ -35,6 +35,10 @@ TEST(merge_stylesheet, table) {
          "margin:0px 0px 0px 0px;border:2px solid rgb(222,222,222);"},
         {"an exact match drops the declarations merged before it", "a:1;b:2;", "a:9;b:2;", "a:1;b:2;", "a:9;b:2;"},
         {"an old declaration without ';' runs to the end", "color:red", "color:blue;", "color:blue;", "color:blue;"},
+        {"an old declaration without ';' ends at its rule's brace", "QLabel{color:red}QFrame{margin:1px;}",
+         "color:blue;", "QLabel{color:blue;}QFrame{margin:1px;}", "color:blue;"},
+        {"a later rule's ';' is not the end of an unclosed declaration", "QLabel{color:red}QFrame{margin:1px;}",
+         "margin:2px;", "QLabel{color:red}QFrame{margin:2px;}", "margin:2px;"},
     };
     for (const auto& c : cases) {
         QWidget widget;
