@@ -150,6 +150,11 @@ record_reader::result record_reader::read(QString& name, QByteArray& payload) {
     if (payload_bytes != null_length && payload_bytes > max_payload_bytes)
         return malformed(
             QStringLiteral("payload of %1 bytes, more than %2").arg(payload_bytes).arg(max_payload_bytes));
+    // Until the whole record is there, nothing is read: a large record that arrives over many
+    // reads would otherwise be decoded again from its start at every read.
+    const qint64 payload_span = payload_bytes == null_length ? 0 : qint64(payload_bytes);
+    if (device.bytesAvailable() < through_payload_length + payload_span)
+        return result::incomplete;
 
     QDataStream stream(&device);
     stream.setVersion(stream_version);
