@@ -9,10 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
+#include <pwd.h>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -100,16 +103,71 @@ TEST_F(exiftool_bridge, reports_a_write_that_failed) {
     EXPECT_EQ(tag_of(photo, "Artist"), "kept");
 }
 
-TEST_F(exiftool_bridge, reports_a_folder_it_may_not_write_in) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    const QString folder = dir.path("locked");
-    ASSERT_TRUE(QDir().mkdir(folder));
-    const QString photo = folder + "/photo.jpg";
-    write_jpeg(photo);
-    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-    EXPECT_FALSE(bridge.write_exif_data(photo, {{"Artist", "x"}}));
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+// A photo its writer may change in a folder it may not write in: ExifTool's temporary file
+// can't be made beside it. Root may write anywhere, so under root ExifTool runs as "nobody",
+// the photos belong to nobody, and only the second folder is nobody's too.
+class exiftool_folder_rights : public exiftool_bridge {
+protected:
+    void SetUp() override {
+        writable = dir.path("writable");
+        locked = dir.path("locked");
+        ASSERT_TRUE(QDir().mkdir(writable));
+        ASSERT_TRUE(QDir().mkdir(locked));
+        for (const QString& folder : {writable, locked}) {
+            write_jpeg(folder + "/photo.jpg");
+            set_tags(folder + "/photo.jpg", {"-Artist=Before"});
+        }
+        if (::geteuid() == 0)
+            run_exiftool_as_nobody();
+        else
+            ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    void TearDown() override {
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void run_exiftool_as_nobody() {
+        const passwd* nobody = ::getpwnam("nobody");
+        const QString setpriv = QStandardPaths::findExecutable("setpriv");
+        const QString perl = QStandardPaths::findExecutable("perl");
+        if (nobody == nullptr || setpriv.isEmpty() || perl.isEmpty())
+            GTEST_SKIP() << "under root this needs the user \"nobody\" and setpriv";
+        const QFile::Permissions everyone_reads = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                  QFile::ExeOther;
+        ASSERT_TRUE(QFile::setPermissions(dir.path("."), everyone_reads));
+        ASSERT_TRUE(QFile::setPermissions(locked, everyone_reads));
+        for (const QString& path : {writable, writable + "/photo.jpg", locked + "/photo.jpg"})
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+
+        // The bridge runs its "perl", which becomes nobody and runs the real one.
+        const QString wrapper = dir.path("perl-as-nobody");
+        fixtures::write_file(wrapper, QStringLiteral("#!/bin/sh\nexec %1 --reuid=%2 --regid=%3 --clear-groups -- %4 \"$@\"\n")
+                                          .arg(setpriv)
+                                          .arg(nobody->pw_uid)
+                                          .arg(nobody->pw_gid)
+                                          .arg(perl)
+                                          .toStdString());
+        ASSERT_TRUE(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::ExeOwner));
+        qv::exiftool::options settings = qv::exiftool::default_options();
+        settings.perl = wrapper;
+        as_nobody = std::make_unique<qv::exiftool>(settings);
+        ASSERT_TRUE(as_nobody->started());
+    }
+
+    qv::exiftool& writer() { return as_nobody ? *as_nobody : bridge; }
+
+    QString writable, locked;
+    std::unique_ptr<qv::exiftool> as_nobody;
+};
+
+TEST_F(exiftool_folder_rights, reports_a_folder_it_may_not_write_in) {
+    EXPECT_TRUE(writer().write_exif_data(writable + "/photo.jpg", {{"Artist", "After"}}));
+    EXPECT_EQ(tag_of(writable + "/photo.jpg", "Artist"), "After");
+
+    EXPECT_FALSE(writer().write_exif_data(locked + "/photo.jpg", {{"Artist", "After"}}));
+    EXPECT_EQ(tag_of(locked + "/photo.jpg", "Artist"), "Before");
+    EXPECT_EQ(QDir(locked).entryList(QDir::Files), QStringList{"photo.jpg"});
 }
 
 TEST_F(exiftool_bridge, reports_a_full_disk_and_leaves_the_file_as_it_was) {
