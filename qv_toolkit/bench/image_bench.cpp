@@ -12,6 +12,7 @@
 #include "sample_photo.h"
 
 #include <qv/exiftool.h>
+#include <qv/freeimage_handles.h>
 #include <qv/image_unified.h>
 
 #include <stk/global_storage.h>
@@ -61,6 +62,17 @@ struct setting {
     QString out_folder;
     QSize source;
 };
+
+// The photograph's size from its header alone: a cold run must not decode the photograph before
+// the step it times, or the heap and the decoder would already be warm.
+QSize photo_size(const QString& path) {
+    const QByteArray file = path.toLocal8Bit();
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(file.constData());
+    if (format == FIF_UNKNOWN)
+        return {};
+    const qv::freeimage_bitmap header(FreeImage_Load(format, file.constData(), FIF_LOAD_NOPIXELS));
+    return header ? QSize(int(FreeImage_GetWidth(header.get())), int(FreeImage_GetHeight(header.get()))) : QSize();
+}
 
 photo load_with_metadata(const setting& s) {
     return photo(s.photo_path, false, false, false);
@@ -187,18 +199,29 @@ double warm_median(const step& s, const setting& where, int threads, int runs) {
     return bench::median(times);
 }
 
-// Both output sizes from the photograph, one vipsthumbnail process each, as a user would run it.
+// Both output sizes from the photograph, one vipsthumbnail process each, as a user would run it
+// (process start included); -1 when either process failed, so that a failure never passes for
+// a fast run.
 double vips_run(const QString& program, const setting& where) {
-    return bench::seconds_of([&] {
+    bool failed = false;
+    const double seconds = bench::seconds_of([&] {
         for (const auto& target : {std::make_pair(full_box, QStringLiteral("/vips_full.jpg[Q=85]")),
                                    std::make_pair(preview_box, QStringLiteral("/vips_preview.jpg[Q=85]"))}) {
             QProcess vips;
+            vips.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             vips.start(program, {where.photo_path, "--size",
                                  QString("%1x%2").arg(target.first.width()).arg(target.first.height()), "-o",
                                  where.out_folder + target.second});
-            vips.waitForFinished(-1);
+            if (!vips.waitForFinished(-1) || vips.exitStatus() != QProcess::NormalExit || vips.exitCode() != 0)
+                failed = true;
         }
     });
+    return failed ? -1 : seconds;
+}
+
+// The median of the runs, or -1 when any of them failed.
+double median_unless_failed(const std::vector<double>& runs) {
+    return std::any_of(runs.begin(), runs.end(), [](double v) { return v < 0; }) ? -1 : bench::median(runs);
 }
 
 void print_seconds_row(const char* label, const std::vector<double>& values) {
@@ -208,10 +231,13 @@ void print_seconds_row(const char* label, const std::vector<double>& values) {
     std::printf("\n");
 }
 
-void print_ratio_row(const char* label, const std::vector<double>& values) {
+// Ratios of two rows; "n/a" where either figure failed.
+void print_ratio_row(const char* label, const std::vector<double>& over, const std::vector<double>& under) {
     std::printf("%-46s", label);
-    for (double v : values)
-        std::printf("%12.2f", v);
+    for (std::size_t i = 0; i < over.size(); ++i) {
+        const double denominator = under[std::min(i, under.size() - 1)];
+        over[i] > 0 && denominator > 0 ? std::printf("%12.2f", over[i] / denominator) : std::printf("%12s", "n/a");
+    }
     std::printf("\n");
 }
 
@@ -220,13 +246,11 @@ int child_main(const QStringList& arguments) {
     const step* s = find_step(value("--cold-step").toStdString());
     if (!s)
         return 2;
-    setting where{value("--photo"), value("--out"), {}};
+    const setting where{value("--photo"), value("--out"), photo_size(value("--photo"))};
     {
         bench::quiet_stdout quiet;
         use_threads(value("--threads").toInt());
         start_exiftool_if(s->needs_exiftool);
-        const photo header(where.photo_path, true, false, false);
-        where.source = QSize(header.width(), header.height());
     }
     // --repeat N runs the step N times in this process, for a profiler to watch it warm.
     const int repeat = arguments.contains("--repeat") ? std::max(1, value("--repeat").toInt()) : 1;
@@ -275,11 +299,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    {
-        bench::quiet_stdout quiet;
-        const photo header(where.photo_path, true, false, false);
-        where.source = QSize(header.width(), header.height());
-    }
+    where.source = photo_size(where.photo_path);
     if (where.source.isEmpty()) {
         std::fprintf(stderr, "image_bench: can't read %s\n", qPrintable(where.photo_path));
         return 1;
@@ -287,6 +307,8 @@ int main(int argc, char** argv) {
     const char* tunables = std::getenv("GLIBC_TUNABLES");
     std::printf("Photograph %s: %d x %d, %.1f MB. %d hardware threads; median of %d runs.\n"
                 "Cold: each run a fresh process. Warm: runs after a first one in the same process.\n"
+                "Ours is timed inside a running program (ExifTool started, untimed); vipsthumbnail as two\n"
+                "processes, their start included.\n"
                 "Heap: freed blocks kept (mallopt); GLIBC_TUNABLES=%s\n\n",
                 qPrintable(QFileInfo(where.photo_path).fileName()), where.source.width(), where.source.height(),
                 QFileInfo(where.photo_path).size() / 1e6, all_threads, runs, tunables ? tunables : "(none)");
@@ -299,7 +321,7 @@ int main(int argc, char** argv) {
             std::vector<double> cold;
             for (int i = 0; i < runs; ++i)
                 cold.push_back(cold_run(s, where, threads));
-            values.push_back(*std::min_element(cold.begin(), cold.end()) < 0 ? -1 : bench::median(cold));
+            values.push_back(median_unless_failed(cold));
         }
         // All threads first: the region pools are made by their first call, with its count.
         const double warm_all = warm_median(s, where, all_threads, runs);
@@ -320,24 +342,14 @@ int main(int argc, char** argv) {
         vips_run(vips, where);
         for (int i = 0; i < runs; ++i)
             times.push_back(vips_run(vips, where));
-        vips_seconds = bench::median(times);
+        vips_seconds = median_unless_failed(times);
         print_seconds_row("vipsthumbnail, both sizes (2 processes)", {vips_seconds});
     }
 
     std::printf("\n%-46s%12s%12s%12s%12s\n", "ratio (target)", "cold 1 thr", "cold all", "warm 1 thr", "warm all");
-    const auto ratio = [&](const std::string& over, const std::string& under) {
-        std::vector<double> values;
-        for (std::size_t i = 0; i < 4; ++i)
-            values.push_back(figures[over][i] / figures[under][i]);
-        return values;
-    };
-    print_ratio_row("scale to 3000 px / decode (at most 0.50)", ratio("scale_full", "decode"));
-    print_ratio_row("scale to 1000 px / decode (at most 0.25)", ratio("scale_preview", "decode"));
-    if (vips_seconds > 0) {
-        std::vector<double> values;
-        for (double v : figures["road"])
-            values.push_back(v / vips_seconds);
-        print_ratio_row("whole road / vipsthumbnail (below 1.00)", values);
-    }
+    print_ratio_row("scale to 3000 px / decode (at most 0.50)", figures["scale_full"], figures["decode"]);
+    print_ratio_row("scale to 1000 px / decode (at most 0.25)", figures["scale_preview"], figures["decode"]);
+    if (!vips.isEmpty())
+        print_ratio_row("whole road / vipsthumbnail (below 1.00)", figures["road"], {vips_seconds});
     return 0;
 }
