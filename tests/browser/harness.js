@@ -105,6 +105,16 @@ async function open_viewer(options, page_path = 'index.html', { viewport = { wid
     await page.clock.install();
   if (fake_clock === 'paused')
     await page.clock.pauseAt(Date.now() + 1000);
+  // Counts the page's finished requests (the central mode's description), so a test can wait for
+  // the answer to have been handled instead of guessing how long it takes.
+  await page.addInitScript(() => {
+    window.rotavue_test_requests_done = 0;
+    const send = XMLHttpRequest.prototype.send;
+    XMLHttpRequest.prototype.send = function (...args) {
+      this.addEventListener('loadend', () => { window.rotavue_test_requests_done++; });
+      return send.apply(this, args);
+    };
+  });
   await page.goto(server.base + page_path);
   await page.waitForLoadState('load');
   const session = {
@@ -201,21 +211,36 @@ async function visible_buttons(page, { lightbox = false, host = 'body' } = {}) {
 }
 
 // A drag with the mouse in small steps; `pause_before_release` ms without movement before the
-// button goes up (over 50 ms leaves no glide).
-async function drag(page, from, dx, dy, { steps = 40, pause_before_release = 120, step_delay = 8 } = {}) {
+// button goes up (over 50 ms leaves no glide). With `clock` the waits step the page's paused
+// clock instead of passing real time.
+async function drag(page, from, dx, dy, { steps = 40, pause_before_release = 120, step_delay = 8, clock = false } = {}) {
+  const pass = (ms) => (clock ? page.clock.runFor(ms) : page.waitForTimeout(ms));
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
   for (let i = 1; i <= steps; i++) {
     await page.mouse.move(from.x + (dx * i) / steps, from.y + (dy * i) / steps);
     if (step_delay > 0)
-      await page.waitForTimeout(step_delay);
+      await pass(step_delay);
   }
   if (pause_before_release > 0)
-    await page.waitForTimeout(pause_before_release);
+    await pass(pause_before_release);
   await page.mouse.up();
 }
 
-async function wait_for(page, predicate, timeout = 5000, host = 'body') {
+// Waits until the page has handled `count` finished requests of its own scripts.
+async function requests_done(page, count = 1) {
+  await page.waitForFunction((n) => window.rotavue_test_requests_done >= n, count, { timeout: 60000 });
+}
+
+// Waits until every image of the page has loaded or failed, so every image request has been made.
+async function images_settled(page) {
+  await page.waitForFunction(() => [...document.images].every((image) => image.complete), null, { timeout: 60000 });
+}
+
+// Polls the viewer's state until `predicate` holds. For states that last: a passing state may be
+// missed between two polls. The time limit only ends a test that would never pass.
+async function wait_for(page, predicate, host = 'body') {
+  const timeout = 30000;
   const until = Date.now() + timeout;
   let last = null;
   while (Date.now() < until) {
@@ -262,5 +287,6 @@ async function run(tests) {
 }
 
 module.exports = {
-  open_viewer, state, viewer_centre, click_button, visible_buttons, drag, wait_for, expect, expect_equal, run,
+  open_viewer, state, viewer_centre, click_button, visible_buttons, drag, requests_done, images_settled, wait_for,
+  expect, expect_equal, run,
 };

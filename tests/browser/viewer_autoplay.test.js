@@ -77,13 +77,15 @@ h.run({
   },
 
   async 'a drag ends autoplay, no mode waits for play'() {
-    const v = await h.open_viewer({ ...spin, mode: 'rotate' });
-    await h.wait_for(v.page, (s) => s.cell.column >= 2, 2000);
+    const v = await open_paused({ ...spin, mode: 'rotate' });
+    // The delay of 200 ms, then a column every 100 ms.
+    await v.page.clock.runFor(500);
+    h.expect_equal((await h.state(v.page)).cell.column, 3, 'autoplay turned');
+    // 15 px turn nothing; the drag takes 160 ms of page time, and no step comes before it moves.
     const centre = await h.viewer_centre(v.page);
-    await h.drag(v.page, centre, -15, 0, { steps: 5 });
-    const stopped = (await h.state(v.page)).cell.column;
-    await v.page.waitForTimeout(400);
-    h.expect_equal((await h.state(v.page)).cell.column, stopped, 'still after the drag');
+    await h.drag(v.page, centre, -15, 0, { steps: 5, clock: true });
+    h.expect_equal((await h.state(v.page)).cell.column, 3, 'the drag turned nothing');
+    h.expect_equal(await watch_columns(v.page, 1000), [3], 'still after the drag');
     await v.close();
 
     const off = await open_paused({ ...spin, mode: 'off' });

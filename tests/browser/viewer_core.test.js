@@ -16,7 +16,7 @@ h.run({
   async 'requests each preview once and only the shown full-size image'() {
     const v = await h.open_viewer({ ...spin, count: 12 });
     await h.wait_for(v.page, (s) => s.full_visible);
-    await v.page.waitForTimeout(300);
+    await h.images_settled(v.page);
     for (let row = 0; row < 2; row++) {
       for (let column = 0; column < 6; column++)
         h.expect_equal(v.server.requests.get(`/spin/${row}_${column}.jpg`), 1, `requests of ${row}_${column}.jpg`);
@@ -94,15 +94,16 @@ h.run({
   },
 
   async 'play turns on its own until pause'() {
-    const v = await h.open_viewer({ ...spin, speed: 20 });
+    // The page's clock stands still unless the test steps it: 50 ms a column at 20 per second.
+    const v = await h.open_viewer({ ...spin, speed: 20 }, 'index.html', { fake_clock: 'paused' });
     await h.wait_for(v.page, (s) => s.visible);
     await h.click_button(v.page, 'play');
     h.expect((await h.visible_buttons(v.page)).includes('pause'), 'play became pause');
-    await h.wait_for(v.page, (s) => s.cell.column >= 3, 3000);
+    await v.page.clock.runFor(160);
+    h.expect_equal((await h.state(v.page)).cell, { row: 0, column: 3 }, 'three steps in 160 ms');
     await h.click_button(v.page, 'pause');
-    const stopped = (await h.state(v.page)).cell;
-    await v.page.waitForTimeout(400);
-    h.expect_equal((await h.state(v.page)).cell, stopped, 'pause stops turning');
+    await v.page.clock.runFor(500);
+    h.expect_equal((await h.state(v.page)).cell, { row: 0, column: 3 }, 'pause stops turning');
     h.expect((await h.visible_buttons(v.page)).includes('play'), 'pause became play');
     await v.close();
   },
@@ -134,7 +135,7 @@ h.run({
           fs.writeFileSync(description, content);
       };
       const v = await h.open_viewer({ ...spin, central: 1 }, 'index.html', { prepare });
-      await v.page.waitForTimeout(600);
+      await h.requests_done(v.page);
       const shown = await h.state(v.page);
       h.expect(!shown.visible, `hidden with description ${content}`);
       h.expect_equal(shown.cell, null, 'no image requested');

@@ -16,7 +16,7 @@ h.run({
     };
     for (const [size_type, size] of Object.entries(expected)) {
       const v = await h.open_viewer({ ...library, size_type });
-      const shown = await h.wait_for(v.page, (s) => s.visible && s.outer.width === size.width, 3000, '#target');
+      const shown = await h.wait_for(v.page, (s) => s.visible && s.outer.width === size.width, '#target');
       h.expect_equal(shown.sizing, size, `sizing element of type ${size_type}`);
       h.expect_equal(shown.outer, size, `outer element of type ${size_type}`);
       await v.close();
@@ -27,8 +27,8 @@ h.run({
     const v = await h.open_viewer({ ...spin, viewers: 2 });
     const first = 'body > div:nth-of-type(1)';
     const second = 'body > div:nth-of-type(2)';
-    await h.wait_for(v.page, (s) => s.visible, 3000, first);
-    await h.wait_for(v.page, (s) => s.visible, 3000, second);
+    await h.wait_for(v.page, (s) => s.visible, first);
+    await h.wait_for(v.page, (s) => s.visible, second);
     h.expect_equal(await v.page.evaluate(() => [...document.querySelectorAll('body > div')].map(
       (host) => host.querySelectorAll('menu').length)), [1, 1], 'one viewer in each element');
     await h.click_button(v.page, 'left', { host: second });
@@ -40,13 +40,13 @@ h.run({
   async 'the library and its example page take only a relative folder from "id"'() {
     const options = { ...spin, library: 1, example: 1, central: 1, name: 'ring' };
     const good = await h.open_viewer(options, 'ring.html?id=ring');
-    const shown = await h.wait_for(good.page, (s) => s.visible && s.full_visible, 3000, '#target');
+    const shown = await h.wait_for(good.page, (s) => s.visible && s.full_visible, '#target');
     h.expect_equal(shown.cell, { row: 0, column: 0 }, 'the example page shows the spin');
     await good.close();
 
+    // The page decides while its script runs, before the load event the page was opened to.
     for (const id of ['https://example.invalid/', '//example.invalid/x', '/ring', '../ring', 'a\\b']) {
       const v = await h.open_viewer(options, `ring.html?id=${encodeURIComponent(id)}`);
-      await v.page.waitForTimeout(300);
       h.expect_equal(await v.page.evaluate(() => document.querySelectorAll('#target img').length), 0,
         `no viewer for id ${id}`);
       await v.close();
@@ -56,7 +56,8 @@ h.run({
     const v = await h.open_viewer(options, `ring.html?id=${encodeURIComponent('<img src=x onerror=alert(1)>')}`);
     let dialog = false;
     v.page.on('dialog', async (d) => { dialog = true; await d.dismiss(); });
-    await v.page.waitForTimeout(400);
+    await h.requests_done(v.page);
+    await h.images_settled(v.page);
     h.expect(!dialog, 'no dialog');
     h.expect_equal(await v.page.evaluate(() => document.querySelectorAll('img[onerror]').length), 0, 'no markup');
     h.expect(!(await h.state(v.page, '#target')).visible, 'no description there: hidden');

@@ -12,17 +12,26 @@ function near(actual, expected, message) {
   h.expect(Math.abs(actual - expected) < 1e-4, `${message}: expected ${expected}, got ${actual}`);
 }
 
+// Clicks, keys and wheel notches lay the viewer out while they are handled.
 async function scale_after(page, action) {
   await action();
-  await page.waitForTimeout(150);  // one layout pass
   return (await h.state(page)).zoom_scale;
 }
 
+// Wheel notches over `centre`. The browser hands a wheel turn to the page on its own time, so each
+// notch waits until the page has seen it.
 async function wheel(page, centre, delta_y, notches = 1) {
+  await page.evaluate(() => {
+    if (window.rotavue_test_wheels === undefined) {
+      window.rotavue_test_wheels = 0;
+      document.addEventListener('wheel', () => { window.rotavue_test_wheels++; }, { capture: true, passive: true });
+    }
+  });
   await page.mouse.move(centre.x, centre.y);
   for (let i = 0; i < notches; i++) {
+    const seen = await page.evaluate(() => window.rotavue_test_wheels);
     await page.mouse.wheel(0, delta_y);
-    await page.waitForTimeout(30);
+    await page.waitForFunction((n) => window.rotavue_test_wheels > n, seen);
   }
 }
 
@@ -62,21 +71,17 @@ h.run({
     await h.wait_for(v.page, (s) => s.visible && s.zoom_scale !== null);
     await h.click_button(v.page, 'plus');
     await h.click_button(v.page, 'plus');  // scale 1.125: the image is 1080 x 720 on screen
-    await v.page.waitForTimeout(150);
     const centre = await h.viewer_centre(v.page);
     await h.drag(v.page, centre, 100, 40);
-    await v.page.waitForTimeout(250);
     let shown = await h.state(v.page);
     h.expect_equal(shown.cell, { row: 0, column: 0 }, 'panning does not turn');
     h.expect(shown.pan.x > 50 && shown.pan.x <= 100 && shown.pan.y > 10 && shown.pan.y <= 40,
       `pan follows the drag: ${JSON.stringify(shown.pan)}`);
     await h.drag(v.page, centre, 450, 300);
-    await v.page.waitForTimeout(250);
     shown = await h.state(v.page);
     near(shown.pan.x, (1080 - 480) / 2, 'pan x stops at the right edge');
     near(shown.pan.y, (720 - 320) / 2, 'pan y stops at the bottom edge');
     await h.drag(v.page, centre, -900, -600);
-    await v.page.waitForTimeout(250);
     shown = await h.state(v.page);
     near(shown.pan.x, -(1080 - 480) / 2, 'pan x stops at the left edge');
     near(shown.pan.y, -(720 - 320) / 2, 'pan y stops at the top edge');
@@ -114,7 +119,9 @@ h.run({
     const v = await h.open_viewer({ ...spin, rows: 1, up_down: 1 });
     await h.wait_for(v.page, (s) => s.visible && s.zoom_scale !== null);
     near(await scale_after(v.page, () => h.click_button(v.page, 'plus')), fitted * 1.5, 'plus');
-    near(await scale_after(v.page, () => v.page.keyboard.press('Escape')), fitted, 'after Escape');
+    // With the lightbox closed, Escape resets the zoom and leaves the layout to the next pass.
+    await v.page.keyboard.press('Escape');
+    await h.wait_for(v.page, (s) => Math.abs(s.zoom_scale - fitted) < 1e-4);
     await h.click_button(v.page, 'fullscreen');
     h.expect_equal(await h.visible_buttons(v.page, { lightbox: true }),
       ['play', 'left', 'right', 'plus', 'minus', 'smaller', 'x'], 'lightbox buttons with one row');
