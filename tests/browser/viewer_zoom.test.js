@@ -35,6 +35,24 @@ async function wheel(page, centre, delta_y, notches = 1) {
   }
 }
 
+// Touch pointers as synthetic pointer events, which Hammer.js reads in Chromium: two fingers
+// `from_gap` px either side of `centre` move to `to_gap` px while their middle shifts by `shift` px.
+async function pinch(page, centre, from_gap, to_gap, shift, steps = 10) {
+  const fingers = (gap, dx) => [{ id: 1, x: centre.x - gap + dx, y: centre.y }, { id: 2, x: centre.x + gap + dx, y: centre.y }];
+  const touch = (type, points) => page.evaluate(({ type_name, touch_points }) => {
+    const overlay = document.elementFromPoint(touch_points[0].x, touch_points[0].y);
+    for (const p of touch_points) {
+      (type_name === 'pointerdown' ? overlay : document.body).dispatchEvent(new PointerEvent(type_name, {
+        pointerId: p.id, pointerType: 'touch', isPrimary: p.id === 1, clientX: p.x, clientY: p.y,
+        screenX: p.x, screenY: p.y, buttons: type_name === 'pointerup' ? 0 : 1, bubbles: true, cancelable: true }));
+    }
+  }, { type_name: type, touch_points: points });
+  await touch('pointerdown', fingers(from_gap, 0));
+  for (let i = 1; i <= steps; i++)
+    await touch('pointermove', fingers(from_gap + ((to_gap - from_gap) * i) / steps, (shift * i) / steps));
+  await touch('pointerup', fingers(to_gap, shift));
+}
+
 h.run({
   async 'the wheel zooms by a quarter per notch, stops at the limit and resets below 1'() {
     const v = await h.open_viewer(spin);
@@ -85,6 +103,28 @@ h.run({
     shown = await h.state(v.page);
     near(shown.pan.x, -(1080 - 480) / 2, 'pan x stops at the left edge');
     near(shown.pan.y, -(720 - 320) / 2, 'pan y stops at the top edge');
+    await v.close();
+  },
+
+  async 'a pinch that pulls the pan back leaves pan and zoom working'() {
+    const v = await h.open_viewer(spin);
+    await h.wait_for(v.page, (s) => s.visible && s.zoom_scale !== null);
+    // A closed lightbox leaves a second gesture manager that pans along with a pinch.
+    await h.click_button(v.page, 'fullscreen');
+    await v.page.keyboard.press('Escape');
+    const centre = await h.viewer_centre(v.page);
+    await pinch(v.page, centre, 40, 60, 0);
+    const zoomed = (await h.state(v.page)).zoom_scale;
+    h.expect(zoomed > fitted * 2, `the pinch zoomed in: ${zoomed}`);
+    await h.drag(v.page, centre, 400, 0);
+    h.expect((await h.state(v.page)).pan.x > 250, 'panned towards the right edge');
+    // Narrowing the fingers while moving them pulls the pan back to the smaller zoom's edge.
+    await pinch(v.page, centre, 60, 54, 30);
+    const after_pinch = await h.state(v.page);
+    const edge = (960 * after_pinch.zoom_scale - 480) / 2;
+    h.expect(Number.isFinite(after_pinch.pan.x) && after_pinch.pan.x <= edge + 1e-3,
+      `pan within the edge ${edge}: ${JSON.stringify(after_pinch.pan)}`);
+    near(await scale_after(v.page, () => h.click_button(v.page, 'plus')), after_pinch.zoom_scale * 1.5, 'plus after the pinch');
     await v.close();
   },
 

@@ -245,8 +245,11 @@ std::string script_end(const export_values& values) {
              "  $_mouse_up(ev,false);\r\n"
              "});\r\n");
     out.code("mc.get('pinch').set({enable:true});\r\n");
+    // Hammer's gesture events carry no screen position: the pan anchors below take the centre.
     out.code("mc.on(\"pinch\",function(ev)\r\n"
              "{\r\n"
+             "  ev.screenX=ev.center.x;\r\n"
+             "  ev.screenY=ev.center.y;\r\n"
              "  ev.scale*=ev.scale;\r\n"
              "  $_current_zoom=ev.scale*$_last_zoom_pinched-$_pinch_offset;\r\n");
     out.code("  if(ev.scale<1)\r\n"
