@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 // Resources of a static library are registered by hand, from the global namespace.
@@ -54,6 +55,13 @@ void check_values(const export_values& v) {
         throw std::invalid_argument("The entered output size is invalid.");
     if (v.columns < 1 || v.rows < 1)
         throw std::invalid_argument("The image grid needs at least one column and one row.");
+    if (v.start_column < 1 || v.start_column > v.columns || v.start_row < 1 || v.start_row > v.rows)
+        throw std::invalid_argument("The starting image lies outside the image grid.");
+    // Written into the script as numbers: "inf" or "nan" there would be an undefined name.
+    const bool speed_ok = std::isfinite(v.spin_speed) && v.spin_speed > 0.0f;
+    const bool delay_ok = v.spin_delay >= 0.0f && std::isfinite(v.spin_delay * 1000.0f);
+    if (!speed_ok || !delay_ok)
+        throw std::invalid_argument("The auto-spin speed or delay is not a valid value.");
     const bool plain_suffix = !v.image_suffix.empty() && std::all_of(v.image_suffix.begin(), v.image_suffix.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     });

@@ -22,7 +22,8 @@ text_template filled_template(const text_template& prototype, const export_value
 // load listener with the wrapper end in an HTML fragment; the filled template alone in a library.
 // Data values are still between their marks (js_obfuscator.h).
 // Throws std::invalid_argument for values no viewer can be made of (an entered preview size
-// below 1, fewer than one column or row, an image suffix other than letters and digits).
+// below 1, fewer than one column or row, a starting image outside the grid, an image suffix
+// other than letters and digits, an auto-spin speed or delay the script cannot hold).
 std::string viewer_source(const text_template& prototype, const export_values& values);
 
 // The file's text as written: viewer_source renamed with values.name_suffix.
@@ -43,6 +44,7 @@ struct written_viewer {
 
 // Writes the viewer file and, when due, the example page into `export_folder` (ends with "/").
 // Each file is written completely or not at all; the first failure is reported and ends the call.
+// Values no viewer can be made of throw as in viewer_source, before any file is touched.
 written_viewer write_viewer_files(const QString& export_folder, const export_values& values);
 
 }  // namespace viewer

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <limits>
 #include <set>
 #include <string>
 
@@ -169,6 +170,27 @@ TEST(ViewerCode, InvalidValuesAreRefused) {
     v = typical();
     v.image_suffix = "jpg';alert(1);'";
     EXPECT_THROW(viewer::viewer_source(viewer::template_prototype(), v), std::invalid_argument);
+    // Numbers the script could not read, and a start outside the grid.
+    const auto refused = [](void (*change)(export_values&)) {
+        export_values changed = typical();
+        change(changed);
+        return [&] {
+            try {
+                viewer::viewer_source(viewer::template_prototype(), changed);
+            } catch (const std::invalid_argument&) {
+                return true;
+            }
+            return false;
+        }();
+    };
+    EXPECT_TRUE(refused([](export_values& c) { c.spin_speed = 0.0f; }));
+    EXPECT_TRUE(refused([](export_values& c) { c.spin_speed = std::numeric_limits<float>::quiet_NaN(); }));
+    EXPECT_TRUE(refused([](export_values& c) { c.spin_delay = std::numeric_limits<float>::infinity(); }));
+    EXPECT_TRUE(refused([](export_values& c) { c.spin_delay = 1e38f; }));  // 1e41 ms is no float
+    EXPECT_TRUE(refused([](export_values& c) { c.spin_delay = -0.5f; }));
+    EXPECT_TRUE(refused([](export_values& c) { c.start_column = 37; }));
+    EXPECT_TRUE(refused([](export_values& c) { c.start_row = 0; }));
+    EXPECT_FALSE(refused([](export_values& c) { c.start_column = 36; c.spin_delay = 0.0f; c.spin_speed = 0.1f; }));
 }
 
 // Every combination of modes and options gives a script that parses and that the template check
@@ -185,7 +207,7 @@ TEST(ViewerCode, GeneratedViewersParseAndPassTheTemplateCheck) {
                 v.library_mode = library;
                 v.central_mode = central;
                 v.zoom = v.up_down = v.show_play = v.show_left_right = v.show_fullscreen = v.show_drag_to_spin = everything;
-                v.rows = everything ? 2 : 1;
+                v.rows = v.start_row = everything ? 2 : 1;
                 v.size_type = everything ? 3 : 0;
                 v.images_prefix = "it's \"odd\" </script>/";
                 const std::string file = viewer::viewer_file_text(viewer::template_prototype(), v);
