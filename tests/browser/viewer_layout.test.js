@@ -45,7 +45,10 @@ h.run({
     await good.close();
 
     // The page decides while its script runs, before the load event the page was opened to.
-    for (const id of ['https://example.invalid/', '//example.invalid/x', '/ring', '../ring', 'a\\b']) {
+    // Leading blanks and control characters are stripped from an address, tabs and line breaks
+    // dropped, so they must not smuggle in a host.
+    for (const id of ['https://example.invalid/', '//example.invalid/x', '/ring', '../ring', 'a\\b',
+      '\t//example.invalid/x', ' //example.invalid/x', 'ring\u0000']) {
       const v = await h.open_viewer(options, `ring.html?id=${encodeURIComponent(id)}`);
       h.expect_equal(await v.page.evaluate(() => document.querySelectorAll('#target img').length), 0,
         `no viewer for id ${id}`);
