@@ -121,6 +121,7 @@ h.run({
     const shown = await h.wait_for(v.page, (s) => s.visible && s.full_visible);
     h.expect_equal(shown.cell, { row: 1, column: 0 }, 'first preview from the description');
     h.expect_equal(v.server.requests.get('/spin/qv_rotavue.json'), 1, 'description requests');
+    h.expect_equal(await v.page.evaluate(() => document.querySelectorAll('b').length), 0, 'no hotspot content');
     await v.close();
   },
 

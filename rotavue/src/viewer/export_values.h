@@ -17,7 +17,8 @@ struct export_values {
     bool library_mode = false;   // a JavaScript library instead of an HTML fragment
     bool example_page = false;   // library mode with the example page switched on everywhere
     std::string export_name;     // UTF-8, one path component
-    std::string images_prefix;   // address of the images relative to the page
+    std::string images_prefix;   // address of the images relative to the page, used as it is:
+                                 // a name in it must already be percent-encoded (url_path_segment)
     std::string icon_prefix;     // address of the icons relative to the page
     int export_number = 1;       // part of every name of the viewer
     int name_suffix = 2;         // the export counter as advanced; ends every new short name

@@ -9,10 +9,11 @@
 // photographs' own size, also the full size), central [0], library [0], example [0], play [1],
 // left_right [1], fullscreen [1], drag [1], zoom [1], up_down [rows>1 or library], mode [off]
 // (off, rotate, pingpong), once [0], speed [4], delay [0], size_type [0], double_zoom [1],
-// images_prefix [name/ outside the central mode], viewers [1] (HTML fragments on one page),
+// images_prefix [the name as an address and "/" outside the central mode], viewers [1] (HTML fragments on one page),
 // host_style [] (style of the library's target element).
 //
 // The page is <folder>/index.html, except for the example page (<folder>/<name>.html).
+#include "viewer/escape.h"
 #include "viewer/export_values.h"
 #include "viewer/viewer_code.h"
 
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QCoreApplication>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
@@ -97,7 +99,7 @@ viewer::export_values make_values(const options& given, int export_number) {
     v.central_mode = number(given, "central", 0) != 0;
     v.library_mode = number(given, "library", 0) != 0;
     v.example_page = v.library_mode && number(given, "example", 0) != 0;
-    v.images_prefix = option(given, "images_prefix", v.central_mode ? "" : v.export_name + "/");
+    v.images_prefix = option(given, "images_prefix", v.central_mode ? "" : viewer::url_path_segment(v.export_name) + "/");
     v.icon_prefix = v.images_prefix;
     const QSize preview = size_option(given, "preview", "300x200");
     const QSize image = size_option(given, "image", "600x400");
@@ -168,6 +170,13 @@ void write_spin(const QString& folder, const viewer::export_values& v) {
                                 {"image_suffix", QString::fromStdString(v.image_suffix)},
                                 {"output_width", v.preview_width},
                                 {"output_height", v.preview_height}};
+        // Hotspots as the export describes them; this viewer shows none of them.
+        QJsonArray placements;
+        for (int i = 0; i < v.loaded_images; ++i)
+            placements.append(i == 0 ? QJsonArray{QJsonObject{{"content", "<b>hotspot</b>"}, {"x", 0.5}, {"y", 0.5}}}
+                                     : QJsonArray{});
+        description["images_hotspots"] = placements;
+        description["icons"] = QJsonObject{};
         write_text(image_folder + "qv_rotavue.json", QJsonDocument(description).toJson());
     }
 }
