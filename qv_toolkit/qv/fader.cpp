@@ -24,11 +24,14 @@ int to_int(double value) {
                                        double(std::numeric_limits<int>::max())));
 }
 
+// A plain fader has no image; an empty path is not a file to look for.
+QImage image_at(const QString& path) { return path.isEmpty() ? QImage() : QImage(path); }
+
 }  // namespace
 
 fader::fader(double minimum, double maximum, double default_value, bool logarithmic, const QString& image_path)
     : QSlider(nullptr),
-      image(image_path),
+      image(image_at(image_path)),
       default_value(default_value),
       last_value(static_cast<int>(default_value)),
       logarithmic(logarithmic) {
@@ -44,7 +47,7 @@ fader::fader(double minimum, double maximum, double default_value, bool logarith
 fader::fader(double minimum, double maximum, double default_value, bool logarithmic, const QString& image_path,
              const QString& second_image_path)
     : fader(minimum, maximum, default_value, logarithmic, image_path) {
-    second_image = QImage(second_image_path);
+    second_image = image_at(second_image_path);
 }
 
 fader::~fader() = default;
