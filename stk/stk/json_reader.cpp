@@ -1,5 +1,7 @@
 #include <stk/json_reader.h>
 
+#include <stk/system.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
@@ -67,22 +69,12 @@ long hex4(std::string_view text, std::size_t i) {
     return code;
 }
 
-void add_utf8(std::string& out, unsigned long code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {  // lone surrogates too, in their generalized three-byte form
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
+// A lone surrogate comes out in its generalized three-byte form, like any other code point.
+void add_utf8(std::string& out, std::uint32_t code) {
+    const utf8_bytes bytes = unicode_character_to_utf8(code);
+    out += static_cast<char>(bytes[0]);  // also for U+0000
+    for (std::size_t i = 1; i < bytes.size() && bytes[i] != 0; ++i)
+        out += static_cast<char>(bytes[i]);
 }
 
 // The content of a string with its escape sequences decoded; an unknown or incomplete escape
@@ -121,7 +113,7 @@ std::string decode_string(std::string_view raw) {
                         i += 6;
                     }
                 }
-                add_utf8(out, static_cast<unsigned long>(code));
+                add_utf8(out, static_cast<std::uint32_t>(code));
                 break;
             }
             default:
