@@ -71,17 +71,26 @@ TEST(Thread, DestructionAsksLongWorkToStop) {
 }
 
 TEST(Thread, WaitingThreadIsJoinedBeforeStopIsSet) {
+    // The plain thread's work returns only once it has been asked to stop: its destructor must
+    // set `stop` before it joins, or this would never end.
     bool stop_seen_by_plain = false;
-    bool stop_seen_by_waiting = true;
-    auto observe = [](bool& seen) {
-        return [&seen](stk::thread& self) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            seen = self.stop;
-        };
-    };
-    { stk::thread plain(observe(stop_seen_by_plain)); }
-    { stk::thread_wait waiting(observe(stop_seen_by_waiting)); }
+    {
+        stk::thread plain([&stop_seen_by_plain](stk::thread& self) {
+            while (!self.stop)
+                std::this_thread::yield();
+            stop_seen_by_plain = true;
+        });
+    }
     EXPECT_TRUE(stop_seen_by_plain);
+
+    // The waiting thread is joined first, so its work never sees `stop`, however long it takes.
+    bool stop_seen_by_waiting = true;
+    {
+        stk::thread_wait waiting([&stop_seen_by_waiting](stk::thread& self) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            stop_seen_by_waiting = self.stop;
+        });
+    }
     EXPECT_FALSE(stop_seen_by_waiting);
 }
 

@@ -49,8 +49,12 @@ TEST(QtDelayedCall, RunsOnceAfterItsDelayThenLeavesNothingBehind) {
         ran_after = clock.elapsed();
     });
     EXPECT_EQ(token.use_count(), 2);
+    EXPECT_EQ(runs, 0) << "not run at once";
     QCoreApplication::processEvents();
-    EXPECT_EQ(runs, 0);
+    // The timer never fires early: a pass of the loop that ended before the delay ran nothing.
+    if (clock.elapsed() < 40) {
+        EXPECT_EQ(runs, 0);
+    }
 
     ASSERT_TRUE(wait_until([&] { return runs > 0; }));
     EXPECT_GE(ran_after, 40);
