@@ -44,6 +44,7 @@ std::optional<std::string> path_line(const QString& path) {
 exiftool::options exiftool::default_options() {
     options settings;
     settings.script = qEnvironmentVariable("ROTAVUE_EXIFTOOL", QStringLiteral(ROTAVUE_EXIFTOOL_SCRIPT));
+    settings.prepare_writer = true;
     return settings;
 }
 
@@ -54,6 +55,10 @@ std::shared_ptr<exiftool> exiftool::instance() {
 
 exiftool::exiftool(options settings) : options_(std::move(settings)) {
     started_ = start_child();
+    if (started_ && options_.prepare_writer) {
+        std::lock_guard<std::mutex> lock(request_mutex_);
+        prepare_writer_for({"ExifImageWidth", "ExifImageHeight", "Orientation"});
+    }
 }
 
 exiftool::~exiftool() {
@@ -63,8 +68,9 @@ exiftool::~exiftool() {
             " and status is " + (process_.crashed() ? "1" : "0"));
         return;
     }
-    if (!process_.write_all("-stay_open\nFalse\n", clock::now() + options_.quit_timeout) ||
-        !process_.wait_for_exit(options_.quit_timeout)) {
+    const clock::time_point deadline = clock::now() + options_.quit_timeout;
+    if (!drain_answers_sent_ahead(deadline).complete || !process_.write_all("-stay_open\nFalse\n", deadline) ||
+        !process_.wait_for_exit(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()))) {
         say("Exiftool didn't quit in time. Killing it.");
         process_.kill_and_wait();
     }
@@ -85,6 +91,8 @@ void exiftool::silent(bool on) {
 }
 
 bool exiftool::start_child() {
+    answers_sent_ahead_.clear();
+    prepared_names_.clear();
     QString perl = options_.perl;
     if (!QFileInfo(perl).isAbsolute())
         perl = QStandardPaths::findExecutable(perl);
@@ -115,8 +123,16 @@ void exiftool::forward_error_output(std::string text) const {
     say("[exiftool cerr] '" + text + "'");
 }
 
-bool exiftool::send_request(const std::string& request) {
-    return process_.write_all(request, clock::now() + options_.request_timeout);
+// Numbered framing: an answer is complete only at its own ready line, and ExifTool's status and
+// error output come framed with it.
+unsigned long long exiftool::send_request(const std::vector<std::string>& argument_lines) {
+    const unsigned long long number = ++request_number_;
+    const std::string n = std::to_string(number);
+    std::string request;
+    for (const std::string& line : argument_lines)
+        request += line + "\n";
+    request += "-echo3\n{status" + n + " ${status}}\n-echo4\n{done" + n + "}\n-execute" + n + "\n";
+    return process_.write_all(request, clock::now() + options_.request_timeout) ? number : 0;
 }
 
 exiftool::answer exiftool::exchange(const std::vector<std::string>& argument_lines) {
@@ -127,42 +143,67 @@ exiftool::answer exiftool::exchange(const std::vector<std::string>& argument_lin
             return {};
         }
     }
-    // Numbered framing: an answer is complete only at its own ready line, and ExifTool's status
-    // and error output come framed with it.
-    const unsigned long long number = ++request_number_;
-    const std::string n = std::to_string(number);
-    std::string request;
-    for (const std::string& line : argument_lines)
-        request += line + "\n";
-    request += "-echo3\n{status" + n + " ${status}}\n-echo4\n{done" + n + "}\n-execute" + n + "\n";
-
-    if (!send_request(request)) {
+    const answer ahead = drain_answers_sent_ahead(clock::now() + options_.request_timeout);
+    if (!ahead.complete) {
+        recover(ahead.failure);
+        return {};
+    }
+    const unsigned long long number = send_request(argument_lines);
+    if (number == 0) {
         recover("[write_to_proc] Could not write the request to the exiftool pipe.");
         return {};
     }
-    return read_answer(number);
+    answer reply = read_answer(number, clock::now() + options_.request_timeout, true);
+    if (!reply.complete)
+        recover(reply.failure);
+    return reply;
 }
 
-exiftool::answer exiftool::read_answer(unsigned long long number) {
+exiftool::answer exiftool::drain_answers_sent_ahead(clock::time_point deadline) {
+    answer drained;
+    drained.complete = true;
+    for (const unsigned long long number : answers_sent_ahead_) {
+        drained = read_answer(number, deadline, false);
+        if (!drained.complete)
+            break;
+    }
+    answers_sent_ahead_.clear();
+    return drained;
+}
+
+// A write of the names (empty values) into a file that can't exist: ExifTool loads what writing
+// those tags needs and writes nothing. Nobody waits for the answer; the next exchange drops it.
+void exiftool::prepare_writer_for(const std::vector<std::string>& names) {
+    std::vector<std::string> lines = {"/proc/self/rotavue-no-such-file.jpg", "-m"};
+    for (const std::string& name : names)
+        if (exiftool_protocol::is_tag_name(name) && prepared_names_.insert(name).second)
+            lines.push_back("-" + name + "=");
+    if (lines.size() == 2 || !process_.running())
+        return;
+    if (const unsigned long long number = send_request(lines))
+        answers_sent_ahead_.push_back(number);
+}
+
+exiftool::answer exiftool::read_answer(unsigned long long number, clock::time_point deadline, bool speak) {
     const std::string n = std::to_string(number);
     const std::string ready = "{ready" + n + "}";
     const std::string done = "{done" + n + "}";
-    const clock::time_point deadline = clock::now() + options_.request_timeout;
     std::string out, err;
+    answer result;
     while (!exiftool_protocol::ends_with_line(out, ready)) {
         const clock::time_point next_warning = std::min(deadline, clock::now() + std::chrono::seconds(1));
         const child_process::wait_result got = process_.read_some(out, err, next_warning);
         if (got == child_process::wait_result::closed ||
             (got == child_process::wait_result::timeout && !process_.running())) {
-            recover("Exiftool died while we are waiting for output.");
-            return {};
+            result.failure = "Exiftool died while we are waiting for output.";
+            return result;
         }
         if (clock::now() >= deadline) {  // also for a child that talks without ever answering
-            recover("Exiftool didn't answer within " + std::to_string(options_.request_timeout.count()) +
-                    " msec. Killing it.");
-            return {};
+            result.failure = "Exiftool didn't answer within " + std::to_string(options_.request_timeout.count()) +
+                             " msec. Killing it.";
+            return result;
         }
-        if (got == child_process::wait_result::timeout && !silent_mode_)
+        if (got == child_process::wait_result::timeout && speak && !silent_mode_)
             say("Warning: Exiftool didn't supply any data in the last 1000 msec.");
     }
     // The error output's marker comes before the ready line; a stand-in that has none is not
@@ -172,7 +213,6 @@ exiftool::answer exiftool::read_answer(unsigned long long number) {
            process_.read_some(out, err, error_deadline) == child_process::wait_result::data) {
     }
 
-    answer result;
     result.complete = true;
     const std::string status_prefix = "{status" + n + " ";
     std::size_t start = 0;
@@ -190,7 +230,8 @@ exiftool::answer exiftool::read_answer(unsigned long long number) {
     const std::size_t marker = err.rfind(done);
     if (marker != std::string::npos)
         err.erase(marker, done.size());
-    forward_error_output(err);
+    if (speak)
+        forward_error_output(err);
     return result;
 }
 
@@ -207,6 +248,12 @@ metadata_map exiftool::read_exif_data(const QString& path, bool group_names, boo
     if (!reply.complete)
         return {};
     metadata_map tags = exiftool_protocol::parse_tag_lines(reply.output);
+    if (options_.prepare_writer) {
+        std::vector<std::string> names;
+        for (const auto& tag : remove_nonwriteable_tags(tags, false))
+            names.push_back(tag.first);
+        prepare_writer_for(names);
+    }
 
     if (print) {
         std::string text = path.toStdString() + " {";

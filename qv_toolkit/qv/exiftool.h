@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,15 @@ public:
         std::chrono::milliseconds request_timeout{30000};
         // How long the child may take to quit when the bridge goes.
         std::chrono::milliseconds quit_timeout{5000};
+        // Prepares ExifTool's writer ahead of the writes, while the caller does other work: at
+        // start for the tags every save writes, after a read for the names read (each name
+        // once). ExifTool's first write of a tag otherwise loads its code and tag tables
+        // (about half a second). Stand-ins that answer only what they are asked leave it off.
+        bool prepare_writer = false;
     };
 
-    // The installed ExifTool; the environment variable ROTAVUE_EXIFTOOL names another script.
+    // The installed ExifTool, writer prepared; the environment variable ROTAVUE_EXIFTOOL names
+    // another script.
     static options default_options();
 
     // The one bridge of the process, made (and its child started) on the first call.
@@ -73,12 +80,18 @@ private:
         bool complete = false;  // the framed answer arrived
         int status = -1;        // ExifTool's status of the command, -1 when it gave none
         std::string output;     // standard output without the framing lines
+        std::string failure;    // why it did not arrive
     };
 
     bool start_child();
     answer exchange(const std::vector<std::string>& argument_lines);
-    bool send_request(const std::string& request);
-    answer read_answer(unsigned long long number);
+    // Sends one numbered request; its number, or 0 when it could not be sent.
+    unsigned long long send_request(const std::vector<std::string>& argument_lines);
+    // `speak`: warn of a silent child and forward ExifTool's error output.
+    answer read_answer(unsigned long long number, child_process::clock::time_point deadline, bool speak);
+    // Reads, and drops, the answers to requests sent ahead; incomplete at the first that fails.
+    answer drain_answers_sent_ahead(child_process::clock::time_point deadline);
+    void prepare_writer_for(const std::vector<std::string>& names);
     void recover(const std::string& why);
     void forward_error_output(std::string text) const;
     bool run_write(const QString& path, const std::vector<std::string>& assignments);
@@ -88,6 +101,8 @@ private:
     bool started_ = false;
     std::atomic<bool> silent_mode_{false};
     unsigned long long request_number_ = 0;
+    std::vector<unsigned long long> answers_sent_ahead_;
+    std::set<std::string> prepared_names_;  // of the child that runs now
     std::mutex request_mutex_;
 };
 

@@ -188,6 +188,22 @@ TEST_F(exiftool_bridge, reports_a_full_disk_and_leaves_the_file_as_it_was) {
     EXPECT_EQ(tag_of(photo, "Artist"), "Before");
 }
 
+TEST_F(exiftool_bridge, prepares_its_writer_without_a_trace) {
+    const QString photo = dir.path("photo.jpg");
+    write_jpeg(photo);
+    set_tags(photo, {"-Artist=Before", "-Copyright=Quorvane"});
+    testing::internal::CaptureStdout();
+    const qv::metadata_map tags = bridge.read_exif_data(photo);
+    const bool written = bridge.write_exif_data(photo, {{"Artist", "After"}});
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tags.at("Artist"), "Before");
+    EXPECT_TRUE(written);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(tag_of(photo, "Artist"), "After");
+    EXPECT_EQ(tag_of(photo, "Copyright"), "Quorvane");
+    EXPECT_EQ(QDir(dir.path(".")).entryList(QDir::Files), QStringList{"photo.jpg"});
+}
+
 TEST_F(exiftool_bridge, binary_placeholders_are_never_written_as_text) {
     const QString photo = dir.path("photo.jpg");
     write_jpeg(photo);

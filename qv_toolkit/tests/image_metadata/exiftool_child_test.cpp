@@ -12,8 +12,10 @@
 
 #include <csignal>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -57,6 +59,55 @@ const std::string answering =
     "    if $line =~ /^-execute(\\d+)/;\n"
     "}\n"
     "sleep 600;\n";
+
+// Records every request line in a file and answers each request with its own number.
+std::string recording(const QString& log) {
+    return "while (my $line = <STDIN>) {\n"
+           "  open(my $requests, '>>', '" + log.toStdString() + "') or die; print $requests $line; close $requests;\n"
+           "  print \"-Request=$1\\n{status$1 0}\\n    1 image files updated\\n{ready$1}\\n\"\n"
+           "    if $line =~ /^-execute(\\d+)/;\n"
+           "}\n";
+}
+
+// The request lines the stand-in received, one text a request.
+std::vector<std::string> requests_in(const QString& log) {
+    const fixtures::bytes bytes = fixtures::read_file(log);
+    std::vector<std::string> requests(1);
+    std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+    for (std::string line; std::getline(lines, line);) {
+        requests.back() += line + "\n";
+        if (line.rfind("-execute", 0) == 0)
+            requests.emplace_back();
+    }
+    requests.pop_back();
+    return requests;
+}
+
+TEST_F(exiftool_child, prepares_the_writer_ahead_and_drops_those_answers) {
+    const QString log = dir.path("requests");
+    qv::exiftool::options settings = stand_in(recording(log));
+    settings.prepare_writer = true;
+    qv::exiftool bridge(settings);
+
+    // 1: the start's preparation, 2: the read, 3: the preparation for the name read, 4: the
+    // write, 5: the read again, with nothing new to prepare.
+    EXPECT_EQ(bridge.read_exif_data(photo), (qv::metadata_map{{"Request", "2"}}));
+    EXPECT_TRUE(bridge.write_exif_data(photo, {{"Artist", "x"}}));
+    EXPECT_EQ(bridge.read_exif_data(photo), (qv::metadata_map{{"Request", "5"}}));
+
+    const std::vector<std::string> requests = requests_in(log);
+    ASSERT_EQ(requests.size(), 5u);
+    const auto has = [&](int number, const std::string& line) {
+        return requests[std::size_t(number - 1)].find("\n" + line + "\n") != std::string::npos ||
+               requests[std::size_t(number - 1)].rfind(line + "\n", 0) == 0;
+    };
+    const std::string nowhere = "/proc/self/rotavue-no-such-file.jpg";
+    EXPECT_TRUE(has(1, nowhere) && has(1, "-ExifImageWidth=") && has(1, "-ExifImageHeight=")) << requests[0];
+    EXPECT_TRUE(has(2, photo.toStdString()) && !has(2, nowhere)) << requests[1];
+    EXPECT_TRUE(has(3, nowhere) && has(3, "-Request=") && !has(3, "-ExifImageWidth=")) << requests[2];
+    EXPECT_TRUE(has(4, photo.toStdString()) && has(4, "-Artist=x")) << requests[3];
+    EXPECT_TRUE(has(5, photo.toStdString()) && !has(5, nowhere)) << requests[4];
+}
 
 TEST_F(exiftool_child, a_hung_child_is_killed_restarted_once_and_the_request_fails) {
     const std::string hang_first_time =
