@@ -29,6 +29,9 @@ function(rotavue_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   rotavue_warnings(${name})
+  # Line tables are all a failing test's backtrace needs; full debug info made test files a third
+  # slower to compile, which CI on a small machine feels.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set(env QT_QPA_PLATFORM=offscreen ${T_ENV})
   if(ROTAVUE_SANITIZE)
