@@ -1,0 +1,31 @@
+#!/bin/sh
+# Runs a program on a private X server (Xvfb) and exits with the program's status:
+#     scripts/with-x-server.sh <program> [arguments...]
+# The server picks a free display number itself (-displayfd), so runs in parallel never race
+# for one as "xvfb-run -a" does. Exits 77 (skipped) where Xvfb is not installed.
+set -u
+
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "Xvfb is not installed: skipped"
+  exit 77
+fi
+
+display_file=$(mktemp) || exit 1
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+server=$!
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$display_file"' EXIT INT TERM
+
+# The server writes its display number once it accepts clients.
+tries=0
+while [ ! -s "$display_file" ]; do
+  if ! kill -0 "$server" 2>/dev/null || [ "$tries" -ge 600 ]; then
+    echo "Xvfb did not start" >&2
+    exit 1
+  fi
+  sleep 0.05
+  tries=$((tries + 1))
+done
+
+DISPLAY=":$(head -n 1 "$display_file")" "$@"
+status=$?
+exit "$status"
