@@ -42,13 +42,11 @@ function(rotavue_gtest name)
   # Listing the tests runs the program at build time, without the test environment: a test program
   # that makes its QApplication in main() needs the offscreen platform there too.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env QT_QPA_PLATFORM=offscreen)
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}")
-  # The environment is set from a ctest include file of its own: passed through PROPERTIES, the
-  # list falls apart into separate arguments and only its first entry reaches the tests.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # Environment and labels are set from a ctest include file of its own: passed through
+  # PROPERTIES, a list falls apart into separate arguments and only its first entry arrives.
   set(env_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
   file(GENERATE OUTPUT "${env_script}" CONTENT
-    "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\nendif()\n")
+    "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==] LABELS [==[${T_LABELS}]==])\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_script}")
 endfunction()
