@@ -61,14 +61,19 @@ image_freeimage::image_freeimage(const QString& path, const metadata_map& metada
     load(path, metadata, depth);
 }
 
+image_freeimage::image_freeimage(const QString& path, const metadata_source& metadata, load_depth depth) {
+    init();
+    load(path, metadata, depth);
+}
+
 image_freeimage::image_freeimage(const std::string& utf8_path) {
     init();
-    load(QString::fromStdString(utf8_path), {});
+    load(QString::fromStdString(utf8_path), metadata_map());
 }
 
 image_freeimage::image_freeimage(const char* latin1_path) {
     init();
-    load(QString::fromLatin1(latin1_path), {});
+    load(QString::fromLatin1(latin1_path), metadata_map());
 }
 
 image_freeimage::image_freeimage(const image_freeimage& other) {

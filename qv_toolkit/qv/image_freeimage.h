@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 
 namespace qv {
@@ -16,6 +17,10 @@ namespace qv {
 // a caller that tone-maps first (the camera-RAW road) keeps 16-bit channels (RGBA16) and calls
 // convert_to_32_bits afterwards.
 enum class load_depth { bgra8, keep_16_bit_channels };
+
+// Where a load finds the file's tags. It is asked only once the pixels are decoded, and only
+// for a file without an embedded profile, so the caller may still be reading the tags meanwhile.
+using metadata_source = std::function<const metadata_map&()>;
 
 class image_freeimage {
 public:
@@ -40,6 +45,7 @@ public:
     // Loads the file (see load); the bool is not used.
     image_freeimage(const QString& path, bool unused, const metadata_map& metadata);
     image_freeimage(const QString& path, const metadata_map& metadata, load_depth depth);
+    image_freeimage(const QString& path, const metadata_source& metadata, load_depth depth);
     explicit image_freeimage(const std::string& utf8_path);
     explicit image_freeimage(const char* latin1_path);
 
@@ -54,6 +60,7 @@ public:
     // pixels to `depth` and builds the transforms. A file that can't be read or decoded leaves
     // the storage empty, prints why on standard error and gives false.
     bool load(const QString& path, const metadata_map& metadata, load_depth depth = load_depth::bgra8);
+    bool load(const QString& path, const metadata_source& metadata, load_depth depth = load_depth::bgra8);
 
     // At least 8 bits per pixel.
     explicit operator bool() const;

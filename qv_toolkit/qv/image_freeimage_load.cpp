@@ -107,10 +107,10 @@ chosen_profile profile_from_exif(const std::string& path, const metadata_map& me
     return chosen;
 }
 
-chosen_profile choose_profile(FIBITMAP* decoded, const std::string& path, const metadata_map& metadata) {
+chosen_profile choose_profile(FIBITMAP* decoded, const std::string& path, const metadata_source& metadata) {
     const FIICCPROFILE* icc = FreeImage_GetICCProfile(decoded);
     if (!icc || !icc->data || icc->size == 0)
-        return profile_from_exif(path, metadata);
+        return profile_from_exif(path, metadata());
 
     const auto* data = static_cast<const unsigned char*>(icc->data);
     chosen_profile chosen = profile_from_bytes(std::vector<unsigned char>(data, data + icc->size));
@@ -120,7 +120,7 @@ chosen_profile choose_profile(FIBITMAP* decoded, const std::string& path, const 
         return chosen;
     // Bytes that are no profile would be written into every exported file; drop them.
     log_line(stderr, path + ": the embedded ICC profile can't be read; it is replaced.");
-    return profile_from_exif(path, metadata);
+    return profile_from_exif(path, metadata());
 }
 
 void transform_in_place(FIBITMAP* dib, cmsHTRANSFORM transform) {
@@ -267,6 +267,10 @@ void image_freeimage::convert_from_non_d50_profile() {
 }
 
 bool image_freeimage::load(const QString& path, const metadata_map& metadata, load_depth depth) {
+    return load(path, [&metadata]() -> const metadata_map& { return metadata; }, depth);
+}
+
+bool image_freeimage::load(const QString& path, const metadata_source& metadata, load_depth depth) {
     release();
     const std::string p = path.toStdString();
 

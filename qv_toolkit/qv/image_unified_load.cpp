@@ -6,6 +6,8 @@
 #include <qv/freeimage_file_extensions.h>
 #include <qv/orientation_text.h>
 
+#include <future>
+#include <memory>
 #include <type_traits>
 
 namespace qv {
@@ -55,31 +57,37 @@ bool image_unified<Impl>::load(const QString& path, bool direct, bool unused, bo
     if (has_raw_suffix(suffix))
         is_raw = true;
 
-    metadata = exiftool::instance()->read_exif_data(path, false, false);
-    // A file without the tag keeps an empty "Orientation": saved with this map, the new file
-    // has none either.
-    const std::string orientation = metadata["Orientation"];
+    // ExifTool reads the tags while the pixels are decoded here: the two meet only at the
+    // FreeImage reader's colour-space fallback, and at the turn.
+    const std::shared_ptr<exiftool> bridge = exiftool::instance();
+    std::future<metadata_map> reading = std::async(std::launch::async | std::launch::deferred,
+                                                   [bridge, path] { return bridge->read_exif_data(path, false, false); });
+    const auto tags = [this, &reading]() -> const metadata_map& {
+        if (reading.valid()) {
+            metadata = reading.get();
+            // A file without the tag keeps an empty "Orientation": saved with this map, the new
+            // file has none either.
+            metadata["Orientation"];
+        }
+        return metadata;
+    };
 
-    // The reader's colour-profile fallback reads "ColorSpace" and "InteropIndex" from the map.
     if constexpr (is_freeimage<Impl>) {
-        if (is_raw) {
-            // Tone at 16 bits a channel, then down to 8.
-            storage() = Impl(path, metadata, load_depth::keep_16_bit_channels);
-            if (holds_pixels(storage())) {
-                gamma(raw_gamma);
-                adjust_black_white(raw_clip_percent);
-                storage().convert_to_32_bits();
-            }
-        } else {
-            storage() = Impl(path, storage_flag, metadata);
+        // Camera RAW files are toned at 16 bits a channel, then brought down to 8.
+        storage() = Impl(path, tags, is_raw ? load_depth::keep_16_bit_channels : load_depth::bgra8);
+        if (is_raw && holds_pixels(storage())) {
+            gamma(raw_gamma);
+            adjust_black_white(raw_clip_percent);
+            storage().convert_to_32_bits();
         }
     } else {
-        storage() = Impl(path, storage_flag, metadata);
+        storage() = Impl(path, storage_flag, metadata_map());  // the storages that read through Qt take no tags
         if (is_raw && holds_pixels(storage())) {
             gamma(raw_gamma);
             adjust_black_white(raw_clip_percent);
         }
     }
+    const std::string orientation = tags().at("Orientation");
 
     // Qt's readers turn TIFF files themselves; FreeImage's does not.
     if (auto_orient && (is_freeimage<Impl> || !is_tiff)) {

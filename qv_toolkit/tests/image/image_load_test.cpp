@@ -157,7 +157,7 @@ TEST(ImageLoad, KeepingSixteenBitChannelsGivesRgba16) {
         typed_bitmap<FIRGBF>(FIT_RGBF, 1, [](FIRGBF& p, int) { p = {0.5f, 1.0f, 1.5f}; });
     fixtures::save(floats.get(), FIF_TIFF, files.path("float.tif"));
 
-    const image_freeimage tiff(files.path("deep.tif"), {}, qv::load_depth::keep_16_bit_channels);
+    const image_freeimage tiff(files.path("deep.tif"), qv::metadata_map(), qv::load_depth::keep_16_bit_channels);
     ASSERT_EQ(FreeImage_GetImageType(tiff.get_bitmap()), FIT_RGBA16);
     const auto* p = reinterpret_cast<const FIRGBA16*>(tiff.data_row(0));
     EXPECT_EQ(p->red, 1234);
@@ -166,7 +166,7 @@ TEST(ImageLoad, KeepingSixteenBitChannelsGivesRgba16) {
     EXPECT_EQ(p->alpha, 65535);
     EXPECT_EQ(cmsGetTransformInputFormat(tiff.get_icc_profile_transform()), cmsUInt32Number(TYPE_RGBA_16));
 
-    const image_freeimage rgbf(files.path("float.tif"), {}, qv::load_depth::keep_16_bit_channels);
+    const image_freeimage rgbf(files.path("float.tif"), qv::metadata_map(), qv::load_depth::keep_16_bit_channels);
     ASSERT_EQ(FreeImage_GetImageType(rgbf.get_bitmap()), FIT_RGBA16);
     const auto* f = reinterpret_cast<const FIRGBA16*>(rgbf.data_row(0));
     EXPECT_EQ(f->red, 32767);

@@ -206,7 +206,7 @@ TEST_F(RawDng, LoadsThroughThePipelineByItsSuffix) {
     EXPECT_GT(qv::argb_green(p), qv::argb_blue(p));
     EXPECT_EQ(qv::argb_alpha(p), 255u);
 
-    const qv::image_freeimage deep(files.path("shot.dng"), {}, qv::load_depth::keep_16_bit_channels);
+    const qv::image_freeimage deep(files.path("shot.dng"), qv::metadata_map(), qv::load_depth::keep_16_bit_channels);
     EXPECT_EQ(FreeImage_GetImageType(deep.get_bitmap()), FIT_RGBA16);
 }
 

@@ -84,6 +84,24 @@ TEST_F(image_load_metadata, the_metadata_road_reads_tags_and_sets_the_flags) {
     }
 }
 
+// ExifTool reads the tags while the pixels are decoded; the reader still guesses the profile of
+// a file without one from them.
+TEST_F(image_load_metadata, the_reader_guesses_the_profile_from_the_tags_read) {
+    const QString path = dir.path("adobe-option-file.jpg");
+    write_3x2(path, FIF_JPEG);
+    set_tags(path, {"-ColorSpace=Uncalibrated", "-InteropIndex=R03"});
+    const fixtures::bytes adobe = fixtures::adobe_rgb_profile_bytes();
+
+    testing::internal::CaptureStdout();
+    const photo image(path, false, false, false);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("has no embedded ICC profile. Trying EXIF... AdobeRGB profile detected"), std::string::npos)
+        << printed;
+    ASSERT_NE(image.get_icc_profile(), nullptr);
+    EXPECT_EQ(std::size_t(image.get_icc_profile()->size), adobe.size());
+    EXPECT_EQ(image.metadata.at("ColorSpace"), "Uncalibrated");
+}
+
 TEST_F(image_load_metadata, the_direct_road_reads_pixels_only) {
     const QString path = dir.path("photo.jpg");
     write_3x2(path, FIF_JPEG);
