@@ -3,6 +3,8 @@
 qt5_add_resources(QV_IMAGE_RESOURCES "${PROJECT_SOURCE_DIR}/resources/image/qv_image.qrc")
 
 add_library(qv_image STATIC
+  qv/allocator_tuning.cpp
+  qv/allocator_tuning.h
   qv/exception.h
   qv/freeimage_convert.cpp
   qv/freeimage_convert.h
