@@ -45,8 +45,8 @@ int remaining_ms(child_process::clock::time_point deadline) {
 }
 
 // Runs in the forked child: only async-signal-safe calls until exec.
-[[noreturn]] void exec_child(const char* program, char* const* argv, pid_t parent, int in, int out, int err,
-                             int exec_error) {
+[[noreturn]] void exec_child(const char* program, char* const* argv, char* const* envp, pid_t parent, int in,
+                             int out, int err, int exec_error) {
     // Die with the thread that started us (it lives as long as we do), so with this process.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
@@ -68,7 +68,7 @@ int remaining_ms(child_process::clock::time_point deadline) {
     // Nothing else of ours reaches the child (the error pipe still works until exec).
     ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
 
-    ::execve(program, argv, environ);
+    ::execve(program, argv, envp);
     const int why = errno;
     ssize_t ignored = ::write(exec_error, &why, sizeof why);
     static_cast<void>(ignored);
@@ -89,7 +89,7 @@ void child_process::close_pipes() noexcept {
 }
 
 bool child_process::start(const std::string& program, const std::vector<std::string>& arguments,
-                          std::string& error) {
+                          std::string& error, const std::vector<std::string>& environment) {
     kill_and_wait();
     close_pipes();
 
@@ -108,6 +108,12 @@ bool child_process::start(const std::string& program, const std::vector<std::str
     for (std::string& text : argv_text)
         argv.push_back(text.data());
     argv.push_back(nullptr);
+    std::vector<std::string> envp_text = environment;
+    std::vector<char*> envp;
+    for (std::string& text : envp_text)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    char* const* child_environment = environment.empty() ? environ : envp.data();
 
     const pid_t parent = ::getpid();
     std::promise<std::pair<pid_t, int>> forked;
@@ -122,7 +128,8 @@ bool child_process::start(const std::string& program, const std::vector<std::str
     reaper_ = std::thread([&, parent, forked = std::move(forked)]() mutable {
         const pid_t child = ::fork();
         if (child == 0)
-            exec_child(program.c_str(), argv.data(), parent, in.fds[0], out.fds[1], err.fds[1], exec_error.fds[1]);
+            exec_child(program.c_str(), argv.data(), child_environment, parent, in.fds[0], out.fds[1], err.fds[1],
+                       exec_error.fds[1]);
         forked.set_value({child, child < 0 ? errno : 0});
         if (child > 0)
             reap(child);

@@ -22,9 +22,11 @@ public:
     child_process(const child_process&) = delete;
     child_process& operator=(const child_process&) = delete;
 
-    // Starts `program` (an absolute path) with `arguments`. Returns false, with the reason in
-    // `error`, when it can't be run. A running child is killed first.
-    bool start(const std::string& program, const std::vector<std::string>& arguments, std::string& error);
+    // Starts `program` (an absolute path) with `arguments` and `environment` ("NAME=value" each;
+    // none: this process's). Returns false, with the reason in `error`, when it can't be run. A
+    // running child is killed first.
+    bool start(const std::string& program, const std::vector<std::string>& arguments, std::string& error,
+               const std::vector<std::string>& environment = {});
 
     bool running() const;
     pid_t pid() const;

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdio>
 
+extern char** environ;
+
 #ifndef ROTAVUE_EXIFTOOL_SCRIPT
 #define ROTAVUE_EXIFTOOL_SCRIPT "/usr/bin/exiftool"
 #endif
@@ -37,6 +39,27 @@ std::optional<std::string> path_line(const QString& path) {
     if (!line)
         say("Refusing an ExifTool request: the path can't be passed as one argument: " + path.toStdString());
     return line;
+}
+
+// This process's environment, with perl's allocator on 2 MB pages where the system offers them:
+// ExifTool starts and loads its tag tables with a fraction of the page faults.
+std::vector<std::string> child_environment() {
+    static const std::string tunables = "GLIBC_TUNABLES=";
+    static const std::string huge_pages = "glibc.malloc.hugetlb=1";
+    std::vector<std::string> environment;
+    bool tunables_seen = false;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text = *entry;
+        if (text.compare(0, tunables.size(), tunables) == 0) {
+            tunables_seen = true;
+            if (text.find("glibc.malloc.hugetlb") == std::string::npos)
+                text += (text.size() > tunables.size() ? ":" : "") + huge_pages;
+        }
+        environment.push_back(std::move(text));
+    }
+    if (!tunables_seen)
+        environment.push_back(tunables + huge_pages);
+    return environment;
 }
 
 }  // namespace
@@ -100,7 +123,7 @@ bool exiftool::start_child() {
     const std::vector<std::string> arguments = {
         options_.script.toStdString(), "-stay_open", "True", "-@", "-", "-common_args", "-charset",
         "filename=utf8", "-args", "-f", "-sort"};
-    if (!perl.isEmpty() && process_.start(perl.toStdString(), arguments, error))
+    if (!perl.isEmpty() && process_.start(perl.toStdString(), arguments, error, child_environment()))
         return true;
     say("Error: Could not start Exiftool... (" + error + ")");
     return false;

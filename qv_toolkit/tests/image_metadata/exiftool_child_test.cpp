@@ -109,6 +109,40 @@ TEST_F(exiftool_child, prepares_the_writer_ahead_and_drops_those_answers) {
     EXPECT_TRUE(has(5, photo.toStdString()) && !has(5, nowhere)) << requests[4];
 }
 
+TEST_F(exiftool_child, runs_perl_with_its_allocator_on_huge_pages_and_this_environment) {
+    const QString seen = dir.path("environment");
+    const std::string record = "open(my $out, '>', '" + seen.toStdString() +
+                               "') or die; print $out \"$ENV{GLIBC_TUNABLES}|$ENV{ROTAVUE_TEST_MARK}\"; close $out;\n" +
+                               answering;
+    const struct {
+        const char* tunables;  // nullptr: not set
+        std::string expected;
+    } rows[] = {
+        {nullptr, "glibc.malloc.hugetlb=1|kept"},
+        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1|kept"},
+        {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0|kept"},
+    };
+    const QByteArray previous = qgetenv("GLIBC_TUNABLES");
+    const bool had_tunables = qEnvironmentVariableIsSet("GLIBC_TUNABLES");
+    qputenv("ROTAVUE_TEST_MARK", "kept");
+    for (const auto& row : rows) {
+        QFile::remove(seen);
+        if (row.tunables)
+            qputenv("GLIBC_TUNABLES", row.tunables);
+        else
+            qunsetenv("GLIBC_TUNABLES");
+        qv::exiftool bridge(stand_in(record));
+        EXPECT_EQ(bridge.read_exif_data(photo).size(), 1u);  // answered: the file is written
+        const fixtures::bytes text = fixtures::read_file(seen);
+        EXPECT_EQ(std::string(text.begin(), text.end()), row.expected);
+    }
+    qunsetenv("ROTAVUE_TEST_MARK");
+    if (had_tunables)
+        qputenv("GLIBC_TUNABLES", previous);
+    else
+        qunsetenv("GLIBC_TUNABLES");
+}
+
 TEST_F(exiftool_child, a_hung_child_is_killed_restarted_once_and_the_request_fails) {
     const std::string hang_first_time =
         "my $mark = '" + dir.utf8("hung-once") + "';\n"
