@@ -11,6 +11,7 @@
 #include "measure.h"
 #include "sample_photo.h"
 
+#include <qv/allocator_tuning.h>
 #include <qv/exiftool.h>
 #include <qv/freeimage_handles.h>
 #include <qv/image_unified.h>
@@ -25,10 +26,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <malloc.h>
-
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -267,10 +265,8 @@ int child_main(const QStringList& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Freed blocks stay in the heap instead of going back to the system: repeated full-size
-    // photographs then reuse memory that is already mapped, which is what keeps warm runs warm.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    // As the application does: the heap keeps the blocks of full-size photographs.
+    const bool heap_tuned = qv::tune_allocator_for_large_images();
 
     QCoreApplication app(argc, argv);
     qv::image_freeimage::init();
@@ -309,9 +305,11 @@ int main(int argc, char** argv) {
                 "Cold: each run a fresh process. Warm: runs after a first one in the same process.\n"
                 "Ours is timed inside a running program (ExifTool started, untimed); vipsthumbnail as two\n"
                 "processes, their start included.\n"
-                "Heap: freed blocks kept (mallopt); GLIBC_TUNABLES=%s\n\n",
+                "Heap: %s; GLIBC_TUNABLES=%s\n\n",
                 qPrintable(QFileInfo(where.photo_path).fileName()), where.source.width(), where.source.height(),
-                QFileInfo(where.photo_path).size() / 1e6, all_threads, runs, tunables ? tunables : "(none)");
+                QFileInfo(where.photo_path).size() / 1e6, all_threads, runs,
+                heap_tuned ? "tuned for large images, as in the application" : "the allocator's defaults",
+                tunables ? tunables : "(none)");
     std::printf("%-46s%12s%12s%12s%12s\n", "step", "cold 1 thr", "cold all", "warm 1 thr", "warm all");
 
     std::map<std::string, std::vector<double>> figures;
