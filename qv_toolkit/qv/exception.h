@@ -4,6 +4,7 @@
 #include <stk/exception.h>
 
 #include <string>
+#include <utility>
 
 namespace qv {
 

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace qv {
 
@@ -20,7 +21,14 @@ enum class load_depth { bgra8, keep_16_bit_channels };
 
 // Where a load finds the file's tags. It is asked only once the pixels are decoded, and only
 // for a file without an embedded profile, so the caller may still be reading the tags meanwhile.
-using metadata_source = std::function<const metadata_map&()>;
+class metadata_source {
+public:
+    explicit metadata_source(std::function<const metadata_map&()> read) : read_(std::move(read)) {}
+    const metadata_map& operator()() const { return read_(); }
+
+private:
+    std::function<const metadata_map&()> read_;
+};
 
 class image_freeimage {
 public:

@@ -267,7 +267,7 @@ void image_freeimage::convert_from_non_d50_profile() {
 }
 
 bool image_freeimage::load(const QString& path, const metadata_map& metadata, load_depth depth) {
-    return load(path, [&metadata]() -> const metadata_map& { return metadata; }, depth);
+    return load(path, metadata_source([&metadata]() -> const metadata_map& { return metadata; }), depth);
 }
 
 bool image_freeimage::load(const QString& path, const metadata_source& metadata, load_depth depth) {

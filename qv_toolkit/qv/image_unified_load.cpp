@@ -74,7 +74,7 @@ bool image_unified<Impl>::load(const QString& path, bool direct, bool unused, bo
 
     if constexpr (is_freeimage<Impl>) {
         // Camera RAW files are toned at 16 bits a channel, then brought down to 8.
-        storage() = Impl(path, tags, is_raw ? load_depth::keep_16_bit_channels : load_depth::bgra8);
+        storage() = Impl(path, metadata_source(tags), is_raw ? load_depth::keep_16_bit_channels : load_depth::bgra8);
         if (is_raw && holds_pixels(storage())) {
             gamma(raw_gamma);
             adjust_black_white(raw_clip_percent);

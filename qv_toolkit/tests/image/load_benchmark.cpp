@@ -3,6 +3,7 @@
 // Usage: qv_image_load_benchmark [photo.jpg]   (without a file, a 6000 × 4000 JPEG is made)
 #include "fixtures.h"
 
+#include <qv/allocator_tuning.h>
 #include <qv/image_freeimage.h>
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@ double seconds(Work work) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qv::tune_allocator_for_large_images();  // as the program runs
     QCoreApplication app(argc, argv);
     qv::image_freeimage::init();
     fixtures::scratch files;
