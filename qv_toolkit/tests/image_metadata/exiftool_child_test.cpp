@@ -32,8 +32,10 @@ protected:
             dir.path("stand-in.pl"),
             "open(my $log, '>>', '" + starts_file.toStdString() + "') or die; print $log \"start\\n\"; close $log;\n" +
                 body);
-        settings.request_timeout = 400ms;
-        settings.quit_timeout = 400ms;
+        // A request that is answered may have to wait for perl to start, which a loaded machine
+        // can slow to a second; a hang takes the whole limit.
+        settings.request_timeout = 2500ms;
+        settings.quit_timeout = 400ms;  // the stand-ins never quit when asked
         return settings;
     }
     // How often the stand-in has started, once `expected` starts have been seen or 10 s passed
