@@ -37,9 +37,7 @@ public:
 
     // Loads the file; see load for the three flags. An image that can't be read has no pixels.
     image_unified(const QString& path, bool direct, bool unused, bool auto_orient) noexcept {
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        is_jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
-        is_tiff = suffix == QLatin1String("tif") || suffix == QLatin1String("tiff");
+        take_kind_from_suffix(path);
         load(path, direct, unused, auto_orient);
     }
 
@@ -124,6 +122,14 @@ public:
 
     // The mean colour, opaque (QImage-backed storage only).
     pixel_argb average_color() const;
+
+private:
+    // is_jpeg and is_tiff from the file's suffix, in any letter case.
+    void take_kind_from_suffix(const QString& path) {
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        is_jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+        is_tiff = suffix == QLatin1String("tif") || suffix == QLatin1String("tiff");
+    }
 };
 
 template <>

@@ -51,10 +51,8 @@ bool image_unified<Impl>::load(const QString& path, bool direct, bool unused, bo
         return holds_pixels(storage());
     }
 
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    is_jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
-    is_tiff = suffix == QLatin1String("tif") || suffix == QLatin1String("tiff");
-    if (has_raw_suffix(suffix))
+    take_kind_from_suffix(path);
+    if (has_raw_suffix(QFileInfo(path).suffix().toLower()))
         is_raw = true;
 
     // ExifTool reads the tags while the pixels are decoded here: the two meet only at the
@@ -75,17 +73,14 @@ bool image_unified<Impl>::load(const QString& path, bool direct, bool unused, bo
     if constexpr (is_freeimage<Impl>) {
         // Camera RAW files are toned at 16 bits a channel, then brought down to 8.
         storage() = Impl(path, metadata_source(tags), is_raw ? load_depth::keep_16_bit_channels : load_depth::bgra8);
-        if (is_raw && holds_pixels(storage())) {
-            gamma(raw_gamma);
-            adjust_black_white(raw_clip_percent);
-            storage().convert_to_32_bits();
-        }
     } else {
         storage() = Impl(path, storage_flag, metadata_map());  // the storages that read through Qt take no tags
-        if (is_raw && holds_pixels(storage())) {
-            gamma(raw_gamma);
-            adjust_black_white(raw_clip_percent);
-        }
+    }
+    if (is_raw && holds_pixels(storage())) {
+        gamma(raw_gamma);
+        adjust_black_white(raw_clip_percent);
+        if constexpr (is_freeimage<Impl>)
+            storage().convert_to_32_bits();
     }
     const std::string orientation = tags().at("Orientation");
 
