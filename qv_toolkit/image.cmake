@@ -33,6 +33,7 @@ add_library(qv_image STATIC
   qv/monitor_profile_helper.cpp
   qv/monitor_profile_helper.h
   qv/pixel.h
+  qv/xcb_handles.h
   ${QV_IMAGE_RESOURCES})
 target_include_directories(qv_image PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
 target_link_libraries(qv_image

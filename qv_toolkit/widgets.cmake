@@ -113,8 +113,7 @@ list(APPEND QV_WIDGETS_SOURCES
   qv/widget_box_scrollable.cpp
   qv/widget_box_scrollable.h
   qv/widget_thumbnail.cpp
-  qv/widget_thumbnail.h
-  qv/xcb_handles.h)
+  qv/widget_thumbnail.h)
 
 add_library(qv_widgets STATIC ${QV_WIDGETS_SOURCES} "${QV_TOOLKIT_RCC_OUTPUT}")
 target_include_directories(qv_widgets PUBLIC "${CMAKE_CURRENT_LIST_DIR}")

@@ -6,26 +6,15 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <xcb/xcb.h>
+#include <qv/xcb_handles.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace qv {
 
 namespace {
-
-struct xcb_disconnector {
-    void operator()(xcb_connection_t* connection) const noexcept { xcb_disconnect(connection); }
-};
-struct c_free {
-    void operator()(void* reply) const noexcept { std::free(reply); }
-};
-template <typename Reply>
-using xcb_reply = std::unique_ptr<Reply, c_free>;
 
 int screen_index_of(QWidget* widget) {
     if (!widget || !widget->screen())
@@ -40,7 +29,7 @@ std::vector<unsigned char> x11_icc_profile_bytes(int screen_index) {
         return {};
     }
     int default_screen = 0;
-    std::unique_ptr<xcb_connection_t, xcb_disconnector> connection(xcb_connect(nullptr, &default_screen));
+    const xcb_connection_handle connection(xcb_connect(nullptr, &default_screen));
     if (!connection || xcb_connection_has_error(connection.get())) {
         qDebug() << "Can't connect to the X server to read the display profile";
         return {};
