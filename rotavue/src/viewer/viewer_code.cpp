@@ -3,6 +3,7 @@
 #include "viewer/escape.h"
 #include "viewer/fragments.h"
 #include "viewer/js_obfuscator.h"
+#include "viewer/path_component.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -51,6 +52,11 @@ bar_values measure_bar(const export_values& v) {
 }
 
 void check_values(const export_values& v) {
+    // The name becomes the viewer's and the example page's file names in the export folder.
+    if (!is_path_component(v.export_name))
+        throw std::invalid_argument(
+            "The export name must be one file name: not empty, not \".\" or \"..\", and without \"/\", \"\\\" or "
+            "control characters.");
     if (v.entered_preview_width < 1 || v.entered_preview_height < 1)
         throw std::invalid_argument("The entered output size is invalid.");
     if (v.columns < 1 || v.rows < 1)
@@ -315,6 +321,7 @@ std::string example_page_text(const export_values& v) {
 }
 
 written_viewer write_viewer_files(const QString& export_folder, const export_values& v) {
+    check_values(v);  // before any file is touched
     written_viewer written;
     written.viewer_path = export_folder + QString::fromStdString(viewer_file_name(v));
     written.error = write_whole_file(written.viewer_path, viewer_file_text(template_prototype(), v));

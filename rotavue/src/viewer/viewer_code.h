@@ -21,9 +21,10 @@ text_template filled_template(const text_template& prototype, const export_value
 // The file's whole text before the obfuscator: the wrapper start, the filled template and the
 // load listener with the wrapper end in an HTML fragment; the filled template alone in a library.
 // Data values are still between their marks (js_obfuscator.h).
-// Throws std::invalid_argument for values no viewer can be made of (an entered preview size
-// below 1, fewer than one column or row, a starting image outside the grid, an image suffix
-// other than letters and digits, an auto-spin speed or delay the script cannot hold).
+// Throws std::invalid_argument for values no viewer can be made of (an export name that is not
+// one path component (path_component.h), an entered preview size below 1, fewer than one column
+// or row, a starting image outside the grid, an image suffix other than letters and digits, an
+// auto-spin speed or delay the script cannot hold).
 std::string viewer_source(const text_template& prototype, const export_values& values);
 
 // The file's text as written: viewer_source renamed with values.name_suffix.
