@@ -6,6 +6,8 @@ add_library(qv_image STATIC
   qv/allocator_tuning.cpp
   qv/allocator_tuning.h
   qv/exception.h
+  qv/fit_into.cpp
+  qv/fit_into.h
   qv/freeimage_convert.cpp
   qv/freeimage_convert.h
   qv/freeimage_file_extensions.cpp
