@@ -1,17 +1,9 @@
 // classify_intake_path: folders, photographs and the marker files.
 #include "intake/intake_path.h"
 
+#include "viewer/path_component.h"
+
 #include <QFileInfo>
-
-#include <algorithm>
-
-bool is_single_path_component(const QString& name) {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    return std::none_of(name.begin(), name.end(), [](QChar c) {
-        return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control;
-    });
-}
 
 intake_path classify_intake_path(const QString& path) {
     const QFileInfo info(path);
@@ -30,7 +22,7 @@ intake_path classify_intake_path(const QString& path) {
     if (suffix == QLatin1String("qv-export-dir")) {
         // The name becomes a folder the export writes into: it must not climb out of the
         // marker's folder or hide a line break.
-        if (!is_single_path_component(base_name))
+        if (!viewer::is_path_component(base_name))
             return {intake_kind::refused_export_dir, {}};
         return {intake_kind::export_dir_marker, info.absolutePath() + QLatin1Char('/') + base_name};
     }

@@ -23,7 +23,3 @@ struct intake_path {
 // need not exist. Suffixes compare in any letter case. The base name is the file name's text
 // before its first '.', the suffix the text after its last '.'.
 intake_path classify_intake_path(const QString& path);
-
-// Whether `name` can stand as one folder or file name inside another folder: not empty, not "."
-// or "..", and without '/', '\\' or control characters.
-bool is_single_path_component(const QString& name);

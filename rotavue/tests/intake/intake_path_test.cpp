@@ -68,13 +68,6 @@ TEST(IntakePath, AnExistingFolderIsScannedWhateverItsName) {
     EXPECT_EQ(classify_intake_path(QString()).kind, intake_kind::file);
 }
 
-TEST(IntakePath, SinglePathComponents) {
-    for (const char* good : {"spin", "a b", "x.y", "...a"})
-        EXPECT_TRUE(is_single_path_component(QString::fromUtf8(good))) << good;
-    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "a\rb", "a\x7f"})
-        EXPECT_FALSE(is_single_path_component(QString::fromUtf8(bad))) << bad;
-}
-
 TEST(FolderName, IsTheLastFolderOfTheFirstImage) {
     const std::pair<const char*, const char*> cases[] = {
         {"/Users/a/photos/turntable/img_01.jpg", "turntable"},
