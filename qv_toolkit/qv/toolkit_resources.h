@@ -1,7 +1,7 @@
 #pragma once
 // The toolkit's compiled-in resources: the skin images under ":/gui/" (check box, radio, combo
-// arrow, button nine-patches, fader sprites, fold arrows) and the fonts ":/images/FreeSans.ttf"
-// and ":/images/FreeSansBold.ttf".
+// arrow, button nine-patches, fader sprites, fold arrows, row arrows) and the fonts
+// ":/images/FreeSans.ttf" and ":/images/FreeSansBold.ttf".
 
 namespace qv {
 

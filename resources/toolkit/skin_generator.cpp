@@ -210,6 +210,21 @@ QImage warning_sign() {
     return image;
 }
 
+// --- row arrows: 11 x 7, a light triangle on transparent, for 23 x 28 buttons that recolour it
+// by its alpha; the up arrow points up, the down arrow down ---
+
+QImage row_arrow(bool up) {
+    QImage image = transparent(11, 7);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(240, 240, 240));
+    const qreal tip = up ? 0.5 : 6.5, base = up ? 6.5 : 0.5;
+    const QPointF corners[] = {{0.5, base}, {5.5, tip}, {10.5, base}};
+    painter.drawPolygon(corners, 3);
+    return image;
+}
+
 struct skin_image {
     const char* path;
     std::function<QImage()> paint;
@@ -243,6 +258,8 @@ int main(int argc, char** argv) {
         {"gui/fold_closed.png", [] { return fold_arrow(true); }},
         {"gui/graphics_view/background.png", checkerboard},
         {"gui/warning_yellow.png", warning_sign},
+        {"gui/icon_arrow_up.png", [] { return row_arrow(true); }},
+        {"gui/icon_arrow_down.png", [] { return row_arrow(false); }},
     };
     for (const skin_image& image : images) {
         const QString path = folder + QLatin1Char('/') + QLatin1String(image.path);

@@ -45,6 +45,10 @@ TEST(skin_resources, sizes_and_key_colours) {
         {":/gui/warning_yellow.png", {47, 41}, true, {0, 0}, QColor(0, 0, 0, 0)},
         {":/gui/warning_yellow.png", {47, 41}, true, {12, 33}, QColor(242, 192, 28)},
         {":/gui/warning_yellow.png", {47, 41}, true, {23, 22}, QColor(36, 36, 36)},
+        {":/gui/icon_arrow_up.png", {11, 7}, true, {5, 5}, QColor(240, 240, 240)},
+        {":/gui/icon_arrow_up.png", {11, 7}, true, {0, 0}, QColor(0, 0, 0, 0)},
+        {":/gui/icon_arrow_down.png", {11, 7}, true, {5, 1}, QColor(240, 240, 240)},
+        {":/gui/icon_arrow_down.png", {11, 7}, true, {0, 6}, QColor(0, 0, 0, 0)},
     };
     for (const auto& c : cases) {
         const QImage image(c.path);
@@ -76,6 +80,40 @@ TEST(skin_resources, fader_knob_climbs_frame_by_frame) {
     const QImage marked(":/gui/fader/fader_normal_center_mark_vertical.png");
     EXPECT_GT(qGray(marked.pixel(40 * 120 + 20 - 5, 125)), 150);
     EXPECT_EQ(sprite.pixelColor(40 * 120 + 20 - 5, 125).alpha(), 0);
+}
+
+// The row arrows stand where their buttons put them: the up arrow's tip at its top, the down
+// arrow's at its bottom, each centred across (the button centres the image, not the ink).
+TEST(skin_resources, row_arrows_point_their_way) {
+    qv::init_toolkit_resources();
+    struct ink {
+        std::vector<int> rows;  // alpha summed along each row
+        double centre_x = 0;
+    };
+    const auto measure = [](const QString& path) {
+        const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
+        ink result;
+        double total = 0, moment = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            result.rows.push_back(0);
+            for (int x = 0; x < image.width(); ++x) {
+                const int alpha = qAlpha(image.pixel(x, y));
+                result.rows.back() += alpha;
+                total += alpha;
+                moment += alpha * (x + 0.5);
+            }
+        }
+        result.centre_x = total > 0 ? moment / total - image.width() / 2.0 : 99;
+        return result;
+    };
+    const ink up = measure(":/gui/icon_arrow_up.png");
+    const ink down = measure(":/gui/icon_arrow_down.png");
+    ASSERT_GE(up.rows.size(), 5u);
+    ASSERT_EQ(up.rows.size(), down.rows.size());
+    EXPECT_LT(up.rows.front() * 3, up.rows.back()) << "narrow at the top";
+    EXPECT_GT(down.rows.front(), down.rows.back() * 3) << "narrow at the bottom";
+    EXPECT_NEAR(up.centre_x, 0, 0.25);
+    EXPECT_NEAR(down.centre_x, 0, 0.25);
 }
 
 TEST(skin_resources, fonts_are_the_freefont_families) {
