@@ -1,6 +1,6 @@
 # The libraries Rotavue is built on, all from Debian's packages (scripts/install-deps.sh).
 set(CMAKE_AUTOMOC ON)
-find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Test LinguistTools)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Test LinguistTools X11Extras)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)

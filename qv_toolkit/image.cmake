@@ -40,7 +40,7 @@ add_library(qv_image STATIC
 target_include_directories(qv_image PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
 target_link_libraries(qv_image
   PUBLIC stk Qt5::Widgets FreeImage::FreeImage PkgConfig::LCMS2
-  PRIVATE raw_loader PkgConfig::XCB)
+  PRIVATE raw_loader PkgConfig::XCB Qt5::X11Extras)
 rotavue_warnings(qv_image)
 
 # Operation families add their sources to qv_image from fragments of their own.

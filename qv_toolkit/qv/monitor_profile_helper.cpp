@@ -1,10 +1,12 @@
 #include <qv/monitor_profile_helper.h>
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QMetaMethod>
 #include <QScreen>
 #include <QWidget>
+#include <QX11Info>
 
 #include <qv/xcb_handles.h>
 
@@ -22,57 +24,53 @@ int screen_index_of(QWidget* widget) {
     return std::max(0, QGuiApplication::screens().indexOf(widget->screen()));
 }
 
-// The bytes of _ICC_PROFILE (screen 0) or _ICC_PROFILE_n on the X server's root window.
-std::vector<unsigned char> x11_icc_profile_bytes(int screen_index) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        qDebug() << "Not on an X11 display: there is no display profile";
-        return {};
-    }
-    int default_screen = 0;
-    const xcb_connection_handle connection(xcb_connect(nullptr, &default_screen));
-    if (!connection || xcb_connection_has_error(connection.get())) {
-        qDebug() << "Can't connect to the X server to read the display profile";
-        return {};
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
-    for (int i = 0; i < default_screen && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem)
-        return {};
-    const xcb_window_t root = screens.data->root;
+// A profile a screen publishes on the X root window: the property's name and bytes.
+struct published_profile {
+    std::string property;
+    QByteArray bytes;  // empty: none, or it could not be read
+};
 
-    const std::string name = screen_index == 0 ? "_ICC_PROFILE" : "_ICC_PROFILE_" + std::to_string(screen_index);
-    const xcb_intern_atom_cookie_t atom_cookie =
-        xcb_intern_atom(connection.get(), 1, static_cast<uint16_t>(name.size()), name.c_str());
-    xcb_reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(connection.get(), atom_cookie, nullptr));
+// _ICC_PROFILE (screen 0) or _ICC_PROFILE_n on the root window of the X server Qt talks to
+// (the one of -display, which need not be $DISPLAY's).
+published_profile read_published_profile(int screen_index) {
+    published_profile published;
+    published.property = screen_index == 0 ? "_ICC_PROFILE" : "_ICC_PROFILE_" + std::to_string(screen_index);
+    if (!QX11Info::isPlatformX11()) {
+        qDebug() << "Not on an X11 display: there is no display profile";
+        return published;
+    }
+    xcb_connection_t* const connection = QX11Info::connection();
+    if (connection == nullptr || xcb_connection_has_error(connection) != 0)
+        return published;
+
+    const xcb_intern_atom_cookie_t atom_cookie = xcb_intern_atom(
+        connection, 1, static_cast<uint16_t>(published.property.size()), published.property.c_str());
+    const xcb_reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(connection, atom_cookie, nullptr));
     if (!atom || atom->atom == XCB_ATOM_NONE)
-        return {};
+        return published;  // nobody ever published it
 
     constexpr uint32_t max_profile_words = (64u << 20) / 4;  // no display profile is near 64 MiB
-    const xcb_get_property_cookie_t property_cookie = xcb_get_property(
-        connection.get(), 0, root, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, max_profile_words);
-    xcb_reply<xcb_get_property_reply_t> property(xcb_get_property_reply(connection.get(), property_cookie, nullptr));
+    const xcb_get_property_cookie_t property_cookie =
+        xcb_get_property(connection, 0, static_cast<xcb_window_t>(QX11Info::appRootWindow()), atom->atom,
+                         XCB_GET_PROPERTY_TYPE_ANY, 0, max_profile_words);
+    const xcb_reply<xcb_get_property_reply_t> property(xcb_get_property_reply(connection, property_cookie, nullptr));
     if (!property)
-        return {};
-    const auto* value = static_cast<const unsigned char*>(xcb_get_property_value(property.get()));
+        return published;
+    if (property->bytes_after != 0) {
+        qDebug() << "The display profile is too large to read";
+        return published;
+    }
+    const auto* value = static_cast<const char*>(xcb_get_property_value(property.get()));
     const int length = xcb_get_property_value_length(property.get());
-    if (!value || length <= 0)
-        return {};
-    return std::vector<unsigned char>(value, value + length);
+    if (value != nullptr && length > 0)
+        published.bytes = QByteArray(value, length);
+    return published;
 }
 
-lcms_profile open_display_profile(const std::vector<unsigned char>& bytes, bool* found) {
-    if (bytes.empty()) {
-        qDebug() << "Requested screen has no ICC profile assocciated";
-        return nullptr;
-    }
-    lcms_profile profile = open_profile(bytes.data(), bytes.size());
-    if (!profile) {
+lcms_profile open_published(const published_profile& published) {
+    lcms_profile profile = open_profile(published.bytes.constData(), std::size_t(published.bytes.size()));
+    if (!profile)
         qDebug() << "cmsOpenProfileFromMem failed";
-        return nullptr;
-    }
-    if (found)
-        *found = true;
     return profile;
 }
 
@@ -89,13 +87,13 @@ void monitor_profile_helper::window_moved(QWidget* widget) {
     if (screen_number == screen)
         return;
     screen_number = screen;
-    bool found = false;
-    lcms_profile profile = get_display_profile(widget, &found);
+    bool changed = false;
+    lcms_profile profile = get_display_profile(widget, &changed);
 
     const QMetaMethod signal = QMetaMethod::fromSignal(&monitor_profile_helper::profile_changed);
     if (!signal.isValid())
         qWarning() << "signal_meta is invalid";
-    if (found && signal.isValid() && isSignalConnected(signal)) {
+    if (changed && signal.isValid() && isSignalConnected(signal)) {
         const QString description = get_profile_description(profile.get());
         emit profile_changed(profile.release(), description);
         return;
@@ -103,10 +101,24 @@ void monitor_profile_helper::window_moved(QWidget* widget) {
     qDebug() << "Profile not changed or nobody cares about it...";
 }
 
-lcms_profile monitor_profile_helper::get_display_profile(QWidget* widget, bool* found) {
-    if (widget)
-        qDebug() << "Rect is" << widget->geometry();
-    return open_display_profile(x11_icc_profile_bytes(screen_index_of(widget)), found);
+lcms_profile monitor_profile_helper::get_display_profile(QWidget* widget, bool* changed) {
+    const published_profile published = read_published_profile(screen_index_of(widget));
+    if (published.bytes.isEmpty()) {
+        qDebug() << "Current screen has no ICC profile";
+        if (changed)
+            *changed = profile_reported;
+        profile_reported = false;
+        return nullptr;
+    }
+    const QByteArray key = QCryptographicHash::hash(published.bytes, QCryptographicHash::Sha256).toHex();
+    if (key != last_profile_key) {
+        last_profile_key = key;
+        profile_reported = true;
+        if (changed)
+            *changed = true;
+    }
+    qDebug() << "Screen profile is" << QString::fromStdString(published.property + " sha256:" + key.toStdString());
+    return open_published(published);
 }
 
 lcms_profile monitor_profile_helper::get_display_profile(QWidget* widget) {
@@ -114,9 +126,15 @@ lcms_profile monitor_profile_helper::get_display_profile(QWidget* widget) {
 }
 
 lcms_profile monitor_profile_helper::get_primary_display_profile() {
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    const int index = primary ? std::max(0, QGuiApplication::screens().indexOf(const_cast<QScreen*>(primary))) : 0;
-    return open_display_profile(x11_icc_profile_bytes(index), nullptr);
+    QScreen* const primary = QGuiApplication::primaryScreen();
+    const int index = primary ? std::max(0, QGuiApplication::screens().indexOf(primary)) : 0;
+    const published_profile published = read_published_profile(index);
+    if (published.bytes.isEmpty())
+        qDebug() << "Requested screen has no ICC profile assocciated";
+    else if (lcms_profile profile = open_published(published))
+        return profile;
+    // A screen without a profile is taken as sRGB, as colour-managed programs do.
+    return make_srgb_profile();
 }
 
 QString get_profile_info(cmsHPROFILE profile, cmsInfoType type) {

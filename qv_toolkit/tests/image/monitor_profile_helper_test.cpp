@@ -24,13 +24,17 @@ TEST(ProfileInfo, TextsOfAProfile) {
     EXPECT_TRUE(monitor_profile_helper::get_profile_model(tinted.get()).isEmpty());
 }
 
-TEST(DisplayProfile, NoneWithoutAnX11Display) {
+TEST(DisplayProfile, NoneWithoutAnX11DisplayAndThePrimaryIsSrgb) {
     QWidget window;
     window.resize(100, 80);
-    bool found = false;
-    EXPECT_EQ(monitor_profile_helper::get_display_profile(&window, &found), nullptr);
-    EXPECT_FALSE(found);
-    EXPECT_EQ(monitor_profile_helper::get_primary_display_profile(), nullptr);
+    monitor_profile_helper helper;
+    bool changed = false;
+    EXPECT_EQ(helper.get_display_profile(&window, &changed), nullptr);
+    EXPECT_FALSE(changed);
+    EXPECT_FALSE(helper.profile_reported);
+    const qv::lcms_profile primary = monitor_profile_helper::get_primary_display_profile();
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(monitor_profile_helper::get_profile_description(primary.get()), "sRGB built-in");
 }
 
 TEST(DisplayProfile, WindowMovesWithinOneScreenSendNothing) {

@@ -14,6 +14,9 @@ public:
         static int argc = 1;
         static char name[] = "stk_qt_tests";
         static char* argv[] = {name, nullptr};
+        // A test program that needs arguments of its own makes the application in its main.
+        if (QCoreApplication::instance() != nullptr)
+            return;
         static QApplication* const app = new QApplication(argc, argv);
         (void)app;
     }
