@@ -119,8 +119,8 @@ add_library(qv_widgets STATIC ${QV_WIDGETS_SOURCES} "${QV_TOOLKIT_RCC_OUTPUT}")
 target_include_directories(qv_widgets PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
 target_link_libraries(qv_widgets PUBLIC qv_image stk stk_qt lfgui Qt5::Widgets)
 rotavue_warnings(qv_widgets)
-# The live Space-key state of the image views is read from the X server.
-target_link_libraries(qv_widgets PRIVATE PkgConfig::XCB)
+# The live Space-key state of the image views is read from the X server Qt talks to.
+target_link_libraries(qv_widgets PRIVATE PkgConfig::XCB Qt5::X11Extras)
 
 if(ROTAVUE_TESTS)
   add_subdirectory(tests/widgets)

@@ -5,9 +5,10 @@
 
 namespace qv {
 
-// Whether the Space key is held down right now. std::nullopt when the window system can't be
-// asked (no X server: the offscreen or Wayland platforms); callers then rely on key events.
-// GUI thread only. Under X the first call opens a connection of its own, kept until exit.
+// Whether the Space key is held down right now on the X server the application talks to
+// (the one of -display, which need not be $DISPLAY's). std::nullopt when the window system
+// can't be asked (the offscreen or Wayland platforms); callers then rely on key events.
+// GUI thread only.
 std::optional<bool> live_space_key_down();
 
 }  // namespace qv
