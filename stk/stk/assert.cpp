@@ -5,19 +5,25 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <utility>
 #include <unistd.h>
 
 namespace stk {
 
-std::string& assert_handler::text() {
-    static std::string s;
-    return s;
+namespace {
+
+// Both outlive the exit: a thread that fails while another one's exit runs the static
+// destructors still finds them.
+std::mutex& report_mutex() {
+    static std::mutex& m = *new std::mutex;
+    return m;
 }
 
-void assert_handler::fatal() {
-    const std::string& report = text();
+[[noreturn]] void write_and_exit(std::string report) {
+    // One write under the stream's lock: two reports may follow each other, but never mix.
+    report += '\n';
     std::fwrite(report.data(), 1, report.size(), stderr);
-    std::fputc('\n', stderr);
     std::fflush(stderr);
 
     // exit() must run once: a second failure (another thread, or a static destructor during the
@@ -28,6 +34,30 @@ void assert_handler::fatal() {
         ::_exit(255);
     }
     std::exit(255);
+}
+
+}  // namespace
+
+std::string& assert_handler::text() {
+    static std::string& s = *new std::string;
+    return s;
+}
+
+void assert_handler::fatal() {
+    std::string report;
+    {
+        std::lock_guard<std::mutex> lock(report_mutex());
+        report = text();
+    }
+    write_and_exit(std::move(report));
+}
+
+void assert_handler::fatal(std::string report) {
+    {
+        std::lock_guard<std::mutex> lock(report_mutex());
+        text() = report;
+    }
+    write_and_exit(std::move(report));
 }
 
 void assert_handler::fail(const char* file, int line, const char* function, const char* expression) {
@@ -42,8 +72,7 @@ void assert_handler::fail(const char* file, int line, const char* function, cons
     report += '\n';
     report += stacktrace::instance().text(nullptr);
     report += '\n';
-    text() = std::move(report);
-    fatal();
+    fatal(std::move(report));
 }
 
 }  // namespace stk

@@ -14,8 +14,12 @@ struct assert_handler {
 
     // Writes text() and a newline to standard error and exits with status 255.
     [[noreturn]] static void fatal();
+    // Stores `report` as text(), then writes this thread's own copy of it like fatal(): a report
+    // that another thread stores meanwhile can't change or free what this one writes.
+    [[noreturn]] static void fatal(std::string report);
 
-    // The last fatal report; kept until the process ends.
+    // The last fatal report; kept until the process ends (it outlives the static destructors
+    // that the exit runs). Fatal reports store it under a lock of their own.
     static std::string& text();
 
 private:

@@ -13,11 +13,12 @@ exception::exception(std::string message) : message(std::move(message)) {
     report += '\n';
     report += stacktrace::instance().text(nullptr);
     report += '\n';
-    std::fwrite(report.data(), 1, report.size(), stderr);
-    std::fputc('\n', stderr);
+    // The first of the two copies; fatal() stores the report and writes the second. Each thread
+    // writes its own text, so two exceptions at once can't corrupt each other's report.
+    const std::string first = report + '\n';
+    std::fwrite(first.data(), 1, first.size(), stderr);
     std::fflush(stderr);
-    assert_handler::text() = std::move(report);
-    assert_handler::fatal();
+    assert_handler::fatal(std::move(report));
 }
 
 }  // namespace stk

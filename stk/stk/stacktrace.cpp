@@ -1,10 +1,12 @@
 #include <stk/stacktrace.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace stk {
@@ -138,6 +140,52 @@ private:
     std::size_t used = 0;
 };
 
+// The stack the signal handler runs on, so that it can report a thread whose own stack is
+// exhausted. A thread that has one already (a sanitizer's, or its creator's) keeps it.
+class alternate_signal_stack {
+public:
+    alternate_signal_stack() {
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
+            return;
+        const long minimum = sysconf(_SC_MINSIGSTKSZ);
+        size = std::max<std::size_t>(64 * 1024, minimum > 0 ? 4 * static_cast<std::size_t>(minimum) : 0);
+        void* const memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (memory == MAP_FAILED)
+            return;  // the report of a stack overflow is lost, every other report still works
+        stack_t own{};
+        own.ss_sp = memory;
+        own.ss_size = size;
+        if (sigaltstack(&own, nullptr) != 0) {
+            munmap(memory, size);
+            return;
+        }
+        base = memory;
+    }
+    ~alternate_signal_stack() {
+        if (base == nullptr)
+            return;
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) != 0)
+            return;
+        if (current.ss_sp == base) {
+            if ((current.ss_flags & SS_ONSTACK) != 0)
+                return;  // ending inside the handler: the memory goes with the process
+            stack_t off{};
+            off.ss_flags = SS_DISABLE;
+            if (sigaltstack(&off, nullptr) != 0)
+                return;
+        }
+        munmap(base, size);
+    }
+    alternate_signal_stack(const alternate_signal_stack&) = delete;
+    alternate_signal_stack& operator=(const alternate_signal_stack&) = delete;
+
+private:
+    void* base = nullptr;
+    std::size_t size = 0;
+};
+
 [[noreturn]] void report_signal_and_exit(int /*index*/, const char* name) {
     {
         signal_safe_sink sink(STDERR_FILENO);
@@ -175,8 +223,13 @@ stacktrace::~stacktrace() {
 }
 
 stacktrace& stacktrace::instance() {
+    prepare_thread();
     static stacktrace st;
     return st;
+}
+
+void stacktrace::prepare_thread() {
+    thread_local alternate_signal_stack stack;
 }
 
 std::string stacktrace::text(const char* signal_name) const {

@@ -23,8 +23,14 @@ public:
     // Receives the index into the signal-name table and that name.
     using handler = std::function<void(int, const char*)>;
 
-    // The one record of the process; creating it installs the signal handlers.
+    // The one record of the process; creating it installs the signal handlers. Every call gives
+    // the calling thread an alternate signal stack (prepare_thread).
     static stacktrace& instance();
+
+    // Gives the calling thread an alternate signal stack unless it has one, so that a stack
+    // overflow on it is reported instead of faulting again in the handler. Kept until the thread
+    // ends. Threads that run under the handler call it (instance() and stk::thread do).
+    static void prepare_thread();
 
     stacktrace(const stacktrace&) = delete;
     stacktrace& operator=(const stacktrace&) = delete;

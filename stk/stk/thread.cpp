@@ -1,6 +1,7 @@
 #include <stk/thread.h>
 
 #include <stk/assert.h>
+#include <stk/stacktrace.h>
 
 #include <mutex>
 #include <utility>
@@ -52,6 +53,8 @@ void thread::join() {
 }
 
 void thread::do_work() {
+    // A stack overflow in the work is reported like any other fatal signal.
+    stacktrace::prepare_thread();
     if (!work)
         throw std::bad_function_call();
     work(*this);

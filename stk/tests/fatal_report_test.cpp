@@ -3,11 +3,14 @@
 #include <stk/assert.h>
 #include <stk/exception.h>
 #include <stk/stacktrace.h>
+#include <stk/thread.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -119,11 +122,119 @@ TEST_F(FatalReport, AbortAfterTheFirstFailureIsReportedToo) {
         ExitedWithCode(255), Eq("ERROR: received signal SIGABRT_COMPAT\nStacktrace is empty\n\n"));
 }
 
-TEST(StackTrace, RecordInstallsTheHandlersAndLastReportIsKept) {
+TEST(StackTrace, RecordInstallsTheHandlers) {
     stk::stacktrace::instance();
     for (int signal : {SIGABRT, SIGFPE, SIGILL, SIGINT, SIGSEGV, SIGTERM})
         EXPECT_TRUE(signal_wrapper_installed(signal)) << signal;
-    EXPECT_EQ(&stk::assert_handler::text(), &stk::assert_handler::text());
+}
+
+// An exit handler runs after the static destructors of everything constructed before it was
+// registered, so it sees whether the report outlived them.
+void print_kept_report() {
+    const std::string& kept = stk::assert_handler::text();
+    std::fprintf(stderr, "kept:%s", kept.c_str());
+}
+
+TEST_F(FatalReport, TheLastReportIsKeptUntilTheProcessEnds) {
+    EXPECT_EXIT(
+        {
+            std::atexit(print_kept_report);
+            stk::assert_handler::check(false, "k.cpp", 3, "g()", "kept");
+        },
+        ExitedWithCode(255),
+        Eq("assert \"kept\" failed at k.cpp:3 in g()\nStacktrace is empty\n\n\n"
+           "kept:assert \"kept\" failed at k.cpp:3 in g()\nStacktrace is empty\n\n"));
+}
+
+// True when `output` holds at least one of the two lines and, besides them, only the other lines
+// of a report. The last line may stop short: the first thread to exit ends the process while the
+// other one may still be writing.
+bool only_report_lines(const std::string& output, const std::string& first, const std::string& second) {
+    const auto starts = [](const std::string& whole, const std::string& part) {
+        return whole.compare(0, part.size(), part) == 0;
+    };
+    bool any = false;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        const bool cut = end == std::string::npos;
+        if (cut)
+            end = output.size();
+        const std::string line = output.substr(start, end - start);
+        any = any || line == first || line == second;
+        const bool known = line == first || line == second || line == "Stacktrace is empty" || line.empty();
+        if (!known && !(cut && (starts(first, line) || starts(second, line) || starts("Stacktrace is empty", line))))
+            return false;
+        start = end + 1;
+    }
+    return any;
+}
+
+// Two threads that fail at the same moment: whatever reaches standard error is made of their
+// reports' own lines, never of freed or half-replaced text. Long texts keep each write busy
+// long enough for the other thread to store its report meanwhile.
+TEST_F(FatalReport, SimultaneousFailuresWriteOnlyTheirReports) {
+    const std::string a(20000, 'a');
+    const std::string b(20000, 'b');
+    const struct {
+        const char* name;
+        void (*fail)(const std::string& text);
+        std::string first_line, second_line;
+    } cases[] = {
+        {"assertions",
+         [](const std::string& text) { stk::assert_handler::check(false, "t.cpp", 1, "f()", text.c_str()); },
+         "assert \"" + a + "\" failed at t.cpp:1 in f()", "assert \"" + b + "\" failed at t.cpp:1 in f()"},
+        {"exceptions", [](const std::string& text) { stk::exception{text}; }, a, b},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto matches = [&c](const std::string& output) {
+            return only_report_lines(output, c.first_line, c.second_line);
+        };
+        const auto race = [&] {
+            std::atomic<int> ready{0};
+            const auto fail_together = [&](const std::string& text) {
+                ++ready;
+                while (ready.load() < 2) {
+                }
+                c.fail(text);
+            };
+            std::thread one(fail_together, std::cref(a));
+            std::thread two(fail_together, std::cref(b));
+            one.join();
+            two.join();
+        };
+        for (int round = 0; round < 8; ++round)
+            EXPECT_EXIT(race(), ExitedWithCode(255), ::testing::Truly(matches));
+    }
+}
+
+volatile bool stop_recursing = false;
+
+// Recurses until the stack is gone; the addition after the call keeps it from becoming a loop.
+int exhaust_stack(int depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (stop_recursing)
+        return 0;
+    return exhaust_stack(depth + 1) + frame[0];
+}
+
+TEST_F(FatalReport, StackOverflowIsReported) {
+    EXPECT_EXIT(
+        {
+            stk::stacktrace_scope scope("deep.cpp", 9, "int deep()");
+            std::exit(exhaust_stack(0));
+        },
+        ExitedWithCode(255),
+        Eq("ERROR: received signal SIGSEGV\nPrinting stacktrace with size 1:\n0: deep.cpp:9: int deep()\n\n"));
+    // A worker that opens no frame: the thread object gives it the stack for the report.
+    EXPECT_EXIT(
+        {
+            stk::stacktrace::instance();
+            stk::thread worker([](stk::thread&) { std::exit(exhaust_stack(0)); });
+        },
+        ExitedWithCode(255), Eq("ERROR: received signal SIGSEGV\nStacktrace is empty\n\n"));
 }
 
 TEST(StackTrace, FramesBelongToTheirThread) {
