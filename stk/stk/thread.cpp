@@ -40,7 +40,16 @@ void thread::start(work_function work_to_run) {
     done = false;
     stop = false;
     work = std::move(work_to_run);
-    handle = std::make_shared<std::thread>(&thread::do_work, this);
+    try {
+        handle = std::make_shared<std::thread>(&thread::do_work, this);
+    } catch (...) {
+        // No thread runs (EAGAIN when the process may not have more): the object is idle again,
+        // so nobody waits for work that never starts.
+        work = nullptr;
+        done = true;
+        stop = true;
+        throw;
+    }
 }
 
 void thread::join() {

@@ -21,6 +21,7 @@ public:
     thread& operator=(const thread&) = delete;
 
     // Runs `work` on a new platform thread. An earlier thread of this object is waited for first.
+    // When no thread can be created, std::system_error leaves here and the object is done.
     void start(work_function work);
 
     std::shared_ptr<std::thread> handle;

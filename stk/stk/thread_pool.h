@@ -25,23 +25,22 @@ public:
     // A task receives the worker that runs it.
     using task = std::function<void(thread&)>;
 
+    // A worker that can't be created (the process may have no more threads) ends the workers
+    // made so far and lets the std::system_error through.
     explicit thread_pool(int count) {
         STK_ASSERT(count >= 0);
         workers.reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i)
-            workers.push_back(std::make_unique<thread_wait>([this](thread& self) { work_loop(self); }));
+        try {
+            for (int i = 0; i < count; ++i)
+                workers.push_back(std::make_unique<thread_wait>([this](thread& self) { work_loop(self); }));
+        } catch (...) {
+            end_workers();
+            throw;
+        }
     }
 
     // Runs every task added before, then ends and joins the workers, last created first.
-    ~thread_pool() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stop = true;
-        }
-        wake.notify_all();
-        while (!workers.empty())
-            workers.pop_back();
-    }
+    ~thread_pool() { end_workers(); }
 
     thread_pool(const thread_pool&) = delete;
     thread_pool& operator=(const thread_pool&) = delete;
@@ -71,6 +70,16 @@ public:
     std::atomic<std::uint64_t> active{0};
 
 private:
+    void end_workers() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        wake.notify_all();
+        while (!workers.empty())
+            workers.pop_back();
+    }
+
     void work_loop(thread& self) {
         while (!self.stop) {
             task next;

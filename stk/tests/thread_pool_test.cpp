@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <system_error>
 #include <future>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,6 +102,46 @@ TEST(ThreadPool, FatalReportFromAWorkerEndsTheProcess) {
     };
     EXPECT_EXIT(fail_in_static_pool(), ::testing::ExitedWithCode(255),
                 ::testing::Eq("assert \"i != 2\" failed at pool.cpp:9 in void band()\nStacktrace is empty\n\n\n"));
+}
+
+// A process may run out of threads (EAGAIN). As root, a child that becomes a user with no other
+// processes gets exactly the threads RLIMIT_NPROC allows it: here two workers, so the third of
+// a pool can't start. The pool must end the two it made and say so, not wait for them forever.
+TEST(ThreadPoolDeathTest, AWorkerThatCannotStartFailsThePoolCleanly) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to become a user whose thread count is known";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto limit_threads = [](rlim_t count) {
+        const rlimit limit{count, count};
+        return setrlimit(RLIMIT_NPROC, &limit) == 0;
+    };
+    const auto run_out_of_threads = [&] {
+        alarm(60);  // a hang ends the child instead of the test run
+        constexpr uid_t unused_user = 0x7ffe1d5a;
+        if (setgid(unused_user) != 0 || setuid(unused_user) != 0 || !limit_threads(3))
+            _exit(10);
+        try {
+            stk::thread_pool<void> pool(3);
+            _exit(11);
+        } catch (const std::system_error& error) {
+            if (error.code() != std::errc::resource_unavailable_try_again)
+                _exit(12);
+        }
+        // A thread object that could not start is done, so nobody waits for its work.
+        stk::thread lone;
+        if (!limit_threads(1))
+            _exit(13);
+        bool ran = false;
+        try {
+            lone.start([&ran](stk::thread&) { ran = true; });
+            _exit(14);
+        } catch (const std::system_error&) {
+        }
+        std::fprintf(stderr, "done=%d stop=%d work=%d ran=%d", int(lone.done), int(lone.stop), bool(lone.work),
+                     int(ran));
+        _exit(0);  // skips the leak checker, which needs a thread of its own
+    };
+    EXPECT_EXIT(run_out_of_threads(), ::testing::ExitedWithCode(0), ::testing::Eq("done=1 stop=1 work=0 ran=0"));
 }
 
 }  // namespace
