@@ -1,10 +1,29 @@
 // The exported viewer on the page: the four sizing types, two viewers on one page, the JavaScript
-// library with its example page, and names from outside that must stay data.
+// library with its example page, names from outside that must stay data, and the host page's
+// style kept off the viewer.
 'use strict';
+const fs = require('fs');
+const path = require('path');
 const h = require('./harness');
 
 const spin = { columns: 6, rows: 2, preview: '480x320', image: '960x640' };
 const library = { ...spin, library: 1, host_style: 'width:600px;height:300px' };
+
+// Moves the written spin into the folder "site" of the served folder, so that a request can be
+// seen leaving the page's folder.
+function into_site(folder) {
+  const entries = fs.readdirSync(folder);
+  fs.mkdirSync(path.join(folder, 'site'));
+  for (const entry of entries)
+    fs.renameSync(path.join(folder, entry), path.join(folder, 'site', entry));
+}
+
+// The served paths the page asked for that lie outside "/site/", read as a server that decodes
+// and normalises the path would read them (the browser's own favicon request aside).
+function requests_outside_site(server) {
+  return [...server.requests.keys()].filter((asked) => asked !== '/favicon.ico' &&
+    !path.posix.normalize(asked).startsWith('/site/'));
+}
 
 h.run({
   async 'sizing types 0 to 3'() {
@@ -64,6 +83,60 @@ h.run({
     h.expect(!dialog, 'no dialog');
     h.expect_equal(await v.page.evaluate(() => document.querySelectorAll('img[onerror]').length), 0, 'no markup');
     h.expect(!(await h.state(v.page, '#target')).visible, 'no description there: hidden');
+    await v.close();
+  },
+
+  async 'the example page keeps every request inside its own folder, however the folder is encoded'() {
+    const options = { ...spin, library: 1, example: 1, central: 1, name: 'ring' };
+    const v = await h.open_viewer(options, 'site/ring.html', { prepare: into_site });
+    // One page, visited again with each address; the requests of each visit are counted anew.
+    const visit = async (id) => {
+      v.server.requests.clear();
+      await v.page.goto(`${v.server.base}site/ring.html?id=${id}`);
+      await v.page.waitForLoadState('load');
+    };
+    // The page decodes the parameter twice; what is left of the encoding reaches the address.
+    const refused = ['%2e%2e', '%252e%252e', '%25252e%25252e', '%25252E%25252E', '.%25252e', '%25252e.',
+      'ring%2F%25252e%25252e%2F%25252e%25252e', '..%25252f', 'ring%2F..%25252fring', '%25252e%25252e%25255cring',
+      'x%2F..%2Fring'];
+    for (const id of refused) {
+      await visit(id);
+      h.expect_equal(await v.page.evaluate(() => document.querySelectorAll('#target img').length), 0,
+        `no viewer for id=${id}`);
+      await h.images_settled(v.page);
+      h.expect_equal(requests_outside_site(v.server), [], `requests outside the page's folder for id=${id}`);
+    }
+    // Folders below the page still work, written in any form that stays there.
+    for (const id of ['ring', 'ring%2F', '.%2Fring', 'ring%2F%25252e']) {
+      await visit(id);
+      const shown = await h.wait_for(v.page, (s) => s.visible && s.full_visible, '#target');
+      h.expect_equal(shown.cell, { row: 0, column: 0 }, `the spin shows for id=${id}`);
+      h.expect_equal(requests_outside_site(v.server), [], `requests outside the page's folder for id=${id}`);
+    }
+    await v.close();
+  },
+
+  async 'the drag hint takes none of the host page\'s image style'() {
+    // The test page styles every img with a border and a margin.
+    const v = await h.open_viewer(spin);
+    await h.wait_for(v.page, (s) => s.visible);
+    const hint = await v.page.evaluate(() => {
+      const image = [...document.images].find((img) => /drag_to_spin\.png$/.test(img.getAttribute('src')));
+      const style = getComputedStyle(image);
+      const box = image.getBoundingClientRect();
+      const outer = image.parentNode.getBoundingClientRect();
+      return {
+        border: style.borderTopWidth + ' ' + style.borderLeftStyle,
+        margin: style.margin,
+        size: [box.width, box.height],
+        off_centre: [Math.abs(box.left + box.width / 2 - (outer.left + outer.width / 2)),
+          Math.abs(box.top + box.height / 2 - (outer.top + outer.height / 2))],
+      };
+    });
+    h.expect_equal(hint.border, '0px none', 'no border from the page');
+    h.expect_equal(hint.margin, '0px', 'no margin from the page');
+    h.expect_equal(hint.size, [95, 50], 'the hint keeps its own size');
+    h.expect(hint.off_centre[0] < 1 && hint.off_centre[1] < 1, `the hint is centred: ${JSON.stringify(hint.off_centre)}`);
     await v.close();
   },
 

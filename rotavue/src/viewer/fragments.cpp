@@ -137,7 +137,7 @@ std::string drag_to_spin(const export_values& values) {
     if (!values.show_drag_to_spin)
         return {};
     code_writer out(values.export_number);
-    out.code("    <img class=\"$_drag_to_spin\" src=\"")
+    out.code("    <img class=\"$_unset $_drag_to_spin\" src=\"")
         .value(in_markup_attribute(icon_url(values, "drag_to_spin.png")))
         .code("\" style=\"pointer-events:none;position:absolute;width:")
         .value(values.drag_hint.width)

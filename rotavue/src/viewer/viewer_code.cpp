@@ -100,6 +100,55 @@ std::string load_listener(const export_values& v) {
            "</div>\r\n";
 }
 
+// Lines end with CR LF in the example page, as in the viewer file.
+std::string with_crlf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 32);
+    for (const char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// The example page's check of the folder from its address, as a function of the page's script.
+// The folder is judged as the browser reads it: "%2e%2e" is a ".." to the address parser however
+// often the text was decoded before, and a server may decode an encoded slash into one. Its
+// requests (images prefix, folder, file name) are then resolved as the browser resolves them.
+std::string example_page_folder_guard(const export_values& v) {
+    constexpr std::string_view start = R"(    // Only a folder below this page is taken: a relative address (no scheme, host or leading
+    // slash, no blank in front and no control character, which an address drops) without a ".."
+    // in any encoding, whose requests stay inside this page's folder
+    function qv_is_folder_below_page(folder)
+    {
+      if(typeof folder!=="string"||/^[\s\/\\]|[:\\\x00-\x1f\x7f]/.test(folder))
+        return false;
+      try
+      {
+        var segments=folder.split("/");
+        for(var i=0;i<segments.length;i++)
+        {
+          var segment=decodeURIComponent(segments[i]);
+          if(segment===".."||/[\/\\]/.test(segment))
+            return false;
+        }
+        var prefix=")";
+    constexpr std::string_view end = R"("+folder;
+        if(folder!==""&&folder.charAt(folder.length-1)!=="/")
+          prefix+="/";
+        var page_folder=new URL("./",document.baseURI).href;
+        return new URL(prefix+"qv_rotavue.json",document.baseURI).href.indexOf(page_folder)===0;
+      }
+      catch(error)
+      {
+        return false;
+      }
+    }
+)";
+    return with_crlf(start) + escape_js_string(v.images_prefix) + with_crlf(end);
+}
+
 QString translated(const char* text) {
     return QCoreApplication::translate("MainWindow", text);
 }
@@ -300,19 +349,12 @@ std::string example_page_text(const export_values& v) {
            "    }\r\n"
            "    if(typeof qv_image_folder===\"undefined\")\r\n"
            "      qv_image_folder=\"\";\r\n"
-           "\r\n"
-           "    // Only a folder below this page is taken: no scheme or host, no \"..\", nothing that starts with a\r\n"
-           "    // slash or a blank and no control character (an address drops those and could reach a host)\r\n"
-           "    function qv_is_relative_folder(folder)\r\n"
-           "    {\r\n"
-           "      if(typeof folder!==\"string\"||/^[\\s\\/\\\\]|[:\\\\\\x00-\\x1f\\x7f]/.test(folder))\r\n"
-           "        return false;\r\n"
-           "      return folder.split(\"/\").indexOf(\"..\")<0;\r\n"
-           "    }\r\n"
+           "\r\n" +
+           example_page_folder_guard(v) +
            "\r\n"
            "    // Initialize the turntable in the div with the ID \"target\" and give it the variable as the folder where "
            "the JSON and the images are\r\n"
-           "    if(qv_is_relative_folder(qv_image_folder))\r\n"
+           "    if(qv_is_folder_below_page(qv_image_folder))\r\n"
            "      qv_rotavue_init(\"target\",qv_image_folder);\r\n"
            "    else\r\n"
            "      console.error(\"Rotavue: the id parameter must name a folder below this page.\");\r\n"

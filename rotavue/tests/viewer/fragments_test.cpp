@@ -56,7 +56,7 @@ TEST(Fragments, FullscreenButtons) {
 
 TEST(Fragments, DragToSpin) {
     EXPECT_EQ(plain(viewer::drag_to_spin(all_on())),
-              "    <img class=\"qvrt12_drag_to_spin\" src=\"ring/drag_to_spin.png\" "
+              "    <img class=\"qvrt12_unset qvrt12_drag_to_spin\" src=\"ring/drag_to_spin.png\" "
               "style=\"pointer-events:none;position:absolute;width:95px;height:50px;\">\\\r\n");
     EXPECT_EQ(viewer::drag_to_spin(all_off()), "");
 }

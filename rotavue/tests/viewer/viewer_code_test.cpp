@@ -261,6 +261,9 @@ TEST(ViewerCode, ExamplePageEncodesTheScriptAddress) {
     v.export_name = "a\"b c#";
     const std::string page = viewer::example_page_text(v);
     EXPECT_TRUE(contains(page, "<script src=\"a%22b%20c%23.js\"></script>"));
+    // The folder check resolves the requests with the images prefix, which stays a string.
+    v.images_prefix = "it's \"odd\" </script>/";
+    EXPECT_TRUE(contains(viewer::example_page_text(v), "var prefix=\"it\\'s \\\"odd\\\" \\x3C/script>/\"+folder;\r\n"));
 }
 
 }  // namespace
