@@ -58,6 +58,8 @@ add_library(qv_services STATIC
   qv/ipc.h
   qv/ipc_client.cpp
   qv/ipc_client.h
+  qv/ipc_endpoint_lock.cpp
+  qv/ipc_endpoint_lock.h
   qv/ipc_peer.cpp
   qv/ipc_peer.h
   qv/ipc_server.cpp

@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <utility>
+
 namespace qv {
 
 namespace {
@@ -42,21 +44,37 @@ ipc_server::~ipc_server() {
         peer->close();
     if (server.isListening())
         server.close();
+    endpoint_lock = ipc_endpoint_lock();
 }
 
 bool ipc_server::listen(const QString& name) {
     if (server.isListening())
         server.close();
+    endpoint_lock = ipc_endpoint_lock();
+    // Claimed before anything is checked or replaced: whoever holds the claim serves the name.
+    ipc_endpoint_lock claim(ipc_endpoint_lock::path_for_server_name(name));
+    if (claim.status() == ipc_endpoint_lock::state::busy) {
+        qWarning() << "Another process is listening on endpoint" << name << "- leaving it alone";
+        return false;
+    }
+    if (claim.status() == ipc_endpoint_lock::state::failed) {
+        qWarning() << "Can't claim endpoint" << name << "-" << claim.error().toUtf8().constData();
+        return false;
+    }
+    // A program that does not take the claim may still serve the name.
     if (endpoint_answers(name)) {
         qWarning() << "Another process is listening on endpoint" << name << "- leaving it alone";
         return false;
     }
-    if (server.listen(name))
-        return true;
-    qWarning() << "Failed to listen on endpoint" << name
-               << " trying to clean up a previously exising LocalServer that didn't shutdown properly";
-    QLocalServer::removeServer(name);
-    return server.listen(name);
+    if (!server.listen(name)) {
+        qWarning() << "Failed to listen on endpoint" << name
+                   << " trying to clean up a previously exising LocalServer that didn't shutdown properly";
+        QLocalServer::removeServer(name);
+        if (!server.listen(name))
+            return false;
+    }
+    endpoint_lock = std::move(claim);
+    return true;
 }
 
 bool ipc_server::is_listening() const { return server.isListening(); }

@@ -3,6 +3,7 @@
 // Its socket is open to this user only, and a peer of another user is refused; a second peer
 // while one is attached is turned away at once.
 #include <qv/ipc.h>
+#include <qv/ipc_endpoint_lock.h>
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -16,9 +17,10 @@ public:
     explicit ipc_server(QObject* parent = nullptr);
     ~ipc_server() override;
 
-    // Listens on `name` (a socket in the temporary folder). A live endpoint of that name, for
-    // example another running instance, is left alone and listening fails; one that a crashed
-    // process left behind is removed.
+    // Listens on `name` (a socket in the temporary folder). The name is claimed first
+    // (ipc_endpoint_lock.h), so of two servers that ask at once exactly one listens. A live
+    // endpoint of that name, for example another running instance, is left alone and listening
+    // fails; one that a crashed process left behind is removed.
     bool listen(const QString& name);
     bool is_listening() const;
     // The socket's path while listening.
@@ -38,6 +40,7 @@ private:
     QLocalSocket* peer = nullptr;
     QMetaObject::Connection read_connection;
     QMetaObject::Connection close_connection;
+    ipc_endpoint_lock endpoint_lock;  // held while listening
 };
 
 }  // namespace qv

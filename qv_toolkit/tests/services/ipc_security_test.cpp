@@ -1,5 +1,6 @@
 // Who may reach the endpoint: the socket file is the user's own, peers of other users are
-// refused both ways, and a running instance's endpoint is never taken over.
+// refused both ways, a running instance's endpoint is never taken over, and of two servers that
+// start at once only one listens.
 #include "ipc_test_support.h"
 
 #include <qv/ipc_client.h>
@@ -10,7 +11,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -50,8 +54,6 @@ TEST(ipc_security, a_running_instance_keeps_its_endpoint) {
     EXPECT_FALSE(second.listen(name));
     EXPECT_FALSE(second.is_listening());
     EXPECT_TRUE(log.has(QtWarningMsg, "Another process is listening on endpoint"));
-    // The probe that found it running has come and gone.
-    ASSERT_TRUE(wait_until([&] { return log.has(QtDebugMsg, "Peer closing connection"); }));
 
     qv::ipc_client client;
     client.use(name);
@@ -71,6 +73,10 @@ TEST(ipc_security, an_endpoint_left_by_a_dead_process_is_replaced) {
     ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     ::close(stale);
     ASSERT_TRUE(QFile::exists(QFile::decodeName(path)));
+    // And its claim's file, which nobody holds any more.
+    QFile left_claim(qv::ipc_endpoint_lock::path_for_server_name(name));
+    ASSERT_TRUE(left_claim.open(QIODevice::WriteOnly));
+    left_claim.close();
 
     qv::ipc_server server;
     int commands = 0;
@@ -80,6 +86,54 @@ TEST(ipc_security, an_endpoint_left_by_a_dead_process_is_replaced) {
     client.use(name);
     client.call("DoAction", {});
     EXPECT_TRUE(wait_until([&] { return commands == 1; }));
+}
+
+// Two servers (threads here; two processes behave alike) ask for one name at the same moment:
+// exactly one listens, and the other says so instead of listening on a socket nobody reaches.
+TEST(ipc_security, of_two_servers_started_at_once_exactly_one_listens) {
+    for (int round = 0; round < 25; ++round) {
+        const QString name = services_test::unique_server_name();
+        std::atomic<int> at_start{0};
+        std::atomic<int> listened{0};
+        std::atomic<int> listening{0};
+        const auto contender = [&] {
+            qv::ipc_server server;
+            for (++at_start; at_start < 2;) {
+            }
+            listening += server.listen(name) ? 1 : 0;
+            // Both have asked before either lets go.
+            for (++listened; listened < 2;) {
+            }
+        };
+        std::unique_ptr<QThread> first(QThread::create(contender));
+        std::unique_ptr<QThread> second(QThread::create(contender));
+        first->start();
+        second->start();
+        ASSERT_TRUE(first->wait(20000) && second->wait(20000));
+        EXPECT_EQ(listening, 1) << "round " << round;
+        // The winner's claim went with it.
+        EXPECT_FALSE(QFile::exists(qv::ipc_endpoint_lock::path_for_server_name(name))) << "round " << round;
+    }
+}
+
+TEST(ipc_security, a_link_planted_as_the_claim_is_not_followed) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath("precious");
+    QFile precious(target);
+    ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+    precious.write("kept");
+    precious.close();
+    const QString name = services_test::unique_server_name();
+    ASSERT_TRUE(QFile::link(target, qv::ipc_endpoint_lock::path_for_server_name(name)));
+
+    message_capture log;
+    qv::ipc_server server;
+    EXPECT_FALSE(server.listen(name));
+    EXPECT_TRUE(log.has(QtWarningMsg, "Can't claim endpoint"));
+    QFile::remove(qv::ipc_endpoint_lock::path_for_server_name(name));
+    ASSERT_TRUE(precious.open(QIODevice::ReadOnly));
+    EXPECT_EQ(precious.readAll(), "kept");
 }
 
 // Runs the peer helper as "nobody" (this test must run as root to switch users).
