@@ -19,7 +19,10 @@ target_sources(qv_image PRIVATE
   qv/image_scale_fast.cpp
   qv/image_threaded_process.cpp
   qv/image_threaded_process.h
-  qv/pixel_view.h)
+  qv/pixel_view.h
+  qv/sigill_guard.cpp
+  qv/sigill_guard.h
+  qv/simd_probe.cpp)
 
 # The scalers' results must not depend on the compiler fusing a multiply into an add.
 set_source_files_properties(qv/image_scale_bilinear.cpp PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
@@ -29,3 +32,8 @@ if(ROTAVUE_TESTS)
 endif()
 
 add_subdirectory(bench)
+
+# Prints the processor's features and the vector instruction sets the image code may use.
+add_executable(qv_cpu_report tools/cpu_report.cpp)
+rotavue_warnings(qv_cpu_report)
+target_link_libraries(qv_cpu_report PRIVATE qv_image)

@@ -95,10 +95,18 @@ struct simd_availability {
     bool avx512_4fmaps = false;
     bool avx512_4vnniw = false;
 
-    // Taken from FeatureDetector::cpu_x86::instance(); the AVX and AVX-512 sets only where the
-    // operating system saves their registers. The last three stay false here.
+    // Tries each set in the order above by executing one short sequence of it under a SIGILL
+    // guard (qv::sigill_guard); a set is usable when its sequence ran and gave the expected
+    // value. Each set the processor lacks writes one "SIGNAL 4" line to standard output. The AVX
+    // sets are tried only when `cpu` says the operating system saves their registers (os_avx),
+    // the AVX-512 sets only with os_avx512; ER and PF, which no current processor runs, are
+    // taken from `cpu` then. The default is the host's record.
     simd_availability();
+    explicit simd_availability(const FeatureDetector::cpu_x86& cpu);
 
     // The process's record, made on the first call.
     static const simd_availability& instance();
+
+    // The flags as "    AVX2             = Yes" lines on standard output.
+    void print() const;
 };
