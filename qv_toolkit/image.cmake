@@ -5,6 +5,8 @@ qt5_add_resources(QV_IMAGE_RESOURCES "${PROJECT_SOURCE_DIR}/resources/image/qv_i
 add_library(qv_image STATIC
   qv/allocator_tuning.cpp
   qv/allocator_tuning.h
+  qv/camera_raw.cpp
+  qv/camera_raw.h
   qv/exception.h
   qv/fit_into.cpp
   qv/fit_into.h
@@ -22,6 +24,8 @@ add_library(qv_image STATIC
   qv/image_freeimage.cpp
   qv/image_freeimage.h
   qv/image_freeimage_load.cpp
+  qv/image_load_reduced.cpp
+  qv/image_load_reduced.h
   qv/image_simple.cpp
   qv/image_simple.h
   qv/image_to_qimage.cpp

@@ -67,8 +67,13 @@ public:
     // colour space in `metadata`), converts profiles without the D50 illuminant, brings the
     // pixels to `depth` and builds the transforms. A file that can't be read or decoded leaves
     // the storage empty, prints why on standard error and gives false.
+    // A `decode_long_edge` above 0 lets the formats that can decode smaller do so, for a picture
+    // that needs no more than that many pixels along its long edge: JPEG at 1/2, 1/4 or 1/8 in
+    // the DCT domain with the long edge kept at least that long, camera RAW at half size. Other
+    // formats decode whole.
     bool load(const QString& path, const metadata_map& metadata, load_depth depth = load_depth::bgra8);
-    bool load(const QString& path, const metadata_source& metadata, load_depth depth = load_depth::bgra8);
+    bool load(const QString& path, const metadata_source& metadata, load_depth depth = load_depth::bgra8,
+              int decode_long_edge = 0);
 
     // At least 8 bits per pixel.
     explicit operator bool() const;

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <type_traits>
@@ -44,11 +45,13 @@ FREE_IMAGE_FORMAT detect_format(FIMEMORY* memory, const QString& path) {
     return FreeImage_GetFIFFromFilename(path.toUtf8().constData());
 }
 
-int decode_flags(FREE_IMAGE_FORMAT fif) {
+int decode_flags(FREE_IMAGE_FORMAT fif, int decode_long_edge) {
     if (fif == raw_format())
-        return raw_loader::RAW_LOAD_FLAGS;
+        return raw_loader::RAW_LOAD_FLAGS | (decode_long_edge > 0 ? RAW_HALFSIZE : 0);
+    // The JPEG reader takes the size it must keep in the flags' high 16 bits.
+    const int jpeg_size_request = std::clamp(decode_long_edge, 0, 0x7FFF) << 16;
     switch (fif) {
-    case FIF_JPEG: return JPEG_ACCURATE | JPEG_CMYK;  // CMYK as ink values, for its own profile
+    case FIF_JPEG: return JPEG_ACCURATE | JPEG_CMYK | jpeg_size_request;  // CMYK as ink values, for its own profile
     case FIF_TIFF: return TIFF_CMYK;
     default: return 0;
     }
@@ -270,7 +273,8 @@ bool image_freeimage::load(const QString& path, const metadata_map& metadata, lo
     return load(path, metadata_source([&metadata]() -> const metadata_map& { return metadata; }), depth);
 }
 
-bool image_freeimage::load(const QString& path, const metadata_source& metadata, load_depth depth) {
+bool image_freeimage::load(const QString& path, const metadata_source& metadata, load_depth depth,
+                           int decode_long_edge) {
     release();
     const std::string p = path.toStdString();
 
@@ -289,7 +293,7 @@ bool image_freeimage::load(const QString& path, const metadata_source& metadata,
         const FREE_IMAGE_FORMAT fif = detect_format(memory.get(), path);
         if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
             return load_failed(p, "not an image format that can be read");
-        decoded.reset(FreeImage_LoadFromMemory(fif, memory.get(), decode_flags(fif)));
+        decoded.reset(FreeImage_LoadFromMemory(fif, memory.get(), decode_flags(fif, decode_long_edge)));
         if (!decoded || !FreeImage_HasPixels(decoded.get()))
             return load_failed(p, "the file does not decode as " + format_name(fif));
     }

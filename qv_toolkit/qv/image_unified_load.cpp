@@ -2,8 +2,8 @@
 // through ExifTool, the turn the "Orientation" tag asks for, and the tone of camera RAW files.
 #include <qv/image_unified.h>
 
+#include <qv/camera_raw.h>
 #include <qv/exiftool.h>
-#include <qv/freeimage_file_extensions.h>
 #include <qv/orientation_text.h>
 
 #include <future>
@@ -14,11 +14,6 @@ namespace qv {
 
 namespace {
 
-// Linear camera RAW data gets a display gamma (1 / 2.2 in single precision) and its darkest
-// and brightest tenth of a percent clipped.
-constexpr float raw_gamma = 0.45454544f;
-constexpr float raw_clip_percent = 0.1f;
-
 bool holds_pixels(const image_freeimage& storage) {
     return static_cast<bool>(storage);
 }
@@ -28,13 +23,6 @@ bool holds_pixels(const image_crossbreed& storage) {
 template <int N>
 bool holds_pixels(const image_simple<N, unsigned char>& storage) {
     return storage.pixel_count() != 0;
-}
-
-bool has_raw_suffix(const QString& lower_case_suffix) {
-    for (const QString& pattern : freeimage_file_extensions::filter_raw())
-        if (pattern.midRef(2) == lower_case_suffix)
-            return true;
-    return false;
 }
 
 template <typename Impl>
@@ -52,7 +40,7 @@ bool image_unified<Impl>::load(const QString& path, bool direct, bool unused, bo
     }
 
     take_kind_from_suffix(path);
-    if (has_raw_suffix(QFileInfo(path).suffix().toLower()))
+    if (has_camera_raw_suffix(path))
         is_raw = true;
 
     // ExifTool reads the tags while the pixels are decoded here: the two meet only at the
@@ -77,8 +65,7 @@ bool image_unified<Impl>::load(const QString& path, bool direct, bool unused, bo
         storage() = Impl(path, storage_flag, metadata_map());  // the storages that read through Qt take no tags
     }
     if (is_raw && holds_pixels(storage())) {
-        gamma(raw_gamma);
-        adjust_black_white(raw_clip_percent);
+        apply_camera_raw_tone(*this);
         if constexpr (is_freeimage<Impl>)
             storage().convert_to_32_bits();
     }

@@ -1,0 +1,18 @@
+// has_camera_raw_suffix: camera files by their names.
+#include <qv/camera_raw.h>
+
+#include <qv/freeimage_file_extensions.h>
+
+#include <QFileInfo>
+
+namespace qv {
+
+bool has_camera_raw_suffix(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const QString& pattern : freeimage_file_extensions::filter_raw())
+        if (pattern.midRef(2) == suffix)
+            return true;
+    return false;
+}
+
+}  // namespace qv

@@ -1,0 +1,16 @@
+#pragma once
+// Loading a photograph for a small picture (a thumbnail) at the least cost.
+#include <qv/image_unified.h>
+
+#include <QString>
+
+namespace qv {
+
+// The photograph's pixels as a direct load reads them (no metadata, no turn by its orientation
+// tag), but decoded no larger than a picture of `long_edge` pixels along its long edge needs,
+// where the format allows it (image_freeimage::load), and 32-bit BGRA. Camera RAW files get the
+// display tone a full load gives them, so their pictures are not the dark linear data. A file
+// that can't be read gives an image without pixels; why is printed on standard error.
+image_unified<image_freeimage> load_reduced(const QString& path, int long_edge);
+
+}  // namespace qv
