@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Rotavue (build/, as test.sh does) and runs every benchmark
-# program: the image road against vipsthumbnail, the image library's load, and the viewer
-# template's parse, fill and obfuscate.
+# program: the image road against vipsthumbnail, the image library's load, the viewer
+# template's parse, fill and obfuscate, and the thumbnail strip's thumbnails per second.
 # Usage: ./bench.sh [image_bench arguments, e.g. --runs 9 or --photo my.jpg]
 # The environment reaches the programs: GLIBC_TUNABLES=glibc.malloc.hugetlb=1 ./bench.sh shows
 # what transparent huge pages give.
@@ -27,3 +27,4 @@ echo "Machine: $(nproc) hardware threads, $(grep -m1 'model name' /proc/cpuinfo 
 run qv_toolkit/bench/image_bench "$@"
 run qv_toolkit/tests/image/qv_image_load_benchmark
 run rotavue/tests/viewer/viewer_benchmark
+run rotavue/tests/thumbnails/thumbnail_benchmark

@@ -1,0 +1,49 @@
+// The thumbnail's and the preview's roads through the image library.
+#include "thumbnails/thumbnail_image.h"
+
+#include <qv/fit_into.h>
+#include <qv/image_load_reduced.h>
+#include <qv/image_unified.h>
+
+namespace {
+
+using photo = qv::image_unified<qv::image_freeimage>;
+
+QImage qimage_of(const photo& image) {
+    const qv::image_unified<qv::image_crossbreed> pixels = image.to_qimage();
+    return static_cast<const QImage&>(pixels);
+}
+
+bool has_pixels(const photo& image) {
+    return image.storage() && image.width() >= 1 && image.height() >= 1;
+}
+
+}  // namespace
+
+QSize thumbnail_size(QSize source) {
+    int width = 0, height = 0;
+    qv::fit_into(source.width(), source.height(), thumbnail_width, thumbnail_height, width, height);
+    return {width, height};
+}
+
+QImage no_preview_image() {
+    qv::image_freeimage::init();  // registers the library's resources
+    const qv::image_unified<qv::image_crossbreed> picture(QStringLiteral(":/images/no_preview.png"), true, false, true);
+    return static_cast<const QImage&>(picture);
+}
+
+thumbnail make_thumbnail(const QString& path) {
+    // The long edge of the box is enough: the picture's other edge is its share of it.
+    const photo source = qv::load_reduced(path, thumbnail_width);
+    if (!has_pixels(source))
+        return {no_preview_image(), false};
+    const QSize size = thumbnail_size(QSize(source.width(), source.height()));
+    return {qimage_of(source.scaled_fast(size.width(), size.height())), true};
+}
+
+QImage load_preview(const QString& path) {
+    const photo image(path, false, false, true);
+    if (!has_pixels(image))
+        return QImage();
+    return qimage_of(image);
+}
