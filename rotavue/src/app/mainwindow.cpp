@@ -1,0 +1,241 @@
+// MainWindow: construction in its documented steps, the event, close and drag handlers, the
+// overlay, and the destructor.
+#include <app/mainwindow.h>
+
+#include <app/application_config.h>
+#include <log/output_capture.h>
+#include <resources/app_resources.h>
+#include <tasks/worker_pool_stop.h>
+
+#include <qv/app_info_box.h>
+#include <qv/checkbox.h>
+#include <qv/exiftool.h>
+#include <qv/message_box.h>
+#include <qv/toolkit_resources.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QFile>
+#include <QFileOpenEvent>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QTextEdit>
+
+#include <iostream>
+
+namespace {
+
+// The family a font file registers under, or `fallback` when it registered nothing.
+QString registered_family(int id, const QString& fallback) {
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    return families.isEmpty() ? fallback : families.first();
+}
+
+}  // namespace
+
+QImage MainWindow::load_app_image(const QString& path) {
+    init_app_resources();
+    return QImage(path);
+}
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    // 2: the queue starts empty.
+    task_queue.count = 0;
+    // 3
+    setAcceptDrops(true);
+
+    // 4: fonts. FreeSansBold.ttf registers as the family "FreeSans" in its bold face here.
+    qv::init_toolkit_resources();
+    QFontDatabase::addApplicationFont(QStringLiteral(":/images/FreeSans.ttf"));
+    const int bold_id = QFontDatabase::addApplicationFont(QStringLiteral(":/images/FreeSansBold.ttf"));
+    QApplication::setFont(QFont(QStringLiteral("FreeSans"), 9));
+    bold_font = QFont(registered_family(bold_id, QStringLiteral("FreeSansBold")), 11, 75);
+
+    // 5: the feature configuration; without it nothing else is built.
+    const QString config_path = application_config_resource(application_config_number());
+    if (!load_application_config(config_path)) {
+        qv::message_box::critical(this, tr("Failed to load application configuration"),
+                                  tr("Application configuration \"%1\" could not be loaded. Exiting now.")
+                                      .arg(config_path),
+                                  QMessageBox::Ok, QMessageBox::NoButton);
+        QTimer::singleShot(0, this, [this] { close(); });
+        return;
+    }
+    const auto config = application_config::instance();
+
+    // 6: remote mode, announced on the real standard output before the capture starts.
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() >= 2 && arguments.at(1) == QLatin1String("--enable-remote")) {
+        qDebug("Enabling IPC remote mode");
+        std::cout << "Enabling IPC remote mode" << std::endl;
+        QGuiApplication::setApplicationDisplayName(QGuiApplication::applicationDisplayName() +
+                                                   QStringLiteral(" [Remote Mode]"));
+        ipc_server.register_callback(QStringLiteral("DoAction"),
+                                     [this](const qv::ipc::IPCFunctionArgsType& args) { ipc_do_action(args); });
+        ipc_server.register_callback(QStringLiteral("SetPath"),
+                                     [this](const qv::ipc::IPCFunctionArgsType& args) { ipc_set_path(args); });
+        ipc_server.register_callback(QStringLiteral("LoadFiles"),
+                                     [this](const qv::ipc::IPCFunctionArgsType& args) { ipc_load_files(args); });
+        if (!ipc_server.listen(QStringLiteral("qv.rotavue.ipc")))
+            qWarning("Remote control is off: the local server \"qv.rotavue.ipc\" could not be opened");
+    }
+
+    // 7
+    start_log_capture();
+    // 8: Ctrl+Shift+G
+    qv::application_information_box::install(this);
+
+    // 9, 10
+    setStyleSheet(QStringLiteral(
+        "color:rgb(184,196,191);border-color:rgb(99,99,99);font-size:12px;background-color:rgb(47,47,47);"));
+    setMinimumSize(800, 400);
+    resize(1100, config->only_images_and_json ? 497 : 717);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/window_icon.png")));
+
+    // 11: the folder of the next export.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QLatin1Char('/');
+    const QString photo_path = settings.value(QStringLiteral("photo_path"), pictures).toString();
+    output_folder = settings.value(QStringLiteral("path_save"), photo_path).toString() +
+                    settings.value(QStringLiteral("export_name"), QStringLiteral("rotavue")).toString() +
+                    QLatin1Char('/');
+
+    // 12: the interface, panel by panel; the overlay last, so it lies on top.
+    build_central_widget();
+    build_header();
+    build_preview();
+    build_option_panel();
+    build_bundle_group();
+    build_hotspot_editor();
+    build_thumbnail_band();
+    build_overlay();
+    built = true;
+
+    // 13 .. 15
+    load_settings();
+    create_log_window();
+    create_editing_shortcuts();
+
+    // 16 .. 18
+    add_command_line_paths();
+    if (!images.empty() && name_from_source_checkbox->isChecked())
+        get_folder_name_from_loaded_images();
+    update_labels();
+
+    // 19: starts the ExifTool child now rather than at the first photograph.
+    qv::exiftool::instance();
+
+    // 20: the drain of the GUI task queue.
+    auto* drain_timer = new QTimer(this);
+    connect(drain_timer, &QTimer::timeout, this, [this] { run_gui_tasks(); });
+    drain_timer->start(100);
+
+    // 21 .. 23
+    create_navigation_shortcuts();
+    load_settings_hotspot_icons();
+    app_nap.start_user(QStringLiteral("Rotavue"));
+}
+
+MainWindow::~MainWindow() {
+    // 1: the streams get their own buffers back; text not yet shown is dropped.
+    if (streams_captured) {
+        descriptor_capture.reset();
+        std::cout.rdbuf(saved_cout_buffer);
+        std::cerr.rdbuf(saved_cerr_buffer);
+    }
+    // 2: a running thumbnail job finishes (it may still post into task_queue); queued ones are
+    // dropped. No worker runs after this.
+    stop_discarding_queued(worker_pool);
+    // The log window has no parent; it goes with the window.
+    delete log_window;
+    log_window = nullptr;
+    // 3, 4: the members, then QMainWindow deletes the child widgets.
+}
+
+bool MainWindow::event(QEvent* e) {
+    if (e->type() == QEvent::FileOpen && built) {
+        add_files_or_folders({static_cast<QFileOpenEvent*>(e)->file()});
+        update_labels();
+    }
+    return QMainWindow::event(e);
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    if (built)
+        save_settings();
+    if (log_window != nullptr && log_window->isVisible())
+        log_window->close();
+    QMainWindow::closeEvent(e);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
+    // Every drag is welcome; the drop decides what to take.
+    e->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* e) {
+    e->acceptProposedAction();
+}
+
+void MainWindow::build_central_widget() {
+    central = new lfgui::qt_hybrid(this);
+    setCentralWidget(central);
+    central->paint_callbacks.emplace(0, [this](QPainter& painter) { paint_central_background(painter); });
+}
+
+void MainWindow::build_overlay() {
+    overlay = new lfgui::qt_hybrid(nullptr);
+    lfgui::qt_hybrid_child whole{overlay};
+    whole.width_rel = 1.0f;
+    whole.height_rel = 1.0f;
+    central->add_child(whole);
+    overlay->paint_callbacks.emplace(0, [this](QPainter& painter) {
+        painter.setBrush(QColor(47, 47, 47, 130));
+        painter.drawRect(0, 0, overlay->width() - 1, overlay->height() - 1);
+    });
+
+    auto* box = new lfgui::qt_hybrid(nullptr);
+    lfgui::qt_hybrid_child centred{box};
+    centred.x_rel = 0.5f;
+    centred.y_rel = 0.5f;
+    centred.anchor_x = -0.5f;
+    centred.anchor_y = -0.5f;
+    centred.width_px = 200;
+    centred.height_px = 50;
+    overlay->add_child(centred);
+    box->paint_callbacks.emplace(0, [box](QPainter& painter) {
+        painter.setPen(QPen(QColor(147, 147, 147, 230), 3));
+        painter.setBrush(QColor(47, 47, 47, 230));
+        painter.drawRect(0, 0, box->width() - 1, box->height() - 1);
+    });
+
+    overlay_label = new QLabel;
+    overlay_label->setStyleSheet(QStringLiteral("background-color:none;"));
+    overlay_label->setAlignment(Qt::AlignCenter);
+    lfgui::qt_hybrid_child text{overlay_label};
+    text.x_px = 20;
+    text.y_px = 5;
+    text.width_px = 160;
+    text.height_px = 40;
+    box->add_child(text);
+    overlay->hide();
+}
+
+void MainWindow::add_command_line_paths() {
+    // Every argument after the program, in order and unsorted; "--enable-remote" names nothing.
+    const QStringList arguments = QCoreApplication::arguments();
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (QDir(argument).exists()) {
+            // Folders are scanned with the intake's scan_dir (issue 14).
+            continue;
+        }
+        if (QFile::exists(argument))
+            images.push_back(image_entry{argument, {}});
+    }
+}

@@ -1,0 +1,287 @@
+#pragma once
+// The program's one window and the owner of the application's state: the image list, the
+// hotspots, the thumbnail cache, the worker pool, the GUI task queue, the settings store, the
+// remote-control server, the log capture and every widget another part of the window touches.
+//
+// The data members are declared in their documented order (construction runs down the list,
+// destruction up it, except the worker pool, which the destructor stops first). The methods are
+// grouped by the file that defines them.
+#include <log/log_capture_buffer.h>
+#include <model/hotspot.h>
+#include <sizes/image_size.h>
+#include <tasks/gui_task_queue.h>
+
+#include <lfgui/qt_hybrid.h>
+#include <qv/app_nap.h>
+#include <qv/ipc_server.h>
+#include <stk/thread_pool.h>
+
+#include <QFont>
+#include <QImage>
+#include <QMainWindow>
+#include <QSettings>
+#include <QSize>
+#include <QString>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <streambuf>
+#include <vector>
+
+class QButtonGroup;
+class QLabel;
+class QPainter;
+class QTextEdit;
+class output_capture;
+
+namespace qv {
+class button_dark;
+class checkbox;
+class clickable_label;
+class combobox;
+class label;
+class lineedit;
+class radio;
+class textedit;
+class view_widget;
+class widget_box_scrollable;
+}  // namespace qv
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    bool event(QEvent* e) override;
+
+public slots:
+    // Opens the text as a URL (tolerant mode). Nothing in the program connects to it.
+    void link_clicked(const QString& text);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+public:
+    // ---- Construction and shutdown: mainwindow.cpp ----
+    // Whether the interface was built (the configuration loaded); closing saves only then.
+    bool interface_built() const { return built; }
+    // The builders of construction step 12, one per panel, in their order.
+    void build_central_widget();
+    void build_preview();          // issue 14 fills the preview and its hooks
+    void build_option_panel();     // mainwindow_panel_grid.cpp
+    void build_bundle_group();     // issue 18 fills the preset-bundle group
+    void build_hotspot_editor();   // issue 18 fills the hotspot editor
+    void build_thumbnail_band();   // issue 14 fills the row arrows and the thumbnail strip
+    void build_overlay();
+    void add_command_line_paths();
+
+    // ---- Log, task queue and shortcuts: mainwindow_log.cpp ----
+    void start_log_capture();
+    void create_log_window();
+    void create_editing_shortcuts();     // Esc, F1, Delete
+    void create_navigation_shortcuts();  // Up, Down, Right, Left
+    void run_gui_tasks();
+    void pump_log();
+    void show_log();
+    void leave_full_screen_and_deselect();
+
+    // ---- Header bar, help and about: mainwindow_header.cpp ----
+    void build_header();
+    void paint_central_background(QPainter& painter);
+    void paint_header(QPainter& painter, QWidget* header);
+    void settings_clicked();
+    void about_clicked();
+    void help_clicked();
+    void update_central_mode_label();
+    // Centres a dialog on this window when the result lies on the window's screen.
+    void center_on_window(QWidget* dialog) const;
+
+    // ---- Panel frames and backgrounds: mainwindow_frames.cpp ----
+    void paint_option_panel_background(QPainter& painter, QWidget* panel);
+    // Gives `group` the frame painter with `image` (border_image or border_topflat_image).
+    void install_group_frame(lfgui::qt_hybrid* group, const QImage* image);
+
+    // ---- Option panel, grid and size groups: mainwindow_panel_grid.cpp ----
+    lfgui::qt_hybrid* option_panel = nullptr;
+    void build_grid_group();
+    void build_size_group(bool full_size);
+    void current_clicked();
+    void check_image_count();
+
+    // ---- Size actions: mainwindow_panel_sizes.cpp ----
+    void size_field_edited(qv::lineedit* field, bool width);
+    void adapt_width_clicked(qv::lineedit* width_field, qv::lineedit* height_field);
+    void adapt_height_clicked(qv::lineedit* width_field, qv::lineedit* height_field);
+    void size_from_image_clicked(qv::lineedit* width_field, qv::lineedit* height_field);
+    // The first photograph's size, nothing when the list is empty or it can't be read.
+    std::optional<QSize> first_image_size();
+    // Steps of update_labels that belong to the size groups: the two scale labels and the size
+    // warning icon.
+    void update_scale_labels();
+
+    // ---- Viewer controls, auto spin and output: mainwindow_panel_output.cpp ----
+    void build_show_buttons_group();
+    void build_autospin_group();
+    void build_output_group();
+    void paint_show_buttons_group(QPainter& painter, QWidget* group);
+    void name_from_source_toggled(bool checked);
+    void export_clicked();
+    void open_output_file_clicked();
+    void open_folder_clicked();
+
+    // ---- Option persistence: mainwindow_settings.cpp ----
+    void load_settings();
+    void save_settings();
+
+    // ---- Intake: mainwindow_intake.cpp (issue 14) ----
+    void add_files_or_folders(const QStringList& paths);
+    void get_folder_name_from_loaded_images();
+    void open_photos_clicked();
+    void reset_clicked();
+
+    // ---- Thumbnails, preview and navigation: mainwindow_thumbnails.cpp (issue 14) ----
+    void update_labels();
+    void next_column();
+    void previous_column();
+
+    // ---- Export: mainwindow_export.cpp (issue 16) ----
+    void save();
+
+    // ---- Remote commands: mainwindow_remote.cpp (issue 17) ----
+    void ipc_do_action(const qv::ipc::IPCFunctionArgsType& args);
+    void ipc_set_path(const qv::ipc::IPCFunctionArgsType& args);
+    void ipc_load_files(const qv::ipc::IPCFunctionArgsType& args);
+
+    // ---- Hotspots: mainwindow_hotspots.cpp, mainwindow_hotspot_editor.cpp (issue 18) ----
+    void hotspots_toggled();
+    // Paint hook of the preview: the drop hint while nothing is shown (and, later, the markers).
+    void paint_preview_overlay(QPainter& painter);
+    void update_selected_hotspot(const hotspot* shown);
+    void load_settings_hotspot_icons();
+
+    // ---- Bundles: mainwindow_bundles.cpp (issue 18) ----
+
+    // An image of the application's resources (registered first); null when it is missing.
+    static QImage load_app_image(const QString& path);
+
+    // ---- Data members, in their documented order ----
+    log_capture_buffer log_buffer;  // receives std::cout, std::cerr and descriptors 1 and 2
+    std::streambuf* saved_cout_buffer = nullptr;
+    std::streambuf* saved_cerr_buffer = nullptr;
+    QString output_file_path;
+    std::map<QString, QSize> button_icon_sizes;
+    int max_button_height = 0;
+    stk::thread_pool<void> worker_pool{1};
+    gui_task_queue task_queue;
+    QSettings settings;
+    qv::app_nap_manager app_nap;
+    QTextEdit* log_window = nullptr;
+    QTimer log_timer;
+    qv::view_widget* view_widget = nullptr;
+    QImage preview_image;
+    qv::button_dark* load_button = nullptr;
+    qv::button_dark* reset_button = nullptr;
+    qv::button_dark* hotspots_button = nullptr;
+    std::vector<QWidget*> option_groups;
+    std::vector<QWidget*> hotspot_groups;
+    qv::lineedit* columns_field = nullptr;
+    qv::lineedit* rows_field = nullptr;
+    int current_row = 0;
+    QLabel* mismatch_label = nullptr;
+    qv::lineedit* start_column_field = nullptr;
+    qv::lineedit* start_row_field = nullptr;
+    qv::lineedit* preview_width_field = nullptr;
+    qv::lineedit* preview_height_field = nullptr;
+    qv::lineedit* full_width_field = nullptr;
+    qv::lineedit* full_height_field = nullptr;
+    qv::checkbox* invert_rotation_checkbox = nullptr;
+    qv::checkbox* show_plus_minus_checkbox = nullptr;
+    qv::checkbox* show_play_checkbox = nullptr;
+    qv::checkbox* show_left_right_checkbox = nullptr;
+    qv::checkbox* show_up_down_checkbox = nullptr;
+    qv::checkbox* show_fullscreen_checkbox = nullptr;
+    qv::checkbox* show_drag_to_spin_checkbox = nullptr;
+    qv::lineedit* button_distance_field = nullptr;
+    QLabel* preview_scale_label = nullptr;
+    QLabel* full_scale_label = nullptr;
+    qv::button_dark* export_button = nullptr;
+    qv::radio* autospin_off_radio = nullptr;
+    qv::radio* autospin_rotate_radio = nullptr;
+    qv::radio* autospin_pingpong_radio = nullptr;
+    QButtonGroup* autospin_mode_group = nullptr;
+    qv::radio* autospin_once_radio = nullptr;
+    qv::radio* autospin_permanent_radio = nullptr;
+    QButtonGroup* autospin_repeat_group = nullptr;
+    qv::lineedit* autospin_delay_field = nullptr;
+    qv::lineedit* autospin_speed_field = nullptr;
+    qv::checkbox* name_from_source_checkbox = nullptr;
+    qv::lineedit* export_name_field = nullptr;
+    qv::label* location_label = nullptr;
+    qv::radio* location_ask_radio = nullptr;
+    qv::radio* location_subfolder_radio = nullptr;
+    qv::radio* location_besides_radio = nullptr;
+    qv::label* central_mode_label = nullptr;
+    qv::button_dark* open_output_file_button = nullptr;
+    qv::button_dark* open_folder_button = nullptr;
+    qv::button_dark* row_up_button = nullptr;
+    qv::lineedit* row_field = nullptr;
+    qv::button_dark* row_down_button = nullptr;
+    qv::lineedit* tetherix_settings_file_field = nullptr;
+    qv::button_dark* bundle_import_button = nullptr;
+    qv::button_dark* bundle_export_button = nullptr;
+    qv::button_dark* tetherix_settings_file_button = nullptr;
+    QByteArray file_buffer;  // the content of the last preset bundle or settings file read
+    qv::button_dark* pipette_button = nullptr;
+    qv::lineedit* hotspot_x_field = nullptr;
+    qv::lineedit* hotspot_y_field = nullptr;
+    qv::button_dark* remove_placement_button = nullptr;
+    qv::combobox* hotspot_icon_combobox = nullptr;
+    qv::button_dark* add_icon_button = nullptr;
+    qv::button_dark* remove_icon_button = nullptr;
+    qv::lineedit* hotspot_name_field = nullptr;
+    qv::lineedit* hotspot_image_field = nullptr;
+    qv::button_dark* hotspot_image_button = nullptr;
+    qv::textedit* hotspot_html_field = nullptr;
+    qv::clickable_label* hotspot_preview_label = nullptr;
+    qv::checkbox* hotspot_required_checkbox = nullptr;
+    int active_column = -1;
+    int selected_hotspot = -1;
+    int dragged_hotspot = -1;
+    std::map<QString, QImage> thumbnail_cache;
+    qv::widget_box_scrollable* thumbnail_strip = nullptr;
+    QString output_folder;
+    QImage background_show_buttons = load_app_image(QStringLiteral(":/images/background_show_buttons.png"));
+    QImage background_drop = load_app_image(QStringLiteral(":/images/background_drop.png"));
+    QImage border_image = load_app_image(QStringLiteral(":/images/border.png"));
+    QImage border_topflat_image = load_app_image(QStringLiteral(":/images/border_topflat.png"));
+    std::vector<image_entry> images;
+    std::vector<hotspot> hotspots;
+    std::set<QString> hotspot_icons;
+    qv::clickable_label* size_warning_label = nullptr;
+    lfgui::qt_hybrid* overlay = nullptr;
+    QLabel* overlay_label = nullptr;
+    qv::ipc_server ipc_server;
+    QFont bold_font;
+    std::optional<QString> export_folder_override;  // folder of the next export only
+    std::optional<QString> output_name_override;    // lasting replacement of the export name
+
+    // ---- Beyond the documented members ----
+    // The central widget and the thumbnail band, for the panels placed in them.
+    lfgui::qt_hybrid* central = nullptr;
+    lfgui::qt_hybrid* thumbnail_band = nullptr;
+    // The descriptor-level half of the log capture (C stdio and children), null when not captured.
+    std::unique_ptr<output_capture> descriptor_capture;
+    // Reads the first photograph's size for the size actions and the scale labels.
+    image_size_reader first_image_reader;
+
+private:
+    bool built = false;
+    bool streams_captured = false;
+};

@@ -1,0 +1,145 @@
+// MainWindow: the header bar with its buttons, the central background, the settings, about and
+// help actions, and the one slot.
+#include <app/mainwindow.h>
+
+#include <app/application_config.h>
+#include <app/dialog_settings.h>
+
+#include <qv/about_box.h>
+#include <qv/button_dark.h>
+#include <qv/help.h>
+#include <qv/label.h>
+#include <qv/pixel.h>
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUrl>
+
+namespace {
+
+constexpr qv::pixel_argb icon_highlight = qv::make_argb(255, 240, 240, 240);
+constexpr qv::pixel_argb icon_normal = qv::make_argb(255, 129, 136, 133);
+
+lfgui::qt_hybrid_child placed(QWidget* widget, int x, int y, int width, int height, float x_rel = 0.f) {
+    lfgui::qt_hybrid_child child{widget};
+    child.x_px = x;
+    child.x_rel = x_rel;
+    child.y_px = y;
+    child.width_px = width;
+    child.height_px = height;
+    return child;
+}
+
+qv::button_dark* header_button(const QString& icon, int icon_x, int icon_y) {
+    auto* button = new qv::button_dark;
+    button->set_type(QStringLiteral("header"));
+    if (!icon.isEmpty())
+        button->set_icon(icon, icon_x, icon_y, icon_highlight, icon_normal);
+    return button;
+}
+
+}  // namespace
+
+void MainWindow::paint_central_background(QPainter& painter) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(47, 47, 47));
+    painter.drawRect(0, 0, central->width(), central->height());
+}
+
+void MainWindow::paint_header(QPainter& painter, QWidget* header) {
+    static const QImage band = load_app_image(QStringLiteral(":/images/head_small.png"));
+    if (band.width() > 0) {
+        for (int x = 0; x < header->width(); x += band.width())
+            painter.drawImage(x, 4, band);
+    }
+    static const QImage logo = load_app_image(QStringLiteral(":/images/logo_small.png"));
+    painter.drawImage(120, 10, logo);
+}
+
+void MainWindow::build_header() {
+    const auto config = application_config::instance();
+    auto* header = new lfgui::qt_hybrid(nullptr);
+    lfgui::qt_hybrid_child bar{header};
+    bar.width_rel = 1.0f;
+    bar.height_px = 42;
+    central->add_child(bar);
+    header->paint_callbacks.emplace(0, [this, header](QPainter& painter) { paint_header(painter, header); });
+
+    auto* settings_button = header_button(QStringLiteral(":/images/settings.png"), -1, -1);
+    settings_button->setToolTip(tr("Shows the settings dialog."));
+    header->add_child(placed(settings_button, 7, 10, 27, 26));
+    connect(settings_button, &QPushButton::clicked, this, [this] { settings_clicked(); });
+    if (config->disable_settings)
+        settings_button->hide();
+
+    load_button = header_button(QStringLiteral(":/images/load.png"), 7, -1);
+    header->add_child(placed(load_button, 485, 10, 27, 26));
+    connect(load_button, &QPushButton::clicked, this, [this] { open_photos_clicked(); });
+
+    reset_button = header_button(QStringLiteral(":/images/reset.png"), -1, -1);
+    header->add_child(placed(reset_button, 520, 10, 27, 26));
+    connect(reset_button, &QPushButton::clicked, this, [this] { reset_clicked(); });
+
+    if (config->enable_hotspots) {
+        hotspots_button = header_button(QString(), -1, -1);
+        hotspots_button->setText(tr("Hotspots"));
+        hotspots_button->setCheckable(true);
+        header->add_child(placed(hotspots_button, 555, 10, 78, 26));
+        connect(hotspots_button, &QPushButton::clicked, this, [this] { hotspots_toggled(); });
+    }
+
+    central_mode_label = new qv::label(tr("Central HTML Mode active."));
+    central_mode_label->setStyleSheet(QStringLiteral("font:bold 14px;color:rgb(191,191,191);background:none;"));
+    header->add_child(placed(central_mode_label, 715, 13, 200, 20));
+    update_central_mode_label();
+
+    auto* about_button = header_button(QStringLiteral(":/images/info.png"), -1, -1);
+    about_button->setToolTip(tr("Shows the about dialog."));
+    header->add_child(placed(about_button, -32, 11, 23, 22, 1.0f));
+    connect(about_button, &QPushButton::clicked, this, [this] { about_clicked(); });
+
+    auto* help_button = header_button(QStringLiteral(":/images/help.png"), -1, -1);
+    help_button->setToolTip(tr("Shows the help window."));
+    header->add_child(placed(help_button, -66, 11, 23, 22, 1.0f));
+    connect(help_button, &QPushButton::clicked, this, [this] { help_clicked(); });
+}
+
+void MainWindow::update_central_mode_label() {
+    const bool shown = application_config::instance()->enable_use_central &&
+                       settings.value(QStringLiteral("central_html"), false).toBool();
+    central_mode_label->setVisible(shown);
+}
+
+void MainWindow::center_on_window(QWidget* dialog) const {
+    const QRect window = geometry();
+    const QRect current = dialog->geometry();
+    const int x = (window.left() + window.right()) / 2 - (current.right() - current.left()) / 2;
+    const int y = (window.top() + window.bottom()) / 2 - (current.bottom() - current.top()) / 2;
+    const QRect centred(QPoint(x, y), current.size());
+    QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr && screen->geometry().contains(centred))
+        dialog->setGeometry(centred);
+}
+
+void MainWindow::settings_clicked() {
+    dialog_settings dialog(this);
+    center_on_window(&dialog);
+    dialog.exec();
+    update_central_mode_label();
+}
+
+void MainWindow::about_clicked() {
+    qv::dialog_about about(this);
+    about.default_3rdparty_libs(true, true);
+    about.exec_centered_on(this);
+}
+
+void MainWindow::help_clicked() {
+    // Written into this user's own cache folder, completely, then opened by its file address.
+    qv::open_help(QStringLiteral(":/help/index_%1.html"));
+}
+
+void MainWindow::link_clicked(const QString& text) {
+    QDesktopServices::openUrl(QUrl(text, QUrl::TolerantMode));
+}

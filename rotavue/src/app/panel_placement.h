@@ -1,0 +1,20 @@
+#pragma once
+// Placing a widget in an lfgui::qt_hybrid by fixed pixels, the way every panel of the main
+// window is laid out.
+#include <lfgui/qt_hybrid.h>
+
+// Adds `widget` to `parent` at x, y with width x height pixels, plus fractions of the parent's
+// width (x_rel, width_rel); returns the widget for chaining.
+template <typename W>
+W* place(lfgui::qt_hybrid* parent, W* widget, int x, int y, int width, int height, float x_rel = 0.f,
+         float width_rel = 0.f) {
+    lfgui::qt_hybrid_child child{widget};
+    child.x_px = x;
+    child.x_rel = x_rel;
+    child.y_px = y;
+    child.width_px = width;
+    child.width_rel = width_rel;
+    child.height_px = height;
+    parent->add_child(child);
+    return widget;
+}

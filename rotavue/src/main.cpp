@@ -1,0 +1,51 @@
+// Rotavue's entry: the process-wide Qt state, the application object, the one main window and
+// the event loop.
+#include <app/application.h>
+#include <app/mainwindow.h>
+
+#include <qv/allocator_tuning.h>
+#include <qv/language.h>
+#include <qv/message_handler.h>
+#include <qv/proxy_style.h>
+#include <qv/services_resources.h>
+
+#include <QLibraryInfo>
+#include <QTranslator>
+
+int main(int argc, char* argv[]) {
+    // Every later Qt message gets its level prefix.
+    qv::install_qt_message_handler(true, false);
+    qv::tune_allocator_for_large_images();
+
+    QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("quorvane.com"));
+    QCoreApplication::setApplicationName(QStringLiteral("Rotavue v2"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.0.0"));
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+
+    qv::application<MainWindow> app(argc, argv);
+
+    auto* style = new qv::proxy_style;
+    style->set_tooltip_delay(2000);
+    QApplication::setStyle(style);
+
+    // Catalogues that are missing leave their translator empty; both are installed all the same.
+    qv::init_services_resources();
+    const QString language = qv::get_language_suffix(QStringLiteral("lang"));
+    auto* qt_catalogue = new QTranslator(&app);
+    qt_catalogue->load(QStringLiteral("qt_") + language, QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    QCoreApplication::installTranslator(qt_catalogue);
+    auto* toolkit_catalogue = new QTranslator(&app);
+    toolkit_catalogue->load(QStringLiteral(":/translations/toolkit_") + language);
+    QCoreApplication::installTranslator(toolkit_catalogue);
+
+    int result = 0;
+    {
+        MainWindow window;
+        app.main_window = &window;
+        window.show();
+        result = QApplication::exec();
+        app.main_window = nullptr;
+    }
+    return result;
+}

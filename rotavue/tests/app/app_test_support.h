@@ -1,0 +1,100 @@
+#pragma once
+// Helpers of the main window's offscreen tests: the program's application object (kept until
+// exit, as the stk Qt tests keep theirs), a settings store and cache folder of the program's
+// own, emptied before every test, and acting on modal windows while they run.
+#include <app/application.h>
+#include <app/mainwindow.h>
+
+#include <qv/message_handler.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace app_test {
+
+class environment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static QTemporaryDir* const folder = new QTemporaryDir;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder->filePath("config")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(folder->filePath("cache")));
+        QCoreApplication::setOrganizationName("Quorvane");
+        QCoreApplication::setApplicationName("Rotavue v2");
+        static int argc = 1;
+        static char name[] = "rotavue_app_tests";
+        static char* argv[] = {name, nullptr};
+        static auto* const app = new qv::application<MainWindow>(argc, argv);
+        // As main does: Qt messages become prefixed lines on the captured streams.
+        qv::install_qt_message_handler(true, false);
+        (void)app;
+    }
+};
+
+inline ::testing::Environment* const environment_registration =
+    ::testing::AddGlobalTestEnvironment(new environment);
+
+// Every test starts with an empty settings store.
+class window_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings store;
+        store.clear();
+        store.sync();
+    }
+};
+
+// Runs the event loop until `done` holds or a generous limit passes.
+inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeout_ms)
+        QTest::qWait(2);
+    return done();
+}
+
+// While it lives, runs `action` on the first visible window of type Window, as soon as the code
+// under test shows it (modally: the action must close it).
+template <typename Window>
+class when_shown {
+public:
+    explicit when_shown(std::function<void(Window&)> action) : action(std::move(action)) {
+        QObject::connect(&poll, &QTimer::timeout, [this] { look(); });
+        poll.start(5);
+    }
+    when_shown(const when_shown&) = delete;
+    when_shown& operator=(const when_shown&) = delete;
+    int count() const { return seen; }
+
+private:
+    void look() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<Window*>(widget);
+            if (window != nullptr && window->isVisible()) {
+                ++seen;
+                action(*window);
+                return;
+            }
+        }
+    }
+    std::function<void(Window&)> action;
+    QTimer poll;
+    int seen = 0;
+};
+
+// Collects the file addresses that would be opened in the desktop's handler.
+class url_catcher : public QObject {
+    Q_OBJECT
+public:
+    url_catcher();
+    ~url_catcher() override;
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.push_back(url); }
+};
+
+}  // namespace app_test
