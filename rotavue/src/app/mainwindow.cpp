@@ -3,6 +3,7 @@
 #include <app/mainwindow.h>
 
 #include <app/application_config.h>
+#include <intake/scan_dir.h>
 #include <log/output_capture.h>
 #include <resources/app_resources.h>
 #include <tasks/worker_pool_stop.h>
@@ -231,11 +232,13 @@ void MainWindow::add_command_line_paths() {
     const QStringList arguments = QCoreApplication::arguments();
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
+        if (argument.isEmpty())
+            continue;  // QDir("") would be the working folder
         if (QDir(argument).exists()) {
-            // Folders are scanned with the intake's scan_dir (issue 14).
-            continue;
-        }
-        if (QFile::exists(argument))
+            for (const QString& path : scan_dir(argument, true))
+                images.push_back(image_entry{path, {}});
+        } else if (QFile::exists(argument)) {
             images.push_back(image_entry{argument, {}});
+        }
     }
 }

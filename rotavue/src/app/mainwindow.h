@@ -122,6 +122,9 @@ public:
     void size_from_image_clicked(qv::lineedit* width_field, qv::lineedit* height_field);
     // The first photograph's size, nothing when the list is empty or it can't be read.
     std::optional<QSize> first_image_size();
+    // The same for a size action: shows `no_image_message`, or that the photograph can't be
+    // loaded, when there is no size.
+    std::optional<QSize> first_image_size_for_action(const QString& no_image_message);
     // Steps of update_labels that belong to the size groups: the two scale labels and the size
     // warning icon.
     void update_scale_labels();

@@ -4,6 +4,7 @@
 
 #include <app/application_config.h>
 #include <app/dialog_settings.h>
+#include <app/panel_placement.h>
 
 #include <qv/about_box.h>
 #include <qv/button_dark.h>
@@ -20,16 +21,6 @@ namespace {
 
 constexpr qv::pixel_argb icon_highlight = qv::make_argb(255, 240, 240, 240);
 constexpr qv::pixel_argb icon_normal = qv::make_argb(255, 129, 136, 133);
-
-lfgui::qt_hybrid_child placed(QWidget* widget, int x, int y, int width, int height, float x_rel = 0.f) {
-    lfgui::qt_hybrid_child child{widget};
-    child.x_px = x;
-    child.x_rel = x_rel;
-    child.y_px = y;
-    child.width_px = width;
-    child.height_px = height;
-    return child;
-}
 
 qv::button_dark* header_button(const QString& icon, int icon_x, int icon_y) {
     auto* button = new qv::button_dark;
@@ -68,40 +59,40 @@ void MainWindow::build_header() {
 
     auto* settings_button = header_button(QStringLiteral(":/images/settings.png"), -1, -1);
     settings_button->setToolTip(tr("Shows the settings dialog."));
-    header->add_child(placed(settings_button, 7, 10, 27, 26));
+    place(header, settings_button, 7, 10, 27, 26);
     connect(settings_button, &QPushButton::clicked, this, [this] { settings_clicked(); });
     if (config->disable_settings)
         settings_button->hide();
 
     load_button = header_button(QStringLiteral(":/images/load.png"), 7, -1);
-    header->add_child(placed(load_button, 485, 10, 27, 26));
+    place(header, load_button, 485, 10, 27, 26);
     connect(load_button, &QPushButton::clicked, this, [this] { open_photos_clicked(); });
 
     reset_button = header_button(QStringLiteral(":/images/reset.png"), -1, -1);
-    header->add_child(placed(reset_button, 520, 10, 27, 26));
+    place(header, reset_button, 520, 10, 27, 26);
     connect(reset_button, &QPushButton::clicked, this, [this] { reset_clicked(); });
 
     if (config->enable_hotspots) {
         hotspots_button = header_button(QString(), -1, -1);
         hotspots_button->setText(tr("Hotspots"));
         hotspots_button->setCheckable(true);
-        header->add_child(placed(hotspots_button, 555, 10, 78, 26));
+        place(header, hotspots_button, 555, 10, 78, 26);
         connect(hotspots_button, &QPushButton::clicked, this, [this] { hotspots_toggled(); });
     }
 
     central_mode_label = new qv::label(tr("Central HTML Mode active."));
     central_mode_label->setStyleSheet(QStringLiteral("font:bold 14px;color:rgb(191,191,191);background:none;"));
-    header->add_child(placed(central_mode_label, 715, 13, 200, 20));
+    place(header, central_mode_label, 715, 13, 200, 20);
     update_central_mode_label();
 
     auto* about_button = header_button(QStringLiteral(":/images/info.png"), -1, -1);
     about_button->setToolTip(tr("Shows the about dialog."));
-    header->add_child(placed(about_button, -32, 11, 23, 22, 1.0f));
+    place(header, about_button, -32, 11, 23, 22, 1.0f);
     connect(about_button, &QPushButton::clicked, this, [this] { about_clicked(); });
 
     auto* help_button = header_button(QStringLiteral(":/images/help.png"), -1, -1);
     help_button->setToolTip(tr("Shows the help window."));
-    header->add_child(placed(help_button, -66, 11, 23, 22, 1.0f));
+    place(header, help_button, -66, 11, 23, 22, 1.0f);
     connect(help_button, &QPushButton::clicked, this, [this] { help_clicked(); });
 }
 

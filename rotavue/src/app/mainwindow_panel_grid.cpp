@@ -17,18 +17,6 @@
 
 namespace {
 
-QLabel* styled_label(const QString& text, const char* style) {
-    auto* label = new QLabel(text);
-    label->setStyleSheet(QLatin1String(style));
-    return label;
-}
-
-qv::lineedit* centred_field() {
-    auto* field = new qv::lineedit;
-    field->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    return field;
-}
-
 const char* const title_style = "font-size:14px;font-weight:bold;";
 const char* const text_style = "font-size:12px;";
 

@@ -22,18 +22,6 @@
 
 namespace {
 
-QLabel* styled_label(const QString& text, const char* style) {
-    auto* label = new QLabel(text);
-    label->setStyleSheet(QLatin1String(style));
-    return label;
-}
-
-qv::lineedit* centred_field() {
-    auto* field = new qv::lineedit;
-    field->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    return field;
-}
-
 qv::radio* radio_button(const QString& text) {
     auto* radio = new qv::radio(text);
     radio->indicator_spacing = 4;

@@ -25,6 +25,17 @@ std::optional<QSize> MainWindow::first_image_size() {
     return first_image_reader.size_of(images.front().path);
 }
 
+std::optional<QSize> MainWindow::first_image_size_for_action(const QString& no_image_message) {
+    if (images.empty()) {
+        show_error(no_image_message);
+        return std::nullopt;
+    }
+    const std::optional<QSize> size = first_image_size();
+    if (!size)
+        show_error(tr("Image can't be loaded: %1").arg(images.front().path));
+    return size;
+}
+
 void MainWindow::size_field_edited(qv::lineedit* field, bool width) {
     if (images.empty())
         return;
@@ -38,15 +49,9 @@ void MainWindow::size_field_edited(qv::lineedit* field, bool width) {
 }
 
 void MainWindow::adapt_width_clicked(qv::lineedit* width_field, qv::lineedit* height_field) {
-    if (images.empty()) {
-        show_error(tr("No images loaded to adapt the width to."));
+    const std::optional<QSize> size = first_image_size_for_action(tr("No images loaded to adapt the width to."));
+    if (!size)
         return;
-    }
-    const std::optional<QSize> size = first_image_size();
-    if (!size) {
-        show_error(tr("Image can't be loaded: %1").arg(images.front().path));
-        return;
-    }
     const std::optional<int> width = sizes::adapt_dimension(height_field->text(), size->width(), size->height());
     if (!width) {
         show_error(tr("Invalid height entered."));
@@ -57,15 +62,9 @@ void MainWindow::adapt_width_clicked(qv::lineedit* width_field, qv::lineedit* he
 }
 
 void MainWindow::adapt_height_clicked(qv::lineedit* width_field, qv::lineedit* height_field) {
-    if (images.empty()) {
-        show_error(tr("No images loaded to adapt the height to."));
+    const std::optional<QSize> size = first_image_size_for_action(tr("No images loaded to adapt the height to."));
+    if (!size)
         return;
-    }
-    const std::optional<QSize> size = first_image_size();
-    if (!size) {
-        show_error(tr("Image can't be loaded: %1").arg(images.front().path));
-        return;
-    }
     const std::optional<int> height = sizes::adapt_dimension(width_field->text(), size->height(), size->width());
     if (!height) {
         show_error(tr("Invalid width entered."));
@@ -76,15 +75,9 @@ void MainWindow::adapt_height_clicked(qv::lineedit* width_field, qv::lineedit* h
 }
 
 void MainWindow::size_from_image_clicked(qv::lineedit* width_field, qv::lineedit* height_field) {
-    if (images.empty()) {
-        show_error(tr("No images loaded to get the width and height from."));
+    const std::optional<QSize> size = first_image_size_for_action(tr("No images loaded to get the width and height from."));
+    if (!size)
         return;
-    }
-    const std::optional<QSize> size = first_image_size();
-    if (!size) {
-        show_error(tr("Image can't be loaded: %1").arg(images.front().path));
-        return;
-    }
     width_field->setText(QString::number(size->width()));
     height_field->setText(QString::number(size->height()));
     update_labels();

@@ -1,7 +1,11 @@
 #pragma once
 // Placing a widget in an lfgui::qt_hybrid by fixed pixels, the way every panel of the main
-// window is laid out.
+// window is laid out, and the small widgets the option panel is made of.
 #include <lfgui/qt_hybrid.h>
+#include <qv/lineedit.h>
+
+#include <QLabel>
+#include <QString>
 
 // Adds `widget` to `parent` at x, y with width x height pixels, plus fractions of the parent's
 // width (x_rel, width_rel); returns the widget for chaining.
@@ -17,4 +21,18 @@ W* place(lfgui::qt_hybrid* parent, W* widget, int x, int y, int width, int heigh
     child.height_px = height;
     parent->add_child(child);
     return widget;
+}
+
+// A label with a literal style sheet.
+inline QLabel* styled_label(const QString& text, const char* style) {
+    auto* label = new QLabel(text);
+    label->setStyleSheet(QLatin1String(style));
+    return label;
+}
+
+// An empty line edit whose text is centred both ways.
+inline qv::lineedit* centred_field() {
+    auto* field = new qv::lineedit;
+    field->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    return field;
 }

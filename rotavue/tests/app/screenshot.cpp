@@ -22,9 +22,11 @@ int main(int argc, char* argv[]) {
     qputenv("XDG_CACHE_HOME", QFile::encodeName(private_home.filePath("cache")));
     QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Rotavue v2"));
-    qv::application<MainWindow> app(argc, argv);
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const QString prefix = QString::fromLocal8Bit(argv[2]);
+    // The window takes command-line arguments as photographs: it gets none.
+    int app_argc = 1;
+    qv::application<MainWindow> app(app_argc, argv);
     QDir().mkpath(folder);
 
     bool saved = true;
