@@ -4,7 +4,7 @@
 
 #include <app/application_config.h>
 #include <app/panel_placement.h>
-#include <sizes/size_rules.h>
+#include <grid/spin_grid.h>
 
 #include <qv/button_dark.h>
 #include <qv/checkbox.h>
@@ -134,7 +134,8 @@ void MainWindow::current_clicked() {
 }
 
 void MainWindow::check_image_count() {
-    mismatch_label->setVisible(
-        sizes::grid_mismatch(columns_field->text(), rows_field->text(), static_cast<int>(images.size())));
+    mismatch_label->setVisible(image_count_mismatch(field_number(columns_field->text()),
+                                                    field_number(rows_field->text()),
+                                                    static_cast<int>(images.size())));
     update_labels();
 }

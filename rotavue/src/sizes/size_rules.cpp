@@ -82,11 +82,4 @@ std::optional<int> read_integer(const QString& text) {
     return value;
 }
 
-bool grid_mismatch(const QString& columns_text, const QString& rows_text, int image_count) {
-    const long long columns = read_integer(columns_text).value_or(0);
-    const long long rows = read_integer(rows_text).value_or(0);
-    const long long cells = columns * rows;
-    return image_count >= 1 && cells >= 1 && cells != image_count;
-}
-
 }  // namespace sizes

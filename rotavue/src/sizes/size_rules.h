@@ -1,7 +1,6 @@
 #pragma once
 // The arithmetic of the option panel's output sizes, free of widgets: the percentage entry of a
-// size field, "Adapt", the scale labels against the first photograph, the size warning and the
-// image-count mismatch. Field texts go in as the user typed them.
+// size field, "Adapt", and the scale labels against the first photograph. Field texts go in as the user typed them.
 #include <QString>
 #include <optional>
 
@@ -32,10 +31,6 @@ QString scale_label_text(float percent);
 
 // Sizes close to or above the original (over 80 %, but not exactly 100 %) are blurry when zoomed.
 bool scale_warns(float percent);
-
-// Whether the grid differs from the number of loaded images: only with at least one image and
-// a grid of at least one cell (fields that are no integer count as 0).
-bool grid_mismatch(const QString& columns_text, const QString& rows_text, int image_count);
 
 // A field read as an integer as the export reads it (QString::toInt), nothing when it is none.
 std::optional<int> read_integer(const QString& text);

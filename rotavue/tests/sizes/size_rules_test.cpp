@@ -1,5 +1,4 @@
-// The option panel's size arithmetic: the percentage entry, Adapt, the scale labels, the grid
-// mismatch, values that are not finite, and reading the first photograph's size.
+// The option panel's size arithmetic: the percentage entry, Adapt, the scale labels, values that are not finite, and reading the first photograph's size.
 #include <sizes/image_size.h>
 #include <sizes/size_rules.h>
 
@@ -80,23 +79,6 @@ TEST(size_rules, scale_label_ignores_the_locale) {
         GTEST_SKIP() << "no German locale";
     EXPECT_EQ(sizes::scale_label_text(26.666f), "26.67%");
     std::setlocale(LC_NUMERIC, kept.c_str());
-}
-
-struct mismatch_case {
-    const char* columns;
-    const char* rows;
-    int images;
-    bool shown;
-};
-
-TEST(size_rules, grid_mismatch) {
-    const mismatch_case cases[] = {
-        {"8", "4", 32, false}, {"8", "4", 30, true},  {"8", "4", 0, false}, {"abc", "4", 30, false},
-        {"0", "4", 30, false}, {"36", "1", 36, false}, {"36", "2", 36, true}, {"-2", "-3", 6, false},
-        {"65536", "65536", 1, true},  // the product does not wrap around
-    };
-    for (const mismatch_case& c : cases)
-        EXPECT_EQ(sizes::grid_mismatch(c.columns, c.rows, c.images), c.shown) << c.columns << " x " << c.rows;
 }
 
 TEST(image_size_reader, reads_the_stored_size_and_notices_a_changed_file) {
