@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <future>
+#include <system_error>
 #include <linux/close_range.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -125,15 +126,23 @@ bool child_process::start(const std::string& program, const std::vector<std::str
         crashed_ = false;
         pid_ = -1;
     }
-    reaper_ = std::thread([&, parent, forked = std::move(forked)]() mutable {
-        const pid_t child = ::fork();
-        if (child == 0)
-            exec_child(program.c_str(), argv.data(), child_environment, parent, in.fds[0], out.fds[1], err.fds[1],
-                       exec_error.fds[1]);
-        forked.set_value({child, child < 0 ? errno : 0});
-        if (child > 0)
-            reap(child);
-    });
+    try {
+        reaper_ = std::thread([&, parent, forked = std::move(forked)]() mutable {
+            const pid_t child = ::fork();
+            if (child == 0)
+                exec_child(program.c_str(), argv.data(), child_environment, parent, in.fds[0], out.fds[1],
+                           err.fds[1], exec_error.fds[1]);
+            forked.set_value({child, child < 0 ? errno : 0});
+            if (child > 0)
+                reap(child);
+        });
+    } catch (const std::system_error& failure) {
+        // No thread, so no child: nothing is running, and nobody may wait for one to end.
+        std::lock_guard<std::mutex> lock(state_mutex_);
+        exited_ = true;
+        error = std::string("can't create a thread: ") + failure.what();
+        return false;
+    }
     const auto [child, fork_errno] = forked_result.get();
     if (child < 0) {
         reaper_.join();

@@ -23,7 +23,8 @@ public:
     child_process& operator=(const child_process&) = delete;
 
     // Starts `program` (an absolute path) with `arguments` and `environment` ("NAME=value" each;
-    // none: this process's). Returns false, with the reason in `error`, when it can't be run. A
+    // none: this process's). Returns false, with the reason in `error`, when it can't be run,
+    // also when the system has no thread or process to spare; nothing is running then. A
     // running child is killed first.
     bool start(const std::string& program, const std::vector<std::string>& arguments, std::string& error,
                const std::vector<std::string>& environment = {});

@@ -116,24 +116,51 @@ void exiftool::silent(bool on) {
 bool exiftool::start_child() {
     answers_sent_ahead_.clear();
     prepared_names_.clear();
+    child_answered_ = false;
     QString perl = options_.perl;
     if (!QFileInfo(perl).isAbsolute())
         perl = QStandardPaths::findExecutable(perl);
-    std::string error = "perl was not found";
+    // Checked here, not left to perl: perl would run, and only say at its end that it had no script.
+    const QFileInfo script(options_.script);
+    if (perl.isEmpty() || !QFileInfo(perl).isExecutable())
+        unusable_ = "perl was not found: " + options_.perl.toStdString();
+    else if (!script.isFile() || !script.isReadable())
+        unusable_ = "the ExifTool script " + options_.script.toStdString() + " does not exist or can't be read";
+    if (!unusable_.empty()) {
+        say("Error: Could not start Exiftool... (" + unusable_ + ")");
+        return false;
+    }
+    std::string error;
     const std::vector<std::string> arguments = {
         options_.script.toStdString(), "-stay_open", "True", "-@", "-", "-common_args", "-charset",
         "filename=utf8", "-args", "-f", "-sort"};
-    if (!perl.isEmpty() && process_.start(perl.toStdString(), arguments, error, child_environment()))
+    if (process_.start(perl.toStdString(), arguments, error, child_environment()))
         return true;
     say("Error: Could not start Exiftool... (" + error + ")");
     return false;
 }
 
+bool exiftool::child_ended(std::string error_output) {
+    std::string rest;
+    while (process_.read_some(rest, error_output, clock::now()) == child_process::wait_result::data) {
+    }
+    forward_error_output(error_output);
+    say("Exiftool is not running... It exited with code " + std::to_string(process_.exit_code()) +
+        " and status is " + (process_.crashed() ? "1" : "0"));
+    if (child_answered_ || ++unanswered_ends_ < 2)
+        return true;
+    unusable_ = "it ends before it answers anything";
+    say("Error: Exiftool can't be used (" + unusable_ + "); it is not started again.");
+    return false;
+}
+
 // A request that failed leaves the child in an unknown state: it is killed and started once
 // more, so the next request finds a fresh one.
-void exiftool::recover(const std::string& why) {
+void exiftool::recover(const std::string& why, bool ended) {
     say(why);
     process_.kill_and_wait();
+    if (ended && !child_ended({}))
+        return;
     say("Starting Exiftool again.");
     start_child();
 }
@@ -160,6 +187,10 @@ unsigned long long exiftool::send_request(const std::vector<std::string>& argume
 
 exiftool::answer exiftool::exchange(const std::vector<std::string>& argument_lines) {
     if (!process_.running()) {
+        if (!unusable_.empty())
+            return {};  // said once, when it was found
+        if (process_.pid() > 0 && !child_ended({}))
+            return {};
         say("Exiftool is not running; starting it.");
         if (!start_child()) {
             say("Uh oh...");
@@ -168,17 +199,17 @@ exiftool::answer exiftool::exchange(const std::vector<std::string>& argument_lin
     }
     const answer ahead = drain_answers_sent_ahead(clock::now() + options_.request_timeout);
     if (!ahead.complete) {
-        recover(ahead.failure);
+        recover(ahead.failure, ahead.child_ended);
         return {};
     }
     const unsigned long long number = send_request(argument_lines);
     if (number == 0) {
-        recover("[write_to_proc] Could not write the request to the exiftool pipe.");
+        recover("[write_to_proc] Could not write the request to the exiftool pipe.", !process_.running());
         return {};
     }
     answer reply = read_answer(number, clock::now() + options_.request_timeout, true);
     if (!reply.complete)
-        recover(reply.failure);
+        recover(reply.failure, reply.child_ended);
     return reply;
 }
 
@@ -219,6 +250,9 @@ exiftool::answer exiftool::read_answer(unsigned long long number, clock::time_po
         if (got == child_process::wait_result::closed ||
             (got == child_process::wait_result::timeout && !process_.running())) {
             result.failure = "Exiftool died while we are waiting for output.";
+            result.child_ended = true;
+            // Why it ended is on its error output: said now, not when the program ends.
+            forward_error_output(err);
             return result;
         }
         if (clock::now() >= deadline) {  // also for a child that talks without ever answering
@@ -237,6 +271,8 @@ exiftool::answer exiftool::read_answer(unsigned long long number, clock::time_po
     }
 
     result.complete = true;
+    child_answered_ = true;
+    unanswered_ends_ = 0;
     const std::string status_prefix = "{status" + n + " ";
     std::size_t start = 0;
     while (start < out.size()) {

@@ -72,6 +72,8 @@ public:
     static metadata_map remove_nonwriteable_tags(const metadata_map& tags, bool keep_file_tags);
 
     // Whether the child was started at construction; the child's process id (-1 without one).
+    // Without perl or the ExifTool script, or when the children end before they answer anything,
+    // nothing is started again: every request then fails at once.
     bool started() const { return started_; }
     long long child_pid() const;
 
@@ -81,6 +83,7 @@ private:
         int status = -1;        // ExifTool's status of the command, -1 when it gave none
         std::string output;     // standard output without the framing lines
         std::string failure;    // why it did not arrive
+        bool child_ended = false;  // because the child ended by itself
     };
 
     bool start_child();
@@ -92,13 +95,19 @@ private:
     // Reads, and drops, the answers to requests sent ahead; incomplete at the first that fails.
     answer drain_answers_sent_ahead(child_process::clock::time_point deadline);
     void prepare_writer_for(const std::vector<std::string>& names);
-    void recover(const std::string& why);
+    void recover(const std::string& why, bool child_ended);
+    // Says what a child that ended by itself left on its error output and how it ended; false
+    // when it ended before answering anything, as its predecessor did: no child is started again.
+    bool child_ended(std::string error_output);
     void forward_error_output(std::string text) const;
     bool run_write(const QString& path, const std::vector<std::string>& assignments);
 
     const options options_;
     child_process process_;
     bool started_ = false;
+    std::string unusable_;          // why no child can run; set once, nothing is started after it
+    bool child_answered_ = false;   // the child that runs now has answered a request
+    int unanswered_ends_ = 0;       // children in a row that ended before answering anything
     std::atomic<bool> silent_mode_{false};
     unsigned long long request_number_ = 0;
     std::vector<unsigned long long> answers_sent_ahead_;

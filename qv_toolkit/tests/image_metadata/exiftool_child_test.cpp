@@ -12,6 +12,8 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -176,12 +178,61 @@ TEST_F(exiftool_child, a_child_that_talks_without_answering_times_out_too) {
     EXPECT_EQ(starts(2), 2);
 }
 
-TEST_F(exiftool_child, a_child_that_dies_is_restarted_once_per_failed_request) {
-    qv::exiftool bridge(stand_in("while (<STDIN>) { exit 3 if /^-execute/; }\n"));
-    EXPECT_TRUE(bridge.read_exif_data(photo).empty());
-    EXPECT_EQ(starts(2), 2);
-    EXPECT_FALSE(bridge.write_exif_data(photo, {{"Artist", "x"}}));
-    EXPECT_EQ(starts(3), 3);
+// A child that ends before it answers anything is started once more; when that one ends the
+// same way, ExifTool can't run here (a script perl can't load, a missing module): the bridge says
+// so, with the cause from the child's error output when the failure happens, and starts no more.
+TEST_F(exiftool_child, children_that_end_before_answering_are_given_up_after_the_second) {
+    const struct {
+        const char* what;
+        std::string body;
+        const char* said;  // on the error output, shown by the first request
+    } rows[] = {
+        {"ends on its first request", "while (<STDIN>) { exit 3 if /^-execute/; }\n", "code 3"},
+        {"dies as it starts", "print STDERR \"Can't locate Image/ExifTool.pm in \\@INC\\n\"; exit 2;\n",
+         "[exiftool cerr] 'Can't locate Image/ExifTool.pm in @INC'"},
+    };
+    for (const auto& row : rows) {
+        QFile::remove(starts_file);
+        qv::exiftool bridge(stand_in(row.body));
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(bridge.read_exif_data(photo).empty());
+        const std::string first = testing::internal::GetCapturedStdout();
+        EXPECT_NE(first.find(row.said), std::string::npos) << row.what << ": " << first;
+        EXPECT_NE(first.find("Starting Exiftool again."), std::string::npos) << row.what << ": " << first;
+        EXPECT_EQ(starts(2), 2) << row.what;
+
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(bridge.write_exif_data(photo, {{"Artist", "x"}}));
+        EXPECT_TRUE(bridge.read_exif_data(photo).empty());
+        const std::string later = testing::internal::GetCapturedStdout();
+        EXPECT_NE(later.find("it is not started again"), std::string::npos) << row.what << ": " << later;
+        EXPECT_EQ(later.find("tarting"), std::string::npos) << row.what << ": " << later;
+        EXPECT_EQ(bridge.child_pid(), -1) << row.what;  // children start synchronously: none runs
+        EXPECT_EQ(starts(2), 2) << row.what;
+    }
+}
+
+// Without the script perl would run and only say so when it ends; the bridge says it at once
+// and never runs perl.
+TEST_F(exiftool_child, a_missing_script_is_said_at_once_and_never_run) {
+    qv::exiftool::options settings = stand_in(answering);
+    settings.script = dir.path("no-such-exiftool");
+    testing::internal::CaptureStdout();
+    {
+        qv::exiftool bridge(settings);
+        EXPECT_FALSE(bridge.started());
+        EXPECT_EQ(bridge.child_pid(), -1);
+        EXPECT_TRUE(bridge.read_exif_data(photo).empty());
+        EXPECT_FALSE(bridge.write_exif_data(photo, {{"Artist", "x"}}));
+    }
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said.rfind("Error: Could not start Exiftool... (the ExifTool script " + dir.utf8("no-such-exiftool") +
+                             " does not exist or can't be read)\n",
+                         0),
+              0u)
+        << said;
+    EXPECT_EQ(said.find("tarting"), std::string::npos) << said;
+    EXPECT_FALSE(QFile::exists(starts_file));
 }
 
 TEST_F(exiftool_child, a_child_that_is_gone_between_requests_is_started_again) {
@@ -247,6 +298,39 @@ TEST_F(exiftool_child, the_process_wide_bridge_runs_the_installed_exiftool) {
     const QString file = dir.path("photo.png");
     fixtures::save(fixtures::rgb24(2, 2, [](int, int) { return 0u; }).get(), FIF_PNG, file);
     EXPECT_EQ(bridge->read_exif_data(file).at("FileType"), "PNG");
+}
+
+// A process may run out of threads (EAGAIN). As root, a child that becomes a user with no other
+// processes gets exactly the threads RLIMIT_NPROC allows it: here none beyond its own. The bridge
+// must fail its start cleanly (no exception, no hang in a later start or at its end), and start
+// its child once threads are to be had again.
+TEST(exiftool_threadsDeathTest, a_thread_that_cant_be_made_fails_the_start_cleanly) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to become a user whose thread count is known";
+    const QString script = metadata_fixtures::exiftool_script();
+    const auto run_out_of_threads = [&] {
+        ::alarm(60);  // a hang ends the child instead of the test run
+        constexpr uid_t unused_user = 0x7ffe1d5b;
+        const rlimit none_to_spare{1, 4096};
+        if (::setgid(unused_user) != 0 || ::setuid(unused_user) != 0 || ::setrlimit(RLIMIT_NPROC, &none_to_spare) != 0)
+            ::_exit(10);
+        {
+            qv::exiftool::options settings;
+            settings.script = script;
+            qv::exiftool bridge(settings);
+            if (bridge.started() || bridge.child_pid() != -1)
+                ::_exit(11);
+            if (!bridge.read_exif_data(script).empty())  // tries to start again, and fails again
+                ::_exit(12);
+            const rlimit plenty{4096, 4096};
+            if (::setrlimit(RLIMIT_NPROC, &plenty) != 0)
+                ::_exit(13);
+            if (bridge.read_exif_data(script).count("FileName") != 1)
+                ::_exit(14);
+        }
+        ::_exit(0);  // skips the leak checker, which needs a thread of its own
+    };
+    EXPECT_EXIT(run_out_of_threads(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
