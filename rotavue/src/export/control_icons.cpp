@@ -1,0 +1,140 @@
+#include "export/control_icons.h"
+
+#include "export/file_writes.h"
+#include "export/translation.h"
+
+#include <QFile>
+#include <QImageReader>
+
+namespace spin_export {
+
+namespace {
+
+bool counts_for_bar_height(const QString& name) {
+    return name != QLatin1String("drag_to_spin.png") && name != QLatin1String("x.png");
+}
+
+// The image's size, or an empty size when the file is no image.
+QSize image_size(const QString& path) {
+    if (path.isEmpty() || !is_image_file(path))
+        return {};
+    return QImageReader(path).size();
+}
+
+class icon_step {
+public:
+    explicit icon_step(const icon_step_inputs& inputs) : in_(inputs) {}
+
+    void handle(const QString& name) {
+        const std::string key = name.toStdString();
+        const QString target = in_.target_folder + name;
+        const bool writes = in_.export_icons || in_.embed;
+        if (writes && QFile::exists(target))
+            QFile::remove(target);
+        if (!in_.embed)
+            result_.urls[key] = in_.icon_prefix + key;
+
+        if (!writes) {
+            // The icons live on the web server already: only their sizes are wanted.
+            const QSize size = image_size(in_.buttons_folder.isEmpty() ? built_in_icons + name : in_.buttons_folder + name);
+            if (!size.isEmpty())
+                measured(name, size);
+            return;
+        }
+
+        // The user's icon when the folder holds it as an image, the built-in one otherwise.
+        QString source = in_.buttons_folder.isEmpty() ? QString() : in_.buttons_folder + name;
+        QSize size = image_size(source);
+        if (size.isEmpty()) {
+            source = built_in_icons + name;
+            size = image_size(source);
+        }
+        if (size.isEmpty()) {
+            result_.failures << translated("The icon %1 is missing.").arg(name);
+            return;
+        }
+        if (in_.embed) {
+            bool read = false;
+            const QByteArray bytes = read_whole_file(source, &read);
+            if (!read) {
+                result_.failures << translated("Can't read %1.").arg(source);
+                return;
+            }
+            result_.urls[key] = png_data_uri(bytes);
+        } else {
+            const QString failure = replace_with_copy(source, target);
+            if (!failure.isEmpty())
+                result_.failures << failure;
+        }
+        measured(name, size);
+    }
+
+    icon_step_result take() { return std::move(result_); }
+
+private:
+    void measured(const QString& name, QSize size) {
+        result_.sizes[name.toStdString()] = {size.width(), size.height()};
+        if (counts_for_bar_height(name) && size.height() >= result_.max_height)
+            result_.max_height = size.height();
+    }
+
+    const icon_step_inputs& in_;
+    icon_step_result result_;
+};
+
+}  // namespace
+
+std::vector<QString> icon_files(const icon_groups& groups) {
+    std::vector<QString> files;
+    const auto add = [&files](std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            files.emplace_back(QLatin1String(name));
+    };
+    if (groups.fullscreen)
+        add({"fullscreen.png", "fullscreen_over.png", "smaller.png", "smaller_over.png"});
+    if (groups.left_right)
+        add({"right.png", "right_over.png", "left.png", "left_over.png"});
+    if (groups.up_down)
+        add({"up.png", "up_over.png", "down.png", "down_over.png"});
+    if (groups.play)
+        add({"play.png", "play_over.png", "pause.png", "pause_over.png"});
+    if (groups.zoom)
+        add({"plus.png", "plus_over.png", "minus.png", "minus_over.png"});
+    if (groups.drag_hint)
+        add({"drag_to_spin.png"});
+    add({"x.png"});
+    return files;
+}
+
+QString buttons_folder(const QString& settings_buttons_path, bool embed_icons) {
+    if (embed_icons)
+        return built_in_icons;
+    if (settings_buttons_path.isEmpty() || settings_buttons_path.endsWith(QLatin1Char('/')))
+        return settings_buttons_path;
+    return settings_buttons_path + QLatin1Char('/');
+}
+
+icon_step_result export_control_icons(const icon_step_inputs& inputs) {
+    icon_step step(inputs);
+    for (const QString& name : icon_files(inputs.groups))
+        step.handle(name);
+    return step.take();
+}
+
+viewer::icon_size drag_hint_size(const QString& settings_buttons_path) {
+    const QString name = QStringLiteral("drag_to_spin.png");
+    QSize size;
+    if (!settings_buttons_path.isEmpty())
+        size = image_size(buttons_folder(settings_buttons_path, false) + name);
+    if (size.isEmpty())
+        size = image_size(built_in_icons + name);
+    if (size.isEmpty())
+        return {95, 50};  // the built-in image's size, should it be missing
+    return {size.width(), size.height()};
+}
+
+std::string png_data_uri(const QByteArray& bytes) {
+    return "data:image/png;base64," + bytes.toBase64().toStdString();
+}
+
+}  // namespace spin_export

@@ -1,0 +1,144 @@
+#include "export/description.h"
+
+#include "export/control_icons.h"
+#include "export/file_writes.h"
+#include "export/translation.h"
+#include "export/unique_names.h"
+
+#include <stk/json.h>
+#include <stk/json_builder.h>
+
+#include <QFileInfo>
+
+#include <map>
+
+namespace spin_export {
+
+namespace {
+
+using stk::json::kind;
+using stk::json::make_json_object;
+using stk::json::value;
+
+const hotspot* find_hotspot(const std::vector<hotspot>& hotspots, int id) {
+    for (const hotspot& h : hotspots)
+        if (h.id == id)
+            return &h;
+    return nullptr;
+}
+
+// A suffix taken over from a file name keeps to one path component.
+QString plain_suffix(const QString& suffix) {
+    QString plain;
+    for (const QChar c : suffix)
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f && c != QLatin1Char('\\') && c.category() != QChar::Other_Control)
+            plain += c;
+    return plain;
+}
+
+class description_writer {
+public:
+    explicit description_writer(const description_inputs& inputs) : in_(inputs) {}
+
+    description_result write() {
+        value placements(kind::array);
+        for (const image_entry& entry : *in_.images) {
+            value records(kind::array);
+            for (const hotspot_placement& placement : entry.placements)
+                records.push_back(record(placement));
+            placements.push_back(std::move(records));
+        }
+
+        value icons(kind::object);
+        for (const auto& [path, name] : icon_names_) {
+            bool usable = is_image_file(path);
+            QByteArray bytes = usable ? read_whole_file(path, &usable) : QByteArray();
+            if (!usable) {
+                bool default_read = false;
+                bytes = read_whole_file(default_hotspot_icon, &default_read);
+                if (!default_read) {
+                    result_.stop_message = translated("The default hotspot icon is missing.");
+                    return std::move(result_);
+                }
+                result_.failures
+                    << translated("The hotspot icon %1 can't be read as an image; the default icon is used.").arg(path);
+            }
+            make_json_object(icons, name, png_data_uri(bytes));
+        }
+
+        for (const auto& [path, name] : image_names_) {
+            const QString target =
+                in_.image_folder + QString::fromStdString(name) + QLatin1Char('.') + plain_suffix(QFileInfo(path).completeSuffix());
+            const QString failure = replace_with_copy(path, target);
+            if (!failure.isEmpty())
+                result_.failures << failure;
+        }
+
+        const int start_index = in_.columns * (in_.start_row - 1) + (in_.start_column - 1);
+        value description(kind::object);
+        make_json_object(description, "active_image_h", 0, "active_image_v", start_index / in_.columns, "images_h",
+                         in_.columns, "images_v", in_.rows, "image_width", in_.full.width(), "image_height",
+                         in_.full.height(), "image_suffix", in_.suffix.toStdString(), "output_width",
+                         in_.preview.width(), "output_height", in_.preview.height(), "images_hotspots",
+                         std::move(placements), "icons", std::move(icons));
+        const std::string text = description.to_json(true, 0, "%f");
+        const QString failure =
+            replace_with_bytes(in_.image_folder + QStringLiteral("qv_rotavue.json"), QByteArray::fromStdString(text));
+        if (!failure.isEmpty())
+            result_.failures << failure;
+        return std::move(result_);
+    }
+
+private:
+    value record(const hotspot_placement& placement) {
+        value out(kind::object);
+        if (const hotspot* h = find_hotspot(*in_.hotspots, placement.id)) {
+            if (!h->icon.isEmpty())
+                make_json_object(out, "icon", name_of(icon_names_, h->icon));
+            if (!h->html.isEmpty()) {
+                make_json_object(out, "content", h->html.toStdString());
+            } else if (!h->image.isEmpty()) {
+                if (usable_image(h->image))
+                    make_json_object(out, "image", name_of(image_names_, h->image));
+            }
+        }
+        make_json_object(out, "x", placement.x, "y", placement.y);
+        return out;
+    }
+
+    std::string name_of(std::map<QString, std::string>& names, const QString& path) {
+        const auto found = names.find(path);
+        if (found != names.end())
+            return found->second;
+        const std::string name = generator_.unique_image_filename_from_filepath(path.toStdString());
+        names.emplace(path, name);
+        return name;
+    }
+
+    // A hotspot image is copied only when it is a file that reads as an image; checked once.
+    bool usable_image(const QString& path) {
+        const auto known = image_checked_.find(path);
+        if (known != image_checked_.end())
+            return known->second;
+        const bool usable = is_image_file(path);
+        if (!usable)
+            result_.failures << translated("The hotspot image %1 can't be read as an image; it was left out.").arg(path);
+        image_checked_.emplace(path, usable);
+        return usable;
+    }
+
+    const description_inputs& in_;
+    image_name_generator generator_;
+    std::map<QString, std::string> icon_names_;   // in path order
+    std::map<QString, std::string> image_names_;
+    std::map<QString, bool> image_checked_;
+    description_result result_;
+};
+
+}  // namespace
+
+description_result write_central_description(const description_inputs& inputs) {
+    return description_writer(inputs).write();
+}
+
+}  // namespace spin_export

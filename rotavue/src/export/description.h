@@ -1,0 +1,41 @@
+#pragma once
+// Central mode: the description "qv_rotavue.json" that the viewer loads from the spin's folder,
+// with the hotspots placed on each photograph; hotspot icons travel inside it as data addresses,
+// hotspot images are copied beside it under short names.
+#include "model/hotspot.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace spin_export {
+
+// The icon a hotspot gets when its own can't be read.
+inline const QString default_hotspot_icon = QStringLiteral(":/images/default_hotspot_icon.png");
+
+struct description_inputs {
+    const std::vector<image_entry>* images = nullptr;
+    const std::vector<hotspot>* hotspots = nullptr;
+    int columns = 1;
+    int rows = 1;
+    int start_column = 1;
+    int start_row = 1;
+    QSize full;       // fitted
+    QSize preview;    // fitted
+    QString suffix;
+    QString image_folder;  // ends in "/"
+};
+
+struct description_result {
+    QString stop_message;  // the export can't go on (the default icon is missing)
+    QStringList failures;  // files not read or written; hotspot files that are no images
+};
+
+// Writes the description and copies the hotspot images. Icon and image paths are used only when
+// they are files that read as images: an icon that isn't is named with the default icon's data,
+// an image that isn't is left out; both are listed.
+description_result write_central_description(const description_inputs& inputs);
+
+}  // namespace spin_export

@@ -1,0 +1,33 @@
+#pragma once
+// Where an export goes: the single-use override, the folder the user picks ("Ask"), a subfolder
+// of the photographs or their own folder.
+#include "export/export_host.h"
+#include "export/export_request.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace spin_export {
+
+struct folder_inputs {
+    folder_choice location = folder_choice::ask;
+    std::optional<QString> override_folder;
+    std::optional<QString> path_save;   // the settings' last export location
+    std::optional<QString> photo_path;  // the settings' last photograph folder
+    QString first_photo;                // path of the first photograph of the list
+    QString export_name;
+};
+
+// The export folder, always ending in "/"; nothing when the user cancelled the dialog. Stores
+// "path_save" through the host as the location rule says and reports a used override.
+std::optional<QString> choose_export_folder(const folder_inputs& inputs, export_host& host);
+
+// The dialog's start: the last export location, else the last photograph folder, else the user's
+// pictures folder; the pictures folder too when the one found does not exist.
+QString dialog_start_folder(const std::optional<QString>& path_save, const std::optional<QString>& photo_path);
+
+// "/" appended unless the text ends in one (an empty text gets one).
+QString with_trailing_slash(QString folder);
+
+}  // namespace spin_export

@@ -1,0 +1,34 @@
+#pragma once
+// What the export road asks of the window that runs it: the folder dialog, the one notice, the
+// busy overlay and its event processing, and the settings it stores. Tests drive the road with a
+// host of their own, without a window.
+#include <QString>
+#include <QVariant>
+
+namespace spin_export {
+
+class export_host {
+public:
+    virtual ~export_host() = default;
+
+    // "Ask": the folder to export to, starting at `start_folder`; empty when the user cancelled.
+    virtual QString choose_folder(const QString& start_folder) = 0;
+
+    // An information the export goes on after (the zoom buttons were switched off).
+    virtual void notice(const QString& text) = 0;
+
+    // The folder is chosen and the photographs come next: show that the export works.
+    virtual void busy() = 0;
+
+    // Called after each photograph and once before the viewer is written, so the window can
+    // repaint and handle its events.
+    virtual void progress() = 0;
+
+    // Writes a settings key ("path_save", "rotavue_id") at once.
+    virtual void store_setting(const QString& key, const QVariant& value) = 0;
+
+    // The single-use export folder override was taken; the next export must not see it.
+    virtual void folder_override_used() = 0;
+};
+
+}  // namespace spin_export

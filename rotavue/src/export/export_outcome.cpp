@@ -1,0 +1,13 @@
+#include "export/export_outcome.h"
+
+namespace spin_export {
+
+QString export_outcome::summary() const {
+    QStringList lines;
+    if (!message.isEmpty())
+        lines << message;
+    lines << failures;
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace spin_export

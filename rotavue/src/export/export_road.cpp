@@ -1,0 +1,306 @@
+#include "export/export_road.h"
+
+#include "export/control_icons.h"
+#include "export/description.h"
+#include "export/export_folder.h"
+#include "export/export_name.h"
+#include "export/image_export.h"
+#include "export/output_sizes.h"
+#include "export/translation.h"
+#include "export/validation.h"
+
+#include "viewer/escape.h"
+#include "viewer/viewer_code.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cfenv>
+#include <stdexcept>
+
+namespace spin_export {
+
+namespace {
+
+struct modes {
+    bool central = false;
+    bool images_only = false;
+    bool export_icons = false;
+    bool library = false;
+};
+
+modes modes_of(const export_request& r) {
+    const config_flags& c = r.config;
+    const export_settings& s = r.settings;
+    modes m;
+    m.central = c.only_images_and_json || (c.enable_use_central && s.central_html);
+    m.images_only = c.only_images_and_json || (c.enable_use_central && s.only_export_images);
+    m.export_icons = !c.only_images_and_json && !m.images_only && !s.no_button_export;
+    m.library = c.enable_make_js_lib && s.javascript_library;
+    return m;
+}
+
+// The numbers of the option panel, validated before.
+struct grid_numbers {
+    int columns = 1;
+    int rows = 1;
+    int start_column = 1;
+    int start_row = 1;
+    QSize entered_preview;
+    QSize entered_full;
+    int button_distance = 0;
+};
+
+grid_numbers numbers_of(const panel_fields& p) {
+    const auto number = [](const QString& text) { return text.toInt(nullptr, 10); };
+    grid_numbers n;
+    n.columns = number(p.images_horizontal);
+    n.rows = number(p.images_vertical);
+    n.start_column = number(p.starting_horizontal);
+    n.start_row = number(p.starting_vertical);
+    n.entered_preview = QSize(number(p.output_width), number(p.output_height));
+    n.entered_full = QSize(number(p.output_full_width), number(p.output_full_height));
+    n.button_distance = number(p.button_distance);
+    return n;
+}
+
+// The address of the photographs relative to the viewer's page: the settings' prefix as typed
+// (an address already), then, outside the central mode, the export's folder.
+std::string images_prefix_of(const export_request& r, const modes& m, const QString& name) {
+    std::string prefix = m.library ? std::string() : r.settings.settings_images_prefix.toStdString();
+    if (!prefix.empty() && prefix.back() != '/')
+        prefix += '/';
+    if (!m.central)
+        prefix += viewer::url_path_segment(name.toStdString()) + "/";
+    return prefix;
+}
+
+// The working values of one export, each computed once, in the order the steps need them.
+struct export_plan {
+    modes mode;
+    QString name;
+    std::string images_prefix;
+    std::string icon_prefix;
+    grid_numbers numbers;
+    QString first_photo;
+    QSize photo_size;  // the first photograph's own size
+    QSize preview;     // fitted
+    QSize full;        // fitted
+    QString folder;    // ends in "/"
+    QString image_folder;
+    int id = 1;
+    bool zoom = false;
+    bool up_down = false;
+    QString suffix;
+};
+
+image_export_inputs photo_inputs(const export_request& r, const export_plan& plan) {
+    image_export_inputs in;
+    for (const image_entry& entry : r.images)
+        in.photos.push_back(entry.path);
+    in.image_folder = plan.image_folder;
+    in.columns = plan.numbers.columns;
+    in.start_column = plan.numbers.start_column;
+    in.invert_rotation = r.panel.invert_rotation;
+    in.suffix = plan.suffix;
+    in.photo_size = plan.photo_size;
+    in.entered_preview = plan.numbers.entered_preview;
+    in.preview = plan.preview;
+    in.full = plan.full;
+    in.full_is_photo_size = full_size_percentage(plan.numbers.entered_full, plan.photo_size) == QLatin1String("100.00%");
+    return in;
+}
+
+description_inputs description_inputs_of(const export_request& r, const export_plan& plan) {
+    description_inputs in;
+    in.images = &r.images;
+    in.hotspots = &r.hotspots;
+    in.columns = plan.numbers.columns;
+    in.rows = plan.numbers.rows;
+    in.start_column = plan.numbers.start_column;
+    in.start_row = plan.numbers.start_row;
+    in.full = plan.full;
+    in.preview = plan.preview;
+    in.suffix = plan.suffix;
+    in.image_folder = plan.image_folder;
+    return in;
+}
+
+icon_step_inputs icon_inputs(const export_request& r, const export_plan& plan) {
+    const panel_fields& p = r.panel;
+    icon_step_inputs in;
+    in.export_icons = plan.mode.export_icons;
+    in.embed = r.settings.embed_icons;
+    in.buttons_folder = buttons_folder(r.settings.settings_buttons_path, r.settings.embed_icons);
+    in.target_folder = plan.mode.central ? plan.folder : plan.image_folder;
+    in.icon_prefix = plan.icon_prefix;
+    in.groups = {p.show_fullscreen, p.show_left_right, plan.up_down, p.show_play, plan.zoom, p.show_drag_to_spin};
+    return in;
+}
+
+// The viewer's record, without the icons (the icon step fills them in).
+viewer::export_values viewer_values(const export_request& r, const export_plan& plan) {
+    const panel_fields& p = r.panel;
+    const export_settings& s = r.settings;
+    viewer::export_values v;
+    v.central_mode = plan.mode.central;
+    v.library_mode = plan.mode.library;
+    v.example_page = plan.mode.library && r.config.enable_export_html_example && s.javascript_library_url_example_html;
+    v.export_name = plan.name.toStdString();
+    v.images_prefix = plan.images_prefix;
+    v.icon_prefix = plan.icon_prefix;
+    v.export_number = plan.id;
+    v.name_suffix = plan.id + 1;
+    v.columns = plan.numbers.columns;
+    v.rows = plan.numbers.rows;
+    v.start_column = plan.numbers.start_column;
+    v.start_row = plan.numbers.start_row;
+    v.loaded_images = int(r.images.size());
+    v.image_suffix = plan.suffix.toStdString();
+    v.image_width = plan.photo_size.width();
+    v.image_height = plan.photo_size.height();
+    v.entered_preview_width = plan.numbers.entered_preview.width();
+    v.entered_preview_height = plan.numbers.entered_preview.height();
+    v.preview_width = plan.preview.width();
+    v.preview_height = plan.preview.height();
+    v.zoom = plan.zoom;
+    v.up_down = plan.up_down;
+    v.show_play = p.show_play;
+    v.show_left_right = p.show_left_right;
+    v.show_fullscreen = p.show_fullscreen;
+    v.show_drag_to_spin = p.show_drag_to_spin;
+    v.spin_rotate = p.spin_rotate;
+    v.spin_pingpong = p.spin_pingpong;
+    v.spin_once = p.spin_once;
+    v.spin_speed = p.as_speed.toFloat();
+    v.spin_delay = p.as_delay.toFloat();
+    v.button_distance = plan.numbers.button_distance;
+    v.size_type = s.size_type;
+    v.double_zoom_in = s.double_zoom_in;
+    v.drag_hint = drag_hint_size(s.settings_buttons_path);
+    return v;
+}
+
+export_outcome& refuse(export_outcome& out, const QString& message) {
+    out.status = export_status::refused;
+    out.message = message;
+    return out;
+}
+
+export_outcome& stop(export_outcome& out, const QString& message) {
+    out.status = export_status::failed;
+    out.message = message;
+    return out;
+}
+
+}  // namespace
+
+export_outcome run_export(export_request request, export_host& host) {
+    std::fesetround(FE_TONEAREST);
+    export_outcome out;
+
+    const validation_result checked = validate(request);
+    out.reset_start_column = checked.reset_start_column;
+    out.reset_start_row = checked.reset_start_row;
+    if (!checked.ok())
+        return refuse(out, checked.message);
+
+    const panel_fields& p = request.panel;
+    const export_settings& s = request.settings;
+    export_plan plan;
+    plan.mode = modes_of(request);
+
+    const export_name_result named = export_name(p.export_name, request.output_name_override);
+    if (!named.ok())
+        return refuse(out, named.error);
+    plan.name = named.name;
+    plan.images_prefix = images_prefix_of(request, plan.mode, plan.name);
+    plan.icon_prefix = plan.mode.export_icons ? plan.images_prefix : s.settings_buttons_prefix.toStdString();
+    plan.numbers = numbers_of(p);
+
+    // Sizes, from the first photograph as the image library reads it.
+    plan.first_photo = request.images.front().path;
+    plan.photo_size = measure_photo(plan.first_photo);
+    if (plan.photo_size.isEmpty())
+        return refuse(out, translated("The first photograph can't be read, so the output sizes can't be computed: %1")
+                               .arg(plan.first_photo));
+    plan.preview = fit_box(plan.numbers.entered_preview, plan.photo_size);
+    plan.full = fit_box(plan.numbers.entered_full, plan.photo_size);
+    if (plan.full.width() < plan.preview.width() || plan.full.height() < plan.preview.height())
+        return refuse(out, translated("The size of the full size images is lower than the preview size but must be "
+                                      "higher or equal. Aborting."));
+
+    folder_inputs where;
+    where.location = p.location;
+    where.override_folder = request.export_folder_override;
+    where.path_save = s.path_save;
+    where.photo_path = s.photo_path;
+    where.first_photo = plan.first_photo;
+    where.export_name = plan.name;
+    const std::optional<QString> chosen = choose_export_folder(where, host);
+    if (!chosen) {
+        out.status = export_status::cancelled;
+        return out;
+    }
+    host.busy();
+    plan.folder = *chosen;
+    plan.image_folder = plan.folder + plan.name + QLatin1Char('/');
+    out.output_folder = plan.folder;
+    plan.id = s.rotavue_id;
+    for (const QString& needed : {plan.folder, plan.image_folder})
+        if (!QDir().mkpath(needed))
+            return stop(out, translated("Can't create the folder %1.").arg(needed));
+
+    if (p.show_plus_minus) {
+        plan.zoom = zoom_possible(plan.preview, plan.full);
+        if (!plan.zoom)
+            host.notice(translated("The size of the entered preview size is close to\r\nor equal to the entered full "
+                                   "size.\r\nThe zoom function has been automatically disabled."));
+    }
+    const bool png = QFileInfo(plan.first_photo).suffix() == QLatin1String("png") && !s.always_export_jpeg;
+    plan.suffix = png ? QStringLiteral("png") : QStringLiteral("jpg");
+
+    const image_export_result written = export_photographs(photo_inputs(request, plan), [&host] { host.progress(); });
+    out.failures << written.failures;
+    out.images_written = written.written;
+
+    // The control bar starts anew; the next export gets the next number, whatever follows.
+    out.icon_record_reset = true;
+    plan.up_down = p.show_up_down && (plan.numbers.rows >= 2 || plan.mode.library);
+    host.store_setting(QStringLiteral("rotavue_id"), static_cast<unsigned>(plan.id) + 1u);
+
+    if (plan.mode.central) {
+        const description_result description = write_central_description(description_inputs_of(request, plan));
+        out.failures << description.failures;
+        if (!description.stop_message.isEmpty())
+            return stop(out, description.stop_message);
+    }
+
+    if (!plan.mode.images_only) {
+        viewer::export_values v = viewer_values(request, plan);
+        out.output_file = plan.folder + QString::fromStdString(viewer::viewer_file_name(v));
+        host.progress();
+
+        icon_step_result icons = export_control_icons(icon_inputs(request, plan));
+        out.failures << icons.failures;
+        out.button_icon_sizes = icons.sizes;
+        out.max_button_icon_height = icons.max_height;
+        v.icon_urls = std::move(icons.urls);
+        v.button_icon_sizes = std::move(icons.sizes);
+        v.max_button_icon_height = icons.max_height;
+
+        try {
+            const viewer::written_viewer viewer_files = viewer::write_viewer_files(plan.folder, v);
+            if (!viewer_files.error.isEmpty())
+                out.failures << viewer_files.error;
+        } catch (const std::exception& not_made) {
+            // Values no viewer can be made of, or a viewer template that is missing or broken.
+            out.failures << translated("The viewer could not be made: %1").arg(QString::fromStdString(not_made.what()));
+        }
+    }
+    if (!out.failures.isEmpty())
+        out.status = export_status::failed;
+    return out;
+}
+
+}  // namespace spin_export

@@ -1,0 +1,73 @@
+#include "export/file_writes.h"
+
+#include "export/translation.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+
+namespace spin_export {
+
+namespace {
+
+constexpr qint64 copy_block = 1 << 20;
+
+}  // namespace
+
+QString replace_with_copy(const QString& source, const QString& target) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return translated("Can't read %1: %2").arg(source, in.errorString());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return translated("Can't write %1: %2").arg(target, out.errorString());
+    QByteArray block;
+    while (!in.atEnd()) {
+        block = in.read(copy_block);
+        if (block.isEmpty() && in.error() != QFileDevice::NoError)
+            return translated("Can't read %1: %2").arg(source, in.errorString());
+        if (out.write(block) != block.size())
+            return translated("Can't write %1: %2").arg(target, out.errorString());
+    }
+    if (!out.commit())
+        return translated("Can't write %1: %2").arg(target, out.errorString());
+    return {};
+}
+
+QString replace_with_bytes(const QString& target, const QByteArray& bytes) {
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return translated("Can't write %1: %2").arg(target, out.errorString());
+    return {};
+}
+
+QByteArray read_whole_file(const QString& path, bool* ok) {
+    QFile file(path);
+    const bool opened = file.open(QIODevice::ReadOnly);
+    QByteArray bytes = opened ? file.readAll() : QByteArray();
+    if (ok)
+        *ok = opened && file.error() == QFileDevice::NoError;
+    return bytes;
+}
+
+bool contents_match_suffix(const QString& path, const QString& suffix) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(8);
+    if (suffix == QLatin1String("jpg"))
+        return head.startsWith(QByteArray("\xFF\xD8\xFF", 3));
+    if (suffix == QLatin1String("png"))
+        return head == QByteArray("\x89PNG\r\n\x1A\n", 8);
+    return false;
+}
+
+bool is_image_file(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return false;
+    QImageReader reader(path);
+    return reader.canRead() && !reader.read().isNull();
+}
+
+}  // namespace spin_export

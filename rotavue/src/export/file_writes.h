@@ -1,0 +1,25 @@
+#pragma once
+// Files the export writes whole: a copy or a byte buffer lands complete under its name, replacing
+// whatever stood there, or the old file stays and the caller learns why.
+#include <QByteArray>
+#include <QString>
+
+namespace spin_export {
+
+// Copies `source` to `target`, replacing an existing target. Empty on success, else the reason.
+QString replace_with_copy(const QString& source, const QString& target);
+
+// Writes `bytes` to `target`, replacing an existing target. Empty on success, else the reason.
+QString replace_with_bytes(const QString& target, const QByteArray& bytes);
+
+// The whole file, or nothing when it can't be read.
+QByteArray read_whole_file(const QString& path, bool* ok = nullptr);
+
+// Whether the file's contents are of the format its exported suffix names ("jpg": JPEG, "png":
+// PNG), whatever its own name says.
+bool contents_match_suffix(const QString& path, const QString& suffix);
+
+// A file that is there, is not a folder or a device, and that Qt reads as an image.
+bool is_image_file(const QString& path);
+
+}  // namespace spin_export

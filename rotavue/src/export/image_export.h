@@ -1,0 +1,41 @@
+#pragma once
+// The photographs of an export, one at a time: scaled to the preview and the full-size box with
+// their colour profile and metadata, or copied as they are when the first one is no larger than
+// the preview box. Files are named by grid row and column.
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace spin_export {
+
+struct image_export_inputs {
+    std::vector<QString> photos;  // in list order
+    QString image_folder;         // ends in "/"
+    int columns = 1;
+    int start_column = 1;
+    bool invert_rotation = false;
+    QString suffix = QStringLiteral("jpg");  // "jpg" or "png"
+    QSize photo_size;             // the first photograph's own size
+    QSize entered_preview;
+    QSize preview;                // fitted
+    QSize full;                   // fitted
+    bool full_is_photo_size = false;  // the full-size percentage reads "100.00%"
+};
+
+struct image_export_result {
+    QStringList failures;
+    int written = 0;  // photographs whose files were all written
+};
+
+// Whether the photographs are scaled (the first is larger than the entered preview box in either
+// direction) rather than copied.
+bool scales_photographs(QSize entered_preview, QSize photo_size);
+
+// Writes every photograph; `progress` runs after each. A photograph that can't be read is left
+// out and listed; every file that can't be written is listed.
+image_export_result export_photographs(const image_export_inputs& inputs, const std::function<void()>& progress);
+
+}  // namespace spin_export

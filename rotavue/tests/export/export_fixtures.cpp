@@ -1,0 +1,129 @@
+#include "export_fixtures.h"
+
+#include "fixtures.h"
+
+#include <qv/exiftool.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QImageReader>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace export_fixtures {
+
+scratch::scratch() {
+    if (!dir_.isValid())
+        throw std::runtime_error("no temporary folder");
+}
+
+QString scratch::path(const QString& name) const {
+    return name.isEmpty() ? dir_.path() + QLatin1Char('/') : dir_.filePath(name);
+}
+
+void write_tagged_jpeg(const QString& path, QSize size, QColor colour) {
+    const qv::freeimage_bitmap dib =
+        fixtures::rgb24(size.width(), size.height(), [&](int, int) { return std::uint32_t(colour.rgb() & 0xFFFFFF); });
+    fixtures::attach_profile(dib.get(), fixtures::adobe_rgb_profile_bytes());
+    fixtures::save(dib.get(), FIF_JPEG, path, JPEG_QUALITYSUPERB);
+    const bool tagged = qv::exiftool::instance()->write_exif_data(
+        path, {{"Make", "Quorvane"}, {"Model", "Turntable 3"}, {"Artist", "Export Test"}});
+    if (!tagged)
+        throw std::runtime_error("ExifTool did not tag " + path.toStdString());
+}
+
+void write_png(const QString& path, QSize size, QColor colour, int alpha) {
+    QImage image(size, QImage::Format_ARGB32);
+    QColor filled = colour;
+    filled.setAlpha(alpha);
+    image.fill(filled);
+    if (!image.save(path, "PNG"))
+        throw std::runtime_error("can't write " + path.toStdString());
+}
+
+void write_png16(const QString& path, QSize size, QColor colour) {
+    const qv::freeimage_bitmap dib(FreeImage_AllocateT(FIT_RGB16, size.width(), size.height()));
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(dib.get(), y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = {WORD(colour.red() * 257), WORD(colour.green() * 257), WORD(colour.blue() * 257)};
+    }
+    if (!FreeImage_Save(FIF_PNG, dib.get(), path.toLocal8Bit().constData(), 0))
+        throw std::runtime_error("can't write " + path.toStdString());
+}
+
+QColor centre_colour(const QString& path) {
+    const QImage image(path);
+    return image.isNull() ? QColor(Qt::black) : image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+QSize image_size(const QString& path) {
+    return QImageReader(path).size();
+}
+
+bool same_colour(QColor a, QColor b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QByteArray file_bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList files_below(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next().mid(folder.size());
+    files.sort();
+    return files;
+}
+
+std::map<std::string, std::string> tags_of(const QString& path) {
+    return qv::exiftool::instance()->read_exif_data(path);
+}
+
+QString recording_host::choose_folder(const QString& start_folder) {
+    asked_from << start_folder;
+    return folder_answer;
+}
+void recording_host::notice(const QString& text) {
+    notices << text;
+}
+void recording_host::busy() {
+    ++busy_calls;
+}
+void recording_host::progress() {
+    ++progress_calls;
+}
+void recording_host::store_setting(const QString& key, const QVariant& value) {
+    stored[key] = value;
+}
+void recording_host::folder_override_used() {
+    ++overrides_used;
+}
+
+spin_export::export_request request_for(const QStringList& photos) {
+    spin_export::export_request r;
+    for (const QString& photo : photos)
+        r.images.push_back({photo, {}});
+    spin_export::panel_fields& p = r.panel;
+    p.images_horizontal = QString::number(photos.size());
+    p.images_vertical = QStringLiteral("1");
+    p.starting_horizontal = p.starting_vertical = QStringLiteral("1");
+    p.output_width = p.output_height = QStringLiteral("200");
+    p.output_full_width = p.output_full_height = QStringLiteral("300");
+    p.button_distance = QStringLiteral("20");
+    p.as_speed = QStringLiteral("4");
+    p.as_delay = QStringLiteral("0");
+    p.export_name = QStringLiteral("spin");
+    p.show_plus_minus = p.show_play = p.show_left_right = p.show_up_down = p.show_fullscreen = p.show_drag_to_spin = true;
+    p.location = spin_export::folder_choice::ask;
+    return r;
+}
+
+}  // namespace export_fixtures

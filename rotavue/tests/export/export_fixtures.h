@@ -1,0 +1,70 @@
+#pragma once
+// Small photographs made in code for the export's tests, a host that records what the export
+// asks of its window, and a request with the option panel's usual values.
+#include "export/export_host.h"
+#include "export/export_request.h"
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <map>
+#include <string>
+
+namespace export_fixtures {
+
+// A folder for one test, removed with it.
+class scratch {
+public:
+    scratch();
+    QString path(const QString& name = QString()) const;  // ends in "/" for an empty name
+
+private:
+    QTemporaryDir dir_;
+};
+
+// A JPEG of one colour with the Adobe RGB profile and camera tags (Make, Model, Artist).
+void write_tagged_jpeg(const QString& path, QSize size, QColor colour);
+// A PNG of one colour whose every pixel has the given alpha.
+void write_png(const QString& path, QSize size, QColor colour, int alpha = 255);
+// A PNG with 16 bits per channel.
+void write_png16(const QString& path, QSize size, QColor colour);
+
+// The colour in the middle of an image file (Qt's reader); black when it can't be read.
+QColor centre_colour(const QString& path);
+QSize image_size(const QString& path);
+bool same_colour(QColor a, QColor b, int tolerance = 6);
+QByteArray file_bytes(const QString& path);
+// The files below a folder, relative paths, sorted.
+QStringList files_below(const QString& folder);
+
+// Tags as ExifTool reads them back.
+std::map<std::string, std::string> tags_of(const QString& path);
+
+// Answers the folder dialog with `folder_answer` and records every call.
+class recording_host : public spin_export::export_host {
+public:
+    QString folder_answer;
+    QStringList asked_from;
+    QStringList notices;
+    int busy_calls = 0;
+    int progress_calls = 0;
+    int overrides_used = 0;
+    std::map<QString, QVariant> stored;
+
+    QString choose_folder(const QString& start_folder) override;
+    void notice(const QString& text) override;
+    void busy() override;
+    void progress() override;
+    void store_setting(const QString& key, const QVariant& value) override;
+    void folder_override_used() override;
+};
+
+// One row of `photos`, starting at the first, preview box 200 × 200, full-size box 300 × 300,
+// every button on, distance 20, speed 4, no delay, name "spin", location "Ask".
+spin_export::export_request request_for(const QStringList& photos);
+
+}  // namespace export_fixtures

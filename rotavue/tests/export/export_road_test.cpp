@@ -1,0 +1,451 @@
+// Whole exports through the road, without a window, of small photographs made in code: the files
+// and their names, both branches, the sizes, profile and tags read back, the modes, the central
+// description, the counter, and what happens to photographs and files that can't be used.
+#include "export_fixtures.h"
+
+#include "export/export_road.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace {
+
+using namespace spin_export;
+using namespace export_fixtures;
+
+QColor colour_of(int i) {
+    return QColor::fromHsv((i * 47) % 360, 255, 120 + (i * 23) % 120);
+}
+
+// `count` tagged JPEG photographs of `size`, each of its own colour, named 01.jpg, 02.jpg, ...
+QStringList make_photos(const scratch& s, int count, QSize size = {400, 300}, const QString& folder = "photos") {
+    QDir().mkpath(s.path(folder));
+    QStringList photos;
+    for (int i = 0; i < count; ++i) {
+        photos << s.path(QStringLiteral("%1/%2.jpg").arg(folder).arg(i + 1, 2, 10, QLatin1Char('0')));
+        write_tagged_jpeg(photos.back(), size, colour_of(i));
+    }
+    return photos;
+}
+
+// Icons of the user's buttons folder, so the export needs no built-in image.
+QString make_buttons_folder(const scratch& s) {
+    const QString folder = s.path("buttons/");
+    QDir().mkpath(folder);
+    for (const char* icon : {"fullscreen", "smaller", "left", "right", "up", "down", "play", "pause", "plus", "minus"})
+        for (const char* ending : {".png", "_over.png"})
+            write_png(folder + icon + ending, {24, 24}, Qt::gray);
+    write_png(folder + "x.png", {26, 26}, Qt::gray);
+    write_png(folder + "drag_to_spin.png", {95, 50}, Qt::gray);
+    return folder;
+}
+
+struct run {
+    export_outcome outcome;
+    recording_host host;
+};
+
+run export_into(const scratch& s, export_request request, const QString& out = "out") {
+    run r;
+    r.host.folder_answer = s.path(out);
+    if (request.settings.settings_buttons_path.isEmpty())
+        request.settings.settings_buttons_path = make_buttons_folder(s);
+    r.outcome = run_export(std::move(request), r.host);
+    return r;
+}
+
+TEST(ExportRoad, ScaledPhotographsAreNamedByCellFromTheStartingColumn) {
+    scratch s;
+    const QStringList photos = make_photos(s, 6);
+    for (const bool invert : {false, true}) {
+        export_request request = request_for(photos);
+        request.panel.images_horizontal = "3";
+        request.panel.images_vertical = "2";
+        request.panel.starting_horizontal = "2";
+        request.panel.invert_rotation = invert;
+        const QString out = invert ? "inverted" : "plain";
+        const run r = export_into(s, request, out);
+        ASSERT_TRUE(r.outcome.ok()) << r.outcome.summary().toStdString();
+        EXPECT_EQ(r.outcome.images_written, 6);
+        // Photograph 2 (index 1) starts every row; inverted, the columns run the other way.
+        const std::vector<std::pair<int, const char*>> cells =
+            invert ? std::vector<std::pair<int, const char*>>{{0, "0_1"}, {1, "0_0"}, {2, "0_2"}, {3, "1_1"}, {5, "1_2"}}
+                   : std::vector<std::pair<int, const char*>>{{0, "0_2"}, {1, "0_0"}, {2, "0_1"}, {3, "1_2"}, {5, "1_1"}};
+        for (const auto& [index, cell] : cells) {
+            const QString folder = s.path(out + "/spin/");
+            EXPECT_TRUE(same_colour(centre_colour(folder + cell + ".jpg"), colour_of(index))) << cell;
+            EXPECT_TRUE(same_colour(centre_colour(folder + "full_" + cell + ".jpg"), colour_of(index))) << cell;
+        }
+        EXPECT_EQ(r.host.progress_calls, 6 + 1);  // after each photograph, and before the viewer
+        EXPECT_EQ(r.host.busy_calls, 1);
+    }
+}
+
+TEST(ExportRoad, WrittenPhotographsKeepProfileAndTagsAtTheirSizes) {
+    scratch s;
+    const QStringList photos = make_photos(s, 2);
+    const run r = export_into(s, request_for(photos));
+    ASSERT_TRUE(r.outcome.ok()) << r.outcome.summary().toStdString();
+    const auto source = tags_of(photos[0]);
+    ASSERT_FALSE(source.at("ProfileDescription").empty());
+    const struct {
+        const char* file;
+        QSize size;
+    } written[] = {{"0_0.jpg", {200, 150}}, {"full_0_0.jpg", {300, 225}}};
+    for (const auto& w : written) {
+        const QString path = s.path(QStringLiteral("out/spin/") + w.file);
+        EXPECT_EQ(image_size(path), w.size) << w.file;
+        const auto tags = tags_of(path);
+        EXPECT_EQ(tags.at("ProfileDescription"), source.at("ProfileDescription")) << w.file;
+        for (const char* tag : {"Make", "Model", "Artist"})
+            EXPECT_EQ(tags.at(tag), source.at(tag)) << w.file << " " << tag;
+        EXPECT_EQ(tags.at("ExifImageWidth"), std::to_string(w.size.width())) << w.file;
+    }
+}
+
+TEST(ExportRoad, FullSizeOfThePhotographsOwnSizeIsCopiedOnlyWhenItsKindMatches) {
+    scratch s;
+    QStringList photos = make_photos(s, 2);
+    const QString jpeg_named_jpeg = s.path("photos/03.jpeg");
+    QFile::copy(photos[0], jpeg_named_jpeg);
+    const QString png_named_jpg = s.path("photos/04.jpg");
+    write_png(png_named_jpg, {400, 300}, Qt::darkCyan);
+    photos << jpeg_named_jpeg << png_named_jpg;
+
+    export_request request = request_for(photos);
+    request.panel.output_full_width = "400";  // "100.00%": the full size is the photograph's
+    request.panel.output_full_height = "300";
+    const run r = export_into(s, request);
+    ASSERT_TRUE(r.outcome.ok()) << r.outcome.summary().toStdString();
+    const QString folder = s.path("out/spin/");
+    EXPECT_EQ(file_bytes(folder + "full_0_0.jpg"), file_bytes(photos[0])) << "a JPEG named .jpg is copied";
+    const QByteArray resaved = file_bytes(folder + "full_0_2.jpg");
+    EXPECT_NE(resaved, file_bytes(jpeg_named_jpeg)) << "a .jpeg is saved again";
+    EXPECT_EQ(image_size(folder + "full_0_2.jpg"), QSize(400, 300));
+    EXPECT_TRUE(file_bytes(folder + "full_0_3.jpg").startsWith("\xFF\xD8\xFF")) << "a PNG under .jpg becomes a JPEG";
+    EXPECT_TRUE(same_colour(centre_colour(folder + "full_0_3.jpg"), Qt::darkCyan));
+}
+
+TEST(ExportRoad, JpegOutputLaysHalfTransparentPixelsOverWhite) {
+    scratch s;
+    QDir().mkpath(s.path("photos"));
+    const QString photo = s.path("photos/glass.png");
+    write_png(photo, {400, 300}, QColor(0, 0, 0), 128);
+    for (const bool always_jpeg : {true, false}) {
+        export_request request = request_for({photo});
+        request.settings.always_export_jpeg = always_jpeg;
+        const QString out = always_jpeg ? "jpeg" : "png";
+        const run r = export_into(s, request, out);
+        ASSERT_TRUE(r.outcome.ok()) << r.outcome.summary().toStdString();
+        if (always_jpeg) {
+            EXPECT_TRUE(same_colour(centre_colour(s.path("jpeg/spin/0_0.jpg")), QColor(127, 127, 127), 2));
+        } else {
+            const QImage preview(s.path("png/spin/0_0.png"));
+            EXPECT_EQ(qAlpha(preview.pixel(100, 75)), 128) << "PNG keeps its transparency";
+        }
+    }
+}
+
+TEST(ExportRoad, SixteenBitPhotographsAreExported) {
+    scratch s;
+    QDir().mkpath(s.path("photos"));
+    const QString photo = s.path("photos/deep.png");
+    write_png16(photo, {400, 300}, QColor(200, 100, 50));
+    const run r = export_into(s, request_for({photo}));
+    ASSERT_TRUE(r.outcome.ok()) << r.outcome.summary().toStdString();
+    EXPECT_TRUE(same_colour(centre_colour(s.path("out/spin/0_0.png")), QColor(200, 100, 50), 2));
+    EXPECT_TRUE(same_colour(centre_colour(s.path("out/spin/full_0_0.png")), QColor(200, 100, 50), 2));
+}
+
+TEST(ExportRoad, SmallPhotographsAreCopiedMirroredAndReencodedWhenTheirKindDiffers) {
+    scratch s;
+    QStringList photos = make_photos(s, 3, {150, 120});
+    write_png(s.path("photos/04.jpg"), {150, 120}, Qt::darkRed);  // a PNG under a JPEG name
+    photos << s.path("photos/04.jpg");
+    export_request request = request_for(photos);
+    request.panel.invert_rotation = true;
+    const run r = export_into(s, request);
+    ASSERT_TRUE(r.outcome.ok()) << r.outcome.summary().toStdString();
+    const QString folder = s.path("out/spin/");
+    EXPECT_EQ(file_bytes(folder + "0_0.jpg"), file_bytes(photos[0]));
+    EXPECT_EQ(file_bytes(folder + "0_3.jpg"), file_bytes(photos[1])) << "inverted: index 1 is column 3 of 4";
+    EXPECT_EQ(file_bytes(folder + "0_2.jpg"), file_bytes(photos[2]));
+    EXPECT_TRUE(file_bytes(folder + "0_1.jpg").startsWith("\xFF\xD8\xFF"));
+    EXPECT_TRUE(same_colour(centre_colour(folder + "0_1.jpg"), Qt::darkRed));
+    for (const QString& file : files_below(folder))
+        EXPECT_FALSE(file.startsWith("full_")) << file.toStdString();
+}
+
+TEST(ExportRoad, ModesWriteTheirFileSets) {
+    scratch s;
+    const QStringList photos = make_photos(s, 2);
+    const QStringList pictures = {"spin/0_0.jpg", "spin/0_1.jpg", "spin/full_0_0.jpg", "spin/full_0_1.jpg"};
+    QStringList bar_icons;
+    for (const char* icon : {"fullscreen", "smaller", "left", "right", "play", "pause", "plus", "minus"})
+        for (const char* ending : {".png", "_over.png"})
+            bar_icons << QString(icon) + ending;
+    bar_icons << "drag_to_spin.png" << "x.png";
+    const auto in = [](const QString& folder, QStringList names) {
+        for (QString& name : names)
+            name.prepend(folder);
+        return names;
+    };
+    struct mode_case {
+        const char* what;
+        std::function<void(export_request&)> set;
+        QStringList files;
+    };
+    const mode_case cases[] = {
+        {"fragment", [](export_request&) {}, QStringList{"spin.html"} + pictures + in("spin/", bar_icons)},
+        {"library with example page",
+         [](export_request& r) {
+             r.config.enable_make_js_lib = r.config.enable_export_html_example = true;
+             r.settings.javascript_library = r.settings.javascript_library_url_example_html = true;
+         },
+         // The library always has up and down buttons.
+         QStringList{"spin.html", "spin.js"} + pictures + in("spin/", bar_icons) +
+             in("spin/", {"up.png", "up_over.png", "down.png", "down_over.png"})},
+        {"central",
+         [](export_request& r) { r.config.enable_use_central = r.settings.central_html = true; },
+         QStringList{"spin.html", "spin/qv_rotavue.json"} + pictures + bar_icons},
+        {"images and description only", [](export_request& r) { r.config.only_images_and_json = true; },
+         QStringList{"spin/qv_rotavue.json"} + pictures},
+        {"icons not exported",
+         [](export_request& r) {
+             r.settings.no_button_export = true;
+             r.settings.settings_buttons_prefix = "https://cdn.example/buttons/";
+         },
+         QStringList{"spin.html"} + pictures},
+    };
+    for (const mode_case& c : cases) {
+        export_request request = request_for(photos);
+        c.set(request);
+        const QString out = QString::fromLatin1(c.what).replace(' ', '_');
+        const run r = export_into(s, request, out);
+        EXPECT_TRUE(r.outcome.ok()) << c.what << ": " << r.outcome.summary().toStdString();
+        QStringList expected = c.files;
+        expected.sort();
+        EXPECT_EQ(files_below(s.path(out + "/")), expected) << c.what;
+    }
+    // The library has neither the wrapper nor the listener; the page loads it by name.
+    EXPECT_FALSE(file_bytes(s.path("library_with_example_page/spin.js")).contains("<script>"));
+    EXPECT_TRUE(file_bytes(s.path("library_with_example_page/spin.html")).contains("<script src=\"spin.js\">"));
+    // Icons not exported are addressed where the settings say.
+    EXPECT_TRUE(file_bytes(s.path("icons_not_exported/spin.html")).contains("https://cdn.example/buttons/play.png"));
+}
+
+TEST(ExportRoad, CentralDescriptionReadsBackAsJsonInAGermanLocale) {
+    scratch s;
+    const QStringList photos = make_photos(s, 3);
+    QDir().mkpath(s.path("hotspots"));
+    write_png(s.path("hotspots/star.png"), {16, 16}, Qt::yellow);
+    write_png(s.path("hotspots/detail.photo.png"), {32, 32}, Qt::blue);
+    export_request request = request_for(photos);
+    request.config.enable_use_central = request.settings.central_html = true;
+    request.panel.starting_horizontal = "2";
+    request.hotspots = {{1, s.path("hotspots/star.png"), "Star", "", "<b>Ring \"42\"</b>", false},
+                        {2, s.path("hotspots/star.png"), "Detail", s.path("hotspots/detail.photo.png"), "", false},
+                        {2, "", "Shadowed by the first with id 2", "", "never used", false}};
+    request.images[0].placements = {{1, 0.5f, 0.25f}, {2, 0.125f, 1.0f}};
+    request.images[2].placements = {{9, 0.75f, 0.5f}};
+
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string restore = previous ? previous : "C";
+    const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    const run r = export_into(s, request);
+    std::setlocale(LC_NUMERIC, restore.c_str());
+    ASSERT_TRUE(r.outcome.ok()) << r.outcome.summary().toStdString();
+    if (!german)
+        GTEST_LOG_(WARNING) << "de_DE.UTF-8 is not installed: the description was written in the C locale";
+
+    const QString description = s.path("out/spin/qv_rotavue.json");
+    EXPECT_TRUE(file_bytes(description).contains("\"x\": 0.500000")) << file_bytes(description).toStdString();
+    const char* check = R"(
+import json, sys
+d = json.load(open(sys.argv[1], encoding="utf-8"))
+assert list(d) == ["active_image_h", "active_image_v", "images_h", "images_v", "image_width", "image_height",
+                   "image_suffix", "output_width", "output_height", "images_hotspots", "icons"], list(d)
+assert (d["images_h"], d["images_v"], d["active_image_v"]) == (3, 1, 0)
+assert (d["image_width"], d["image_height"], d["output_width"], d["output_height"]) == (300, 225, 200, 150)
+assert d["image_suffix"] == "jpg"
+first, second, third = d["images_hotspots"]
+assert second == []
+star = first[0]["icon"]
+assert first[0] == {"icon": star, "content": "<b>Ring \"42\"</b>", "x": 0.5, "y": 0.25}, first[0]
+assert first[1]["icon"] == star and first[1]["x"] == 0.125 and first[1]["y"] == 1.0, first[1]
+picture = first[1]["image"]
+assert picture != star and picture.startswith("i")
+assert third == [{"x": 0.75, "y": 0.5}], third
+assert list(d["icons"]) == [star] and d["icons"][star].startswith("data:image/png;base64,iVBORw0KGgo")
+print(picture)
+)";
+    QProcess python;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "de_DE.UTF-8");
+    python.setProcessEnvironment(environment);
+    python.start("python3", {"-c", check, description});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QString picture = QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+    // The hotspot image lies beside the description under its name and its whole suffix.
+    EXPECT_EQ(file_bytes(s.path("out/spin/") + picture + ".photo.png"), file_bytes(s.path("hotspots/detail.photo.png")));
+}
+
+TEST(ExportRoad, HotspotFilesThatAreNoImagesAreLeftOutAndReported) {
+    scratch s;
+    const QStringList photos = make_photos(s, 1);
+    QFile secret(s.path("secret.txt"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("not for the web\n");
+    secret.close();
+    export_request request = request_for(photos);
+    request.config.enable_use_central = request.settings.central_html = true;
+    request.hotspots = {{1, "", "Leak", s.path("secret.txt"), "", false},
+                        {2, "", "Folder", s.path("photos"), "", false}};
+    request.images[0].placements = {{1, 0.5f, 0.5f}, {2, 0.5f, 0.5f}};
+    const run r = export_into(s, request);
+    EXPECT_EQ(r.outcome.status, export_status::failed);
+    EXPECT_EQ(r.outcome.failures.size(), 2) << r.outcome.summary().toStdString();
+    EXPECT_TRUE(r.outcome.failures.join('\n').contains("secret.txt"));
+    const QByteArray description = file_bytes(s.path("out/spin/qv_rotavue.json"));
+    EXPECT_FALSE(description.contains("\"image\"")) << description.toStdString();
+    for (const QString& file : files_below(s.path("out/spin/")))
+        EXPECT_FALSE(file.startsWith("i")) << file.toStdString() << " was copied";
+    EXPECT_TRUE(QFile::exists(s.path("out/spin.html"))) << "the rest of the export is written";
+}
+
+TEST(ExportRoad, AGeneratedHotspotNameReplacesAnEarlierPicture) {
+    scratch s;
+    const QStringList photos = make_photos(s, 1);
+    QDir().mkpath(s.path("hotspots"));
+    write_png(s.path("hotspots/a.png"), {8, 8}, Qt::red);
+    export_request request = request_for(photos);
+    request.config.enable_use_central = request.settings.central_html = true;
+    request.hotspots = {{1, "", "", s.path("hotspots/a.png"), "", false}};
+    request.images[0].placements = {{1, 0.5f, 0.5f}};
+    ASSERT_TRUE(export_into(s, request).outcome.ok());
+    const QStringList first = files_below(s.path("out/spin/")).filter(QRegularExpression("^i\\d+\\.png$"));
+    ASSERT_EQ(first.size(), 1);
+    write_png(s.path("hotspots/a.png"), {8, 8}, Qt::green);  // the same path, another picture
+    ASSERT_TRUE(export_into(s, request).outcome.ok());
+    EXPECT_TRUE(same_colour(centre_colour(s.path("out/spin/") + first[0]), Qt::green, 0));
+}
+
+TEST(ExportRoad, CounterAdvancesOncePastThePhotographs) {
+    scratch s;
+    const QStringList photos = make_photos(s, 1);
+    export_request request = request_for(photos);
+    request.settings.rotavue_id = 7;
+    run r = export_into(s, request);
+    EXPECT_EQ(r.host.stored["rotavue_id"].toUInt(), 8u);
+
+    request.config.only_images_and_json = true;  // no viewer: the number advances all the same
+    r = export_into(s, request);
+    EXPECT_EQ(r.host.stored["rotavue_id"].toUInt(), 8u);
+
+    request.panel.as_speed = "0";  // refused: nothing stored, nothing asked
+    r = export_into(s, request, "refused");
+    EXPECT_EQ(r.outcome.status, export_status::refused);
+    EXPECT_TRUE(r.host.stored.empty());
+    EXPECT_TRUE(r.host.asked_from.isEmpty());
+    EXPECT_FALSE(QDir(s.path("refused")).exists());
+}
+
+TEST(ExportRoad, UnreadablePhotographsAreLeftOutAndListed) {
+    scratch s;
+    QStringList photos = make_photos(s, 3);
+    QFile broken(photos[1]);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("\xFF\xD8\xFF not really a JPEG");
+    broken.close();
+    // An earlier export left a picture in the broken photograph's cell.
+    QDir().mkpath(s.path("out/spin"));
+    write_png(s.path("out/spin/0_1.jpg"), {10, 10}, Qt::magenta);
+
+    const run r = export_into(s, request_for(photos));
+    EXPECT_EQ(r.outcome.status, export_status::failed);
+    EXPECT_EQ(r.outcome.images_written, 2);
+    ASSERT_EQ(r.outcome.failures.size(), 1) << r.outcome.summary().toStdString();
+    EXPECT_TRUE(r.outcome.failures[0].contains(photos[1]));
+    EXPECT_FALSE(QFile::exists(s.path("out/spin/0_1.jpg"))) << "no older picture stands in the cell";
+    EXPECT_TRUE(QFile::exists(s.path("out/spin/0_2.jpg")));
+    EXPECT_TRUE(QFile::exists(s.path("out/spin.html")));
+}
+
+TEST(ExportRoad, AFirstPhotographThatCantBeMeasuredStopsBeforeAnything) {
+    scratch s;
+    QStringList photos = make_photos(s, 2);
+    QFile::remove(photos[0]);
+    const run r = export_into(s, request_for(photos));
+    EXPECT_EQ(r.outcome.status, export_status::refused);
+    EXPECT_TRUE(r.outcome.message.contains(photos[0])) << r.outcome.message.toStdString();
+    EXPECT_TRUE(r.host.asked_from.isEmpty());
+    EXPECT_FALSE(QDir(s.path("out")).exists());
+}
+
+TEST(ExportRoad, FailedWritesAreReportedNotFinished) {
+    scratch s;
+    const QStringList photos = make_photos(s, 2);
+    // A folder stands where a picture goes (even root can't write a file there).
+    QDir().mkpath(s.path("out/spin/full_0_1.jpg"));
+    run r = export_into(s, request_for(photos));
+    EXPECT_EQ(r.outcome.status, export_status::failed);
+    EXPECT_TRUE(r.outcome.failures.join('\n').contains("full_0_1.jpg")) << r.outcome.summary().toStdString();
+
+    // A file stands where the image folder goes: the export stops there.
+    QFile blocker(s.path("blocked/spin"));
+    QDir().mkpath(s.path("blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    r = export_into(s, request_for(photos), "blocked");
+    EXPECT_EQ(r.outcome.status, export_status::failed);
+    EXPECT_TRUE(r.outcome.message.contains("spin")) << r.outcome.message.toStdString();
+    EXPECT_FALSE(r.host.stored.count("rotavue_id")) << "stopped before the photographs";
+}
+
+TEST(ExportRoad, NamesNeverLeaveTheExportFolder) {
+    scratch s;
+    const QStringList photos = make_photos(s, 1);
+    const QString buttons = make_buttons_folder(s);
+    QDir().mkpath(s.path("out"));
+    const QStringList before = files_below(s.path());
+    for (const char* bad : {"..", ".", "a\nb"}) {
+        export_request request = request_for(photos);
+        request.settings.settings_buttons_path = buttons;
+        request.output_name_override = QString(bad);
+        const run r = export_into(s, request);
+        EXPECT_EQ(r.outcome.status, export_status::refused) << bad;
+    }
+    EXPECT_EQ(files_below(s.path()), before) << "nothing written";
+
+    export_request request = request_for(photos);
+    request.output_name_override = QString("../up");
+    const run r = export_into(s, request);
+    ASSERT_TRUE(r.outcome.ok()) << r.outcome.summary().toStdString();
+    EXPECT_TRUE(QFile::exists(s.path("out/..up.html")));
+    EXPECT_TRUE(QFile::exists(s.path("out/..up/0_0.jpg")));
+}
+
+TEST(ExportRoad, ZoomSwitchedOffWithANoticeWhenTheSizesLeaveNoRoom) {
+    scratch s;
+    const QStringList photos = make_photos(s, 1);
+    export_request request = request_for(photos);
+    request.panel.output_full_width = request.panel.output_full_height = "200";  // as large as the preview
+    const run r = export_into(s, request);
+    ASSERT_TRUE(r.outcome.ok()) << r.outcome.summary().toStdString();
+    EXPECT_EQ(r.host.notices.size(), 1);
+    EXPECT_FALSE(QFile::exists(s.path("out/spin/plus.png")));
+
+    request.panel.output_full_width = "150";  // smaller than the preview: refused
+    const run smaller = export_into(s, request, "smaller");
+    EXPECT_EQ(smaller.outcome.status, export_status::refused);
+    EXPECT_FALSE(QDir(s.path("smaller")).exists());
+}
+
+}  // namespace
