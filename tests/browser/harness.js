@@ -29,11 +29,14 @@ function load_playwright() {
   return null;
 }
 
-// Writes a spin with the given fixture options into a new temporary folder.
-function make_spin(options) {
-  const fixture = process.env.VIEWER_FIXTURE;
+// Writes a spin with the given fixture options into a new temporary folder: by default a viewer
+// generated from given values (VIEWER_FIXTURE); `fixture` 'export' runs the whole export road on
+// photographs it makes (EXPORT_FIXTURE).
+function make_spin(options, fixture_name = 'viewer') {
+  const variable = fixture_name === 'export' ? 'EXPORT_FIXTURE' : 'VIEWER_FIXTURE';
+  const fixture = process.env[variable];
   if (!fixture)
-    throw new Error('VIEWER_FIXTURE is not set (run the tests through ctest)');
+    throw new Error(`${variable} is not set (run the tests through ctest)`);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'rotavue-browser-'));
   const args = [folder, ...Object.entries(options).map(([key, value]) => `${key}=${value}`)];
   child_process.execFileSync(fixture, args, { stdio: ['ignore', 'ignore', 'pipe'] });
@@ -89,12 +92,12 @@ async function start_browser() {
 
 // Generates a spin, serves it and opens `page_path` (default index.html) in a fresh page.
 // Every page error fails the test that opened it.
-// `prepare(folder)` may change the written files before the page loads.
+// `prepare(folder)` may change the written files before the page loads. `fixture`: see make_spin.
 // `fake_clock`: the page runs on Playwright's clock (installed before any script caches Date.now),
 // so a test can pause time and step it, independent of how busy the machine is; 'paused' stops
 // the page's time before it loads, so no timer of the viewer runs until the test steps the clock.
-async function open_viewer(options, page_path = 'index.html', { viewport = { width: 1000, height: 700 }, prepare = null, fake_clock = false } = {}) {
-  const folder = make_spin(options);
+async function open_viewer(options, page_path = 'index.html', { viewport = { width: 1000, height: 700 }, prepare = null, fake_clock = false, fixture = 'viewer' } = {}) {
+  const folder = make_spin(options, fixture);
   if (prepare)
     prepare(folder);
   const server = await serve(folder);

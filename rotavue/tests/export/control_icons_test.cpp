@@ -1,0 +1,112 @@
+// The icon step on icons of a buttons folder made here: what is written, removed, addressed and
+// measured, and the settings the export reads.
+#include "export_fixtures.h"
+
+#include "export/control_icons.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace spin_export;
+using namespace export_fixtures;
+
+struct icon_folders {
+    scratch s;
+    QString buttons = s.path("buttons/");
+    QString target = s.path("target/");
+    icon_folders() {
+        QDir().mkpath(buttons);
+        QDir().mkpath(target);
+        for (const char* icon : {"play", "pause"})
+            for (const char* ending : {".png", "_over.png"})
+                write_png(buttons + icon + ending, {24, 24}, Qt::gray);
+        write_png(buttons + "play.png", {32, 32}, Qt::gray);  // taller than the rest
+        write_png(buttons + "x.png", {40, 40}, Qt::gray);     // taller still, but not in the bar
+    }
+    icon_step_inputs inputs() const {
+        icon_step_inputs in;
+        in.buttons_folder = buttons;
+        in.target_folder = target;
+        in.icon_prefix = "spin/";
+        in.groups.play = true;
+        return in;
+    }
+};
+
+TEST(ControlIcons, ExportedFromTheButtonsFolderAndMeasured) {
+    icon_folders f;
+    write_png(f.target + "play.png", {5, 5}, Qt::red);  // an earlier export's icon
+    const icon_step_result result = export_control_icons(f.inputs());
+    EXPECT_TRUE(result.failures.isEmpty()) << result.failures.join('\n').toStdString();
+    for (const char* icon : {"play.png", "play_over.png", "pause.png", "pause_over.png", "x.png"}) {
+        EXPECT_EQ(file_bytes(f.target + icon), file_bytes(f.buttons + icon)) << icon;
+        EXPECT_EQ(result.urls.at(icon), std::string("spin/") + icon);
+    }
+    EXPECT_EQ(result.sizes.at("play.png").width, 32);
+    EXPECT_EQ(result.sizes.at("x.png").height, 40);
+    EXPECT_EQ(result.max_height, 32) << "x.png does not make the bar taller";
+}
+
+TEST(ControlIcons, NotExportedNothingIsWrittenOrRemoved) {
+    icon_folders f;
+    write_png(f.target + "play.png", {5, 5}, Qt::red);
+    icon_step_inputs in = f.inputs();
+    in.export_icons = false;
+    in.icon_prefix = "https://cdn.example/";
+    QFile::remove(f.buttons + "pause.png");  // missing in the folder: no size
+    const icon_step_result result = export_control_icons(in);
+    EXPECT_TRUE(result.failures.isEmpty());
+    EXPECT_EQ(files_below(f.target), QStringList{"play.png"});
+    EXPECT_EQ(image_size(f.target + "play.png"), QSize(5, 5));
+    EXPECT_EQ(result.urls.at("pause.png"), "https://cdn.example/pause.png");
+    EXPECT_EQ(result.sizes.count("pause.png"), 0u);
+    EXPECT_EQ(result.sizes.at("play.png").width, 32);
+}
+
+TEST(ControlIcons, AMissingIconWithoutABuiltInOneIsAFailure) {
+    icon_folders f;
+    icon_step_inputs in = f.inputs();
+    in.groups.drag_hint = true;
+    if (QFile::exists(built_in_icons + "drag_to_spin.png"))
+        GTEST_SKIP() << "the built-in icons are linked in";
+    const icon_step_result result = export_control_icons(in);
+    ASSERT_EQ(result.failures.size(), 1);
+    EXPECT_TRUE(result.failures[0].contains("drag_to_spin.png"));
+}
+
+TEST(ExportSettings, ReadWithTheirDefaults) {
+    scratch s;
+    QSettings settings(s.path("settings.ini"), QSettings::IniFormat);
+    export_settings read = read_export_settings(settings);
+    EXPECT_EQ(read.rotavue_id, 1);
+    EXPECT_TRUE(read.double_zoom_in);
+    EXPECT_FALSE(read.path_save.has_value());
+    EXPECT_FALSE(read.central_html);
+
+    settings.setValue("rotavue_id", 41u);
+    settings.setValue("path_save", "/photos");
+    settings.setValue("double_zoom_in", false);
+    settings.setValue("central_html", true);
+    settings.setValue("size_type", 3);
+    settings.sync();
+    QSettings reopened(s.path("settings.ini"), QSettings::IniFormat);  // booleans come back as text
+    read = read_export_settings(reopened);
+    EXPECT_EQ(read.rotavue_id, 41);
+    EXPECT_EQ(read.path_save, QString("/photos"));
+    EXPECT_FALSE(read.double_zoom_in);
+    EXPECT_TRUE(read.central_html);
+    EXPECT_EQ(read.size_type, 3);
+
+    // A number that would break the viewer's names starts the count again.
+    for (const char* stored : {"-4", "0", "many", "2147483647"}) {
+        reopened.setValue("rotavue_id", stored);
+        EXPECT_EQ(read_export_settings(reopened).rotavue_id, 1) << stored;
+    }
+}
+
+}  // namespace
