@@ -9,6 +9,8 @@
 // The photographs go to <folder>/photos, the export to <folder> under the name "spin", and a page
 // that shows the exported fragment to <folder>/index.html. Control icons are made in
 // <folder>/buttons when the program has no built-in ones.
+#include "../fixture_options.h"
+
 #include "export/control_icons.h"
 #include "export/export_road.h"
 
@@ -28,22 +30,7 @@
 
 namespace {
 
-using options = std::map<std::string, std::string>;
-
-std::string option(const options& given, const std::string& key, const std::string& fallback) {
-    const auto found = given.find(key);
-    return found == given.end() ? fallback : found->second;
-}
-
-int number(const options& given, const std::string& key, int fallback) {
-    return std::stoi(option(given, key, std::to_string(fallback)));
-}
-
-QSize size_option(const options& given, const std::string& key, const char* fallback) {
-    const std::string text = option(given, key, fallback);
-    const auto x = text.find('x');
-    return {std::stoi(text.substr(0, x)), std::stoi(text.substr(x + 1))};
-}
+using namespace fixture_options;
 
 void write_image(const QImage& image, const QString& path) {
     if (!image.save(path))
@@ -94,14 +81,7 @@ int main(int argc, char** argv) {
     try {
         qv::image_freeimage::init();
         const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + "/";
-        options given;
-        for (int i = 2; i < argc; ++i) {
-            const std::string argument = argv[i];
-            const auto equals = argument.find('=');
-            if (equals == std::string::npos)
-                throw std::invalid_argument("not key=value: " + argument);
-            given[argument.substr(0, equals)] = argument.substr(equals + 1);
-        }
+        const options given = parse(argc, argv, 2);
         const int columns = number(given, "columns", 8);
         const int rows = number(given, "rows", 2);
         const QSize photo = size_option(given, "photo", "640x480");

@@ -13,6 +13,7 @@
 // host_style [] (style of the library's target element).
 //
 // The page is <folder>/index.html, except for the example page (<folder>/<name>.html).
+#include "../fixture_options.h"
 #include "viewer/escape.h"
 #include "viewer/export_values.h"
 #include "viewer/viewer_code.h"
@@ -34,22 +35,7 @@
 
 namespace {
 
-using options = std::map<std::string, std::string>;
-
-std::string option(const options& given, const std::string& key, const std::string& fallback) {
-    const auto found = given.find(key);
-    return found == given.end() ? fallback : found->second;
-}
-
-int number(const options& given, const std::string& key, int fallback) {
-    return std::stoi(option(given, key, std::to_string(fallback)));
-}
-
-QSize size_option(const options& given, const std::string& key, const char* fallback) {
-    const std::string text = option(given, key, fallback);
-    const auto x = text.find('x');
-    return {std::stoi(text.substr(0, x)), std::stoi(text.substr(x + 1))};
-}
+using namespace fixture_options;
 
 // A photograph that tells its cell: the hue follows the column, the brightness the row, and a
 // dark bar grows with the column.
@@ -198,14 +184,7 @@ int main(int argc, char** argv) {
     }
     try {
         const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + "/";
-        options given;
-        for (int i = 2; i < argc; ++i) {
-            const std::string argument = argv[i];
-            const auto equals = argument.find('=');
-            if (equals == std::string::npos)
-                throw std::invalid_argument("not key=value: " + argument);
-            given[argument.substr(0, equals)] = argument.substr(equals + 1);
-        }
+        const options given = parse(argc, argv, 2);
         const int first_number = number(given, "id", 7);
         const int viewers = number(given, "viewers", 1);
         QByteArray body;
