@@ -3,6 +3,8 @@
 #include "export/file_writes.h"
 #include "export/translation.h"
 
+#include "resources/app_resources.h"
+
 #include <QFile>
 #include <QImageReader>
 
@@ -36,7 +38,7 @@ public:
 
         if (!writes) {
             // The icons live on the web server already: only their sizes are wanted.
-            const QSize size = image_size(in_.buttons_folder.isEmpty() ? built_in_icons + name : in_.buttons_folder + name);
+            const QSize size = image_size(in_.buttons_folder.isEmpty() ? built_in_image(name) : in_.buttons_folder + name);
             if (!size.isEmpty())
                 measured(name, size);
             return;
@@ -46,7 +48,7 @@ public:
         QString source = in_.buttons_folder.isEmpty() ? QString() : in_.buttons_folder + name;
         QSize size = image_size(source);
         if (size.isEmpty()) {
-            source = built_in_icons + name;
+            source = built_in_image(name);
             size = image_size(source);
         }
         if (size.isEmpty()) {
@@ -84,6 +86,11 @@ private:
 
 }  // namespace
 
+QString built_in_image(const QString& name) {
+    init_app_resources();
+    return built_in_icons + name;
+}
+
 std::vector<QString> icon_files(const icon_groups& groups) {
     std::vector<QString> files;
     const auto add = [&files](std::initializer_list<const char*> names) {
@@ -108,7 +115,7 @@ std::vector<QString> icon_files(const icon_groups& groups) {
 
 QString buttons_folder(const QString& settings_buttons_path, bool embed_icons) {
     if (embed_icons)
-        return built_in_icons;
+        return built_in_image(QString());
     if (settings_buttons_path.isEmpty() || settings_buttons_path.endsWith(QLatin1Char('/')))
         return settings_buttons_path;
     return settings_buttons_path + QLatin1Char('/');
@@ -127,7 +134,7 @@ viewer::icon_size drag_hint_size(const QString& settings_buttons_path) {
     if (!settings_buttons_path.isEmpty())
         size = image_size(buttons_folder(settings_buttons_path, false) + name);
     if (size.isEmpty())
-        size = image_size(built_in_icons + name);
+        size = image_size(built_in_image(name));
     if (size.isEmpty())
         return {95, 50};  // the built-in image's size, should it be missing
     return {size.width(), size.height()};

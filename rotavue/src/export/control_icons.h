@@ -18,6 +18,9 @@ namespace spin_export {
 // Where the built-in icons are.
 inline const QString built_in_icons = QStringLiteral(":/images/");
 
+// The built-in image of that name (":/images/" + name); the resources are registered first.
+QString built_in_image(const QString& name);
+
 // The groups of buttons the viewer shows.
 struct icon_groups {
     bool fullscreen = false;

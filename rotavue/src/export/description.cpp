@@ -55,7 +55,7 @@ public:
             QByteArray bytes = usable ? read_whole_file(path, &usable) : QByteArray();
             if (!usable) {
                 bool default_read = false;
-                bytes = read_whole_file(default_hotspot_icon, &default_read);
+                bytes = read_whole_file(built_in_image(QStringLiteral("default_hotspot_icon.png")), &default_read);
                 if (!default_read) {
                     result_.stop_message = translated("The default hotspot icon is missing.");
                     return std::move(result_);

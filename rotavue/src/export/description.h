@@ -12,9 +12,6 @@
 
 namespace spin_export {
 
-// The icon a hotspot gets when its own can't be read.
-inline const QString default_hotspot_icon = QStringLiteral(":/images/default_hotspot_icon.png");
-
 struct description_inputs {
     const std::vector<image_entry>* images = nullptr;
     const std::vector<hotspot>* hotspots = nullptr;

@@ -2,6 +2,8 @@
 
 #include "export/translation.h"
 
+#include "viewer/path_component.h"
+
 namespace spin_export {
 
 namespace {
@@ -10,13 +12,6 @@ QString without_separators(QString text) {
     text.remove(QLatin1Char('/'));
     text.remove(QLatin1Char('\\'));
     return text;
-}
-
-bool has_control_character(const QString& text) {
-    for (const QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
-            return true;
-    return false;
 }
 
 }  // namespace
@@ -34,7 +29,7 @@ export_name_result export_name(const QString& field, const std::optional<QString
         result.error = translated("The export name is empty.");
     else if (result.name == QLatin1String(".") || result.name == QLatin1String(".."))
         result.error = translated("The export name can't be \"%1\": it must name a folder.").arg(result.name);
-    else if (has_control_character(result.name))
+    else if (!viewer::is_path_component(result.name))
         result.error = translated("The export name must not contain control characters such as line breaks or tabs.");
     return result;
 }

@@ -1,5 +1,6 @@
 #include "export/output_sizes.h"
 
+#include <qv/fit_into.h>
 #include <qv/image_unified.h>
 
 #include <algorithm>
@@ -15,15 +16,11 @@ QSize measure_photo(const QString& path) {
 }
 
 QSize fit_box(QSize box, QSize photo) {
-    const double aspect = double(photo.width()) / double(photo.height());
-    const double box_ratio = double(box.width()) / double(box.height());
-    QSize fitted;
-    if (aspect > box_ratio)
-        fitted = QSize(box.width(), int(double(box.width()) / aspect));
-    else
-        fitted = QSize(int(aspect * double(box.height())), box.height());
+    int width = 0;
+    int height = 0;
+    qv::fit_into(photo.width(), photo.height(), box.width(), box.height(), width, height);
     // A photograph far narrower than the box would give 0: no image has that size.
-    return fitted.expandedTo(QSize(1, 1));
+    return QSize(width, height).expandedTo(QSize(1, 1));
 }
 
 QString full_size_percentage(QSize entered_full_box, QSize photo) {

@@ -68,15 +68,32 @@ TEST(ControlIcons, NotExportedNothingIsWrittenOrRemoved) {
     EXPECT_EQ(result.sizes.at("play.png").width, 32);
 }
 
-TEST(ControlIcons, AMissingIconWithoutABuiltInOneIsAFailure) {
+TEST(ControlIcons, WhatTheButtonsFolderLacksIsTheBuiltInIcon) {
     icon_folders f;
     icon_step_inputs in = f.inputs();
     in.groups.drag_hint = true;
-    if (QFile::exists(built_in_icons + "drag_to_spin.png"))
-        GTEST_SKIP() << "the built-in icons are linked in";
+    QFile(f.buttons + "pause_over.png").resize(10);  // no image any more
     const icon_step_result result = export_control_icons(in);
-    ASSERT_EQ(result.failures.size(), 1);
-    EXPECT_TRUE(result.failures[0].contains("drag_to_spin.png"));
+    EXPECT_TRUE(result.failures.isEmpty()) << result.failures.join('\n').toStdString();
+    for (const char* icon : {"drag_to_spin.png", "pause_over.png"})
+        EXPECT_EQ(file_bytes(f.target + icon), file_bytes(built_in_image(icon))) << icon;
+    EXPECT_EQ(image_size(f.target + "drag_to_spin.png"), QSize(95, 50));
+    EXPECT_EQ(result.sizes.at("drag_to_spin.png").width, 95);
+}
+
+TEST(ControlIcons, EmbeddedIconsAreTheBuiltInOnesAsDataAddresses) {
+    icon_folders f;
+    write_png(f.target + "play.png", {5, 5}, Qt::red);  // an earlier export's icon goes
+    icon_step_inputs in = f.inputs();
+    in.embed = true;
+    in.buttons_folder = buttons_folder(f.buttons, true);
+    const icon_step_result result = export_control_icons(in);
+    EXPECT_TRUE(result.failures.isEmpty());
+    EXPECT_TRUE(files_below(f.target).isEmpty());
+    const std::string play = result.urls.at("play.png");
+    EXPECT_EQ(play, "data:image/png;base64," + file_bytes(built_in_image("play.png")).toBase64().toStdString());
+    EXPECT_EQ(result.sizes.at("play.png").width, 24) << "the built-in icon is measured, not the folder's";
+    EXPECT_EQ(result.max_height, 24);
 }
 
 TEST(ExportSettings, ReadWithTheirDefaults) {

@@ -7,11 +7,9 @@
 // photo [640x480] (the photographs' size), preview [320x320] and full [640x640] (the entered
 // boxes), central [0], invert [0].
 // The photographs go to <folder>/photos, the export to <folder> under the name "spin", and a page
-// that shows the exported fragment to <folder>/index.html. Control icons are made in
-// <folder>/buttons when the program has no built-in ones.
+// that shows the exported fragment to <folder>/index.html. The control icons are the built-in ones.
 #include "../fixture_options.h"
 
-#include "export/control_icons.h"
 #include "export/export_road.h"
 
 #include <qv/image_freeimage.h>
@@ -45,19 +43,6 @@ void write_photograph(const QString& path, QSize size, int i, int count) {
     painter.fillRect(0, size.height() * 7 / 8, size.width() * (i + 1) / count, size.height() / 8, Qt::black);
     painter.end();
     write_image(image, path);
-}
-
-// Icons for a program built without the built-in ones.
-QString write_buttons(const QString& folder) {
-    QDir().mkpath(folder);
-    const spin_export::icon_groups all{true, true, true, true, true, true};
-    for (const QString& name : spin_export::icon_files(all)) {
-        const QSize size = name == "x.png" ? QSize(26, 26) : name == "drag_to_spin.png" ? QSize(95, 50) : QSize(24, 24);
-        QImage icon(size, QImage::Format_ARGB32);
-        icon.fill(name.contains("_over") ? QColor(240, 240, 240) : QColor(129, 136, 133));
-        write_image(icon, folder + name);
-    }
-    return folder;
 }
 
 class quiet_host : public spin_export::export_host {
@@ -111,8 +96,6 @@ int main(int argc, char** argv) {
         p.invert_rotation = number(given, "invert", 0) != 0;
         p.show_plus_minus = p.show_play = p.show_left_right = p.show_up_down = p.show_fullscreen = p.show_drag_to_spin = true;
         request.config.enable_use_central = request.settings.central_html = number(given, "central", 0) != 0;
-        if (!QFile::exists(spin_export::built_in_icons + "play.png"))
-            request.settings.settings_buttons_path = write_buttons(folder + "buttons/");
         request.export_folder_override = folder;
 
         quiet_host host;

@@ -34,18 +34,6 @@ QStringList make_photos(const scratch& s, int count, QSize size = {400, 300}, co
     return photos;
 }
 
-// Icons of the user's buttons folder, so the export needs no built-in image.
-QString make_buttons_folder(const scratch& s) {
-    const QString folder = s.path("buttons/");
-    QDir().mkpath(folder);
-    for (const char* icon : {"fullscreen", "smaller", "left", "right", "up", "down", "play", "pause", "plus", "minus"})
-        for (const char* ending : {".png", "_over.png"})
-            write_png(folder + icon + ending, {24, 24}, Qt::gray);
-    write_png(folder + "x.png", {26, 26}, Qt::gray);
-    write_png(folder + "drag_to_spin.png", {95, 50}, Qt::gray);
-    return folder;
-}
-
 struct run {
     export_outcome outcome;
     recording_host host;
@@ -54,8 +42,6 @@ struct run {
 run export_into(const scratch& s, export_request request, const QString& out = "out") {
     run r;
     r.host.folder_answer = s.path(out);
-    if (request.settings.settings_buttons_path.isEmpty())
-        request.settings.settings_buttons_path = make_buttons_folder(s);
     r.outcome = run_export(std::move(request), r.host);
     return r;
 }
@@ -216,6 +202,8 @@ TEST(ExportRoad, ModesWriteTheirFileSets) {
          QStringList{"spin.html", "spin/qv_rotavue.json"} + pictures + bar_icons},
         {"images and description only", [](export_request& r) { r.config.only_images_and_json = true; },
          QStringList{"spin/qv_rotavue.json"} + pictures},
+        {"embedded icons", [](export_request& r) { r.settings.embed_icons = true; },
+         QStringList{"spin.html"} + pictures},
         {"icons not exported",
          [](export_request& r) {
              r.settings.no_button_export = true;
@@ -236,6 +224,7 @@ TEST(ExportRoad, ModesWriteTheirFileSets) {
     // The library has neither the wrapper nor the listener; the page loads it by name.
     EXPECT_FALSE(file_bytes(s.path("library_with_example_page/spin.js")).contains("<script>"));
     EXPECT_TRUE(file_bytes(s.path("library_with_example_page/spin.html")).contains("<script src=\"spin.js\">"));
+    EXPECT_TRUE(file_bytes(s.path("embedded_icons/spin.html")).contains("data:image/png;base64,iVBORw0KGgo"));
     // Icons not exported are addressed where the settings say.
     EXPECT_TRUE(file_bytes(s.path("icons_not_exported/spin.html")).contains("https://cdn.example/buttons/play.png"));
 }
@@ -307,14 +296,20 @@ TEST(ExportRoad, HotspotFilesThatAreNoImagesAreLeftOutAndReported) {
     export_request request = request_for(photos);
     request.config.enable_use_central = request.settings.central_html = true;
     request.hotspots = {{1, "", "Leak", s.path("secret.txt"), "", false},
-                        {2, "", "Folder", s.path("photos"), "", false}};
-    request.images[0].placements = {{1, 0.5f, 0.5f}, {2, 0.5f, 0.5f}};
+                        {2, "", "Folder", s.path("photos"), "", false},
+                        {3, s.path("secret.txt"), "Icon leak", "", "<i>text</i>", false}};
+    request.images[0].placements = {{1, 0.5f, 0.5f}, {2, 0.5f, 0.5f}, {3, 0.5f, 0.5f}};
     const run r = export_into(s, request);
     EXPECT_EQ(r.outcome.status, export_status::failed);
-    EXPECT_EQ(r.outcome.failures.size(), 2) << r.outcome.summary().toStdString();
+    EXPECT_EQ(r.outcome.failures.size(), 3) << r.outcome.summary().toStdString();
     EXPECT_TRUE(r.outcome.failures.join('\n').contains("secret.txt"));
     const QByteArray description = file_bytes(s.path("out/spin/qv_rotavue.json"));
     EXPECT_FALSE(description.contains("\"image\"")) << description.toStdString();
+    // The icon is named, with the default icon's picture instead of the file's bytes.
+    const QByteArray secret_base64 = file_bytes(s.path("secret.txt")).toBase64();
+    const QByteArray default_icon = file_bytes(":/images/default_hotspot_icon.png").toBase64();
+    EXPECT_FALSE(description.contains(secret_base64));
+    EXPECT_TRUE(description.contains(default_icon));
     for (const QString& file : files_below(s.path("out/spin/")))
         EXPECT_FALSE(file.startsWith("i")) << file.toStdString() << " was copied";
     EXPECT_TRUE(QFile::exists(s.path("out/spin.html"))) << "the rest of the export is written";
@@ -412,12 +407,10 @@ TEST(ExportRoad, FailedWritesAreReportedNotFinished) {
 TEST(ExportRoad, NamesNeverLeaveTheExportFolder) {
     scratch s;
     const QStringList photos = make_photos(s, 1);
-    const QString buttons = make_buttons_folder(s);
     QDir().mkpath(s.path("out"));
     const QStringList before = files_below(s.path());
     for (const char* bad : {"..", ".", "a\nb"}) {
         export_request request = request_for(photos);
-        request.settings.settings_buttons_path = buttons;
         request.output_name_override = QString(bad);
         const run r = export_into(s, request);
         EXPECT_EQ(r.outcome.status, export_status::refused) << bad;
