@@ -4,9 +4,7 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPen>
-#include <QRadialGradient>
 #include <cmath>
-#include <vector>
 
 namespace app_images {
 
@@ -38,7 +36,7 @@ QImage header_logo() {
     QImage image = transparent_image(307, 27);
     smooth_painter painter(&image);
     const QColor light(206, 213, 210);
-    const QColor grey(146, 154, 151);
+    const QColor grey(160, 168, 165);
     paint_spin_mark(painter, QRectF(1, 1, 25, 25), light);
 
     const QFont name = app_font(22, true);

@@ -1,6 +1,5 @@
 #include "paint_support.h"
 
-#include <QFontMetricsF>
 #include <QPen>
 #include <cmath>
 

@@ -4,7 +4,6 @@
 #include <QPen>
 #include <QRadialGradient>
 #include <cmath>
-#include <vector>
 
 namespace app_images {
 
@@ -16,7 +15,7 @@ struct button_look {
     QColor disc, rim, glyph;
 };
 const button_look normal_look{QColor(20, 20, 20, 150), QColor(255, 255, 255, 90), QColor(255, 255, 255, 240)};
-const button_look hover_look{QColor(250, 250, 250, 235), QColor(0, 0, 0, 70), QColor(26, 26, 26)};
+const button_look hover_look{QColor(250, 250, 250, 235), QColor(0, 0, 0, 130), QColor(26, 26, 26)};
 
 void paint_disc(QPainter& painter, const QRectF& box, const button_look& look) {
     painter.setPen(QPen(look.rim, 1));
@@ -31,8 +30,8 @@ QPen glyph_pen(const QColor& colour, double width, Qt::PenCapStyle cap = Qt::Rou
 // Four corners in a 24-unit square: pointing outwards (full screen) or inwards (back from it).
 void paint_corners(QPainter& painter, bool outwards, const QColor& colour) {
     painter.setPen(glyph_pen(colour, 2.0, Qt::SquareCap));
-    constexpr double arm = 3.4;
-    const double reach = outwards ? 5.0 : 2.2;    // of each corner's vertex from the centre
+    const double arm = outwards ? 3.4 : 3.2;
+    const double reach = outwards ? 5.0 : 3.4;    // of each corner's vertex from the centre
     const double toward = outwards ? -1.0 : 1.0;  // arms run back to the centre, or away from it
     for (const double sx : {-1.0, 1.0})
         for (const double sy : {-1.0, 1.0}) {
@@ -101,6 +100,44 @@ void paint_glyph(QPainter& painter, viewer_control control, const QColor& colour
     }
 }
 
+// The drag hint at its own size, 95 x 50.
+void paint_drag_hint(QPainter& painter) {
+    painter.setPen(QPen(normal_look.rim, 1));
+    painter.setBrush(normal_look.disc);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, 94, 49), 12, 12);
+
+    // The turn: the near half of an ellipse, as a turntable seen from above, with arrows at both
+    // ends and a finger's touch in the middle.
+    const QRectF orbit(17, 2, 61, 22);
+    painter.setPen(glyph_pen(normal_look.glyph, 2.6, Qt::FlatCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(orbit, 202 * 16, 136 * 16);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(normal_look.glyph);
+    for (const double degrees : {202.0, 338.0}) {
+        const double angle = degrees * M_PI / 180.0;
+        const QPointF end(orbit.center().x() + orbit.width() / 2 * std::cos(angle),
+                          orbit.center().y() - orbit.height() / 2 * std::sin(angle));
+        // Tangent of the ellipse, pointing away from the arc's middle.
+        QPointF out(-orbit.width() / 2 * std::sin(angle), -orbit.height() / 2 * std::cos(angle));
+        out /= std::hypot(out.x(), out.y());
+        if (degrees < 270)
+            out = -out;
+        const QPointF across(-out.y(), out.x());
+        const QPointF head[] = {end + out * 6.5, end + across * 4.4 - out * 0.5, end - across * 4.4 - out * 0.5};
+        painter.drawPolygon(head, 3);
+    }
+    const QPointF touch(orbit.center().x(), orbit.bottom());
+    painter.setBrush(QColor(20, 20, 20, 220));
+    painter.drawEllipse(touch, 5.2, 5.2);
+    painter.setBrush(normal_look.glyph);
+    painter.drawEllipse(touch, 3.4, 3.4);
+
+    painter.setPen(normal_look.glyph);
+    painter.setFont(app_font(13, true));
+    painter.drawText(QRectF(0, 28, 95, 19), Qt::AlignCenter, QStringLiteral("drag to spin"));
+}
+
 }  // namespace
 
 void paint_viewer_button(QPainter& painter, const QRectF& box, viewer_control control, bool hover) {
@@ -130,46 +167,10 @@ QImage viewer_close_button() {
     return image;
 }
 
-void paint_drag_hint(QPainter& painter, const QRectF& box) {
-    painter.save();
-    painter.translate(box.topLeft());
-    painter.scale(box.width() / 95.0, box.height() / 50.0);
-    painter.setPen(QPen(normal_look.rim, 1));
-    painter.setBrush(normal_look.disc);
-    painter.drawRoundedRect(QRectF(0.5, 0.5, 94, 49), 12, 12);
-
-    // The turn: the near half of an ellipse, as a turntable seen from above, arrows at both ends.
-    const QRectF orbit(21, 3, 53, 19);
-    painter.setPen(glyph_pen(normal_look.glyph, 2.2, Qt::FlatCap));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawArc(orbit, 200 * 16, 140 * 16);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(normal_look.glyph);
-    for (const double degrees : {200.0, 340.0}) {
-        const double angle = degrees * M_PI / 180.0;
-        const QPointF end(orbit.center().x() + orbit.width() / 2 * std::cos(angle),
-                          orbit.center().y() - orbit.height() / 2 * std::sin(angle));
-        // Tangent of the ellipse, pointing away from the arc's middle.
-        QPointF out(-orbit.width() / 2 * std::sin(angle), -orbit.height() / 2 * std::cos(angle));
-        out /= std::hypot(out.x(), out.y());
-        if (degrees < 270)
-            out = -out;
-        const QPointF across(-out.y(), out.x());
-        const QPointF head[] = {end + out * 5.0, end + across * 3.6 - out * 0.8, end - across * 3.6 - out * 0.8};
-        painter.drawPolygon(head, 3);
-    }
-    painter.drawEllipse(QPointF(orbit.center().x(), orbit.bottom()), 2.4, 2.4);
-
-    painter.setPen(normal_look.glyph);
-    painter.setFont(app_font(13, true));
-    painter.drawText(QRectF(0, 24, 95, 22), Qt::AlignCenter, QStringLiteral("drag to spin"));
-    painter.restore();
-}
-
 QImage drag_to_spin_hint() {
     QImage image = transparent_image(95, 50);
     smooth_painter painter(&image);
-    paint_drag_hint(painter, QRectF(0, 0, 95, 50));
+    paint_drag_hint(painter);
     return image;
 }
 
