@@ -4,7 +4,9 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <initializer_list>
 #include <utility>
 
@@ -33,15 +35,17 @@ using caption = std::pair<QMessageBox::StandardButton, const QString*>;
 QMessageBox::StandardButton run(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button,
                                 std::initializer_list<caption> captions = {}) {
-    message_box box(icon, title, text, QMessageBox::NoButton, parent);
-    message_box::prepare(box, buttons, default_button);
+    // On the heap, watched: a parent destroyed while the box runs takes the box with it.
+    const QPointer<message_box> box = new message_box(icon, title, text, QMessageBox::NoButton, parent);
+    const auto remove_box = qScopeGuard([&box] { delete box.data(); });
+    message_box::prepare(*box, buttons, default_button);
     for (const auto& [button, caption_text] : captions)
-        if (QAbstractButton* const shown = box.button(button))
+        if (QAbstractButton* const shown = box->button(button))
             shown->setText(*caption_text);
-    const int result = box.exec();
-    if (result == -1)
+    const int result = box->exec();
+    if (box.isNull() || result == -1)  // gone with its parent, or closed without a button
         return QMessageBox::Cancel;
-    return box.standardButton(box.clickedButton());
+    return box->standardButton(box->clickedButton());
 }
 
 }  // namespace

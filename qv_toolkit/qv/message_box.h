@@ -1,7 +1,8 @@
 #pragma once
 // The toolkit's modal message box in the dark look. Each static function builds a box, runs it
 // modally, destroys it and returns the standard button chosen; a run that ends without a
-// button (exec() returning -1) gives Cancel, whether or not Cancel was offered.
+// button (exec() returning -1, or the parent destroyed while the box is open) gives Cancel,
+// whether or not Cancel was offered.
 //
 //     if (qv::message_box::question(this, tr("Reset"), tr("Remove all images?"),
 //                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes)

@@ -174,4 +174,12 @@ TEST(message_box, a_run_ending_without_a_button_is_cancel) {
     EXPECT_EQ(qv::message_box::question(nullptr, "t", "x", Box::Yes | Box::No, Box::Yes), Box::No);
 }
 
+TEST(message_box, a_parent_destroyed_while_the_box_is_open_ends_it_without_a_choice) {
+    auto* parent = new QWidget;
+    parent->show();
+    on_next_box([parent](QMessageBox&) { delete parent; });
+    EXPECT_EQ(qv::message_box::question(parent, "Reset", "Remove all images?", Box::Yes | Box::No, Box::Yes),
+              Box::Cancel);
+}
+
 }  // namespace
