@@ -2,17 +2,21 @@
 
 #include <qv/dark_scrollbars.h>
 
+#include <QCoreApplication>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace qv {
 
 widget_box_scrollable::widget_box_scrollable(bool horizontal)
     : QWidget(nullptr),
       box_layout(new QBoxLayout(horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom)),
-      scroll_area(new QScrollArea) {
+      scroll_area(new QScrollArea),
+      horizontal_(horizontal) {
     box_layout->setContentsMargins(0, 0, 0, 0);
     box_layout->setSpacing(0);
     box_layout->addStretch(1);
@@ -37,6 +41,22 @@ widget_box_scrollable::widget_box_scrollable(bool horizontal)
     content->setStyleSheet(QStringLiteral("border-style:none;"));
     content->setLayout(box_layout);
     scroll_area->setWidget(content);
+    // Wheel turns over the strip's widgets come up to the viewport.
+    scroll_area->viewport()->installEventFilter(this);
+}
+
+bool widget_box_scrollable::eventFilter(QObject* watched, QEvent* event) {
+    if (horizontal_ && event->type() == QEvent::Wheel && watched == scroll_area->viewport()) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->angleDelta();
+        // The scroll area would hand a mostly vertical turn to its vertical bar, which a
+        // horizontal strip keeps switched off; its horizontal bar takes it as a sideways step.
+        if (std::abs(delta.y()) > std::abs(delta.x())) {
+            QCoreApplication::sendEvent(scroll_area->horizontalScrollBar(), wheel);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 widget_box_scrollable::~widget_box_scrollable() = default;

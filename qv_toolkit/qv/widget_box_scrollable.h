@@ -46,6 +46,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // A horizontal strip scrolls sideways with the ordinary (vertical) wheel as well.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const bool horizontal_;
 };
 
 }  // namespace qv

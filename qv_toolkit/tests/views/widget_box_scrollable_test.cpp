@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,17 +25,27 @@ void add_to(qv::widget_box_scrollable& strip, QWidget* widget) {
 
 QWidget* content_of(qv::widget_box_scrollable& strip) { return strip.scroll_area->widget(); }
 
+// A shown strip of eight 120 x 120 tiles, three and a bit of them in view.
+std::unique_ptr<qv::widget_box_scrollable> strip_of_eight(bool horizontal) {
+    auto strip = std::make_unique<qv::widget_box_scrollable>(horizontal);
+    strip->resize(horizontal ? QSize(400, 140) : QSize(140, 400));
+    for (int i = 0; i < 8; ++i)
+        add_to(*strip, new qv::widget_thumbnail(120, 120));
+    strip->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(strip.get()));
+    return strip;
+}
+
+QScrollBar* along_of(qv::widget_box_scrollable& strip, bool horizontal) {
+    return horizontal ? strip.scroll_area->horizontalScrollBar() : strip.scroll_area->verticalScrollBar();
+}
+
 TEST(scrollable_strip, scrolls_along_its_direction_only_with_widgets_gathered_at_the_start) {
     for (const bool horizontal : {true, false}) {
         const std::string label = horizontal ? "horizontal" : "vertical";
-        qv::widget_box_scrollable strip(horizontal);
-        strip.resize(horizontal ? QSize(400, 140) : QSize(140, 400));
-        for (int i = 0; i < 8; ++i)
-            add_to(strip, new qv::widget_thumbnail(120, 120));
-        strip.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
-
-        QScrollBar* along = horizontal ? strip.scroll_area->horizontalScrollBar() : strip.scroll_area->verticalScrollBar();
+        const auto shown = strip_of_eight(horizontal);
+        qv::widget_box_scrollable& strip = *shown;
+        QScrollBar* along = along_of(strip, horizontal);
         QScrollBar* across = horizontal ? strip.scroll_area->verticalScrollBar() : strip.scroll_area->horizontalScrollBar();
         const Qt::ScrollBarPolicy across_policy = horizontal ? strip.scroll_area->verticalScrollBarPolicy()
                                                              : strip.scroll_area->horizontalScrollBarPolicy();
@@ -57,6 +68,22 @@ TEST(scrollable_strip, scrolls_along_its_direction_only_with_widgets_gathered_at
         const QPoint third = strip.widgets[2]->mapTo(strip.scroll_area->viewport(), QPoint(0, 0));
         EXPECT_EQ(horizontal ? third.x() : third.y(), 0) << label << ": the third tile scrolled to the start";
         EXPECT_EQ(strip.scroll_area->mapTo(&strip, QPoint(0, 0)), QPoint(1, 1)) << label;
+    }
+}
+
+TEST(scrollable_strip, the_ordinary_wheel_scrolls_along_the_strip) {
+    for (const bool horizontal : {true, false}) {
+        const std::string label = horizontal ? "horizontal" : "vertical";
+        const auto strip = strip_of_eight(horizontal);
+        QScrollBar* along = along_of(*strip, horizontal);
+        ASSERT_EQ(along->value(), 0);
+
+        // Over a tile the turn comes up to the scroll area's viewport.
+        QWidget* port = strip->scroll_area->viewport();
+        send_wheel(port, QPoint(60, 60), -120);  // one notch towards the user
+        EXPECT_GT(along->value(), 0) << label << ": on to the later tiles";
+        send_wheel(port, QPoint(60, 60), 120);
+        EXPECT_EQ(along->value(), 0) << label << ": and back";
     }
 }
 
