@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Rotavue (build/, as test.sh does) and runs every benchmark
-# program: the image road against vipsthumbnail, the image library's load, the viewer template's
-# parse, fill and obfuscate, the thumbnail strip's thumbnails per second, and a whole export of 36
-# large photographs against vipsthumbnail.
+# program: the image road against vipsthumbnail, the image library's load, the image view's
+# paint of a large photo, the viewer template's parse, fill and obfuscate, the thumbnail
+# strip's thumbnails per second, and a whole export of 36 large photographs against
+# vipsthumbnail.
 # Usage: ./bench.sh [image_bench arguments, e.g. --runs 9 or --photo my.jpg]
 # The environment reaches the programs: GLIBC_TUNABLES=glibc.malloc.hugetlb=1 ./bench.sh shows
 # what transparent huge pages give.
@@ -27,6 +28,7 @@ cd "$dir"
 echo "Machine: $(nproc) hardware threads, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 run qv_toolkit/bench/image_bench "$@"
 run qv_toolkit/tests/image/qv_image_load_benchmark
+run qv_toolkit/tests/views/qv_views_paint_benchmark
 run rotavue/tests/viewer/viewer_benchmark
 run rotavue/tests/thumbnails/thumbnail_benchmark
 run rotavue/tests/export/export_benchmark

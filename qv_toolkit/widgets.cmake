@@ -104,6 +104,8 @@ list(APPEND QV_WIDGETS_SOURCES
   qv/graphics_view_navigation.h
   qv/key_state.cpp
   qv/key_state.h
+  qv/reduced_image.cpp
+  qv/reduced_image.h
   qv/scene_image.cpp
   qv/scene_image.h
   qv/view_background.cpp

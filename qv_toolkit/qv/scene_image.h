@@ -6,6 +6,7 @@
 #include <QRectF>
 
 #include <functional>
+#include <vector>
 
 class QGraphicsSceneMouseEvent;
 
@@ -40,6 +41,17 @@ public:
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    // The image, or a smooth copy reduced by a power of two, for drawing it `reduction` times
+    // its size (below 1): at most twice the size it is drawn at, so that smooth drawing from it
+    // shows no aliasing.
+    const QImage& source_for(qreal reduction);
+
+    // Reduced copies: entry k, when made, is the image at 1 / 2^k (entry 0 stays empty); made
+    // when first needed, dropped when the image changes.
+    std::vector<QImage> reduced_;
+    qint64 reduced_from_ = 0;  // the cache key of the image they were made from
 };
 
 }  // namespace qv

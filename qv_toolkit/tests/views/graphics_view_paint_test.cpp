@@ -148,6 +148,69 @@ TEST(scene_item, paints_the_underlay_stretched_and_the_image_scaled_at_its_offse
     EXPECT_EQ(canvas.pixelColor(14, 6), QColor(0, 0, 255));
 }
 
+// Columns one pixel wide, black and white by turns: drawn reduced by nearest-neighbour
+// sampling they come out as black and white bars (aliasing); drawn smoothly, as even grey.
+std::unique_ptr<QImage> pixel_stripes(int width, int height) {
+    auto image = filled_image(width, height, Qt::white);
+    QPainter painter(image.get());
+    for (int x = 0; x < width; x += 2)
+        painter.fillRect(x, 0, 1, height, Qt::black);
+    return image;
+}
+
+// The grey levels along the row through the middle of the view where it shows the scene,
+// less two pixels at either end.
+std::vector<int> middle_row(qv::graphics_view& view) {
+    const QImage shot = render(view);
+    const QRect shown = view.mapFromScene(view.sceneRect()).boundingRect() & view.viewport()->rect();
+    std::vector<int> row;
+    for (int x = shown.left() + 2; x < shown.right() - 2; ++x)
+        row.push_back(qGray(shot.pixel(x, shot.height() / 2)));
+    return row;
+}
+
+TEST(scene_item, a_reduced_image_is_drawn_smoothly_a_magnified_one_with_square_pixels) {
+    auto image = pixel_stripes(1600, 1200);
+    auto scene = scene_with(image.get());
+    auto view = shown_view(scene.get(), QSize(400, 300));
+    view->background_mode = 3;
+    for (const double scale : {0.31, 0.17, 0.09}) {
+        view->setTransform(QTransform::fromScale(scale, scale));
+        view->centerOn(800, 600);
+        const std::vector<int> row = middle_row(*view);
+        ASSERT_GT(row.size(), 100u);
+        for (const int grey : row)
+            ASSERT_NEAR(grey, 128, 24) << "scale " << scale;
+    }
+    view->setTransform(QTransform::fromScale(3, 3));
+    view->centerOn(800, 600);
+    int black = 0;
+    int white = 0;
+    for (const int grey : middle_row(*view)) {
+        ASSERT_TRUE(grey < 8 || grey > 247) << grey;
+        ++(grey < 8 ? black : white);
+    }
+    EXPECT_NEAR(black, white, 6) << "3-pixel bars of each";
+}
+
+TEST(scene_item, a_reduced_drawing_follows_changes_to_the_image) {
+    auto image = pixel_stripes(800, 600);
+    auto scene = scene_with(image.get());
+    auto view = shown_view(scene.get(), QSize(400, 300));
+    view->setTransform(QTransform::fromScale(0.2, 0.2));
+    view->centerOn(400, 300);
+    EXPECT_NEAR(middle_row(*view).at(10), 128, 24);
+    image->fill(QColor(0, 200, 0));
+    const QImage shot = render(*view);
+    EXPECT_TRUE(near(pixel(shot, 200, 150), QColor(0, 200, 0)));
+
+    QImage other(800, 600, QImage::Format_RGB32);
+    other.fill(QColor(0, 0, 220));
+    auto* item = static_cast<qv::scene_image*>(scene->items().front());
+    item->set_image(&other);
+    EXPECT_TRUE(near(pixel(render(*view), 200, 150), QColor(0, 0, 220)));
+}
+
 class loupe : public ::testing::Test {
 protected:
     // A grey image with one red pixel, filling a 400 x 300 view at scale 1.

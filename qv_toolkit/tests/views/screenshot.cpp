@@ -1,7 +1,7 @@
 // The image views on one dark window, saved as an offscreen screenshot for a reviewer: a view
 // widget with its button bar showing a partly transparent image zoomed in over the
-// checkerboard, the loupe beside the cursor, the navigation view framing the visible part, and
-// a thumbnail strip below.
+// checkerboard, the loupe beside the cursor, the navigation view framing the visible part, a
+// large photo fitted into a small view (drawn smoothly), and a thumbnail strip below.
 //     QT_QPA_PLATFORM=offscreen qv_views_screenshot <screenshot.png>
 // (the build target views_screenshot runs it into the build folder).
 #include <qv/graphics_view.h>
@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -46,6 +48,28 @@ QImage sample_image() {
     painter.setPen(QPen(QColor(250, 250, 250), 3));
     painter.setFont(QFont(QStringLiteral("FreeSans"), 28, QFont::Bold));
     painter.drawText(QRect(0, 330, 600, 60), Qt::AlignCenter, QStringLiteral("Rotavue"));
+    return image;
+}
+
+// A large photo-sized zone plate: rings that get finer outwards, with a caption. Shown
+// reduced, its fine rings must fade to an even grey; drawn by nearest-neighbour sampling they
+// would turn into false rings (moire).
+QImage zone_plate() {
+    QImage image(2400, 1600, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const double dx = x - 1200.0;
+            const double dy = y - 800.0;
+            const int level = int(127.5 + 127.5 * std::cos((dx * dx + dy * dy) * 0.0003));
+            row[x] = qRgb(level, level, std::min(255, level + 30));
+        }
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(220, 40, 40));
+    painter.setFont(QFont(QStringLiteral("FreeSans"), 120, QFont::Bold));
+    painter.drawText(QRect(0, 1300, 2400, 260), Qt::AlignCenter, QStringLiteral("2400 x 1600"));
     return image;
 }
 
@@ -102,6 +126,12 @@ int main(int argc, char** argv) {
     side->addWidget(new QLabel(QStringLiteral("Navigation")));
     auto* overview = new qv::graphics_view_navigation(preview->view, false);
     side->addWidget(overview);
+    side->addSpacing(12);
+    side->addWidget(new QLabel(QStringLiteral("A large photo, fitted")));
+    auto* fitted = new qv::view_widget(nullptr, false);
+    fitted->setFixedSize(240, 170);
+    fitted->set_background_grayscale(20);
+    side->addWidget(fitted);
     side->addStretch(1);
     top->addLayout(side);
 
@@ -123,6 +153,8 @@ int main(int argc, char** argv) {
     window.show();
     settle(100);
 
+    QImage large = zone_plate();
+    fitted->set_image(&large, true);
     preview->set_image(&photo, true);
     preview->set_zoom_level(2.5f);
     preview->view->centerOn(QPointF(250, 150));
