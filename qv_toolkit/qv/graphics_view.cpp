@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include <cstdlib>
@@ -19,9 +20,6 @@
 namespace qv {
 
 namespace {
-
-constexpr double min_scale = 0.01;
-constexpr double max_scale = 10;
 
 // The loupe: a 74-pixel black rounded square, 10 pixels beside the cursor, flipped to the other
 // side when it would come within 100 pixels of the right or bottom edge; inside it a ring of the
@@ -52,6 +50,28 @@ image_unified<image_crossbreed> loupe_image(const QPixmap& pixels) {
 }
 
 }  // namespace
+
+void repaint_later(QWidget* widget) {
+    // A scroll area paints its content on its viewport; updating the area itself repaints
+    // only its frame.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
+        area->viewport()->update();
+    else
+        widget->update();
+}
+
+void fit_without_scroll_bars(QGraphicsView& view, const QRectF& rect, Qt::AspectRatioMode mode) {
+    // Switching a bar off lays the view out at once; only bars shown as needed are touched.
+    const Qt::ScrollBarPolicy across = view.horizontalScrollBarPolicy();
+    const Qt::ScrollBarPolicy down = view.verticalScrollBarPolicy();
+    if (across == Qt::ScrollBarAsNeeded)
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (down == Qt::ScrollBarAsNeeded)
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.fitInView(rect, mode);
+    view.setHorizontalScrollBarPolicy(across);
+    view.setVerticalScrollBarPolicy(down);
+}
 
 QTransform transform_with_scale(const QTransform& t, qreal scale) {
     return QTransform(scale, t.m12(), t.m13(), t.m21(), scale, t.m23(), t.m31(), t.m32(), t.m33());
@@ -135,6 +155,7 @@ void graphics_view::mouseMoveEvent(QMouseEvent* event) {
         }
         if (pan_hook)
             pan_hook(static_cast<int>(dx), static_cast<int>(dy));
+        keep_hand_drag_at(event);
         viewport()->update();
         last_mouse_position = p;
         return;
@@ -147,6 +168,27 @@ void graphics_view::mouseMoveEvent(QMouseEvent* event) {
     if (after_mouse_hook)
         after_mouse_hook();
     last_mouse_position = p;
+}
+
+void graphics_view::keep_hand_drag_at(QMouseEvent* event) {
+    // The base view's hand drag scrolls by the distance from the last move it saw. Without
+    // seeing the moves that pan, the first move after Space is let go would scroll by the
+    // whole pan; so the base sees each of them, with its scroll bars held still and no scene
+    // interaction, and only takes the position as its new start.
+    if (dragMode() != ScrollHandDrag)
+        return;
+    QScrollBar* const across = horizontalScrollBar();
+    QScrollBar* const down = verticalScrollBar();
+    const int across_value = across->value();
+    const int down_value = down->value();
+    const QSignalBlocker hold_across(across);
+    const QSignalBlocker hold_down(down);
+    const bool interactive = isInteractive();
+    setInteractive(false);
+    QGraphicsView::mouseMoveEvent(event);
+    setInteractive(interactive);
+    across->setValue(across_value);
+    down->setValue(down_value);
 }
 
 void graphics_view::wheelEvent(QWheelEvent* event) {
@@ -176,10 +218,10 @@ void graphics_view::zoom_about(QPoint p, float factor) {
     const float m = static_cast<float>(current.m11());
     if (m < 0)
         setTransform(QTransform());  // mirrored: start again from the identity
-    else if (m < min_scale)
-        setTransform(transform_with_scale(current, min_scale));
-    else if (m > max_scale)
-        setTransform(transform_with_scale(current, max_scale));
+    else if (m < min_zoom)
+        setTransform(transform_with_scale(current, min_zoom));
+    else if (m > max_zoom)
+        setTransform(transform_with_scale(current, max_zoom));
     if (zoom_hook)
         zoom_hook(static_cast<float>(transform().m11()));
 }
@@ -243,7 +285,7 @@ void graphics_view::paintEvent(QPaintEvent* event) {
     if (show_loupe)
         paint_loupe(mapFromGlobal(QCursor::pos()), event->rect());
     if (companion)
-        companion->update();
+        repaint_later(companion);
 }
 
 void graphics_view::paint_loupe(QPoint c, const QRect& exposed) {

@@ -33,6 +33,11 @@ namespace qv {
 
 // `transform` with its horizontal and vertical scale set to `scale`, all else kept.
 QTransform transform_with_scale(const QTransform& transform, qreal scale);
+// Schedules a repaint of what the widget shows: a scroll area's viewport, else the widget.
+void repaint_later(QWidget* widget);
+// QGraphicsView::fitInView into the room the view's scroll bars leave once they go: a fitted
+// scene needs none, so fitting into the viewport they still take would leave bands.
+void fit_without_scroll_bars(QGraphicsView& view, const QRectF& rect, Qt::AspectRatioMode mode);
 
 class graphics_view : public QGraphicsView {
     Q_OBJECT
@@ -45,6 +50,10 @@ public:
     // zoom_level_changed when its horizontal scale changed. The base class's own scale
     // changes (scale, fitInView) don't emit.
     void setTransform(const QTransform& matrix, bool combine = false);
+
+    // The wheel keeps the scale within these.
+    static constexpr double min_zoom = 0.01;
+    static constexpr double max_zoom = 10;
 
     // Whether the Space key is held, shared by all views. Where the window system can say (X11)
     // the flag is first refreshed from the live key state; elsewhere the views' key events set
@@ -121,6 +130,8 @@ private:
     // Sets cursor_color from the rendered pixel at a viewport position.
     void read_cursor_color(QPoint viewport_position);
     void zoom_about(QPoint viewport_position, float factor);
+    // Moves the start of the base view's hand drag to a panning move's position.
+    void keep_hand_drag_at(QMouseEvent* event);
     void paint_background(QPainter& painter);
     // The loupe beside cursor `c` (view coordinates), unless it lies outside `exposed`.
     void paint_loupe(QPoint c, const QRect& exposed);

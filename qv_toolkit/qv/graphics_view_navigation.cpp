@@ -56,7 +56,7 @@ void graphics_view_navigation::fit() {
         return;
     if (!fixed_size)
         update_size();
-    fitInView(scene()->itemsBoundingRect(), Qt::IgnoreAspectRatio);
+    fit_without_scroll_bars(*this, scene()->itemsBoundingRect(), Qt::IgnoreAspectRatio);
 }
 
 void graphics_view_navigation::update_stylesheet() {

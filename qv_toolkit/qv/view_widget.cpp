@@ -2,10 +2,12 @@
 
 #include <qv/dark_scrollbars.h>
 #include <qv/graphics_view.h>
+#include <qv/graphics_view_navigation.h>
 #include <qv/scene_image.h>
 
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qv {
@@ -20,6 +22,19 @@ QHBoxLayout* button_group(int stretches_before, int stretches_after) {
     for (int i = 0; i < stretches_before + stretches_after; ++i)
         group->addStretch(1);
     return group;
+}
+
+// Fits `rect` into the view keeping its shape, with `zoom_limits` within the wheel's range.
+void fit_whole(QGraphicsView* view, const QRectF& rect, bool zoom_limits) {
+    fit_without_scroll_bars(*view, rect, Qt::KeepAspectRatio);
+    // A scale outside the wheel's range would make the next notch jump back into it, the wrong
+    // way: a tiny photo fitted at 30 times would zoom out on the first notch in.
+    const qreal scale = view->transform().m11();
+    if (zoom_limits && (scale > graphics_view::max_zoom || scale < graphics_view::min_zoom)) {
+        const qreal limited = std::clamp(scale, graphics_view::min_zoom, graphics_view::max_zoom);
+        view->setTransform(transform_with_scale(view->transform(), limited));  // the base: no signal, as for any fit
+        view->centerOn(rect.center());
+    }
 }
 
 }  // namespace
@@ -92,17 +107,28 @@ void view_widget::set_image(QImage* shown, bool fit) {
 }
 
 void view_widget::fit_image(bool fit) {
-    if (scene_item->image == nullptr)
-        return;
+    const QImage* const shown = scene_item->image;
     const QList<QGraphicsView*> views = scene_item->scene()->views();
-    const QRectF rect(0, 0, scene_item->image->width(), scene_item->image->height());
+    // Nothing to show scrolls nowhere: a null rectangle would give the views back the scene's
+    // own one, which only ever grows, so they would keep the last photo's extent.
+    const bool empty = shown == nullptr || shown->isNull();
+    const QRectF rect = empty ? QRectF(0, 0, 1, 1) : QRectF(0, 0, shown->width(), shown->height());
     for (int i = 0; i < views.size() && i < 2; ++i) {
         QGraphicsView* shown_in = views.at(i);
-        if (fit || i == 1)
-            shown_in->fitInView(rect, Qt::KeepAspectRatio);
         shown_in->setSceneRect(rect);
-        shown_in->update();
+        if (!empty && i == 1) {
+            // A navigation takes the new photo's shape before it fits it.
+            if (auto* navigation = qobject_cast<graphics_view_navigation*>(shown_in))
+                navigation->fit();
+            else
+                fit_whole(shown_in, rect, false);
+        } else if (!empty && fit) {
+            fit_whole(shown_in, rect, shown_in == view);
+        }
+        shown_in->viewport()->update();
     }
+    if (shown == nullptr)
+        return;
     if (view->zoom_hook)
         view->zoom_hook(static_cast<float>(view->transform().m11()));
 }

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -190,6 +191,35 @@ TEST_F(view_mouse, space_released_while_another_window_has_the_focus_does_not_st
     send_mouse(viewport, QEvent::MouseMove, QPoint(30, 30));
     EXPECT_FALSE(panned);
     EXPECT_TRUE(moved);
+}
+
+TEST(space_drag, letting_go_of_space_mid_drag_scrolls_by_the_later_moves_only) {
+    auto image = filled_image(2000, 1000, QColor(90, 90, 90));
+    auto scene = scene_with(image.get());
+    space_flag_guard space;
+    auto view = shown_view(scene.get(), QSize(400, 300), true);
+    view->setDragMode(QGraphicsView::ScrollHandDrag);
+    QWidget* viewport = view->viewport();
+    QScrollBar* across = view->horizontalScrollBar();
+    QScrollBar* down = view->verticalScrollBar();
+    across->setValue(500);
+    down->setValue(300);
+
+    send_mouse(viewport, QEvent::MouseButtonPress, QPoint(100, 100));
+    send_mouse(viewport, QEvent::MouseMove, QPoint(110, 104), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(across->value(), 490) << "a plain hand drag";
+    EXPECT_EQ(down->value(), 296);
+
+    send_key(view.get(), QEvent::KeyPress, Qt::Key_Space);
+    send_mouse(viewport, QEvent::MouseMove, QPoint(210, 154), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(across->value(), 490) << "Space pans through the hook, not the scroll bars";
+    EXPECT_EQ(down->value(), 296);
+
+    send_key(view.get(), QEvent::KeyRelease, Qt::Key_Space);
+    send_mouse(viewport, QEvent::MouseMove, QPoint(213, 156), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(across->value(), 487) << "by the 3 pixels since the last pan, not the 103 since the press";
+    EXPECT_EQ(down->value(), 294);
+    send_mouse(viewport, QEvent::MouseButtonRelease, QPoint(213, 156));
 }
 
 TEST_F(view_mouse, empty_hooks_are_never_called) {

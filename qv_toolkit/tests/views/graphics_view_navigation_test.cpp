@@ -4,6 +4,8 @@
 
 #include <qv/graphics_view_navigation.h>
 
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -129,6 +131,32 @@ TEST_F(steering, frames_the_part_of_the_scene_the_steered_view_shows) {
     EXPECT_FALSE(dark(pixel(shot, middle.x(), middle.y()))) << "inside";
     EXPECT_FALSE(dark(pixel(shot, shown.left() - 8, middle.y()))) << "outside";
     EXPECT_FALSE(dark(pixel(shot, middle.x(), shown.top() - 8))) << "outside";
+}
+
+// Counts the paint events a widget receives.
+class paint_counter : public QObject {
+public:
+    explicit paint_counter(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST_F(steering, a_repaint_of_the_steered_view_repaints_the_frame) {
+    // No style sheet anywhere: the navigation's viewport paints its own opaque background.
+    ASSERT_TRUE(overview->styleSheet().isEmpty());
+    ASSERT_TRUE(qApp->styleSheet().isEmpty());
+    QCoreApplication::processEvents();
+    paint_counter steered(view->viewport());
+    paint_counter framed(overview->viewport());
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->value() + 40);
+    ASSERT_TRUE(wait_until([&] { return steered.paints > 0; }));
+    EXPECT_TRUE(wait_until([&] { return framed.paints > 0; }, 3000));
 }
 
 TEST_F(steering, the_steered_view_outlives_its_navigation) {

@@ -2,9 +2,11 @@
 // the image into its view and into a second view of the scene.
 #include "views_test_support.h"
 
+#include <qv/graphics_view_navigation.h>
 #include <qv/view_widget.h>
 
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -152,6 +154,92 @@ TEST_F(view_widget_fit, a_second_view_is_always_fitted_the_first_only_when_asked
     widget.fit_image(true);
     EXPECT_DOUBLE_EQ(third.transform().m11(), 1.0);
     EXPECT_NEAR(widget.get_zoom_level(), 0.5, 0.025);  // less the margin and scroll bars
+}
+
+TEST_F(view_widget_fit, a_zoomed_view_is_fitted_into_the_room_its_scroll_bars_took) {
+    widget.set_image(photo.get(), true);
+    const float fitted = widget.get_zoom_level();
+    widget.set_zoom_level(3);
+    QScrollBar* across = widget.view->horizontalScrollBar();
+    ASSERT_TRUE(wait_until([&] { return across->isVisible(); }));
+
+    widget.fit_image(true);
+    EXPECT_FLOAT_EQ(widget.get_zoom_level(), fitted);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(across->isVisible());
+    EXPECT_FALSE(widget.view->verticalScrollBar()->isVisible());
+    const QRect shown = widget.view->mapFromScene(QRectF(0, 0, 800, 400)).boundingRect();
+    EXPECT_GE(shown.width(), widget.view->viewport()->width() - 5) << "no band where a scroll bar was";
+}
+
+TEST_F(view_widget_fit, a_fit_stays_within_the_zoom_range_so_the_wheel_goes_the_right_way) {
+    struct limit_case {
+        QSize photo;
+        float fitted;
+        float after_notch_in;
+    };
+    const std::vector<limit_case> cases = {
+        {{12, 8}, 10.0f, 10.0f},                          // 32 times would fit
+        {{60000, 20}, 0.01f, float(0.01f * 1.2f)},  // 0.0066 would fit
+        {{800, 400}, 0.495f, 0.495f * 1.2f},              // within the range: the plain fit
+    };
+    for (const limit_case& c : cases) {
+        auto image = filled_image(c.photo.width(), c.photo.height(), QColor(200, 100, 0));
+        widget.set_image(image.get(), true);
+        EXPECT_NEAR(widget.get_zoom_level(), c.fitted, 1e-4) << c.photo.width();
+        EXPECT_EQ(hook_scales.back(), widget.get_zoom_level());
+        // Centred, within half a scroll bar that the view shows after the fit.
+        QCoreApplication::processEvents();
+        const QPoint middle = widget.view->viewport()->rect().center();
+        EXPECT_LE((widget.view->mapFromScene(QPointF(c.photo.width() / 2.0, c.photo.height() / 2.0)) - middle)
+                      .manhattanLength(),
+                  6)
+            << c.photo.width() << ": centred";
+        send_wheel(widget.view->viewport(), middle, 120);
+        EXPECT_NEAR(widget.get_zoom_level(), c.after_notch_in, 1e-4) << c.photo.width();
+    }
+}
+
+TEST_F(view_widget_fit, without_an_image_there_is_nothing_to_scroll) {
+    widget.set_image(photo.get(), true);
+    widget.set_zoom_level(3);
+    QScrollBar* across = widget.view->horizontalScrollBar();
+    ASSERT_TRUE(wait_until([&] { return across->maximum() > 0; }));
+
+    QImage empty;
+    widget.set_image(&empty, true);
+    EXPECT_EQ(across->maximum(), 0);
+    EXPECT_EQ(widget.view->verticalScrollBar()->maximum(), 0);
+
+    widget.set_image(photo.get(), true);
+    widget.set_zoom_level(3);
+    ASSERT_TRUE(wait_until([&] { return across->maximum() > 0; }));
+    widget.set_image(nullptr, true);
+    EXPECT_EQ(across->maximum(), 0);
+}
+
+TEST(view_widget, a_navigation_takes_the_shape_of_the_next_photo_at_once) {
+    qv::view_widget widget(nullptr, false);
+    widget.resize(400, 300);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    qv::graphics_view_navigation overview(widget.view, false);
+    overview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&overview));
+
+    auto wide = filled_image(1000, 500, QColor(10, 10, 10));
+    auto tall = filled_image(500, 1000, QColor(10, 10, 10));
+    for (QImage* photo : {wide.get(), tall.get()}) {
+        widget.set_image(photo, true);
+        const QSize expected = qv::graphics_view_navigation::size_for(QRectF(photo->rect()));
+        EXPECT_EQ(overview.size(), expected);
+        // Filled less the fit's 2-pixel margins, with no scroll bars.
+        const QRect shown = overview.mapFromScene(QRectF(photo->rect())).boundingRect();
+        const QSize room = overview.viewport()->size();
+        EXPECT_EQ(room, expected - 2 * QSize(overview.frameWidth(), overview.frameWidth()));
+        EXPECT_NEAR(shown.width(), room.width(), 5) << photo->width() << " x " << photo->height();
+        EXPECT_NEAR(shown.height(), room.height(), 5) << photo->width() << " x " << photo->height();
+    }
 }
 
 TEST(view_widget, destroying_the_widget_leaves_a_navigation_of_its_scene_without_one) {
