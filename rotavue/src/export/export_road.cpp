@@ -9,6 +9,8 @@
 #include "export/translation.h"
 #include "export/validation.h"
 
+#include "sizes/image_size.h"
+#include "sizes/size_rules.h"
 #include "viewer/escape.h"
 #include "viewer/viewer_code.h"
 
@@ -107,7 +109,10 @@ image_export_inputs photo_inputs(const export_request& r, const export_plan& pla
     in.entered_preview = plan.numbers.entered_preview;
     in.preview = plan.preview;
     in.full = plan.full;
-    in.full_is_photo_size = full_size_percentage(plan.numbers.entered_full, plan.photo_size) == QLatin1String("100.00%");
+    // The full size is the photograph's own when the option panel's percentage reads "100.00%".
+    const float percent = sizes::scale_percent(plan.numbers.entered_full.width(), plan.numbers.entered_full.height(),
+                                               plan.photo_size.width(), plan.photo_size.height());
+    in.full_is_photo_size = sizes::scale_label_text(percent) == QLatin1String("100.00%");
     return in;
 }
 
@@ -220,7 +225,7 @@ export_outcome run_export(export_request request, export_host& host) {
 
     // Sizes, from the first photograph as the image library reads it.
     plan.first_photo = request.images.front().path;
-    plan.photo_size = measure_photo(plan.first_photo);
+    plan.photo_size = image_size_reader().size_of(plan.first_photo).value_or(QSize());
     if (plan.photo_size.isEmpty())
         return refuse(out, translated("The first photograph can't be read, so the output sizes can't be computed: %1")
                                .arg(plan.first_photo));

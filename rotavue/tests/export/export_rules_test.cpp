@@ -158,11 +158,7 @@ TEST(OutputSizes, BoxesFitThePhotographsShape) {
         EXPECT_EQ(fit_box(c.box, c.photo), c.fitted) << c.box.width() << "x" << c.box.height();
 }
 
-TEST(OutputSizes, PercentageAndZoom) {
-    EXPECT_EQ(full_size_percentage({400, 300}, {400, 300}), "100.00%");
-    EXPECT_EQ(full_size_percentage({400, 400}, {400, 300}), "100.00%");  // fitted, the box is the photograph
-    EXPECT_EQ(full_size_percentage({300, 300}, {400, 300}), "75.00%");
-    EXPECT_EQ(full_size_percentage({3000, 2000}, {6000, 4000}), "50.00%");
+TEST(OutputSizes, Zoom) {
     EXPECT_TRUE(zoom_possible({800, 600}, {1000, 750}));
     EXPECT_FALSE(zoom_possible({800, 600}, {800, 600}));
     EXPECT_FALSE(zoom_possible({800, 600}, {1000, 600}));
