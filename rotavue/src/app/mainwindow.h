@@ -6,6 +6,8 @@
 // The data members are declared in their documented order (construction runs down the list,
 // destruction up it, except the worker pool, which the destructor stops first). The methods are
 // grouped by the file that defines them.
+#include <export/export_outcome.h>
+#include <export/export_request.h>
 #include <log/log_capture_buffer.h>
 #include <model/hotspot.h>
 #include <sizes/image_size.h>
@@ -24,6 +26,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -155,7 +158,18 @@ public:
     void previous_column();
 
     // ---- Export: mainwindow_export.cpp (issue 16) ----
+    // The export: reads the option panel and the settings into a request, checks it, sorts the
+    // image list and hands the request to the export road; shows its boxes, the folder dialog and
+    // the busy overlay. Asked for while an export runs, it starts once that one has ended.
     void save();
+    // The option panel, the settings, the configuration and the lists as the export reads them.
+    spin_export::export_request export_request_from_window() const;
+    // Runs `action` now when no export runs, else right after the running one has ended (a
+    // remote command, a reset or new photographs never interleave with an export).
+    void run_after_export(std::function<void()> action);
+    // A box the export shows; logged instead while a remote peer is connected, so nothing modal
+    // stands between a command and its reply.
+    void show_export_message(const QString& text, bool critical);
 
     // ---- Remote commands: mainwindow_remote.cpp (issue 17) ----
     void ipc_do_action(const qv::ipc::IPCFunctionArgsType& args);
@@ -283,6 +297,11 @@ public:
     std::unique_ptr<output_capture> descriptor_capture;
     // Reads the first photograph's size for the size actions and the scale labels.
     image_size_reader first_image_reader;
+    // The export: whether one runs, what waits for its end, and how the last one ended (ok, or
+    // an error and its message, for a remote peer's reply).
+    bool export_running = false;
+    std::vector<std::function<void()>> actions_after_export;
+    spin_export::export_outcome last_export;
 
 private:
     bool built = false;

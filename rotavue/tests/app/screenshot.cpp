@@ -1,14 +1,23 @@
 // Renders the main window at its start size, and the settings dialog, into PNG files:
 //     mainwindow_screenshot <folder> <name prefix>
-// writes <folder>/<prefix>_mainwindow.png and <folder>/<prefix>_settings.png. The settings
-// store is a temporary one, so the window shows the defaults.
+// writes <folder>/<prefix>_mainwindow.png and <folder>/<prefix>_settings.png, and the export's
+// busy overlay and its box after an export that could not write everything
+// (<prefix>_export_overlay.png, <prefix>_export_failed.png). The settings store is a temporary
+// one, so the window shows the defaults.
 #include <app/application.h>
 #include <app/dialog_settings.h>
 #include <app/mainwindow.h>
 
+#include <qv/lineedit.h>
+#include <qv/radio.h>
+
 #include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -41,6 +50,37 @@ int main(int argc, char* argv[]) {
         QTest::qWait(50);
         saved = dialog.grab().save(folder + QStringLiteral("/%1_settings.png").arg(prefix)) && saved;
         dialog.close();
+
+        window.overlay_label->setText(MainWindow::tr("Saving...\r\nPlease wait."));
+        window.overlay->show();
+        window.overlay->raise();
+        QTest::qWait(50);
+        saved = window.grab().save(folder + QStringLiteral("/%1_export_overlay.png").arg(prefix)) && saved;
+        window.overlay->hide();
+
+        // An export of one photograph and one file that is none: the box lists what failed.
+        QDir().mkpath(private_home.filePath("photos"));
+        QImage photo(400, 300, QImage::Format_RGB32);
+        photo.fill(Qt::darkCyan);
+        photo.save(private_home.filePath("photos/01.jpg"));
+        QFile broken(private_home.filePath("photos/02.jpg"));
+        broken.open(QIODevice::WriteOnly);
+        broken.write("no photograph");
+        broken.close();
+        window.images = {{private_home.filePath("photos/01.jpg"), {}}, {private_home.filePath("photos/02.jpg"), {}}};
+        window.columns_field->setText(QStringLiteral("2"));
+        window.rows_field->setText(QStringLiteral("1"));
+        window.location_subfolder_radio->setChecked(true);
+        QTimer grab_box;
+        QObject::connect(&grab_box, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
+                    saved = box->grab().save(folder + QStringLiteral("/%1_export_failed.png").arg(prefix)) && saved;
+                    box->accept();
+                }
+        });
+        grab_box.start(50);
+        window.save();
         window.close();
     }
     if (!saved)
