@@ -16,6 +16,8 @@ target_link_libraries(rotavue_app PUBLIC
   rotavue_intake rotavue_grid rotavue_log rotavue_tasks rotavue_sizes rotavue_frames rotavue_options rotavue_export rotavue_model rotavue_app_resources
   qv_services qv_widgets qv_image lfgui stk Qt5::Widgets)
 rotavue_warnings(rotavue_app)
+# The hotspot rules and the preset bundles.
+target_link_libraries(rotavue_app PUBLIC rotavue_hotspots rotavue_bundle)
 
 # One tiny object library per configuration: the number application_config_number() returns.
 # "missing" names no resource, for the test of a configuration that cannot be read.

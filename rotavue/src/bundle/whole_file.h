@@ -1,0 +1,32 @@
+#pragma once
+// Reading a whole file that the user picked (preset bundles, the other application's settings
+// files) without letting the pick hang or exhaust the program: only a regular file under a size
+// cap is read, and a pipe or a device is refused before anything waits on it.
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class QFile;
+
+namespace bundle {
+
+// Bundles and settings files are small; nothing sensible comes near this.
+constexpr qint64 max_settings_file_bytes = 64 * 1024 * 1024;
+
+// The whole content of an open file: the length is taken by seeking to the end (a negative answer
+// counts as 0), then the file is read from its start; when fewer bytes arrive, what arrived is the
+// content. Nothing when the length, or what the file yields, exceeds `max_bytes`.
+std::optional<QByteArray> read_whole_file(QFile& file, qint64 max_bytes = max_settings_file_bytes);
+
+struct file_content {
+    QByteArray bytes;
+    QString error;  // empty when the file was read
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Opens `path` without blocking, takes it only when it is a regular file of at most `max_bytes`
+// and reads it whole. The error names the reason in a sentence for a message box.
+file_content read_regular_file(const QString& path, qint64 max_bytes = max_settings_file_bytes);
+
+}  // namespace bundle
