@@ -13,6 +13,8 @@ if(ROTAVUE_FUZZ)
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Every fuzz target is a dependency of this one; scripts/fuzz.sh builds only it.
+  add_custom_target(fuzz_targets)
 endif()
 
 # rotavue_warnings(<target>): warnings on for our own code; dependencies' headers come in as system headers.

@@ -43,17 +43,9 @@ add_custom_target(qv_git_version_ids
   COMMENT "Reading the build ids from git"
   VERBATIM)
 
-add_library(qv_services STATIC
-  qv/about_box.cpp
-  qv/about_box.h
-  qv/app_info_box.cpp
-  qv/app_info_box.h
-  qv/app_nap.cpp
-  qv/app_nap.h
-  qv/git_version.cpp
-  qv/git_version.h
-  qv/help.cpp
-  qv/help.h
+# The remote-control channel needs only Qt's core and network modules: a library of its own, so
+# the fuzz target of the records a peer sends builds without the widgets.
+add_library(qv_ipc STATIC
   qv/ipc.cpp
   qv/ipc.h
   qv/ipc_client.cpp
@@ -65,7 +57,22 @@ add_library(qv_services STATIC
   qv/ipc_server.cpp
   qv/ipc_server.h
   qv/ipc_wire.cpp
-  qv/ipc_wire.h
+  qv/ipc_wire.h)
+target_include_directories(qv_ipc PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
+target_link_libraries(qv_ipc PUBLIC Qt5::Core Qt5::Network)
+rotavue_warnings(qv_ipc)
+
+add_library(qv_services STATIC
+  qv/about_box.cpp
+  qv/about_box.h
+  qv/app_info_box.cpp
+  qv/app_info_box.h
+  qv/app_nap.cpp
+  qv/app_nap.h
+  qv/git_version.cpp
+  qv/git_version.h
+  qv/help.cpp
+  qv/help.h
   qv/language.cpp
   qv/language.h
   qv/library_info_dialog.cpp
@@ -81,9 +88,12 @@ add_dependencies(qv_services qv_git_version_ids)
 target_include_directories(qv_services
   PUBLIC "${CMAKE_CURRENT_LIST_DIR}"
   PRIVATE "${QV_GIT_VERSION_DIR}")
-target_link_libraries(qv_services PUBLIC qv_widgets Qt5::Network)
+target_link_libraries(qv_services PUBLIC qv_widgets qv_ipc Qt5::Network)
 rotavue_warnings(qv_services)
 
 if(ROTAVUE_TESTS)
   add_subdirectory(tests/services)
+endif()
+if(ROTAVUE_FUZZ)
+  add_subdirectory(fuzz)
 endif()
