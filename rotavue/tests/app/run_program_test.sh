@@ -1,0 +1,77 @@
+#!/bin/sh
+# Starts the real program with a settings folder of its own and checks its first output line;
+#     run_program_test.sh offscreen <rotavue>
+#     run_program_test.sh x11 <rotavue> <x11_close_window>      (on a private X server)
+# Offscreen it must stay up until stopped; under X it must close on a window close request,
+# exit 0 and leave the option keys in its settings file.
+set -u
+mode=$1
+program=$2
+home=$(mktemp -d) || exit 1
+trap 'rm -rf "$home"' EXIT
+mkdir -m 700 "$home/runtime"
+export XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime"
+settings="$XDG_CONFIG_HOME/Quorvane/Rotavue v2.conf"
+out="$home/out.txt"
+
+"$program" >"$out" 2>"$home/err.txt" &
+pid=$!
+
+# Waits (up to 30 s) until the first line has been written.
+tries=0
+until [ -s "$out" ] && grep -q . "$out"; do
+  if ! kill -0 "$pid" 2>/dev/null || [ "$tries" -ge 600 ]; then
+    echo "the program wrote nothing; standard error:"; cat "$home/err.txt"
+    kill "$pid" 2>/dev/null
+    exit 1
+  fi
+  sleep 0.05
+  tries=$((tries + 1))
+done
+first=$(head -n 1 "$out")
+if [ "$first" != "Info: Loading application config :/config/default.json" ]; then
+  echo "unexpected first line: $first"
+  kill "$pid" 2>/dev/null
+  exit 1
+fi
+
+if [ "$mode" = offscreen ]; then
+  sleep 1
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "the program ended by itself"; cat "$home/err.txt"; exit 1
+  fi
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null
+  echo "offscreen: started, first line right"
+  exit 0
+fi
+
+# Under X: close the window as a window manager would, once it is mapped.
+closer=$3
+tries=0
+until "$closer" "Rotavue v2" 2>/dev/null; do
+  if [ "$tries" -ge 600 ]; then
+    echo "no window named \"Rotavue v2\" appeared"; kill "$pid"; exit 1
+  fi
+  sleep 0.05
+  tries=$((tries + 1))
+done
+tries=0
+while kill -0 "$pid" 2>/dev/null; do
+  if [ "$tries" -ge 600 ]; then
+    echo "the program did not end after the close request"; kill -KILL "$pid"; exit 1
+  fi
+  sleep 0.05
+  tries=$((tries + 1))
+done
+wait "$pid"
+status=$?
+if [ "$status" -ne 0 ]; then
+  echo "exit status $status"; cat "$home/err.txt"; exit 1
+fi
+for key in images_horizontal output_full_height show_drag_to_spin as_speed export_folder export_name; do
+  if ! grep -q "^$key=" "$settings"; then
+    echo "the settings file lacks $key:"; cat "$settings"; exit 1
+  fi
+done
+echo "x11: started, closed on request, exit 0, settings written"
