@@ -81,6 +81,19 @@ TEST(ControlIcons, WhatTheButtonsFolderLacksIsTheBuiltInIcon) {
     EXPECT_EQ(result.sizes.at("drag_to_spin.png").width, 95);
 }
 
+TEST(ControlIcons, WithoutAButtonsFolderNothingIsTakenFromTheWorkingFolder) {
+    icon_folders f;
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(f.buttons));  // holds a play.png of 32 × 32
+    icon_step_inputs in = f.inputs();
+    in.buttons_folder = buttons_folder(QString(), false);
+    const icon_step_result result = export_control_icons(in);
+    QDir::setCurrent(working);
+    EXPECT_TRUE(result.failures.isEmpty());
+    EXPECT_EQ(file_bytes(f.target + "play.png"), file_bytes(built_in_image("play.png")));
+    EXPECT_EQ(result.sizes.at("play.png").width, 24);
+}
+
 TEST(ControlIcons, EmbeddedIconsAreTheBuiltInOnesAsDataAddresses) {
     icon_folders f;
     write_png(f.target + "play.png", {5, 5}, Qt::red);  // an earlier export's icon goes

@@ -250,8 +250,7 @@ TEST(ExportRoad, CentralDescriptionReadsBackAsJsonInAGermanLocale) {
     const run r = export_into(s, request);
     std::setlocale(LC_NUMERIC, restore.c_str());
     ASSERT_TRUE(r.outcome.ok()) << r.outcome.summary().toStdString();
-    if (!german)
-        GTEST_LOG_(WARNING) << "de_DE.UTF-8 is not installed: the description was written in the C locale";
+    ASSERT_TRUE(german) << "de_DE.UTF-8 is not installed (scripts/install-deps.sh installs it)";
 
     const QString description = s.path("out/spin/qv_rotavue.json");
     EXPECT_TRUE(file_bytes(description).contains("\"x\": 0.500000")) << file_bytes(description).toStdString();
