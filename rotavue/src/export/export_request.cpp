@@ -36,12 +36,15 @@ export_settings read_export_settings(const QSettings& settings) {
     s.settings_buttons_path = text("settings_buttons_path");
     s.path_save = optional_text(settings, QStringLiteral("path_save"));
     s.photo_path = optional_text(settings, QStringLiteral("photo_path"));
-    // The number is part of every name in the viewer's script: a stored value that is no
-    // positive number (or leaves no room for the next one) starts the count again.
     bool ok = false;
     const int id = settings.value(QStringLiteral("rotavue_id"), 1).toInt(&ok);
-    s.rotavue_id = ok && id >= 1 && id < std::numeric_limits<int>::max() ? id : 1;
+    s.rotavue_id = usable_export_number(ok ? id : 0);
     return s;
+}
+
+int usable_export_number(int stored) {
+    // The number is part of every name in the viewer's script.
+    return stored >= 1 && stored < std::numeric_limits<int>::max() ? stored : 1;
 }
 
 }  // namespace spin_export

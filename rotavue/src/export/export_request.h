@@ -71,6 +71,10 @@ struct export_settings {
 // Reads the keys above with their defaults.
 export_settings read_export_settings(const QSettings& settings);
 
+// The export number as the viewer's names can carry it: a stored value that is no positive
+// number, or leaves no room for the next one, starts the count again at 1.
+int usable_export_number(int stored);
+
 // The feature flags of the application configuration the export reads.
 struct config_flags {
     bool enable_use_central = false;

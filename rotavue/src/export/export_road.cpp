@@ -251,7 +251,7 @@ export_outcome run_export(export_request request, export_host& host) {
     plan.folder = *chosen;
     plan.image_folder = plan.folder + plan.name + QLatin1Char('/');
     out.output_folder = plan.folder;
-    plan.id = s.rotavue_id;
+    plan.id = usable_export_number(s.rotavue_id);
     for (const QString& needed : {plan.folder, plan.image_folder})
         if (!QDir().mkpath(needed))
             return stop(out, translated("Can't create the folder %1.").arg(needed));
