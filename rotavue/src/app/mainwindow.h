@@ -12,6 +12,7 @@
 #include <model/hotspot.h>
 #include <sizes/image_size.h>
 #include <tasks/gui_task_queue.h>
+#include <thumbnails/unreadable_files.h>
 
 #include <lfgui/qt_hybrid.h>
 #include <qv/app_nap.h>
@@ -39,6 +40,7 @@ class QLabel;
 class QPainter;
 class QTextEdit;
 class output_capture;
+class spin_grid;
 
 namespace qv {
 class button_dark;
@@ -51,6 +53,7 @@ class radio;
 class textedit;
 class view_widget;
 class widget_box_scrollable;
+class widget_thumbnail;
 }  // namespace qv
 
 class MainWindow : public QMainWindow {
@@ -146,16 +149,47 @@ public:
     void load_settings();
     void save_settings();
 
-    // ---- Intake: mainwindow_intake.cpp (issue 14) ----
+    // ---- Intake: mainwindow_intake.cpp ----
     void add_files_or_folders(const QStringList& paths);
     void get_folder_name_from_loaded_images();
     void open_photos_clicked();
     void reset_clicked();
+    void append_image(const QString& path);
+    // Sorts the list in natural order, drops repeated paths and empties the thumbnail cache.
+    void sort_and_deduplicate_images();
+    // A folder adds what scan_dir finds in it, anything else is added as it is.
+    void append_folder_or_file(const QString& path);
+    // The export name from the first photograph's folder, when "Get name from source" is on.
+    void take_folder_name_if_wanted();
+    // Logs, and unless a remote peer is connected shows, why an export-folder marker is ignored.
+    void report_refused_export_folder(const QString& marker);
 
-    // ---- Thumbnails, preview and navigation: mainwindow_thumbnails.cpp (issue 14) ----
+    // ---- Thumbnails, preview and navigation: mainwindow_thumbnails.cpp ----
     void update_labels();
     void next_column();
     void previous_column();
+    // Brings the strip in step with the current row; rebuilt only when its tiles differ.
+    void update_thumbnails();
+    void thumbnail_clicked(int column, qv::widget_thumbnail* tile);
+    void show_preview(const QString& path);
+    // The worker's job for one path; it posts apply_thumbnail into the task queue.
+    void load_thumbnail(const QString& path);
+    // GUI thread, inside the queue's drain.
+    void apply_thumbnail(const QString& path, const QImage& image);
+    void row_up_clicked();
+    void row_down_clicked();
+    void row_field_edited();
+    void paint_row_up_button(QPainter& painter);
+    void paint_row_down_button(QPainter& painter);
+    // The image list as a grid of the columns field's count.
+    spin_grid grid() const;
+    // The first tile of the strip that stands for `path`, or null.
+    qv::widget_thumbnail* tile_of(const QString& path) const;
+    // A row button's move (spin_grid::row_up or row_down), then the refresh.
+    void move_row(int (spin_grid::*move)(int) const);
+    // An arrow key's move within the row (spin_grid::next_column or previous_column), the
+    // refresh, then the selection of the new column's tile if the row has one.
+    void move_column(int (spin_grid::*move)(int, int) const);
 
     // ---- Export: mainwindow_export.cpp (issue 16) ----
     // The export: reads the option panel and the settings into a request, checks it, sorts the
@@ -302,6 +336,8 @@ public:
     bool export_running = false;
     std::vector<std::function<void()>> actions_after_export;
     spin_export::export_outcome last_export;
+    // Files that did not load: tried and reported once, until the list is reset.
+    unreadable_files unreadable;
 
 private:
     bool built = false;

@@ -1,32 +1,18 @@
 // The natural path order of the image list.
 #include "intake/image_order.h"
 
-#include <QCollator>
+#include "intake/natural_collator.h"
+
 #include <QCollatorSortKey>
-#include <QLocale>
 
 #include <algorithm>
 #include <cstddef>
 
-namespace {
-
-// The system locale's collator in numeric mode. Qt's C locale collates by code points and has no
-// numeric mode, so a system without a locale (LANG unset, "C" or "POSIX") sorts as English does.
-QCollator natural_collator() {
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English);
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    return collator;
-}
-
-}  // namespace
-
 void sort_and_deduplicate(std::vector<image_entry>& images) {
     if (images.size() < 2)
         return;
-    const QCollator collator = natural_collator();
+    // Qt's default: case-sensitive, punctuation significant.
+    const QCollator collator = natural_collator(Qt::CaseSensitive);
     struct keyed {
         QCollatorSortKey key;
         std::size_t index;

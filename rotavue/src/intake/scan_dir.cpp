@@ -1,8 +1,12 @@
 // scan_dir: a folder's photographs, subfolders inline.
 #include "intake/scan_dir.h"
 
+#include "intake/natural_collator.h"
+
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -20,8 +24,14 @@ QStringList scan_dir(const QString& folder, bool recursive) {
     QDir::Filters filters = QDir::Files | QDir::Readable | QDir::NoDotAndDotDot | QDir::NoSymLinks;
     if (recursive)
         filters |= QDir::AllDirs;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(image_name_patterns, filters, QDir::Name | QDir::IgnoreCase);
+    QFileInfoList entries = QDir(folder).entryInfoList(image_name_patterns, filters, QDir::NoSort);
+    // Name order ignoring case, numbers by value, so a folder given on the command line (which
+    // is not sorted afterwards) shows "img2" before "img10" too.
+    const QCollator collator = natural_collator(Qt::CaseInsensitive);
+    std::sort(entries.begin(), entries.end(), [&collator](const QFileInfo& a, const QFileInfo& b) {
+        const int order = collator.compare(a.fileName(), b.fileName());
+        return order != 0 ? order < 0 : a.fileName() < b.fileName();
+    });
     for (const QFileInfo& entry : entries) {
         if (entry.isDir())
             found += scan_dir(entry.absoluteFilePath(), recursive);

@@ -4,6 +4,7 @@
 
 #include <qv/button_dark.h>
 #include <qv/label.h>
+#include <qv/lineedit.h>
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -106,9 +107,16 @@ TEST_F(mainwindow, output_waits_while_the_log_window_has_the_focus) {
 
 TEST_F(mainwindow, shortcuts_click_their_buttons_also_while_hidden) {
     MainWindow window;
+    // Three rows, the middle one shown: both row buttons lead somewhere, so neither is disabled.
+    for (int i = 0; i < 12; ++i)
+        window.append_image(QString("/nowhere/%1.jpg").arg(i));
+    window.columns_field->setText("5");
+    window.current_row = 1;
+    window.update_labels();
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(wait_until([&] { return window.row_up_button->isEnabled() && window.row_down_button->isEnabled(); }));
     int pipette = 0, remove = 0, up = 0, down = 0;
     ASSERT_NE(window.pipette_button, nullptr);
     ASSERT_FALSE(window.pipette_button->isVisible());

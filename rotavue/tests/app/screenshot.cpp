@@ -1,25 +1,62 @@
 // Renders the main window at its start size, and the settings dialog, into PNG files:
 //     mainwindow_screenshot <folder> <name prefix>
-// writes <folder>/<prefix>_mainwindow.png and <folder>/<prefix>_settings.png, and the export's
+// writes <folder>/<prefix>_mainwindow.png and <folder>/<prefix>_settings.png, the export's
 // busy overlay and its box after an export that could not write everything
-// (<prefix>_export_overlay.png, <prefix>_export_failed.png). The settings store is a temporary
-// one, so the window shows the defaults.
+// (<prefix>_export_overlay.png, <prefix>_export_failed.png), and <prefix>_photos.png: the window
+// with twelve photographs in five columns (the first row's tiles, the row arrows, the third
+// photograph in the preview). The settings store is a temporary one, so the window shows the
+// defaults.
 #include <app/application.h>
 #include <app/dialog_settings.h>
 #include <app/mainwindow.h>
 
+#include <qv/clickable_label.h>
 #include <qv/lineedit.h>
 #include <qv/radio.h>
+#include <qv/widget_box_scrollable.h>
+#include <qv/widget_thumbnail.h>
 
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
+
+namespace {
+
+// Twelve steps around a turntable: a box whose lit face turns with the table, on a grey backdrop.
+QStringList write_turntable_photos(const QString& folder) {
+    QStringList paths;
+    for (int step = 0; step < 12; ++step) {
+        QImage photo(1200, 800, QImage::Format_RGB32);
+        photo.fill(QColor(214, 214, 210));
+        QPainter painter(&photo);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(120, 120, 116));
+        painter.drawEllipse(QRectF(300, 600, 600, 120));
+        const double angle = step * 30.0 * M_PI / 180.0;
+        const double front = 260 * std::abs(std::cos(angle));
+        const double side = 260 * std::abs(std::sin(angle));
+        painter.setBrush(QColor(196, 64, 40));
+        painter.drawRect(QRectF(600 - (front + side) / 2, 220, front, 420));
+        painter.setBrush(QColor(132, 40, 26));
+        painter.drawRect(QRectF(600 - (front + side) / 2 + front, 220, side, 420));
+        painter.end();
+        const QString path = folder + QStringLiteral("/turntable_%1.jpg").arg(step + 1);
+        if (photo.save(path, "JPG", 90))
+            paths += path;
+    }
+    return paths;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc < 3) {
@@ -81,6 +118,28 @@ int main(int argc, char* argv[]) {
         });
         grab_box.start(50);
         window.save();
+        window.close();
+    }
+    {
+        const QStringList photos = write_turntable_photos(private_home.path());
+        MainWindow window;
+        window.columns_field->setText(QStringLiteral("5"));
+        window.rows_field->setText(QStringLiteral("3"));
+        window.add_files_or_folders(photos);
+        window.show();
+        // The thumbnails come from the worker through the task queue.
+        const auto all_shown = [&window] {
+            for (QWidget* tile : window.thumbnail_strip->widgets)
+                if (static_cast<qv::widget_thumbnail*>(tile)->image_label->pixmap(Qt::ReturnByValue).isNull())
+                    return false;
+            return !window.thumbnail_strip->widgets.empty();
+        };
+        for (int waited = 0; !all_shown() && waited < 20000; waited += 20)
+            QTest::qWait(20);
+        if (window.thumbnail_strip->widgets.size() > 2)
+            emit static_cast<qv::widget_thumbnail*>(window.thumbnail_strip->widgets[2])->image_label->clicked();
+        QTest::qWait(100);
+        saved = photos.size() == 12 && window.grab().save(folder + QStringLiteral("/%1_photos.png").arg(prefix)) && saved;
         window.close();
     }
     if (!saved)

@@ -44,6 +44,13 @@ TEST_F(ScanDir, TakesTheSixPatternsInAnyCaseAndNothingElse) {
     EXPECT_EQ(scanned(root.path()), QStringList({"a.JPG", "b.Png", "c.jpeg", "d.TIF", "e.tiff", "f.bmp"}));
 }
 
+TEST_F(ScanDir, NamesComeInNaturalOrderIgnoringCase) {
+    for (const char* name : {"img10.jpg", "img2.jpg", "IMG1.jpg", "img1a.jpg", "shot 9.png", "Shot 10.png"})
+        touch(name);
+    EXPECT_EQ(scanned(root.path()),
+              QStringList({"IMG1.jpg", "img1a.jpg", "img2.jpg", "img10.jpg", "shot 9.png", "Shot 10.png"}));
+}
+
 TEST_F(ScanDir, SubfoldersStandInlineWhereTheirNameFallsIgnoringCase) {
     for (const char* name : {"B.jpg", "a.jpg", "m.jpg", "K/z.jpg", "K/b.jpg", "K/deeper/x.jpg", "c/y.png",
                              "empty.folder/readme.txt"})

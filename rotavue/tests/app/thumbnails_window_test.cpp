@@ -1,0 +1,298 @@
+// The thumbnail strip, the preview and the moves through rows and columns in the window.
+#include "app_test_support.h"
+#include "fixtures.h"
+#include "window_photos.h"
+
+#include <thumbnails/thumbnail_image.h>
+
+#include <qv/button_dark.h>
+#include <qv/clickable_label.h>
+#include <qv/graphics_view.h>
+#include <qv/lineedit.h>
+#include <qv/view_widget.h>
+#include <qv/widget_box_scrollable.h>
+#include <qv/widget_thumbnail.h>
+
+#include <QDir>
+#include <QTextEdit>
+
+#include <mutex>
+
+namespace {
+
+using app_test::wait_until;
+using app_test::window_test;
+using window_photos::write_photo;
+
+qv::widget_thumbnail* tile_at(const MainWindow& window, std::size_t column) {
+    return static_cast<qv::widget_thumbnail*>(window.thumbnail_strip->widgets.at(column));
+}
+
+QStringList captions_of(const MainWindow& window, bool numbers) {
+    QStringList captions;
+    for (std::size_t i = 0; i < window.thumbnail_strip->widgets.size(); ++i)
+        captions += numbers ? tile_at(window, i)->top_label->text() : tile_at(window, i)->bottom_label->text();
+    return captions;
+}
+
+QPixmap pixmap_of(const qv::widget_thumbnail* tile) {
+    return tile->image_label->pixmap(Qt::ReturnByValue);
+}
+
+// Which tile carries the selection frame; -1 for none.
+int highlighted_column(const MainWindow& window) {
+    int found = -1;
+    for (std::size_t i = 0; i < window.thumbnail_strip->widgets.size(); ++i)
+        if (tile_at(window, i)->styleSheet().contains("solid white")) {
+            EXPECT_EQ(found, -1) << "two tiles are highlighted";
+            found = int(i);
+        }
+    return found;
+}
+
+bool every_tile_has_its_picture(const MainWindow& window) {
+    for (QWidget* tile : window.thumbnail_strip->widgets)
+        if (pixmap_of(static_cast<qv::widget_thumbnail*>(tile)).isNull())
+            return false;
+    return true;
+}
+
+class thumbnails : public window_test {
+protected:
+    void SetUp() override {
+        window_test::SetUp();
+        ASSERT_TRUE(folder.isValid());
+    }
+    QString path(const QString& name) const { return folder.filePath(name); }
+
+    // A folder of `count` photographs p01.jpg … in the window, in `columns` columns; the window
+    // is shown.
+    void load_photos(MainWindow& window, int count, int columns) {
+        QDir(folder.path()).mkdir("photos");
+        for (int i = 1; i <= count; ++i)
+            write_photo(path(QString("photos/p%1.jpg").arg(i, 2, 10, QLatin1Char('0'))), 64, 48,
+                        QColor(10 * i, 100, 200));
+        window.columns_field->setText(QString::number(columns));
+        window.add_files_or_folders({path("photos")});
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // Presses a key the way the user does: the window's application-wide shortcuts take it.
+    void press(MainWindow& window, Qt::Key key) {
+        QApplication::setActiveWindow(&window);
+        QTest::keyClick(&window, key);
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(thumbnails, twelve_photographs_in_five_columns_are_shown_row_by_row) {
+    MainWindow window;
+    load_photos(window, 12, 5);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // Nothing was chosen yet: the first photograph is shown.
+    EXPECT_EQ(highlighted_column(window), 0);
+    EXPECT_EQ(window.preview_image.size(), QSize(64, 48));
+    EXPECT_EQ(window.row_field->text(), "1");
+    EXPECT_EQ(captions_of(window, true), QStringList({"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(captions_of(window, false), QStringList({"p01.jpg", "p02.jpg", "p03.jpg", "p04.jpg", "p05.jpg"}));
+    ASSERT_TRUE(wait_until([&] { return window.row_up_button->isEnabled() && !window.row_down_button->isEnabled(); }));
+
+    press(window, Qt::Key_Up);
+    EXPECT_EQ(window.row_field->text(), "2");
+    EXPECT_EQ(captions_of(window, false), QStringList({"p06.jpg", "p07.jpg", "p08.jpg", "p09.jpg", "p10.jpg"}));
+    ASSERT_TRUE(wait_until([&] { return window.row_up_button->isEnabled() && window.row_down_button->isEnabled(); }));
+
+    press(window, Qt::Key_Up);
+    EXPECT_EQ(window.row_field->text(), "3");
+    EXPECT_EQ(captions_of(window, true), QStringList({"1", "2"}));
+    EXPECT_EQ(captions_of(window, false), QStringList({"p11.jpg", "p12.jpg"}));
+    // The last row: the up button leads nowhere and goes grey; the down button leads to row 2.
+    ASSERT_TRUE(wait_until([&] { return !window.row_up_button->isEnabled() && window.row_down_button->isEnabled(); }));
+    press(window, Qt::Key_Up);
+    EXPECT_EQ(window.current_row, 2);
+
+    // Columns wrap within the short row.
+    emit tile_at(window, 1)->image_label->clicked();
+    EXPECT_EQ(highlighted_column(window), 1);
+    press(window, Qt::Key_Right);
+    EXPECT_EQ(window.active_column, 0);
+    EXPECT_EQ(highlighted_column(window), 0);
+    press(window, Qt::Key_Left);
+    EXPECT_EQ(window.active_column, 1);
+    EXPECT_EQ(highlighted_column(window), 1);
+
+    press(window, Qt::Key_Down);
+    EXPECT_EQ(window.row_field->text(), "2");
+    // The column survives the row change: the same column of the new row is selected.
+    EXPECT_EQ(highlighted_column(window), 1);
+    EXPECT_EQ(window.preview_image.size(), QSize(64, 48));
+}
+
+TEST_F(thumbnails, a_row_too_short_for_the_selected_column_shows_nothing_until_a_column_is_chosen) {
+    MainWindow window;
+    load_photos(window, 12, 5);
+    window.current_row = 1;
+    window.update_labels();
+    emit tile_at(window, 3)->image_label->clicked();
+    ASSERT_FALSE(window.preview_image.isNull());
+
+    window.row_up_button->click();
+    EXPECT_EQ(window.thumbnail_strip->widgets.size(), 2u);
+    EXPECT_EQ(highlighted_column(window), -1);
+    EXPECT_TRUE(window.preview_image.isNull());
+
+    window.next_column();
+    EXPECT_EQ(window.active_column, 0);
+    EXPECT_EQ(highlighted_column(window), 0);
+    EXPECT_FALSE(window.preview_image.isNull());
+}
+
+TEST_F(thumbnails, the_row_field_takes_row_numbers_and_rewrites_what_is_no_number) {
+    MainWindow window;
+    load_photos(window, 12, 5);
+    const std::pair<const char*, const char*> typed[] = {{"3", "3"},  {"0", "1"},   {"-4", "1"},
+                                                         {"99", "3"}, {"abc", "3"}, {"2", "2"}};
+    for (const auto& [text, shown] : typed) {
+        window.row_field->setText(text);
+        emit window.row_field->editingFinished();
+        EXPECT_EQ(window.row_field->text(), shown) << text;
+    }
+    EXPECT_EQ(window.current_row, 1);
+}
+
+TEST_F(thumbnails, without_columns_there_are_no_tiles_and_the_row_keys_do_nothing) {
+    MainWindow window;
+    load_photos(window, 4, 2);
+    ASSERT_EQ(window.thumbnail_strip->widgets.size(), 2u);
+    const int column = window.active_column;
+    window.columns_field->setText("none");
+    EXPECT_TRUE(window.thumbnail_strip->widgets.empty());
+    EXPECT_TRUE(window.preview_image.isNull());
+    window.row_up_button->click();
+    window.next_column();
+    window.previous_column();
+    EXPECT_EQ(window.current_row, 0);
+    EXPECT_EQ(window.active_column, column);
+}
+
+TEST_F(thumbnails, thumbnails_come_from_the_worker_and_other_rows_from_the_cache) {
+    MainWindow window;
+    load_photos(window, 8, 4);
+    ASSERT_TRUE(wait_until([&] { return window.thumbnail_cache.size() == 8 && every_tile_has_its_picture(window); }));
+    // 64 × 48 is 4:3: the thumbnail fills the box's height.
+    EXPECT_EQ(pixmap_of(tile_at(window, 0)).size(), QSize(106, 80));
+    // Every photograph was queued, not only the row shown: the next row needs no job.
+    window.row_up_button->click();
+    EXPECT_TRUE(every_tile_has_its_picture(window));
+}
+
+TEST_F(thumbnails, photographs_added_behind_the_row_shown_leave_the_strip_alone) {
+    MainWindow window;
+    load_photos(window, 3, 3);
+    ASSERT_TRUE(wait_until([&] { return window.thumbnail_cache.size() == 3 && window.worker_pool.idle(); }));
+    const std::vector<QWidget*> tiles = window.thumbnail_strip->widgets;
+    write_photo(path("z1.jpg"));
+    write_photo(path("z2.jpg"));
+    window.add_files_or_folders({path("z1.jpg"), path("z2.jpg")});
+    EXPECT_EQ(window.thumbnail_strip->widgets, tiles);
+    EXPECT_TRUE(window.worker_pool.idle());
+    // Row 2 holds the new ones: its tiles are built and their thumbnails queued. (The button
+    // takes its state from the list when it is painted next.)
+    ASSERT_TRUE(wait_until([&] { return window.row_up_button->isEnabled(); }));
+    window.row_up_button->click();
+    EXPECT_EQ(captions_of(window, false), QStringList({"z1.jpg", "z2.jpg"}));
+    EXPECT_TRUE(wait_until([&] { return every_tile_has_its_picture(window); }));
+}
+
+TEST_F(thumbnails, deep_camera_raw_and_unreadable_files_get_pictures_and_the_failure_is_logged_once) {
+    qv::freeimage_bitmap deep(FreeImage_AllocateT(FIT_RGB16, 64, 48));
+    fixtures::save(deep.get(), FIF_PNG, path("a_deep.png"));
+    fixtures::write_dng(path("b_shot.dng"), 64, 48, [](int, int) { return std::array<float, 3>{0.6f, 0.2f, 0.1f}; });
+    fixtures::write_file(path("c_notes.jpg"), std::string("not a photograph"));
+
+    MainWindow window;
+    window.columns_field->setText("4");
+    window.add_files_or_folders({path("a_deep.png"), path("b_shot.dng"), path("c_notes.jpg")});
+    window.show();
+    ASSERT_TRUE(wait_until([&] { return window.thumbnail_cache.size() == 3; }, 60000));
+    const QImage no_preview = no_preview_image();
+    EXPECT_NE(window.thumbnail_cache.at(path("a_deep.png")), no_preview);
+    EXPECT_NE(window.thumbnail_cache.at(path("b_shot.dng")), no_preview);
+    EXPECT_EQ(window.thumbnail_cache.at(path("c_notes.jpg")), no_preview);
+    EXPECT_EQ(tile_at(window, 2)->bottom_label->text(), "c_notes.jpg");
+    EXPECT_EQ(pixmap_of(tile_at(window, 2)).size(), QSize(thumbnail_width, thumbnail_height));
+
+    for (std::size_t column : {0u, 1u}) {
+        emit tile_at(window, column)->image_label->clicked();
+        EXPECT_EQ(window.preview_image.size(), QSize(64, 48)) << column;
+    }
+    // Clicking it, and the new thumbnail round of the rebuilt row after another sort, try the
+    // file no more.
+    emit tile_at(window, 2)->image_label->clicked();
+    EXPECT_TRUE(window.preview_image.isNull());
+    write_photo(path("d.jpg"));
+    window.add_files_or_folders({path("d.jpg")});
+    ASSERT_TRUE(wait_until([&] { return window.thumbnail_cache.size() == 4 && window.worker_pool.idle(); }, 60000));
+
+    const QString report = "Can't load " + path("c_notes.jpg");
+    ASSERT_TRUE(wait_until([&] {
+        window.pump_log();
+        return window.log_window->toPlainText().contains(report);
+    }));
+    QTest::qWait(200);  // let any late line arrive
+    window.pump_log();
+    EXPECT_EQ(window.log_window->toPlainText().count(report), 1) << window.log_window->toPlainText().toStdString();
+}
+
+TEST_F(thumbnails, names_that_look_like_markup_are_shown_as_they_are) {
+    const QString name = "<b>x<.b>&amp;.jpg";
+    write_photo(path(name));
+    MainWindow window;
+    window.columns_field->setText("1");
+    window.add_files_or_folders({path(name)});
+    ASSERT_EQ(window.thumbnail_strip->widgets.size(), 1u);
+    EXPECT_EQ(tile_at(window, 0)->bottom_label->text(), name);
+    EXPECT_EQ(tile_at(window, 0)->bottom_label->textFormat(), Qt::PlainText);
+}
+
+TEST_F(thumbnails, the_preview_of_a_rebuilt_row_loads_after_the_queue_is_unlocked) {
+    MainWindow window;
+    load_photos(window, 6, 3);
+    emit tile_at(window, 1)->image_label->clicked();
+    // Whatever runs while a photograph is handed to the view (an event loop among it) must find
+    // the task queue's mutex free; the drain takes it.
+    int checked = 0;
+    window.view_widget->view->zoom_hook = [&](float) {
+        if (window.preview_image.isNull())
+            return;
+        ++checked;
+        const bool free = window.task_queue.mutex.try_lock();
+        EXPECT_TRUE(free);
+        if (free)
+            window.task_queue.mutex.unlock();
+    };
+    window.row_up_button->click();  // rebuilds the strip and reselects column 1
+    EXPECT_EQ(highlighted_column(window), 1);
+    EXPECT_EQ(checked, 1);
+}
+
+TEST_F(thumbnails, closing_with_hundreds_of_thumbnail_jobs_queued_ends_cleanly) {
+    QDir(folder.path()).mkdir("many");
+    write_photo(path("many/000.jpg"), 640, 480);
+    for (int i = 1; i < 300; ++i)
+        ASSERT_TRUE(QFile::copy(path("many/000.jpg"), path(QString("many/%1.jpg").arg(i, 3, 10, QLatin1Char('0')))));
+    auto window = std::make_unique<MainWindow>();
+    window->columns_field->setText("300");
+    window->add_files_or_folders({path("many")});
+    {
+        const std::lock_guard<std::mutex> lock(window->worker_pool.mutex);
+        EXPECT_GT(window->worker_pool.tasks.size(), 100u);
+    }
+    window->close();
+    window.reset();  // the queued jobs are dropped; a running one posts into a queue that goes
+    QTest::qWait(250);
+}
+
+}  // namespace
