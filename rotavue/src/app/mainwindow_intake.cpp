@@ -1,5 +1,6 @@
 // MainWindow: photographs entering the image list: drops, the "Open Photos" dialog, paths handed
-// over by the system or a remote command (with the marker files), and the reset.
+// over by the system or a remote command (with the marker files), and the reset. While an export
+// runs (it lets events through), each of them waits for its end.
 #include <app/mainwindow.h>
 
 #include <intake/folder_name.h>
@@ -50,21 +51,31 @@ void MainWindow::take_folder_name_if_wanted() {
 
 void MainWindow::dropEvent(QDropEvent* e) {
     const QMimeData* data = e->mimeData();
-    if (data != nullptr && data->hasUrls()) {
-        for (const QUrl& url : data->urls()) {
-            const QString path = url.toLocalFile();
-            if (!path.isEmpty())  // not a file address
+    const bool has_urls = data != nullptr && data->hasUrls();
+    QStringList paths;
+    if (has_urls)
+        for (const QUrl& url : data->urls())
+            if (!url.toLocalFile().isEmpty())  // else no file address
+                paths += url.toLocalFile();
+    // The drop's data is gone once the event is handled; what it named waits for a running export.
+    run_after_export([this, has_urls, paths] {
+        if (has_urls) {
+            for (const QString& path : paths)
                 append_folder_or_file(path);
+            sort_and_deduplicate_images();
+            update_labels();
         }
-        sort_and_deduplicate_images();
-        update_labels();
-    }
-    check_image_count();
-    update();
-    take_folder_name_if_wanted();
+        check_image_count();
+        update();
+        take_folder_name_if_wanted();
+    });
 }
 
 void MainWindow::open_photos_clicked() {
+    if (export_running) {
+        run_after_export([this] { open_photos_clicked(); });
+        return;
+    }
     const QString key = QStringLiteral("path_images");
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QLatin1Char('/');
     const QStringList chosen =
@@ -85,6 +96,10 @@ void MainWindow::open_photos_clicked() {
 }
 
 void MainWindow::add_files_or_folders(const QStringList& paths) {
+    if (export_running) {
+        run_after_export([this, paths] { add_files_or_folders(paths); });
+        return;
+    }
     for (const QString& path : paths) {
         const intake_path what = classify_intake_path(path);
         switch (what.kind) {
@@ -132,6 +147,10 @@ void MainWindow::report_refused_export_folder(const QString& marker) {
 }
 
 void MainWindow::reset_clicked() {
+    if (export_running) {
+        run_after_export([this] { reset_clicked(); });
+        return;
+    }
     {
         const std::lock_guard<std::mutex> lock(task_queue.mutex);
         images.clear();

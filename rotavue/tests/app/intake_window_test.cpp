@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -117,10 +118,15 @@ TEST_F(intake, markers_act_and_are_never_added) {
     ASSERT_TRUE(window.export_folder_override.has_value());
     EXPECT_EQ(*window.export_folder_override, path("out/a"));
 
-    // Export: one row with every photograph as a column.
+    // Export: one row with every photograph as a column, into the marker's folder; the
+    // override holds for that one export only.
     window.add_files_or_folders({"/x/export.QV-AUTO-EXEC"});
     EXPECT_EQ(window.rows_field->text(), "1");
     EXPECT_EQ(window.columns_field->text(), "3");
+    EXPECT_TRUE(window.last_export.ok()) << window.last_export.summary().toStdString();
+    EXPECT_EQ(window.output_folder, path("out/a/"));
+    EXPECT_TRUE(QFile::exists(path("out/a/rotavue.html")));
+    EXPECT_FALSE(window.export_folder_override.has_value());
 
     // "reset" only in lower case; any other base name does nothing.
     window.add_files_or_folders({"/x/Reset.qv-auto-exec", "/x/other.qv-auto-exec"});
@@ -130,6 +136,32 @@ TEST_F(intake, markers_act_and_are_never_added) {
     EXPECT_EQ(resets, 1);
     EXPECT_TRUE(window.images.empty());
     EXPECT_TRUE(window.thumbnail_strip->widgets.empty());
+}
+
+TEST_F(intake, photographs_and_a_reset_that_arrive_during_an_export_wait_for_its_end) {
+    QDir(folder.path()).mkpath("photos");
+    for (int i = 1; i <= 2; ++i)
+        write_photo(path(QString("photos/%1.jpg").arg(i)));
+    write_photo(path("late.jpg"));
+    MainWindow window;
+    window.add_files_or_folders({path("out/spin.qv-export-dir"), path("photos")});
+    window.columns_field->setText("2");
+    window.rows_field->setText("1");
+    // Arrive while the export lets events through, as a drop or a remote command would.
+    std::size_t images_while_exporting = 0;
+    QTimer::singleShot(0, &window, [&] {
+        window.add_files_or_folders({path("late.jpg")});
+        window.reset_button->click();
+        images_while_exporting = window.images.size();
+    });
+    window.save();
+    EXPECT_EQ(images_while_exporting, 2u);
+    // The export wrote the two photographs it started with (small ones are copied whole).
+    EXPECT_TRUE(QFile::exists(path("out/spin/rotavue/0_1.jpg")))
+        << QDir(path("out/spin")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+    EXPECT_FALSE(QFile::exists(path("out/spin/rotavue/0_2.jpg")));
+    // Then, in order: the late photograph came, and the reset emptied the list.
+    EXPECT_TRUE(wait_until([&] { return !window.export_running && window.images.empty(); }));
 }
 
 TEST_F(intake, an_export_folder_marker_whose_name_is_no_folder_name_is_refused_with_a_message) {

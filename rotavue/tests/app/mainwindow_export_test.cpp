@@ -69,7 +69,9 @@ TEST_F(window_export, sorts_the_list_writes_the_spin_and_remembers_where) {
     EXPECT_TRUE(window.images[0].path.endsWith("/1.png"));
     EXPECT_TRUE(window.images[1].path.endsWith("/2.png"));
     EXPECT_TRUE(window.images[2].path.endsWith("/10.png"));
-    EXPECT_TRUE(window.thumbnail_cache.empty());
+    // The sort emptied the cache; the thumbnails the strip queued since may have come back.
+    const auto stale = window.thumbnail_cache.find(path("photos/1.png"));
+    EXPECT_TRUE(stale == window.thumbnail_cache.end() || stale->second.size() != QSize(1, 1));
 
     const QString folder = path("photos/ring/");
     EXPECT_EQ(window.output_folder, folder);
