@@ -13,7 +13,7 @@ qt5_add_resources(APP_CONFIG_RCC "${CMAKE_CURRENT_SOURCE_DIR}/src/app/config/app
 add_library(rotavue_app STATIC ${APP_SOURCES} ${APP_CONFIG_RCC})
 target_include_directories(rotavue_app PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
 target_link_libraries(rotavue_app PUBLIC
-  rotavue_intake rotavue_grid rotavue_thumbnails rotavue_log rotavue_tasks rotavue_sizes rotavue_frames rotavue_options rotavue_export rotavue_model rotavue_app_resources
+  rotavue_intake rotavue_grid rotavue_thumbnails rotavue_log rotavue_tasks rotavue_sizes rotavue_frames rotavue_options rotavue_export rotavue_remote rotavue_model rotavue_app_resources
   qv_services qv_widgets qv_image lfgui stk Qt5::Widgets)
 rotavue_warnings(rotavue_app)
 # The hotspot rules and the preset bundles.

@@ -3,6 +3,7 @@
 #include <app/mainwindow.h>
 
 #include <app/application_config.h>
+#include <intake/intake_path.h>
 #include <intake/scan_dir.h>
 #include <log/output_capture.h>
 #include <resources/app_resources.h>
@@ -31,6 +32,21 @@
 #include <iostream>
 
 namespace {
+
+bool is_marker_file(const QString& path) {
+    switch (classify_intake_path(path).kind) {
+    case intake_kind::folder:
+    case intake_kind::file:
+        return false;
+    case intake_kind::export_marker:
+    case intake_kind::reset_marker:
+    case intake_kind::ignored_marker:
+    case intake_kind::export_dir_marker:
+    case intake_kind::refused_export_dir:
+        break;
+    }
+    return true;
+}
 
 // The family a font file registers under, or `fallback` when it registered nothing.
 QString registered_family(int id, const QString& fallback) {
@@ -75,16 +91,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     if (arguments.size() >= 2 && arguments.at(1) == QLatin1String("--enable-remote")) {
         qDebug("Enabling IPC remote mode");
         std::cout << "Enabling IPC remote mode" << std::endl;
-        QGuiApplication::setApplicationDisplayName(QGuiApplication::applicationDisplayName() +
-                                                   QStringLiteral(" [Remote Mode]"));
-        ipc_server.register_callback(QStringLiteral("DoAction"),
-                                     [this](const qv::ipc::IPCFunctionArgsType& args) { ipc_do_action(args); });
-        ipc_server.register_callback(QStringLiteral("SetPath"),
-                                     [this](const qv::ipc::IPCFunctionArgsType& args) { ipc_set_path(args); });
-        ipc_server.register_callback(QStringLiteral("LoadFiles"),
-                                     [this](const qv::ipc::IPCFunctionArgsType& args) { ipc_load_files(args); });
-        if (!ipc_server.listen(QStringLiteral("qv.rotavue.ipc")))
-            qWarning("Remote control is off: the local server \"qv.rotavue.ipc\" could not be opened");
+        start_remote_control(QStringLiteral("qv.rotavue.ipc"));
     }
 
     // 7
@@ -234,6 +241,15 @@ void MainWindow::add_command_line_paths() {
         const QString& argument = arguments.at(i);
         if (argument.isEmpty())
             continue;  // QDir("") would be the working folder
+        if (is_marker_file(argument)) {
+            // A marker file opened with the program (as a file manager hands it over) acts as it
+            // does when handed over later, not as a photograph. It and the arguments after it take
+            // that road, in order, once the window runs: an export needs the event loop.
+            QStringList rest = arguments.mid(i);
+            rest.removeAll(QString());
+            QTimer::singleShot(0, this, [this, rest] { add_files_or_folders(rest); });
+            return;
+        }
         if (QDir(argument).exists()) {
             for (const QString& path : scan_dir(argument, true))
                 images.push_back(image_entry{path, {}});

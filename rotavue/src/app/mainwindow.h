@@ -201,14 +201,28 @@ public:
     // Runs `action` now when no export runs, else right after the running one has ended (a
     // remote command, a reset or new photographs never interleave with an export).
     void run_after_export(std::function<void()> action);
+    // Runs what waited for the last export, in order (from the event loop after its end).
+    void run_actions_after_export();
     // A box the export shows; logged instead while a remote peer is connected, so nothing modal
     // stands between a command and its reply.
     void show_export_message(const QString& text, bool critical);
 
-    // ---- Remote commands: mainwindow_remote.cpp (issue 17) ----
+    // ---- Remote commands: mainwindow_remote.cpp ----
+    // Remote mode (construction step 6): the title's " [Remote Mode]", the three commands, and
+    // the server listening on `server_name`.
+    void start_remote_control(const QString& server_name);
+    // The handlers the server calls; each command waits while an export runs.
     void ipc_do_action(const qv::ipc::IPCFunctionArgsType& args);
     void ipc_set_path(const qv::ipc::IPCFunctionArgsType& args);
     void ipc_load_files(const qv::ipc::IPCFunctionArgsType& args);
+    // Their bodies, run once no export runs.
+    void do_remote_action(const qv::ipc::IPCFunctionArgsType& args);
+    void do_remote_set_path(const qv::ipc::IPCFunctionArgsType& args);
+    // Runs `command` now, or after the running export and the commands already waiting for it.
+    void run_remote_command(std::function<void()> command);
+    // The export "DoAction" "Export" queued: save(), then "ActionDone" with its outcome.
+    void run_ipc_export();
+    void send_action_done(const qv::ipc::IPCFunctionArgsType& args);
 
     // ---- Hotspots: mainwindow_hotspots.cpp, mainwindow_hotspot_editor.cpp (issue 18) ----
     void hotspots_toggled();

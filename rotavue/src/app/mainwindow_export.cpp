@@ -64,11 +64,9 @@ public:
                 window->overlay->hide();
         });
         window_.export_running = false;
-        // Later, from the event loop: a waiting export runs after this one has returned.
-        std::vector<std::function<void()>> waiting;
-        waiting.swap(window_.actions_after_export);
-        for (std::function<void()>& action : waiting)
-            stk::qt::delayed_call(0, window, std::move(action));
+        // Later, from the event loop: what waits runs after this export has returned.
+        if (!window_.actions_after_export.empty())
+            stk::qt::delayed_call(0, window, [window] { window->run_actions_after_export(); });
     }
 
 private:
@@ -130,10 +128,20 @@ spin_export::export_request MainWindow::export_request_from_window() const {
 }
 
 void MainWindow::run_after_export(std::function<void()> action) {
-    if (export_running)
+    // Also behind what still waits from the last export, so everything keeps its order.
+    if (export_running || !actions_after_export.empty())
         actions_after_export.push_back(std::move(action));
     else
         action();
+}
+
+void MainWindow::run_actions_after_export() {
+    // One at a time: when one exports again, the rest waits for that export's end as well.
+    while (!export_running && !actions_after_export.empty()) {
+        std::function<void()> action = std::move(actions_after_export.front());
+        actions_after_export.erase(actions_after_export.begin());
+        action();
+    }
 }
 
 void MainWindow::show_export_message(const QString& text, bool critical) {

@@ -1,16 +1,166 @@
-// MainWindow: the remote-control commands (issue 17 fills them).
+// MainWindow: the remote-control commands "DoAction", "SetPath" and "LoadFiles", and the export
+// a controller asks for, answered with "ActionDone". Every command that arrives while an export
+// runs waits for its end, so the export sees no change of the list, the grid or the overrides,
+// and the commands then run in the order they came.
 #include <app/mainwindow.h>
 
+#include <export/export_folder.h>
+#include <export/export_name.h>
+#include <remote/remote_arguments.h>
+
+#include <qv/button_dark.h>
+#include <qv/lineedit.h>
+
 #include <QDebug>
+#include <QGuiApplication>
+#include <QTimer>
 
-void MainWindow::ipc_do_action(const qv::ipc::IPCFunctionArgsType&) {
-    qDebug() << Q_FUNC_INFO << "called";
+#include <iostream>
+
+namespace {
+
+const QString remote_title_suffix = QStringLiteral(" [Remote Mode]");
+
+// The reason a value handed to "SetPath" will stop the next export, for the log at once.
+QString export_location_problem(const QString& folder) {
+    return spin_export::override_folder_error(folder);
 }
 
-void MainWindow::ipc_set_path(const qv::ipc::IPCFunctionArgsType&) {
-    qDebug() << Q_FUNC_INFO << "called";
+QString output_name_problem(const QString& name) {
+    const spin_export::export_name_result named = spin_export::export_name(QString(), name);
+    if (!named.ok())
+        return named.error;
+    if (named.name != name)
+        return QStringLiteral("the export uses the name \"%1\": a name is one folder name, so \"/\" and \"\\\" are "
+                              "left out")
+            .arg(named.name);
+    return QString();
 }
 
-void MainWindow::ipc_load_files(const qv::ipc::IPCFunctionArgsType&) {
+}  // namespace
+
+void MainWindow::start_remote_control(const QString& server_name) {
+    if (!QGuiApplication::applicationDisplayName().endsWith(remote_title_suffix))
+        QGuiApplication::setApplicationDisplayName(QGuiApplication::applicationDisplayName() + remote_title_suffix);
+    ipc_server.register_callback(QStringLiteral("DoAction"),
+                                 [this](const qv::ipc::IPCFunctionArgsType& args) { ipc_do_action(args); });
+    ipc_server.register_callback(QStringLiteral("SetPath"),
+                                 [this](const qv::ipc::IPCFunctionArgsType& args) { ipc_set_path(args); });
+    ipc_server.register_callback(QStringLiteral("LoadFiles"),
+                                 [this](const qv::ipc::IPCFunctionArgsType& args) { ipc_load_files(args); });
+    if (!ipc_server.listen(server_name))
+        qWarning("Remote control is off: the local server \"%s\" could not be opened", qUtf8Printable(server_name));
+}
+
+void MainWindow::run_remote_command(std::function<void()> command) {
+    if (export_running || !actions_after_export.empty())
+        qDebug("IPC: the command waits until the running export has ended");
+    run_after_export(std::move(command));
+}
+
+void MainWindow::ipc_do_action(const qv::ipc::IPCFunctionArgsType& args) {
     qDebug() << Q_FUNC_INFO << "called";
+    run_remote_command([this, args] { do_remote_action(args); });
+}
+
+void MainWindow::do_remote_action(const qv::ipc::IPCFunctionArgsType& args) {
+    if (!args.contains(QStringLiteral("Name"))) {
+        qWarning("Invalid IPC message format. Does not contain \"Name\" key!");
+        return;
+    }
+    const QString name = args.value(QStringLiteral("Name")).toString();
+    if (name == QLatin1String("Reset")) {
+        qDebug("IPC: Reset called");
+        emit reset_button->clicked(false);
+        return;
+    }
+    if (name != QLatin1String("Export")) {
+        qWarning("Unknown action for DoAction IPC Call: \"%s\"", name.toUtf8().constData());
+        return;
+    }
+
+    qDebug("IPC: Export called");
+    const remote::layers_result layers = remote::export_layers(args);
+    if (!layers.ok()) {
+        // Nothing changes, and the controller still gets its answer instead of waiting for ever.
+        qWarning("IPC: DoAction \"Export\" ignored: %s", qUtf8Printable(layers.error));
+        send_action_done(remote::action_done_error(layers.error));
+        return;
+    }
+    const remote::grid_split split = remote::split_into_rows(int(images.size()), layers.layers);
+    if (split.remainder != 0)
+        qWarning() << "num_images%vertial_layers" << ": " << split.remainder << " " << "should be 0";
+    rows_field->setText(QString::number(layers.layers));
+    columns_field->setText(QString::number(split.columns));
+    // After the commands read together with this one; tied to the window, so a window closed
+    // meanwhile runs nothing.
+    QTimer::singleShot(0, this, [this] { run_ipc_export(); });
+}
+
+void MainWindow::run_ipc_export() {
+    // An export that a marker started in the meantime ends first.
+    run_after_export([this] {
+        save();
+        send_action_done(remote::action_done(last_export));
+    });
+}
+
+void MainWindow::send_action_done(const qv::ipc::IPCFunctionArgsType& args) {
+    ipc_server.call(QStringLiteral("ActionDone"), args);
+}
+
+void MainWindow::ipc_set_path(const qv::ipc::IPCFunctionArgsType& args) {
+    qDebug() << Q_FUNC_INFO << "called";
+    run_remote_command([this, args] { do_remote_set_path(args); });
+}
+
+void MainWindow::do_remote_set_path(const qv::ipc::IPCFunctionArgsType& args) {
+    if (!args.contains(QStringLiteral("Name")) || !args.contains(QStringLiteral("Value"))) {
+        qWarning("Invalid IPC message format. Does not contain \"Name\" and \"Value\" keys!");
+        return;
+    }
+    const QString name = args.value(QStringLiteral("Name")).toString();
+    const QString value = args.value(QStringLiteral("Value")).toString();
+    // The value is kept as it came: a value the export can't take makes that export report the
+    // error to the controller, instead of writing somewhere the controller did not ask for.
+    if (name == QLatin1String("ExportLocation")) {
+        qDebug("IPC: Setting export location");
+        export_folder_override = value;
+        const QString problem = export_location_problem(value);
+        if (!problem.isEmpty())
+            qWarning("IPC: the next export will stop: %s", qUtf8Printable(problem));
+    } else if (name == QLatin1String("OutputFolder")) {
+        qDebug("IPC: Setting output folder");
+        output_name_override = value;
+        const QString problem = output_name_problem(value);
+        if (!problem.isEmpty())
+            qWarning("IPC: output name \"%s\": %s", qUtf8Printable(value), qUtf8Printable(problem));
+    } else {
+        qWarning("Unknown path name for SetPath IPC Call: \"%s\"", name.toUtf8().constData());
+    }
+}
+
+void MainWindow::ipc_load_files(const qv::ipc::IPCFunctionArgsType& args) {
+    qDebug() << Q_FUNC_INFO << "called";
+    const auto found = args.constFind(QStringLiteral("Files"));
+    const std::optional<QStringList> files =
+        found == args.constEnd() ? std::nullopt : remote::file_list(*found);
+    if (!files) {
+        // Past the message log, as the controller's developers know these two lines.
+        std::cerr << Q_FUNC_INFO
+                  << " Invalid IPC message format. Does not contain \"Files\" key or value can't be converted to "
+                     "QStringList"
+                  << std::endl;
+        const char* type = found == args.constEnd() ? "(no \"Files\" key)" : found->typeName();
+        std::cerr << "Type name is " << (type != nullptr ? type : "(none)") << std::endl;
+        return;
+    }
+    QStringList paths;
+    for (const QString& path : *files) {
+        if (path.isEmpty())
+            qWarning("IPC: LoadFiles skips an empty path");
+        else
+            paths << path;
+    }
+    run_remote_command([this, paths] { add_files_or_folders(paths); });
 }

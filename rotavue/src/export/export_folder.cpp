@@ -1,5 +1,7 @@
 #include "export/export_folder.h"
 
+#include "export/translation.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -13,6 +15,21 @@ QString pictures_folder() {
 }
 
 }  // namespace
+
+QString override_folder_error(const QString& folder) {
+    if (folder.isEmpty())
+        return translated("The export folder is empty.");
+    for (const QChar c : folder)
+        if (c.category() == QChar::Other_Control)
+            return translated("The export folder must not contain control characters such as line breaks or tabs.");
+    // A relative path would land wherever the program happens to run.
+    if (!QDir::isAbsolutePath(folder))
+        return translated("The export folder \"%1\" is not an absolute path.").arg(folder);
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir())
+        return translated("The export folder \"%1\" names a file, not a folder.").arg(folder);
+    return QString();
+}
 
 QString with_trailing_slash(QString folder) {
     if (!folder.endsWith(QLatin1Char('/')))

@@ -27,6 +27,11 @@ std::optional<QString> choose_export_folder(const folder_inputs& inputs, export_
 // pictures folder; the pictures folder too when the one found does not exist.
 QString dialog_start_folder(const std::optional<QString>& path_save, const std::optional<QString>& photo_path);
 
+// Why a folder handed over from outside (a remote "SetPath" "ExportLocation", a marker file) can't
+// take an export; empty when it can. It must be an absolute path without control characters and
+// must not name something that is no folder; whether it can be created shows when it is made.
+QString override_folder_error(const QString& folder);
+
 // "/" appended unless the text ends in one (an empty text gets one).
 QString with_trailing_slash(QString folder);
 

@@ -235,6 +235,11 @@ export_outcome run_export(export_request request, export_host& host) {
         return refuse(out, translated("The size of the full size images is lower than the preview size but must be "
                                       "higher or equal. Aborting."));
 
+    if (request.export_folder_override) {
+        const QString unusable = override_folder_error(*request.export_folder_override);
+        if (!unusable.isEmpty())
+            return refuse(out, unusable);
+    }
     folder_inputs where;
     where.location = p.location;
     where.override_folder = request.export_folder_override;

@@ -86,6 +86,10 @@ private:
     int seen = 0;
 };
 
+// The option panel as a user fills it for an export: one row of `columns` photographs, the
+// boxes 200 × 200 and 300 × 300, the name, and "Subfolder of images" as the location.
+void fill_export_panel(MainWindow& window, int columns, const QString& name = QStringLiteral("ring"));
+
 // Collects the file addresses that would be opened in the desktop's handler.
 class url_catcher : public QObject {
     Q_OBJECT

@@ -39,21 +39,7 @@ protected:
     }
 
     // The panel as a user would fill it: one row of the loaded photographs, the boxes, the name.
-    static void fill_panel(MainWindow& w, int columns) {
-        w.columns_field->setText(QString::number(columns));
-        w.rows_field->setText("1");
-        w.start_column_field->setText("1");
-        w.start_row_field->setText("1");
-        w.preview_width_field->setText("200");
-        w.preview_height_field->setText("200");
-        w.full_width_field->setText("300");
-        w.full_height_field->setText("300");
-        w.button_distance_field->setText("20");
-        w.autospin_speed_field->setText("4");
-        w.autospin_delay_field->setText("0");
-        w.export_name_field->setText("ring");
-        w.location_subfolder_radio->setChecked(true);
-    }
+    static void fill_panel(MainWindow& w, int columns) { app_test::fill_export_panel(w, columns); }
 };
 
 TEST_F(window_export, sorts_the_list_writes_the_spin_and_remembers_where) {

@@ -424,6 +424,34 @@ TEST(ExportRoad, NamesNeverLeaveTheExportFolder) {
     EXPECT_TRUE(QFile::exists(s.path("out/..up/0_0.jpg")));
 }
 
+TEST(ExportRoad, AnOverrideFolderFromOutsideMustBeAnAbsoluteFolder) {
+    scratch s;
+    const QStringList photos = make_photos(s, 1);
+    QFile file(s.path("a_file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QStringList before = files_below(s.path());
+    for (const QString& bad : {QString(), QString("relative/out"), s.path("a_file"), s.path("out\nx"),
+                               s.path("out") + QChar(0)}) {
+        export_request request = request_for(photos);
+        request.export_folder_override = bad;
+        const run r = export_into(s, request);
+        EXPECT_EQ(r.outcome.status, export_status::refused) << bad.toStdString();
+        EXPECT_FALSE(r.outcome.message.isEmpty());
+        EXPECT_EQ(r.host.overrides_used, 0) << "kept for the next export, as any stop before the folder";
+        EXPECT_TRUE(r.host.asked_from.isEmpty()) << "no dialog in its place";
+    }
+    EXPECT_EQ(files_below(s.path()), before) << "nothing written";
+    EXPECT_FALSE(QDir("relative").exists());
+
+    export_request request = request_for(photos);
+    request.export_folder_override = s.path("new/deeper");  // made when it does not exist
+    const run r = export_into(s, request);
+    ASSERT_TRUE(r.outcome.ok()) << r.outcome.summary().toStdString();
+    EXPECT_EQ(r.host.overrides_used, 1);
+    EXPECT_TRUE(QFile::exists(s.path("new/deeper/spin.html")));
+}
+
 TEST(ExportRoad, ZoomSwitchedOffWithANoticeWhenTheSizesLeaveNoRoom) {
     scratch s;
     const QStringList photos = make_photos(s, 1);

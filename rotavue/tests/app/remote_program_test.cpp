@@ -1,0 +1,236 @@
+// The real program driven by another process: started offscreen with a settings folder and a
+// temporary folder of its own, it takes photographs, locations and an export by remote command,
+// or by marker files handed over or named on its command line, and writes the spin a web server
+// publishes: photographs at their sizes with the source's profile and tags, the icons, the viewer
+// file, and the next export number in its settings.
+#include "export_fixtures.h"
+#include "remote_test_client.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline void PrintTo(const QSize& size, std::ostream* out) {
+    *out << size.width() << " x " << size.height();
+}
+
+namespace {
+
+using app_test::remote_test_client;
+using export_fixtures::files_below;
+using export_fixtures::tags_of;
+
+constexpr int program_timeout_ms = 120000;  // generous: the sanitizer build starts slowly
+
+// A home of one program run: settings, cache, runtime and temporary folder (where the socket
+// "qv.rotavue.ipc" lies), the photographs and the web folder the exports go to.
+class program_home {
+public:
+    program_home() {
+        for (const char* folder : {"config", "cache", "runtime", "tmp", "photos", "www"})
+            QDir().mkpath(path(folder));
+        QFile::setPermissions(path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString socket() const { return path("tmp/qv.rotavue.ipc"); }
+
+    // Tagged JPEGs with the Adobe RGB profile, 01.jpg ... in photos/.
+    void make_photos(int count) const {
+        for (int i = 0; i < count; ++i)
+            export_fixtures::write_tagged_jpeg(path(QStringLiteral("photos/%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'))),
+                                               {450, 300}, QColor::fromHsv(i * 40 % 360, 200, 220));
+    }
+
+    // The export counter as the program stored it; 0 until then.
+    int export_counter() const {
+        const QSettings stored(path("config/Quorvane/Rotavue v2.conf"), QSettings::IniFormat);
+        return stored.value("rotavue_id", 0).toInt();
+    }
+
+    bool has_path_save() const {
+        const QSettings stored(path("config/Quorvane/Rotavue v2.conf"), QSettings::IniFormat);
+        return stored.contains("path_save");
+    }
+
+private:
+    QTemporaryDir dir;
+};
+
+// The built program, running until the test ends.
+class rotavue_process {
+public:
+    rotavue_process(const program_home& home, const QStringList& arguments) : home(home) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_CONFIG_HOME", home.path("config"));
+        environment.insert("XDG_CACHE_HOME", home.path("cache"));
+        environment.insert("XDG_RUNTIME_DIR", home.path("runtime"));
+        environment.insert("TMPDIR", home.path("tmp"));
+        environment.insert("ROTAVUE_LOG_ECHO", "1");  // the log, for a failing test's message
+        process.setProcessEnvironment(environment);
+        process.setStandardOutputFile(home.path("out.txt"));
+        process.setStandardErrorFile(home.path("err.txt"));
+        process.start(QStringLiteral(ROTAVUE_PROGRAM), arguments);
+        process.waitForStarted();
+    }
+
+    ~rotavue_process() {
+        // Offscreen there is no window to close; the program keeps nothing a test needs.
+        process.kill();
+        process.waitForFinished(10000);
+    }
+
+    bool running() const { return process.state() == QProcess::Running; }
+
+    // What the program wrote, for failure messages.
+    std::string output() const {
+        QString text;
+        for (const char* name : {"out.txt", "err.txt"}) {
+            QFile file(home.path(name));
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll());
+        }
+        return text.toStdString();
+    }
+
+private:
+    const program_home& home;
+    QProcess process;
+};
+
+bool wait_until(const std::function<bool()>& done, int timeout_ms = program_timeout_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeout_ms)
+        QTest::qWait(20);
+    return done();
+}
+
+QStringList photo_names(int rows, int columns) {
+    QStringList names;
+    for (const char* prefix : {"", "full_"})
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column)
+                names << QStringLiteral("%1%2_%3.jpg").arg(prefix).arg(row).arg(column);
+    return names;
+}
+
+// The spin `name` in `folder`: every photograph at its size with the source's profile and tags,
+// the viewer file naming its image folder, and nothing beside them but the icons.
+void expect_spin(const program_home& home, const QString& folder, const QString& name, int rows, int columns) {
+    const QString images = folder + name + "/";
+    const auto source = tags_of(home.path("photos/01.jpg"));
+    ASSERT_FALSE(source.at("ProfileDescription").empty());
+    for (const QString& photo : photo_names(rows, columns)) {
+        const bool full = photo.startsWith("full_");
+        EXPECT_EQ(QImageReader(images + photo).size(), full ? QSize(1200, 800) : QSize(300, 200)) << photo.toStdString();
+    }
+    for (const QString& photo : {QStringLiteral("0_0.jpg"), QStringLiteral("full_%1_%2.jpg").arg(rows - 1).arg(columns - 1)}) {
+        const auto tags = tags_of(images + photo);
+        for (const char* tag : {"ProfileDescription", "Make", "Model", "Artist"})
+            EXPECT_EQ(tags.count(tag) ? tags.at(tag) : "(none)", source.at(tag)) << photo.toStdString() << " " << tag;
+    }
+
+    QFile viewer(folder + name + ".html");
+    ASSERT_TRUE(viewer.open(QIODevice::ReadOnly)) << viewer.fileName().toStdString();
+    const QByteArray code = viewer.readAll();
+    EXPECT_TRUE(code.startsWith("<div>"));
+    EXPECT_TRUE(code.contains("Hammer.JS"));
+    EXPECT_TRUE(code.contains("qv_rotavue_init"));
+    EXPECT_TRUE(code.contains((name + "/").toUtf8()));
+
+    for (const QString& file : files_below(folder)) {
+        const bool photograph = photo_names(rows, columns).contains(file.mid(name.size() + 1));
+        const bool icon = file.startsWith(name + "/") && file.endsWith(".png");
+        EXPECT_TRUE(file == name + ".html" || photograph || icon) << "unexpected " << file.toStdString();
+    }
+}
+
+// A program in remote mode with `photos` photographs ready and a controller connected.
+class remote_program : public ::testing::Test {
+protected:
+    void start(int photos) {
+        home.make_photos(photos);
+        program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"});
+        ASSERT_TRUE(controller.connect_to(home.socket(), program_timeout_ms)) << program->output();
+    }
+
+    program_home home;
+    std::unique_ptr<rotavue_process> program;
+    remote_test_client controller;
+};
+
+TEST_F(remote_program, exports_what_a_controller_asks_for_and_answers_with_the_outcome) {
+    start(8);
+    ASSERT_TRUE(QFileInfo(home.socket()).permissions() ==
+                (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                 QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser))
+        << "the socket is the user's alone";
+
+    // Rows that are no number: refused, answered, and the program goes on.
+    controller.send("DoAction", {{"Name", "Export"}, {"VLayers", 0}});
+    ASSERT_TRUE(controller.wait_for_messages(1, program_timeout_ms)) << program->output();
+    EXPECT_EQ(controller.received[0].args.value("Result"), "error");
+
+    // One controller at a time: a second one is turned away, the first goes on.
+    remote_test_client second;
+    ASSERT_TRUE(second.connect_to(home.socket(), 5000));
+    EXPECT_TRUE(second.wait_for_disconnection()) << program->output();
+
+    controller.send("LoadFiles", {{"Files", QStringList{home.path("photos")}}});
+    controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("www")}});
+    controller.send("SetPath", {{"Name", "OutputFolder"}, {"Value", "shoe"}});
+    controller.send("DoAction", {{"Name", "Export"}, {"VLayers", 2}});
+    ASSERT_TRUE(controller.wait_for_messages(2, program_timeout_ms)) << program->output();
+    EXPECT_EQ(controller.received[1].name, "ActionDone");
+    EXPECT_EQ(controller.received[1].args, (QVariantMap{{"Name", "Export"}, {"Result", "ok"}, {"Message", ""}}))
+        << program->output();
+
+    expect_spin(home, home.path("www/"), "shoe", 2, 4);
+    EXPECT_TRUE(wait_until([&] { return home.export_counter() == 2; })) << "the next export's number is stored";
+    EXPECT_FALSE(home.has_path_save()) << "a location by command is not remembered";
+    EXPECT_TRUE(program->running());
+}
+
+TEST_F(remote_program, marker_files_handed_over_export_at_once_without_a_reply) {
+    start(6);
+
+    // The markers need not exist. The command after them runs once their export has returned.
+    controller.send("LoadFiles", {{"Files", QStringList{home.path("photos"), home.path("www/spin7.qv-export-dir"),
+                                                        home.path("drop/export.qv-auto-exec")}}});
+    controller.send("DoAction", {{"Name", "Export"}, {"VLayers", "two"}});
+    ASSERT_TRUE(controller.wait_for_messages(1, program_timeout_ms)) << program->output();
+    EXPECT_EQ(controller.received[0].args.value("Result"), "error");
+    EXPECT_TRUE(controller.received[0].args.value("Message").toString().contains("VLayers"));
+
+    expect_spin(home, home.path("www/spin7/"), "rotavue", 1, 6);
+    EXPECT_TRUE(wait_until([&] { return home.export_counter() == 2; }));
+    EXPECT_EQ(controller.received.size(), 1u) << "the marker's export sends no reply";
+}
+
+TEST_F(remote_program, marker_files_on_the_command_line_export_once_the_window_runs) {
+    home.make_photos(4);
+    QDir().mkpath(home.path("drop"));
+    for (const char* marker : {"drop/cli.qv-export-dir", "drop/export.qv-auto-exec"}) {
+        QFile file(home.path(marker));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    program = std::make_unique<rotavue_process>(
+        home, QStringList{home.path("photos"), home.path("drop/cli.qv-export-dir"), home.path("drop/export.qv-auto-exec")});
+    ASSERT_TRUE(wait_until([&] { return QFile::exists(home.path("drop/cli/rotavue.html")); })) << program->output();
+    expect_spin(home, home.path("drop/cli/"), "rotavue", 1, 4);
+    EXPECT_TRUE(wait_until([&] { return home.export_counter() == 2; }));
+    EXPECT_TRUE(program->running());
+}
+
+}  // namespace

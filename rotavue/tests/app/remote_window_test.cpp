@@ -1,0 +1,290 @@
+// The remote-control commands of the main window, sent by a controller over a real local socket:
+// each command form, the export with its "ActionDone" reply and outcome, values that are refused,
+// the starting-image repair, boxes that never block the reply, and commands that arrive while an
+// export runs.
+#include "app_test_support.h"
+#include "remote_test_client.h"
+
+#include <qv/lineedit.h>
+#include <qv/radio.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace {
+
+using app_test::remote_test_client;
+using app_test::wait_until;
+using app_test::when_shown;
+using app_test::window_test;
+
+const QVariantMap ok_reply{{"Name", "Export"}, {"Result", "ok"}, {"Message", ""}};
+
+class remote_window : public window_test {
+protected:
+    void SetUp() override {
+        window_test::SetUp();
+        ASSERT_TRUE(scratch.isValid());
+        window = std::make_unique<MainWindow>();
+        window->start_remote_control(server);
+        ASSERT_TRUE(window->ipc_server.is_listening());
+        ASSERT_TRUE(client.connect_to(server));
+        ASSERT_TRUE(wait_until([&] { return window->ipc_server.is_connected(); }));
+        app_test::fill_export_panel(*window, 4, "field");
+    }
+
+    QString path(const QString& name) const { return scratch.filePath(name); }
+
+    // Photographs of `size` in <scratch>/<folder>, in the order given.
+    std::vector<image_entry> photos(const QStringList& names, QSize size = {400, 300},
+                                    const QString& folder = "photos") const {
+        QDir().mkpath(path(folder));
+        std::vector<image_entry> list;
+        for (const QString& name : names) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(QColor(30 * int(list.size()) % 255, 120, 200));
+            const QString file = path(folder + "/" + name);
+            EXPECT_TRUE(image.save(file));
+            list.push_back({file, {}});
+        }
+        return list;
+    }
+
+    // Everything the window has logged so far.
+    QString log() const {
+        window->pump_log();
+        return window->log_window->toPlainText();
+    }
+
+    bool logged(const QString& text) const {
+        return wait_until([&] { return log().contains(text); }, 5000);
+    }
+
+    // The next message from the window, which must be "ActionDone".
+    QVariantMap next_reply() {
+        const std::size_t index = replies_read++;
+        if (!client.wait_for_messages(index + 1))
+            return {{"missing", true}};
+        EXPECT_EQ(client.received[index].name, "ActionDone");
+        return client.received[index].args;
+    }
+
+    QTemporaryDir scratch;
+    const QString server = scratch.filePath("rotavue.ipc");
+    std::unique_ptr<MainWindow> window;
+    remote_test_client client;
+    std::size_t replies_read = 0;
+};
+
+TEST_F(remote_window, an_export_answers_with_its_outcome_and_the_overrides_last_as_promised) {
+    EXPECT_TRUE(QGuiApplication::applicationDisplayName().endsWith(" [Remote Mode]"));
+    window->images = photos({"1.png", "2.png", "3.png", "4.png"});
+
+    client.send("SetPath", {{"Name", "ExportLocation"}, {"Value", path("out")}});
+    client.send("SetPath", {{"Name", "OutputFolder"}, {"Value", "ring"}});
+    client.send("DoAction", {{"Name", "Export"}, {"VLayers", 2}});
+    EXPECT_EQ(next_reply(), ok_reply);
+    EXPECT_EQ(window->rows_field->text(), "2");
+    EXPECT_EQ(window->columns_field->text(), "2");
+    for (const char* file : {"out/ring.html", "out/ring/0_0.png", "out/ring/1_1.png", "out/ring/full_1_1.png"})
+        EXPECT_TRUE(QFile::exists(path(file))) << file;
+    EXPECT_FALSE(window->export_folder_override) << "single use";
+    EXPECT_EQ(window->output_name_override, QString("ring"));
+
+    // Without "VLayers": one row. The name stays, the location is the panel's again.
+    client.send("DoAction", {{"Name", "Export"}});
+    EXPECT_EQ(next_reply(), ok_reply);
+    EXPECT_EQ(window->rows_field->text(), "1");
+    EXPECT_EQ(window->columns_field->text(), "4");
+    EXPECT_TRUE(QFile::exists(path("photos/ring/ring.html")));
+    EXPECT_TRUE(QFile::exists(path("photos/ring/ring/0_3.png")));
+    EXPECT_EQ(window->settings.value("rotavue_id").toInt(), 3);
+}
+
+TEST_F(remote_window, the_grid_follows_the_rows_and_rows_that_are_no_number_change_nothing) {
+    const struct {
+        int images;
+        QVariant layers;  // invalid: no "VLayers" key
+        QString rows, columns;
+        bool refused;
+    } cases[] = {
+        {10, 3, "3", "3", false},    {10, QVariant(), "1", "10", false}, {0, 2, "2", "0", false},
+        {10, -3, "7", "8", true},    {10, 0, "7", "8", true},            {10, "abc", "7", "8", true},
+        {10, 2.5, "7", "8", true},
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.layers.toString().toStdString();
+        window->images.clear();
+        for (int i = 0; i < c.images; ++i)
+            window->images.push_back({path(QString("missing/%1.jpg").arg(i)), {}});
+        window->rows_field->setText("7");
+        window->columns_field->setText("8");
+        QVariantMap command{{"Name", "Export"}};
+        if (c.layers.isValid())
+            command["VLayers"] = c.layers;
+        client.send("DoAction", command);
+
+        const QVariantMap reply = next_reply();
+        EXPECT_EQ(reply.value("Result"), "error") << label << ": nothing here can be exported";
+        EXPECT_EQ(window->rows_field->text(), c.rows) << label;
+        EXPECT_EQ(window->columns_field->text(), c.columns) << label;
+        EXPECT_EQ(reply.value("Message").toString().contains("VLayers"), c.refused) << label;
+    }
+    EXPECT_TRUE(log().contains("num_images%vertial_layers :  1   should be 0")) << log().toStdString();
+    EXPECT_TRUE(log().contains("IPC: DoAction \"Export\" ignored: \"VLayers\" must be a whole number"));
+}
+
+TEST_F(remote_window, a_starting_image_outside_the_new_grid_becomes_1_while_connected) {
+    window->images = photos({"1.png", "2.png", "3.png", "4.png", "5.png", "6.png", "7.png", "8.png"}, {40, 30});
+    window->start_column_field->setText("12");
+    window->start_row_field->setText("3");
+    client.send("SetPath", {{"Name", "ExportLocation"}, {"Value", path("out")}});
+    client.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+    EXPECT_EQ(next_reply(), ok_reply);
+    EXPECT_EQ(window->start_column_field->text(), "1");
+    EXPECT_EQ(window->start_row_field->text(), "1");
+    EXPECT_TRUE(QFile::exists(path("out/field/0_7.png")));
+}
+
+TEST_F(remote_window, a_refused_export_answers_at_once_and_logs_instead_of_a_box) {
+    window->images = photos({"1.png", "2.png"});
+    window->autospin_speed_field->setText("nan");
+    when_shown<QMessageBox> boxes([](QMessageBox& box) { box.accept(); });
+    client.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+    const QVariantMap reply = next_reply();
+    EXPECT_EQ(reply.value("Result"), "error");
+    EXPECT_EQ(reply.value("Message"), "The entered rotation speed is not a valid value.");
+    EXPECT_EQ(reply.value("Name"), "Export");
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_TRUE(logged("The entered rotation speed is not a valid value."));
+    EXPECT_FALSE(window->settings.contains("rotavue_id"));
+}
+
+TEST_F(remote_window, commands_that_arrive_during_an_export_wait_for_its_end_and_keep_their_order) {
+    window->images = photos({"1.png", "2.png", "3.png"});
+    window->columns_field->setText("3");
+    window->export_folder_override = path("first");
+    // Sent while the export below lets events through.
+    QTimer::singleShot(0, window.get(), [&] {
+        client.send("DoAction", {{"Name", "Reset"}});
+        client.send("LoadFiles", {{"Files", QStringList{path("photos/2.png")}}});
+        client.send("SetPath", {{"Name", "ExportLocation"}, {"Value", path("second")}});
+        client.send("DoAction", {{"Name", "Export"}});
+    });
+    window->save();
+    ASSERT_TRUE(window->last_export.ok()) << window->last_export.summary().toStdString();
+    EXPECT_TRUE(log().contains("IPC: the command waits until the running export has ended"));
+    EXPECT_EQ(window->images.size(), 3u) << "the reset waited";
+    EXPECT_FALSE(window->export_folder_override) << "the new location waited";
+    for (const char* file : {"first/field.html", "first/field/0_0.png", "first/field/full_0_2.png"})
+        EXPECT_TRUE(QFile::exists(path(file))) << file;
+
+    // Then, in order: the list emptied, one photograph added, the location, the export of it.
+    EXPECT_EQ(next_reply(), ok_reply);
+    ASSERT_EQ(window->images.size(), 1u);
+    EXPECT_EQ(window->images[0].path, path("photos/2.png"));
+    EXPECT_TRUE(QFile::exists(path("second/field/0_0.png")));
+    EXPECT_FALSE(QFile::exists(path("second/field/0_1.png")));
+}
+
+TEST_F(remote_window, set_path_takes_the_last_value_and_a_value_the_export_cannot_take_is_an_error) {
+    window->images = photos({"1.png"});
+    window->columns_field->setText("1");
+    client.send("SetPath", {{"Name", "ExportLocation"}, {"Value", path("a")}});
+    client.send("SetPath", {{"Name", "ExportLocation"}, {"Value", path("b")}});
+    client.send("SetPath", {{"Name", "ExportLocation"}});                     // no value
+    client.send("SetPath", {{"Name", "Location"}, {"Value", path("c")}});    // no such name
+    ASSERT_TRUE(logged("Unknown path name for SetPath IPC Call: \"Location\""));
+    EXPECT_TRUE(log().contains("Invalid IPC message format. Does not contain \"Name\" and \"Value\" keys!"));
+    EXPECT_EQ(window->export_folder_override, QString(path("b")));
+
+    const QDir before(scratch.path());
+    const QStringList entries = before.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const struct {
+        const char* name;
+        QString value;
+        const char* message;
+    } refused[] = {{"ExportLocation", "relative/out", "not an absolute path"},
+                   {"ExportLocation", path("photos/1.png"), "names a file"},
+                   {"OutputFolder", "..", "must name a folder"}};
+    for (const auto& r : refused) {
+        client.send("SetPath", {{"Name", r.name}, {"Value", r.value}});
+        client.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+        const QVariantMap reply = next_reply();
+        EXPECT_EQ(reply.value("Result"), "error") << r.message;
+        EXPECT_TRUE(reply.value("Message").toString().contains(r.message)) << reply.value("Message").toString().toStdString();
+        client.send("SetPath", {{"Name", "ExportLocation"}, {"Value", path("b")}});  // a good one again
+    }
+    EXPECT_TRUE(log().contains("IPC: the next export will stop:"));
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries) << "nothing written";
+    EXPECT_FALSE(QDir("relative").exists());
+}
+
+TEST_F(remote_window, do_action_names_are_exact_and_a_payload_without_arguments_is_reported) {
+    window->images = photos({"1.png"});
+    client.send("DoAction", {{"Name", "reset"}});
+    ASSERT_TRUE(logged("Unknown action for DoAction IPC Call: \"reset\""));
+    EXPECT_EQ(window->images.size(), 1u);
+
+    client.send("DoAction", {{"Action", "Reset"}});
+    ASSERT_TRUE(logged("Invalid IPC message format. Does not contain \"Name\" key!"));
+    EXPECT_EQ(window->images.size(), 1u);
+
+    // A record whose payload holds no argument map reaches the handler with an empty map.
+    client.send_raw(qv::ipc_wire::encode_record("SetPath", QByteArray("\x01\x02", 2)));
+    ASSERT_TRUE(logged("Deserialized variant is not valid!"));
+    EXPECT_TRUE(logged("Does not contain \"Name\" and \"Value\" keys!"));
+
+    client.send("DoAction", {{"Name", "Reset"}});
+    EXPECT_TRUE(wait_until([&] { return window->images.empty(); }));
+    EXPECT_TRUE(client.received.empty()) << "only an export is answered";
+}
+
+TEST_F(remote_window, load_files_takes_a_list_a_text_or_a_list_of_variants) {
+    photos({"1.png", "2.png", "10.png"});
+    photos({"a.png", "b.png"}, {400, 300}, "more");
+    client.send("LoadFiles", {{"Files", QStringList{path("photos/10.png"), path("photos/2.png")}}});
+    client.send("LoadFiles", {{"Files", path("photos/1.png")}});
+    client.send("LoadFiles", {{"Files", QVariantList{path("more"), QByteArray()}}});
+    ASSERT_TRUE(wait_until([&] { return window->images.size() == 5; })) << window->images.size();
+    const QStringList expected = {path("more/a.png"), path("more/b.png"), path("photos/1.png"), path("photos/2.png"),
+                                  path("photos/10.png")};
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(window->images[std::size_t(i)].path, expected[i]);
+    EXPECT_TRUE(log().contains("IPC: LoadFiles skips an empty path"));
+
+    client.send("LoadFiles", {{"Files", 42}});
+    client.send("LoadFiles", {{"Paths", QStringList{path("photos/1.png")}}});
+    ASSERT_TRUE(logged("Type name is (no \"Files\" key)"));
+    const QString text = log();
+    EXPECT_EQ(text.count("MainWindow::ipc_load_files(const qv::ipc::IPCFunctionArgsType&) Invalid IPC message format. Does not contain "
+                         "\"Files\" key or value can't be converted to QStringList"),
+              2)
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Type name is int\n"));
+    EXPECT_EQ(window->images.size(), 5u);
+}
+
+TEST_F(remote_window, an_export_marker_exports_inside_the_command_and_sends_no_reply) {
+    photos({"1.png", "2.png", "3.png"});
+    client.send("LoadFiles",
+                {{"Files", QStringList{path("photos"), path("out/spin7.qv-export-dir"), path("export.qv-auto-exec")}}});
+    // Read after the marker's export has returned: its answer is the first message.
+    client.send("DoAction", {{"Name", "Export"}, {"VLayers", "none"}});
+    const QVariantMap reply = next_reply();
+    EXPECT_TRUE(reply.value("Message").toString().contains("VLayers"));
+    EXPECT_EQ(window->rows_field->text(), "1");
+    EXPECT_EQ(window->columns_field->text(), "3");
+    for (const char* file : {"out/spin7/field.html", "out/spin7/field/0_0.png", "out/spin7/field/full_0_2.png"})
+        EXPECT_TRUE(QFile::exists(path(file))) << file;
+    EXPECT_EQ(client.received.size(), 1u);
+}
+
+}  // namespace
