@@ -31,7 +31,8 @@ std::string viewer_source(const text_template& prototype, const export_values& v
 std::string viewer_file_text(const text_template& prototype, const export_values& values);
 
 // The page that shows the library in its div "target", the image folder taken from the page
-// address's "id" parameter (only a relative folder is taken).
+// address's "id" parameter (only a relative folder whose requests stay below the page's own
+// folder is taken).
 std::string example_page_text(const export_values& values);
 
 // export name + ".js" in library mode, + ".html" otherwise.
