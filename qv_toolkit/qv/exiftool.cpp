@@ -204,7 +204,9 @@ exiftool::answer exiftool::exchange(const std::vector<std::string>& argument_lin
     }
     const unsigned long long number = send_request(argument_lines);
     if (number == 0) {
-        recover("[write_to_proc] Could not write the request to the exiftool pipe.", !process_.running());
+        // A child that takes no more input is ending (its end may not have been seen yet) or hangs.
+        const bool ended = process_.wait_for_exit(std::chrono::milliseconds(500));
+        recover("[write_to_proc] Could not write the request to the exiftool pipe.", ended);
         return {};
     }
     answer reply = read_answer(number, clock::now() + options_.request_timeout, true);
