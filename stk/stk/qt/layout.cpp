@@ -169,6 +169,15 @@ void layout::relayout() {
     invalidate();
 }
 
+void layout::relayout_window() {
+    relayout();
+    // Each activation tells the layout above that this widget's size hint changed; going up in
+    // order lets every one of them see the new sizes below it.
+    for (QWidget* widget = parentWidget(); widget != nullptr; widget = widget->parentWidget())
+        if (QLayout* own = widget->layout())
+            own->activate();
+}
+
 int layout::row_height_of(int row) const {
     return row >= 0 && static_cast<std::size_t>(row) < row_heights.size() ? row_heights[row] : 0;
 }
@@ -216,19 +225,11 @@ void layout::setGeometry(const QRect&) {
     float x = 0;
     float y = 0;
     std::int32_t current_row = 0;
-    // The first column that no widget cell of the current row has covered yet.
-    std::int32_t next_column = 0;
     for (auto& [position, target] : cells) {
         while (current_row < position.row) {
             y += height_of(current_row++);
             x = 0;
-            next_column = 0;
         }
-        // Columns without a widget before this cell (empty cells, the placeholders below a cell
-        // that spans rows, positions not filled yet) keep their width, so every cell stays in
-        // its own column.
-        while (next_column < position.column)
-            x += width_of(next_column++);
         float cell_width = 0;
         for (std::int32_t i = 0; i < target.column_span; ++i)
             cell_width += i == 0 && target.cell_column_width > 0 ? static_cast<float>(target.cell_column_width)
@@ -237,11 +238,11 @@ void layout::setGeometry(const QRect&) {
         for (std::int32_t j = 0; j < target.row_span; ++j)
             cell_height += height_of(position.row + j);
         place(target, x, y, cell_width, cell_height);
-        // The width of a cell that spans columns covers the placeholders to its right.
-        if (!target.placed_widget.isNull()) {
+        // Only a widget moves x on: the width of a cell that spans columns covers the
+        // placeholders to its right, and empty cells take no room, so the widgets of a row stand
+        // side by side from the left edge whatever cells lie between them.
+        if (!target.placed_widget.isNull())
             x += cell_width;
-            next_column = position.column + std::max(0, target.column_span);
-        }
     }
 }
 

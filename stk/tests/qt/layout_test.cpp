@@ -200,16 +200,18 @@ TEST(GridLayout, ACellColumnWidthMovesTheRestOfItsRow) {
     EXPECT_EQ(next->geometry(), QRect(40, 0, 200, 100));
 }
 
-TEST(GridLayout, EmptyCellsAndPlaceholdersBelowASpanKeepTheirColumns) {
+TEST(GridLayout, OnlyWidgetsMoveTheRowOnEmptyCellsAndPlaceholdersTakeNoRoom) {
     QWidget parent;
     parent.resize(200, 100);
-    auto* grid = new layout(&parent, 2, false);
+    auto* grid = new layout(&parent, 3, false);
     auto* right = new QWidget;
     grid->add_(cell(right), 1, 0, false);  // (0, 0) stays empty
     grid->column_widths = {60, 0};
     grid->relayout();
-    EXPECT_EQ(right->geometry(), QRect(60, 0, 140, 100));
+    EXPECT_EQ(right->geometry(), QRect(0, 0, 140, 100)) << "an empty cell leaves x where it was";
 
+    // Below a cell that spans rows, the row's widgets start at the left edge: its placeholder
+    // takes no room.
     QWidget tall_parent;
     tall_parent.resize(200, 100);
     auto* tall_grid = new layout(&tall_parent, 2, false);
@@ -220,7 +222,17 @@ TEST(GridLayout, EmptyCellsAndPlaceholdersBelowASpanKeepTheirColumns) {
     tall_grid->relayout();
     EXPECT_EQ(tall->geometry(), QRect(0, 0, 60, 100));
     EXPECT_EQ(top_right->geometry(), QRect(60, 0, 140, 50));
-    EXPECT_EQ(bottom_right->geometry(), QRect(60, 50, 140, 50));
+    EXPECT_EQ(bottom_right->geometry(), QRect(0, 50, 140, 50));
+
+    // A cell that spans columns covers its placeholders: the next widget follows it.
+    QWidget wide_parent;
+    wide_parent.resize(300, 100);
+    auto* wide_grid = new layout(&wide_parent, 3, false);
+    auto* wide = wide_grid->add(new QWidget, kw::column_span(2));
+    auto* after = wide_grid->add(new QWidget);
+    wide_grid->relayout();
+    EXPECT_EQ(wide->geometry(), QRect(0, 0, 200, 100));
+    EXPECT_EQ(after->geometry(), QRect(200, 0, 100, 100));
 }
 
 TEST(GridLayout, TheGuardRunsAtMostFivePassesAtOneParentSize) {
@@ -300,8 +312,8 @@ TEST(GridLayout, WidgetsInCellsForgetsDestroyedWidgetsAndLayouts) {
     delete doomed;
     EXPECT_EQ(layout::widgets_in_cells.count(doomed), 0u);
     EXPECT_EQ(grid->count(), 1);
-    grid->relayout();  // the emptied cell is passed over safely
-    EXPECT_EQ(kept->geometry(), QRect(50, 0, 50, 100));
+    grid->relayout();  // the emptied cell is passed over safely, and like any empty cell takes no room
+    EXPECT_EQ(kept->geometry(), QRect(0, 0, 50, 100));
 
     delete grid;
     EXPECT_EQ(layout::widgets_in_cells.count(kept), 0u);
