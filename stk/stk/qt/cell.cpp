@@ -68,7 +68,11 @@ void cell::resize_row_column(int new_width, int new_height, float /*duration*/) 
     const bool height_changed = height_entry != new_height;
     width_entry = new_width;
     height_entry = new_height;
-    owner->relayout();
+    // The resize of the window by one pixel and back that asks the window to lay itself out
+    // again, done without the window system: on X11 a top-level resize is a request the window
+    // manager answers later (and may refuse for a maximised window), and it would not reach a
+    // layout behind fixed-size cells at all.
+    owner->relayout_window();
     // A changed row moves everything below it: show it now.
     if (QWidget* parent = owner->parentWidget(); parent != nullptr && height_changed)
         parent->window()->repaint();

@@ -42,7 +42,8 @@ public:
     void padding(float value);
 
     // Change the height of this cell's row, the width of its column, or both, in the owning
-    // layout, and lay the layout out again at once. Linux applies sizes at once: `duration`
+    // layout, and lay that layout and the window's layouts above it out again at once (what a
+    // one-pixel resize of the window does on other systems). Sizes apply at once: `duration`
     // (seconds) is accepted for the callers' sake and not animated. A cell that is in no
     // layout does nothing.
     void resize_row(int height, float duration);

@@ -72,6 +72,10 @@ public:
 
     // Lays the cells out now, even at a parent size the loop guard has stopped.
     void relayout();
+    // relayout(), then the layouts of the parent widgets up to the window, at once: whatever
+    // takes its place from this layout's size (a box layout above it) follows now, not at the
+    // next turn of the event loop.
+    void relayout_window();
 
     // The height of `row` and the width of `column`: the fixed value, 0 for a shared one.
     int row_height_of(int row) const;

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QImage>
 #include <gtest/gtest.h>
 #include <memory>
@@ -110,6 +111,32 @@ TEST(WidgetFold, FoldsInItsEnclosingRowAndMovesTheCellsBelow) {
         ASSERT_EQ(folded.count(), 2);
         EXPECT_EQ(folded.at(1).at(0).toBool(), true);
     }
+}
+
+// Panels stacked by a box layout: the grid that holds the panel grows and shrinks with its rows,
+// so folding moves the next panel up at once, before the event loop runs again.
+TEST(WidgetFold, FoldingMovesTheNeighboursOfTheEnclosingGridAtOnce) {
+    QWidget window;
+    window.resize(200, 400);
+    auto* stack = new QVBoxLayout(&window);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    auto* host = new QWidget;
+    auto* grid = new layout(host, 1, false);
+    auto* fold = grid->add(new widget_fold(QString(), nullptr, 0.15, 25), kw::row_height(200));
+    auto* neighbour = new QLabel(QStringLiteral("next panel"));
+    stack->addWidget(host);
+    stack->addWidget(neighbour);
+    stack->addStretch(1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(wait_until([&] { return neighbour->y() == 200; })) << neighbour->y();
+
+    fold_button(*fold)->click();
+    EXPECT_EQ(host->height(), 25);
+    EXPECT_EQ(neighbour->y(), 25);
+    fold_button(*fold)->click();
+    EXPECT_EQ(neighbour->y(), 200);
 }
 
 TEST(WidgetFold, KeepsACallersButtonText) {
