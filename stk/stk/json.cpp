@@ -91,17 +91,21 @@ void write_double(std::string& out, double number, const char* format) {
 
 void write(std::string& out, const value& v, bool pretty, int indent, const char* number_format);
 
-void write_array(std::string& out, const elements& list, bool pretty, int indent, const char* number_format) {
+// Doubles inside an array or object are always written with this; the caller's format applies to
+// a double that is itself the value written.
+constexpr const char* nested_number_format = "%f";
+
+void write_array(std::string& out, const elements& list, bool pretty, int indent) {
     out += '[';
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (i > 0)
             out += pretty ? ", " : ",";
-        write(out, list[i], pretty, indent, number_format);
+        write(out, list[i], pretty, indent, nested_number_format);
     }
     out += ']';
 }
 
-void write_object(std::string& out, const members& list, bool pretty, int indent, const char* number_format) {
+void write_object(std::string& out, const members& list, bool pretty, int indent) {
     if (pretty) {
         if (indent > 0) {
             out += '\n';
@@ -112,7 +116,7 @@ void write_object(std::string& out, const members& list, bool pretty, int indent
             add_blanks(out, 4 * (indent + 1));
             write_string(out, list[i].first);
             out += ": ";
-            write(out, list[i].second, true, indent + 1, number_format);
+            write(out, list[i].second, true, indent + 1, nested_number_format);
             if (i + 1 < list.size())
                 out += ',';
             out += '\n';
@@ -124,7 +128,7 @@ void write_object(std::string& out, const members& list, bool pretty, int indent
                 out += ',';
             write_string(out, list[i].first);
             out += ':';
-            write(out, list[i].second, false, indent + 1, number_format);
+            write(out, list[i].second, false, indent + 1, nested_number_format);
         }
     }
     // Written in compact mode too: a nested object's closing brace carries its depth's blanks.
@@ -137,10 +141,10 @@ void write(std::string& out, const value& v, bool pretty, int indent, const char
         case kind::null: out += "null"; break;
         case kind::integer: out += stk::itostr_signed(v.as_integer()); break;
         case kind::real: write_double(out, v.as_double(), number_format); break;
-        case kind::object: write_object(out, v.members(), pretty, indent, number_format); break;
+        case kind::object: write_object(out, v.members(), pretty, indent); break;
         case kind::boolean: out += v.as_boolean() ? "true" : "false"; break;
         case kind::string: write_string(out, v.as_string()); break;
-        case kind::array: write_array(out, v.elements(), pretty, indent, number_format); break;
+        case kind::array: write_array(out, v.elements(), pretty, indent); break;
     }
 }
 

@@ -55,8 +55,9 @@ public:
     void push_back(value&& element);
 
     // JSON text. `indent` is the nesting level this value stands at; `number_format` is the printf
-    // format of every double in it. The default "%f" keeps six decimals (the system's files);
-    // "%.17g" gives doubles that read back exactly.
+    // format of this value when it is a double itself: every double inside an array or object
+    // is written with "%f" (six decimals, the system's files), whatever the format. Numbers
+    // never follow the locale.
     std::string to_json(bool pretty = true, int indent = 0, const char* number_format = "%f") const;
 
     friend bool operator==(const value& a, const value& b);

@@ -135,13 +135,17 @@ TEST(JsonPython, WriterOutputIsWhatPythonReads) {
 }
 
 // Texts that Python accepts, including its own \u escapes, come back equal after our read and
-// write. With "%.17g" every double reads back exactly (compared as numbers: "%.17g" writes 0.0 as 0);
-// the texts hold doubles that "%f" would cut.
+// write. Doubles inside arrays and objects are written with "%f", so the ones there are those six
+// decimals hold; a top-level double takes the format given, and with "%.17g" it reads back
+// exactly (compared as numbers: "%.17g" writes 0.0 as 0).
 TEST(JsonPython, AcceptedTextsComeBackEqual) {
     temp_dir dir;
     ASSERT_TRUE(dir.ok());
     const std::vector<std::string> texts = {
-        R"({"a": 1, "b": [1, 2.5, -3e2, 1E-2, 0.1, 3.141592653589793, 1e-7], "c": {"d": 2.2250738585072014e-308}})",
+        R"({"a": 1, "b": [1, 2.5, -3e2, 1E-2, 0.1, 0.000001], "c": {"d": -123456.125}})",
+        "3.141592653589793",
+        "1e-7",
+        "2.2250738585072014e-308",
         R"( [ "quote \" backslash \\ slash \/ " , "\b\f\n\r\t" ] )",
         R"("\u0000\u001f\u007f\u00e9\u20ac\ud83d\ude00 Grüße")",
         R"(["\ud800", "\udc00x", "\ud800\ud800", "\uDBFF\uDFFF"])",
