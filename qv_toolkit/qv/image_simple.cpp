@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QVector>
 
 #include <cstdlib>
 #include <cstring>
@@ -125,6 +126,37 @@ image_simple<N, T>& image_simple<N, T>::operator=(image_simple&& other) noexcept
     data_ = std::exchange(other.data_, nullptr);
     count_ = std::exchange(other.count_, 0);
     return *this;
+}
+
+template <int N, typename T>
+bool image_simple<N, T>::save(const QString& path, std::string format, int quality, bool, int, int) const {
+    QImage argb(width_, height_, QImage::Format_ARGB32);
+    if (argb.isNull())
+        return false;  // no pixels (or no memory for them): nothing is written
+    for (int y = 0; y < height_; ++y) {
+        const unsigned char* in = data_row(y);
+        auto* out = reinterpret_cast<QRgb*>(argb.scanLine(y));
+        for (int x = 0; x < width_; ++x, in += N) {
+            if constexpr (N == 1)
+                out[x] = 0xFF000000u + in[0] * 0x010101u;
+            else if constexpr (N == 3)
+                out[x] = 0xFF000000u + (QRgb(in[0]) << 16) + (QRgb(in[1]) << 8) + in[2];
+            else
+                std::memcpy(&out[x], in, 4);
+        }
+    }
+    QImage written;
+    if constexpr (N == 1) {
+        QVector<QRgb> grey_ramp(256);
+        for (int i = 0; i < 256; ++i)
+            grey_ramp[i] = 0xFF000000u + QRgb(i) * 0x010101u;
+        written = argb.convertToFormat(QImage::Format_Indexed8, grey_ramp);
+    } else if constexpr (N == 3) {
+        written = argb.convertToFormat(QImage::Format_RGB888);
+    } else {
+        written = argb;
+    }
+    return written.save(path, format.empty() ? nullptr : format.c_str(), quality);
 }
 
 template <int N, typename T>

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class QString;
 
@@ -46,6 +47,13 @@ public:
     const Pixel& at(int x, int y) const {
         return *reinterpret_cast<const Pixel*>(data_row(y) + std::ptrdiff_t(x) * N);
     }
+
+    // Writes the pixels through a QImage: grey as 8-bit indexed with the grey ramp, RGB as 24-bit,
+    // four bytes as ARGB; `format` names Qt's format (empty: from the suffix). The flag and the
+    // two sizes are not used (the storage's own size is). Returns whether the file was written:
+    // a storage without pixels writes nothing.
+    bool save(const QString& path, std::string format, int quality, bool unused, int unused_width,
+              int unused_height) const;
 
     // The start of the block and its size, for tests of the layout guarantees.
     const void* block() const { return buffer_; }

@@ -10,9 +10,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QVector>
-
-#include <cstring>
 
 namespace qv {
 
@@ -22,59 +19,32 @@ const char* qt_format(const std::string& format) {
     return format.empty() ? nullptr : format.c_str();
 }
 
-// The plain storages write through a QImage: grey as 8-bit indexed with the grey ramp, RGB as
-// 24-bit, four bytes as ARGB.
 template <int N>
 bool write_pixels(const image_simple<N, unsigned char>& plain, const QString& path, const std::string& format,
-                  int quality) {
-    QImage argb(plain.width(), plain.height(), QImage::Format_ARGB32);
-    if (argb.isNull())
-        return false;
-    for (int y = 0; y < plain.height(); ++y) {
-        const unsigned char* in = plain.data_row(y);
-        auto* out = reinterpret_cast<QRgb*>(argb.scanLine(y));
-        for (int x = 0; x < plain.width(); ++x, in += N) {
-            if constexpr (N == 1)
-                out[x] = 0xFF000000u + in[0] * 0x010101u;
-            else if constexpr (N == 3)
-                out[x] = 0xFF000000u + (QRgb(in[0]) << 16) + (QRgb(in[1]) << 8) + in[2];
-            else
-                std::memcpy(&out[x], in, 4);
-        }
-    }
-    QImage written;
-    if constexpr (N == 1) {
-        QVector<QRgb> grey_ramp(256);
-        for (int i = 0; i < 256; ++i)
-            grey_ramp[i] = 0xFF000000u + QRgb(i) * 0x010101u;
-        written = argb.convertToFormat(QImage::Format_Indexed8, grey_ramp);
-    } else if constexpr (N == 3) {
-        written = argb.convertToFormat(QImage::Format_RGB888);
-    } else {
-        written = argb;
-    }
-    return written.save(path, qt_format(format), quality);
+                  int quality, bool unused) {
+    return plain.save(path, format, quality, unused, plain.width(), plain.height());
 }
 
-bool write_pixels(const image_freeimage& storage, const QString& path, const std::string&, int quality) {
+bool write_pixels(const image_freeimage& storage, const QString& path, const std::string&, int quality, bool) {
     return storage.save(path, quality);
 }
 
-bool write_pixels(const image_crossbreed& storage, const QString& path, const std::string& format, int quality) {
+bool write_pixels(const image_crossbreed& storage, const QString& path, const std::string& format, int quality,
+                  bool) {
     return static_cast<const QImage&>(storage).save(path, qt_format(format), quality);
 }
 
 }  // namespace
 
 template <typename Impl>
-bool image_unified<Impl>::save(const QString& path, std::string format, int quality, bool /*unused*/,
+bool image_unified<Impl>::save(const QString& path, std::string format, int quality, bool unused,
                                bool copy_metadata, bool reset_orientation, bool skip_metadata) const {
     const int width = storage().width();
     const int height = storage().height();
     if (width < 1 && height < 1)
         return false;
 
-    const bool pixels_written = write_pixels(storage(), path, format, quality);
+    const bool pixels_written = write_pixels(storage(), path, format, quality, unused);
     if (!pixels_written)
         log_line(stdout, "Could not write " + path.toStdString());
 

@@ -173,6 +173,25 @@ TEST(image_save_plain, grey_becomes_a_grey_ramp_palette_and_rgb_24_bits) {
     EXPECT_EQ(metadata_fixtures::tags_of(dir.path("rgb.png")).at("ExifImageWidth"), "2");
 }
 
+// A plain image 0 pixels wide is not empty by the size test, but has no pixels to write: nothing
+// is written, the metadata doesn't go into a file that happens to stand at the path, and the
+// "_original" neighbour goes as after every save.
+TEST(image_save_plain, no_pixels_write_nothing_and_leave_an_older_file_alone) {
+    fixtures::scratch dir;
+    const QString taken = dir.path("taken.png");
+    ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(taken));
+    const fixtures::bytes before = fixtures::read_file(taken);
+    fixtures::write_file(taken + "_original", std::string("left over"));
+
+    const qv::image_unified<qv::image_simple<3, unsigned char>> no_pixels(0, 5, false);
+    EXPECT_FALSE(no_pixels.save(taken, "", 85, false, true, false, false));
+    EXPECT_EQ(fixtures::read_file(taken), before);
+    EXPECT_FALSE(QFile::exists(taken + "_original"));
+
+    EXPECT_FALSE(no_pixels.save(dir.path("new.png"), "", 85, false, true, false, false));
+    EXPECT_FALSE(QFile::exists(dir.path("new.png")));
+}
+
 // Files of other layouts go the whole road with the colours they had: 8 × 8 sources, the left
 // half one colour and the right half another, halved and saved as JPEG.
 struct layout_case {
