@@ -100,6 +100,12 @@ async function open_viewer(options, page_path = 'index.html', { viewport = { wid
   const folder = make_spin(options, fixture);
   if (prepare)
     prepare(folder);
+  return open_folder(folder, page_path, { viewport, fake_clock });
+}
+
+// Serves `folder` (removed when the session closes) and opens `page_path` in a fresh page, as
+// open_viewer does with the folder it generated.
+async function open_folder(folder, page_path = 'index.html', { viewport = { width: 1000, height: 700 }, fake_clock = false } = {}) {
   const server = await serve(folder);
   const page = await browser.newPage({ viewport });
   const errors = [];
@@ -290,6 +296,6 @@ async function run(tests) {
 }
 
 module.exports = {
-  open_viewer, state, viewer_centre, click_button, visible_buttons, drag, requests_done, images_settled, wait_for,
-  expect, expect_equal, run,
+  open_viewer, open_folder, state, viewer_centre, click_button, visible_buttons, drag, requests_done, images_settled, wait_for,
+  expect, expect_equal, run, skip,
 };
