@@ -37,6 +37,7 @@
 
 class QButtonGroup;
 class QLabel;
+class QMouseEvent;
 class QPainter;
 class QTextEdit;
 class output_capture;
@@ -224,14 +225,67 @@ public:
     void run_ipc_export();
     void send_action_done(const qv::ipc::IPCFunctionArgsType& args);
 
-    // ---- Hotspots: mainwindow_hotspots.cpp, mainwindow_hotspot_editor.cpp (issue 18) ----
-    void hotspots_toggled();
-    // Paint hook of the preview: the drop hint while nothing is shown (and, later, the markers).
+    // ---- Hotspots on the preview: mainwindow_hotspots.cpp ----
+    // Hooks of the preview's view: markers and the drop hint, marker press, drag and click.
     void paint_preview_overlay(QPainter& painter);
-    void update_selected_hotspot(const hotspot* shown);
-    void load_settings_hotspot_icons();
+    void preview_pressed(QMouseEvent* e);
+    void preview_dragged(QMouseEvent* e);
+    void preview_clicked(QMouseEvent* e);
+    // Every release: the hand scrolls again after a marker was held.
+    void preview_released();
+    void placement_mode_toggled();
+    void remove_hotspot_placement();
+    // The id a new hotspot gets.
+    int get_hotspot_id() const;
+    // A release on the tile strip beside the tiles: nothing selected.
+    void hotspot_strip_released();
+    // The photograph the preview shows: the shown row's first entry plus active_column; -1 (or
+    // null) when there is none.
+    int active_image_index() const;
+    image_entry* active_image();
+    // Whether the preview's image item holds a photograph.
+    bool preview_shows_image() const;
+    // A placement's marker on the active photograph, in the view's viewport coordinates.
+    QPoint marker_position(const hotspot_placement& placement) const;
+    // The hotspot whose marker lies within reach of a viewport position; -1 when none.
+    int pick_marker(QPoint viewport_position) const;
+    // The preview's cursor for a pointer at a viewport position: cross in placement mode, a hand
+    // over a marker, else the arrow.
+    void update_preview_cursor(QPoint viewport_position);
 
-    // ---- Bundles: mainwindow_bundles.cpp (issue 18) ----
+    // ---- Hotspot editor: mainwindow_hotspot_editor.cpp ----
+    void hotspots_toggled();
+    // Shows `shown` in the editor's fields (null empties them) without storing anything back.
+    void update_selected_hotspot(const hotspot* shown);
+    void hotspot_icon_changed(const QString& text);
+    void hotspot_name_edited();
+    void choose_hotspot_image();
+    void hotspot_html_changed();
+    void hotspot_required_changed();
+    void add_hotspot_icons();
+    void delete_hotspot_icon();
+    void load_settings_hotspot_icons();
+    void save_settings_hotspot_icons();
+    void update_cb_hotspot_icons();
+    // The hotspot the editor's fields write to: the selected one, while a photograph is active
+    // and the editor is not being filled; null otherwise.
+    hotspot* edited_hotspot();
+    // Where the icon and hotspot image dialogs start when nothing is remembered.
+    static QString default_image_folder();
+
+    // ---- Hotspot tiles: mainwindow_hotspot_editor.cpp, widget in rotavue_hotspot.h ----
+    void paint_hotspot_strip();
+    void hotspot_tile_clicked(int hotspot_id);
+    // Brings the tiles in step with the hotspot ids and the selection; old tiles are deleted
+    // later, so this is safe from a tile's own click and never runs inside a paint.
+    void sync_hotspot_tiles();
+    bool tiles_in_step() const;
+
+    // ---- Preset bundles and settings files: mainwindow_bundles.cpp ----
+    void import_preset_bundle();
+    void export_preset_bundle();
+    void import_settings_file();
+    static QString default_documents_folder();
 
     // An image of the application's resources (registered first); null when it is missing.
     static QImage load_app_image(const QString& path);
@@ -352,6 +406,14 @@ public:
     spin_export::export_outcome last_export;
     // Files that did not load: tried and reported once, until the list is reset.
     unreadable_files unreadable;
+    // The hotspot editor: its tile strip, the ids and selection the tiles show, whether the
+    // fields are being filled (their handlers then store nothing), and where the pointer held a
+    // dragged marker (the marker keeps that offset instead of jumping under the pointer).
+    qv::widget_box_scrollable* hotspot_strip = nullptr;
+    std::vector<int> tile_ids;
+    int tile_selection = -1;
+    bool filling_editor = false;
+    QPoint drag_offset;
 
 private:
     bool built = false;

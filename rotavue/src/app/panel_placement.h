@@ -2,7 +2,9 @@
 // Placing a widget in an lfgui::qt_hybrid by fixed pixels, the way every panel of the main
 // window is laid out, and the small widgets the option panel is made of.
 #include <lfgui/qt_hybrid.h>
+#include <qv/button_dark.h>
 #include <qv/lineedit.h>
+#include <qv/pixel.h>
 
 #include <QLabel>
 #include <QString>
@@ -35,4 +37,12 @@ inline qv::lineedit* centred_field() {
     auto* field = new qv::lineedit;
     field->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     return field;
+}
+
+// A small dark button with an icon in the panels' two colours: light under the pointer, grey
+// otherwise; the icon's top-left corner at (icon_x, icon_y), -1 centring it on that axis.
+inline qv::button_dark* small_icon_button(const QString& icon, int icon_x, int icon_y) {
+    auto* button = new qv::button_dark;
+    button->set_icon(icon, icon_x, icon_y, qv::make_argb(255, 240, 240, 240), qv::make_argb(255, 129, 136, 133));
+    return button;
 }

@@ -53,11 +53,13 @@ int pick_hotspot(const std::vector<hotspot>& list, const std::vector<hotspot_pla
 }
 
 QString percent_text(float fraction) {
-    // Fixed notation with the trailing zeros cut, so a tiny value never shows an exponent
-    // ("1e-05" cut to four characters would read as one percent).
-    const float percent = fraction * 100.f;
-    QString text = QString::number(static_cast<double>(percent), 'f', 6);
-    if (text.contains(QLatin1Char('.'))) {
+    // Six significant digits hide the float's noise (0.3 shows 30, not 30.0000012). A value that
+    // would take an exponent is written in fixed notation instead, trailing zeros cut: "1e-05" cut
+    // to four characters would read as one percent.
+    const double percent = static_cast<double>(fraction * 100.f);
+    QString text = QString::number(percent, 'g', 6);
+    if (text.contains(QLatin1Char('e'))) {
+        text = QString::number(percent, 'f', 6);
         while (text.endsWith(QLatin1Char('0')))
             text.chop(1);
         if (text.endsWith(QLatin1Char('.')))

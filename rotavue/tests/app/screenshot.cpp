@@ -4,12 +4,14 @@
 // busy overlay and its box after an export that could not write everything
 // (<prefix>_export_overlay.png, <prefix>_export_failed.png), and <prefix>_photos.png: the window
 // with twelve photographs in five columns (the first row's tiles, the row arrows, the third
-// photograph in the preview). The settings store is a temporary one, so the window shows the
-// defaults.
+// photograph in the preview); in the admin configuration also <prefix>_hotspots.png, the same
+// window with the hotspot editor, markers on the preview and tiles in its strip. The settings
+// store is a temporary one, so the window shows the defaults.
 #include <app/application.h>
 #include <app/dialog_settings.h>
 #include <app/mainwindow.h>
 
+#include <qv/button_dark.h>
 #include <qv/clickable_label.h>
 #include <qv/lineedit.h>
 #include <qv/radio.h>
@@ -140,6 +142,21 @@ int main(int argc, char* argv[]) {
             emit static_cast<qv::widget_thumbnail*>(window.thumbnail_strip->widgets[2])->image_label->clicked();
         QTest::qWait(100);
         saved = photos.size() == 12 && window.grab().save(folder + QStringLiteral("/%1_photos.png").arg(prefix)) && saved;
+        // The admin configuration: the hotspot editor, markers on the shown photograph (the third),
+        // tiles in the editor's strip, the first hotspot selected.
+        if (window.hotspots_button != nullptr && window.images.size() > 8) {
+            window.hotspots = {{1, QString(), QStringLiteral("Handle"), QString(), QStringLiteral("<b>Handle</b> in oak"), true},
+                               {2, QString(), QStringLiteral("Lid"), QString(), QString(), false},
+                               {3, QString(), QStringLiteral("Base"), QString(), QString(), false},
+                               {12, QString(), QStringLiteral("Back"), QString(), QString(), false}};
+            window.images[2].placements = {{1, 0.42f, 0.4f}, {2, 0.55f, 0.3f}, {3, 0.5f, 0.82f}};
+            window.images[8].placements = {{12, 0.5f, 0.5f}};
+            window.hotspots_button->click();
+            window.selected_hotspot = 0;
+            window.update_selected_hotspot(&window.hotspots[0]);
+            QTest::qWait(100);
+            saved = window.grab().save(folder + QStringLiteral("/%1_hotspots.png").arg(prefix)) && saved;
+        }
         window.close();
     }
     if (!saved)
