@@ -38,7 +38,10 @@ thumbnail make_thumbnail(const QString& path) {
     if (!has_pixels(source))
         return {no_preview_image(), false};
     const QSize size = thumbnail_size(QSize(source.width(), source.height()));
-    return {qimage_of(source.scaled_fast(size.width(), size.height())), true};
+    // Nearest neighbour on this thread: the library's scaled_fast starts a thread for every
+    // processor on each call, which for some thousand pixels costs more than the scaling (and,
+    // on a busy machine, more than the reduced decode).
+    return {qimage_of(source).scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation), true};
 }
 
 QImage load_preview(const QString& path) {
