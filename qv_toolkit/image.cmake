@@ -8,6 +8,8 @@ add_library(qv_image STATIC
   qv/camera_raw.cpp
   qv/camera_raw.h
   qv/exception.h
+  qv/exif_orientation.cpp
+  qv/exif_orientation.h
   qv/fit_into.cpp
   qv/fit_into.h
   qv/freeimage_convert.cpp

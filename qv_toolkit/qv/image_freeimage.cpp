@@ -76,7 +76,7 @@ image_freeimage::image_freeimage(const char* latin1_path) {
     load(QString::fromLatin1(latin1_path), metadata_map());
 }
 
-image_freeimage::image_freeimage(const image_freeimage& other) {
+image_freeimage::image_freeimage(const image_freeimage& other) : decoded_orientation_(other.decoded_orientation_) {
     if (!other.bitmap_)
         return;
     bitmap_.reset(FreeImage_Clone(other.bitmap_.get()));
@@ -92,6 +92,7 @@ image_freeimage& image_freeimage::operator=(const image_freeimage& other) {
         return *this;
     bitmap_.reset(other.bitmap_ ? FreeImage_Clone(other.bitmap_.get()) : nullptr);
     set_icc_profile(other.get_icc_profile());
+    decoded_orientation_ = other.decoded_orientation_;
     return *this;
 }
 
@@ -99,6 +100,7 @@ void image_freeimage::release() noexcept {
     bitmap_.reset();
     icc_profile_.reset();
     destroy_transforms();
+    decoded_orientation_ = {};
 }
 
 // ---- accessors

@@ -34,6 +34,16 @@ class image_freeimage {
 public:
     using Pixel = pixel_argb;
 
+    // How the loaded pixels stand to the file's own orientation tag.
+    struct decoded_orientation {
+        // The EXIF "Orientation" (1 to 8) in the file's own bytes (JPEG, TIFF, PNG; see
+        // exif_orientation.h); 0 when it has none.
+        int exif_value = 0;
+        // The decoder has turned the pixels by the file's orientation already (camera RAW
+        // files: LibRaw decodes them upright), so nothing may turn them by the tag again.
+        bool applied = false;
+    };
+
     // When false, images whose profile lacks the D50 illuminant are converted on load.
     static bool ignore_non_d50_profile;
     // Target of that conversion: 0 sRGB, 1 Adobe RGB (1998), anything else sRGB with a warning.
@@ -74,6 +84,10 @@ public:
     bool load(const QString& path, const metadata_map& metadata, load_depth depth = load_depth::bgra8);
     bool load(const QString& path, const metadata_source& metadata, load_depth depth = load_depth::bgra8,
               int decode_long_edge = 0);
+
+    // What load found; empty for an image that was not loaded from a file. Copies keep it, a
+    // turn or a scaled copy (new pixels) does not.
+    decoded_orientation orientation_from_decoder() const { return decoded_orientation_; }
 
     // At least 8 bits per pixel.
     explicit operator bool() const;
@@ -140,6 +154,7 @@ private:
     lcms_transform icc_profile_transform_;
     lcms_transform icc_profile_transform_reverse_;
     lcms_profile icc_profile_;
+    decoded_orientation decoded_orientation_;
 };
 
 // The FreeImage save flags for a format and a quality (see image_freeimage::save).

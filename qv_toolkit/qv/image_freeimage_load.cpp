@@ -2,6 +2,7 @@
 // space), CMYK and grey profiles brought to sRGB, non-D50 profiles converted, 8-bit BGRA pixels.
 #include <qv/image_freeimage.h>
 
+#include <qv/exif_orientation.h>
 #include <qv/freeimage_convert.h>
 #include <qv/freeimage_setup.h>
 #include <qv/icc_profile.h>
@@ -287,6 +288,7 @@ bool image_freeimage::load(const QString& path, const metadata_source& metadata,
         return load_failed(p, "the file is empty or can't be read");
 
     freeimage_bitmap decoded;
+    decoded_orientation orientation;
     {
         freeimage_memory memory(FreeImage_OpenMemory(reinterpret_cast<BYTE*>(bytes.data()),
                                                      static_cast<DWORD>(bytes.size())));
@@ -296,6 +298,13 @@ bool image_freeimage::load(const QString& path, const metadata_source& metadata,
         decoded.reset(FreeImage_LoadFromMemory(fif, memory.get(), decode_flags(fif, decode_long_edge)));
         if (!decoded || !FreeImage_HasPixels(decoded.get()))
             return load_failed(p, "the file does not decode as " + format_name(fif));
+        // Our RAW format decodes upright (see plugin_raw.h); every other decoder leaves the
+        // pixels as stored. FreeImage keeps no TIFF or PNG orientation: the bytes are read here.
+        if (fif == raw_format())
+            orientation.applied = true;
+        else
+            orientation.exif_value = exif_orientation_in_file(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                                              std::size_t(bytes.size()));
     }
     bytes.clear();
     FreeImage_FlipVertical(decoded.get());
@@ -326,6 +335,7 @@ bool image_freeimage::load(const QString& path, const metadata_source& metadata,
     }
 
     rebuild_transforms();
+    decoded_orientation_ = orientation;
     return true;
 }
 

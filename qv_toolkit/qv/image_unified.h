@@ -62,11 +62,15 @@ public:
     const Impl& storage() const { return *this; }
 
     // Reads the file into the storage. `direct` (and any path starting with ':', a resource)
-    // reads pixels only, leaving the metadata and the flags alone. Otherwise the flags are set
-    // from the suffix, the metadata comes from ExifTool (with an "Orientation" entry, empty when
-    // the file has none), camera RAW files get their tone, and with `auto_orient` the image is
-    // turned as "Orientation" asks (a turned image has no metadata and false flags). `unused`
-    // is handed to the storages that read through Qt. Returns whether the storage holds pixels.
+    // reads pixels only, leaving the metadata and the flags alone; with `auto_orient` the
+    // FreeImage storage still turns them as the orientation stored in the file's own bytes asks
+    // (JPEG, TIFF, PNG). Otherwise the flags are set from the suffix, the metadata comes from ExifTool
+    // (with an "Orientation" entry, empty when the file has none), camera RAW files get their
+    // tone, and with `auto_orient` the image is turned as "Orientation" asks (a turned image has
+    // no metadata and false flags). Camera RAW pixels come upright from the decoder: their map
+    // says "Horizontal (normal)" instead of the file's turn, so a file saved with it is upright.
+    // `unused` is handed to the storages that read through Qt. Returns whether the storage
+    // holds pixels.
     bool load(const QString& path, bool direct, bool unused, bool auto_orient);
 
     // Writes the pixels (`format` names the format for the storages that write through Qt;

@@ -22,4 +22,13 @@ int orientation_code_from_text(std::string_view orientation) {
     return 0;
 }
 
+int orientation_code_from_exif(int exif_value) {
+    switch (exif_value) {
+    case 6: return 8;  // EXIF 6 turns clockwise, which is our 8
+    case 8: return 6;
+    case 2: case 3: case 4: case 5: case 7: return exif_value;
+    default: return 0;
+    }
+}
+
 }  // namespace qv

@@ -232,16 +232,21 @@ FIBITMAP* DLL_CALLCONV Load(FreeImageIO* io, fi_handle handle, int, int flags, v
         const denoise_settings denoise = denoise_settings_for(flags);
         if (denoise.fbdd_noiserd >= 0)
             params.fbdd_noiserd = denoise.fbdd_noiserd;
-        if (denoise.threshold >= 0)
-            params.threshold = denoise.threshold;
 
         if (processor->open_datastream(&stream) != LIBRAW_SUCCESS)
             throw raw_failure("LibRaw : failed to open input stream (unknown format)");
+        // Set once the size is known; LibRaw reads it only when it processes the image.
+        const auto& sizes = processor->imgdata.sizes;
+        if (denoise.threshold >= 0 &&
+            wavelet_denoise_fits(sizes.width, sizes.height, processor->imgdata.idata.filters != 0))
+            params.threshold = denoise.threshold;
 
         const bool preview_mode = !(flags & FIF_LOAD_NOPIXELS) && !(flags & RAW_UNPROCESSED) && (flags & RAW_PREVIEW);
         if (flags & FIF_LOAD_NOPIXELS) {
-            dib.reset(FreeImage_AllocateHeaderT(TRUE, FIT_RGB16, processor->imgdata.sizes.width,
-                                                processor->imgdata.sizes.height, 8, 0, 0, 0));
+            // The size of the decoded picture, which LibRaw turns upright (a flip with bit 4 swaps the sides).
+            const bool sides_swap = (sizes.flip & 4) != 0;
+            dib.reset(FreeImage_AllocateHeaderT(TRUE, FIT_RGB16, sides_swap ? sizes.height : sizes.width,
+                                                sides_swap ? sizes.width : sizes.height, 8, 0, 0, 0));
         } else if (flags & RAW_UNPROCESSED) {
             dib = unprocessed(*processor);
         } else if (preview_mode) {
@@ -327,6 +332,13 @@ denoise_settings denoise_settings_for(int flags) {
     else if (flags & RAW_WAVELET_DENOISE_180)
         settings.threshold = 180;
     return settings;
+}
+
+bool wavelet_denoise_fits(int width, int height, bool mosaic) {
+    // A mosaic is denoised at half size (LibRaw rounds up).
+    const int shrink = mosaic ? 1 : 0;
+    constexpr int widest_step = 32;
+    return ((width + shrink) >> shrink) >= widest_step && ((height + shrink) >> shrink) >= widest_step;
 }
 
 void InitRAW(Plugin* plugin, int format_id) {

@@ -1,6 +1,14 @@
 #pragma once
 // The camera RAW format of FreeImage, decoded with LibRaw. It replaces FreeImage's own RAW
 // format and adds load flags for LibRaw's noise reduction.
+//
+// Orientation: the processed decodes (the default 16-bit one and RAW_DISPLAY) and the header-only
+// size are upright. LibRaw turns the picture by the camera's orientation while it decodes, so the
+// file's "Orientation" tag is already applied to these pixels: whoever loads them must not turn
+// them by that tag again, and must not write the tag unchanged next to them (a new file made
+// from them is upright as it stands). qv::image_freeimage records this for its callers, and
+// image_unified::load gives such an image the normal orientation in its metadata. RAW_UNPROCESSED
+// is the sensor mosaic as stored; RAW_PREVIEW is the embedded preview, turned only by its own EXIF.
 #include <FreeImage.h>
 
 #include <string>
@@ -40,5 +48,12 @@ struct denoise_settings {
     float threshold;    // -1: LibRaw's default
 };
 denoise_settings denoise_settings_for(int flags);
+
+// Whether LibRaw's wavelet denoise can run on an image of width × height (LibRaw's sizes after
+// opening the file; `mosaic`: the file has a colour filter pattern). The denoise works on the
+// half-size planes of a mosaic and its widest step needs 32 samples each way: on a smaller
+// image it reads memory it never wrote, and the decode comes out black or different each time.
+// Such images are decoded without it.
+bool wavelet_denoise_fits(int width, int height, bool mosaic);
 
 }  // namespace raw_loader

@@ -189,7 +189,7 @@ void write_cmyk_jpeg(const QString& path, int width, int height,
 }
 
 void write_dng(const QString& path, int width, int height,
-               const std::function<std::array<float, 3>(int, int)>& rgb) {
+               const std::function<std::array<float, 3>(int, int)>& rgb, int orientation) {
     TIFF* tif = TIFFOpen(path.toUtf8().constData(), "w");
     if (!tif)
         throw std::runtime_error("can't write " + path.toStdString());
@@ -211,6 +211,7 @@ void write_dng(const QString& path, int width, int height,
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CFA);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, std::uint16_t(orientation));
     TIFFSetField(tif, TIFFTAG_MAKE, "Rotavue");
     TIFFSetField(tif, TIFFTAG_MODEL, "Test camera");
     TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, pattern_size);

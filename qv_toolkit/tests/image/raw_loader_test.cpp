@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -101,6 +102,18 @@ TEST(RawPlugin, DenoiseFlagsPickTheFirstBitOfEachGroup) {
     EXPECT_EQ(raw_loader::RAW_LOAD_FLAGS, 0x140);
 }
 
+TEST(RawPlugin, WaveletDenoiseRunsOnlyWhereItsWidestStepFits) {
+    struct {
+        int width, height;
+        bool mosaic, fits;
+    } const cases[] = {{64, 64, true, true},   {6000, 4000, true, true}, {62, 64, true, false},
+                       {64, 62, true, false},  {64, 48, true, false},    {32, 24, true, false},
+                       {32, 32, false, true},  {31, 64, false, false},   {0, 0, false, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(raw_loader::wavelet_denoise_fits(c.width, c.height, c.mosaic), c.fits)
+            << c.width << " x " << c.height << (c.mosaic ? " mosaic" : "");
+}
+
 TEST(RawPlugin, ReplacesFreeImagesRawFormat) {
     const FREE_IMAGE_FORMAT ours = qv::raw_format();
     ASSERT_NE(ours, FIF_UNKNOWN);
@@ -140,18 +153,91 @@ protected:
     void SetUp() override {
         // A warm orange field: linear red 0.6, green 0.25, blue 0.1. LibRaw takes no file
         // smaller than 22 pixels a side.
-        fixtures::write_dng(files.path("shot.dng"), 32, 24,
-                            [](int, int) { return std::array<float, 3>{0.6f, 0.25f, 0.1f}; });
-        dng = fixtures::read_file(files.path("shot.dng"));
+        dng = write_and_read("shot.dng", 32, 24, [](int, int) { return std::array<float, 3>{0.6f, 0.25f, 0.1f}; });
         ASSERT_FALSE(dng.empty());
     }
-    qv::freeimage_bitmap decode(int flags) {
-        qv::freeimage_memory memory(FreeImage_OpenMemory(dng.data(), DWORD(dng.size())));
+    fixtures::bytes write_and_read(const QString& name, int width, int height,
+                                   const std::function<std::array<float, 3>(int, int)>& rgb, int orientation = 1) {
+        fixtures::write_dng(files.path(name), width, height, rgb, orientation);
+        return fixtures::read_file(files.path(name));
+    }
+    static qv::freeimage_bitmap decode(fixtures::bytes& file, int flags) {
+        qv::freeimage_memory memory(FreeImage_OpenMemory(file.data(), DWORD(file.size())));
         return qv::freeimage_bitmap(FreeImage_LoadFromMemory(qv::raw_format(), memory.get(), flags));
     }
+    qv::freeimage_bitmap decode(int flags) { return decode(dng, flags); }
+
     fixtures::scratch files;
     fixtures::bytes dng;
 };
+
+// The pixel bytes of a decoded bitmap, row by row (the padding left out).
+fixtures::bytes pixel_bytes(FIBITMAP* dib) {
+    const unsigned row_bytes = FreeImage_GetLine(dib);
+    fixtures::bytes all;
+    for (unsigned y = 0; y < FreeImage_GetHeight(dib); ++y) {
+        const BYTE* line = FreeImage_GetScanLine(dib, int(y));
+        all.insert(all.end(), line, line + row_bytes);
+    }
+    return all;
+}
+
+// The whole binary also runs these in one process with every allocation filled with a pattern
+// (the test qv_image.raw_in_one_process): what LibRaw reads without having written it shows.
+TEST_F(RawDng, TinyFilesDecodeAlikeEveryTime) {
+    const qv::freeimage_bitmap first = decode(raw_loader::RAW_LOAD_FLAGS);
+    ASSERT_TRUE(first);
+    // Linear output: the scene's own values, not black.
+    const auto* centre = reinterpret_cast<const FIRGB16*>(FreeImage_GetScanLine(first.get(), 12)) + 16;
+    EXPECT_NEAR(centre->red, 0.6 * 65535, 0.03 * 65535);
+    EXPECT_NEAR(centre->green, 0.25 * 65535, 0.03 * 65535);
+    EXPECT_NEAR(centre->blue, 0.1 * 65535, 0.03 * 65535);
+    for (int again = 0; again < 3; ++again) {
+        const qv::freeimage_bitmap next = decode(raw_loader::RAW_LOAD_FLAGS);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(pixel_bytes(next.get()), pixel_bytes(first.get())) << "decode " << again + 2;
+    }
+}
+
+TEST_F(RawDng, LargeEnoughFilesAreStillDenoised) {
+    // A mid grey with strong pixel noise, 64 pixels a side: the smallest mosaic the denoise takes.
+    fixtures::bytes noisy = write_and_read("noisy.dng", 64, 64, [](int x, int y) {
+        const float noise = float((x * 7919 + y * 104729) % 97) / 97.0f - 0.5f;
+        const float level = 0.4f + 0.2f * noise;
+        return std::array<float, 3>{level, level, level};
+    });
+    const qv::freeimage_bitmap denoised = decode(noisy, raw_loader::RAW_LOAD_FLAGS);
+    const qv::freeimage_bitmap again = decode(noisy, raw_loader::RAW_LOAD_FLAGS);
+    const qv::freeimage_bitmap plain = decode(noisy, raw_loader::RAW_FBDD_NOISE_REDUCTION_FULL);
+    ASSERT_TRUE(denoised && again && plain);
+    EXPECT_EQ(pixel_bytes(again.get()), pixel_bytes(denoised.get()));
+    EXPECT_NE(pixel_bytes(plain.get()), pixel_bytes(denoised.get())) << "the load flags' threshold did nothing";
+}
+
+// LibRaw turns the picture by the file's orientation while it decodes; the header says the
+// size of what the decode gives. The sensor mosaic stays as stored.
+TEST_F(RawDng, ProcessedDecodesAndTheirHeaderAreUpright) {
+    struct {
+        int orientation;
+        unsigned width, height;
+    } const cases[] = {{1, 32, 24}, {3, 32, 24}, {6, 24, 32}, {8, 24, 32}, {5, 24, 32}};
+    for (const auto& c : cases) {
+        fixtures::bytes file =
+            write_and_read("turned.dng", 32, 24, [](int, int) { return std::array<float, 3>{0.5f, 0.5f, 0.5f}; },
+                           c.orientation);
+        for (int flags : {raw_loader::RAW_LOAD_FLAGS, int(RAW_DISPLAY), int(FIF_LOAD_NOPIXELS)}) {
+            const qv::freeimage_bitmap dib = decode(file, flags);
+            ASSERT_TRUE(dib) << c.orientation;
+            const std::string what =
+                "orientation " + std::to_string(c.orientation) + ", flags " + std::to_string(flags);
+            EXPECT_EQ(FreeImage_GetWidth(dib.get()), c.width) << what;
+            EXPECT_EQ(FreeImage_GetHeight(dib.get()), c.height) << what;
+        }
+        const qv::freeimage_bitmap mosaic = decode(file, RAW_UNPROCESSED);
+        ASSERT_TRUE(mosaic);
+        EXPECT_EQ(FreeImage_GetWidth(mosaic.get()), 32u) << c.orientation;
+    }
+}
 
 TEST_F(RawDng, FreeImageTakesItForTiffButOurFormatValidatesIt) {
     qv::freeimage_memory memory(FreeImage_OpenMemory(dng.data(), DWORD(dng.size())));

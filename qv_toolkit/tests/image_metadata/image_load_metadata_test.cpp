@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -52,6 +53,12 @@ TEST(orientation_text, chooses_the_turn_by_the_text_exiftool_prints) {
     };
     for (const auto& row : rows)
         EXPECT_EQ(qv::orientation_code_from_text(row.text), row.code) << row.text;
+
+    // The number stored in the file: EXIF 6 and 8 swap, 1 and values out of range ask for nothing.
+    const int exif_to_code[][2] = {{1, 0}, {2, 2}, {3, 3}, {4, 4},  {5, 5}, {6, 8},
+                                   {7, 7}, {8, 6}, {0, 0}, {9, 0}, {-1, 0}};
+    for (const auto& pair : exif_to_code)
+        EXPECT_EQ(qv::orientation_code_from_exif(pair[0]), pair[1]) << "EXIF " << pair[0];
 }
 
 class image_load_metadata : public testing::Test {
@@ -110,11 +117,14 @@ TEST_F(image_load_metadata, the_direct_road_reads_pixels_only) {
     photo image;
     image.metadata = {{"Kept", "yes"}};
     image.is_raw = true;
-    EXPECT_TRUE(image.load(path, true, false, true));
-    EXPECT_EQ(image.metadata, (qv::metadata_map{{"Kept", "yes"}}));
-    EXPECT_FALSE(image.is_jpeg);
-    EXPECT_TRUE(image.is_raw);
-    EXPECT_EQ(image.width(), 3) << "no turn";
+    for (const bool auto_orient : {false, true}) {
+        EXPECT_TRUE(image.load(path, true, false, auto_orient));
+        EXPECT_EQ(image.metadata, (qv::metadata_map{{"Kept", "yes"}})) << auto_orient;
+        EXPECT_FALSE(image.is_jpeg) << auto_orient;
+        EXPECT_TRUE(image.is_raw) << auto_orient;
+        // Turned only when asked, by the orientation the decoder itself read from the file.
+        EXPECT_EQ(image.width(), auto_orient ? 2 : 3) << auto_orient;
+    }
 
     qimage_backed resource;
     resource.metadata = {{"Kept", "yes"}};
@@ -149,6 +159,11 @@ TEST_F(image_load_metadata, auto_orient_turns_as_the_tag_says) {
         set_tags(path, {"-Orientation=Rotate 90 CW"});
 
         expect_turned_clockwise(photo(path, false, false, true), name);
+        // The direct road reads the tag from the file's bytes; the map and the flags stay.
+        const photo thumbnail(path, true, false, true);
+        ASSERT_EQ(thumbnail.width(), 2) << name << " on the direct road";
+        EXPECT_EQ(pixel_of(thumbnail, 0, 0), colour_at(0, 1)) << name << " on the direct road";
+        EXPECT_EQ(pixel_of(thumbnail, 1, 0), colour_at(0, 0)) << name << " on the direct road";
         const photo upright_as_stored(path, false, false, false);
         EXPECT_EQ(upright_as_stored.width(), 3) << name;
         EXPECT_EQ(upright_as_stored.metadata.at("Orientation"), "Rotate 90 CW") << name;
@@ -156,20 +171,22 @@ TEST_F(image_load_metadata, auto_orient_turns_as_the_tag_says) {
     expect_turned_clockwise(qimage_backed(dir.path("turned.png"), false, false, true), "QImage-backed");
 }
 
-// A grey ramp seen by the camera through linear light, left to right.
+// A grey ramp seen by the camera through linear light, left to right; large enough for LibRaw,
+// which takes nothing under 22 pixels a side.
+constexpr int raw_width = 32, raw_height = 24;
 void write_raw(const QString& path) {
-    fixtures::write_dng(path, 16, 8, [](int x, int) {
+    fixtures::write_dng(path, raw_width, raw_height, [](int x, int) {
         const float level = 0.02f + 0.06f * float(x / 2);
-        return std::array<float, 3>{level, level, level};
+        return std::array<float, 3>{std::min(level, 1.0f), std::min(level, 1.0f), std::min(level, 1.0f)};
     });
 }
 
-int grey_at(const photo& image, int x) {
-    const std::uint32_t p = image.get(x, 4);
+int grey_at(const photo& image, int x, int y = raw_height / 2) {
+    const std::uint32_t p = image.get(x, y);
     return int((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3;
 }
 
-TEST_F(image_load_metadata, camera_raw_files_get_their_tone_also_when_turned) {
+TEST_F(image_load_metadata, camera_raw_files_get_their_tone_and_come_upright_from_the_decoder) {
     const QString path = dir.path("camera.DNG");
     write_raw(path);
 
@@ -177,20 +194,27 @@ TEST_F(image_load_metadata, camera_raw_files_get_their_tone_also_when_turned) {
     const photo toned(path, false, false, false);
     ASSERT_TRUE(toned);
     EXPECT_TRUE(toned.is_raw);
+    EXPECT_EQ(toned.width(), raw_width);
     EXPECT_EQ(toned.bytes_per_pixel(), 4);
     EXPECT_EQ(toned.metadata.at("Make"), "Rotavue");
     // The darkest tenth of a percent goes to black, the brightest to white, the middle is lifted.
     EXPECT_LE(grey_at(toned, 0), 5);
-    EXPECT_GE(grey_at(toned, 15), 250);
-    EXPECT_GT(grey_at(toned, 8), grey_at(linear, 8) + 40);
+    EXPECT_GE(grey_at(toned, raw_width - 1), 250);
+    EXPECT_GT(grey_at(toned, raw_width / 2), grey_at(linear, raw_width / 2) + 40);
 
+    // LibRaw turns the picture as the tag asks; the load does not turn it again, and the map
+    // says that these pixels stand upright.
     set_tags(path, {"-Orientation=Rotate 90 CW"});
-    const photo turned(path, false, false, true);
-    ASSERT_EQ(turned.width(), toned.height());
-    ASSERT_EQ(turned.height(), toned.width());
-    // Clockwise: the bright right-hand side is now the bottom row.
-    const std::uint32_t bottom = turned.get(0, 15);
-    EXPECT_GE(int(bottom & 0xFF), 250) << "toned before the turn";
+    for (const bool auto_orient : {true, false}) {
+        const photo turned(path, false, false, auto_orient);
+        ASSERT_EQ(turned.width(), raw_height) << auto_orient;
+        ASSERT_EQ(turned.height(), raw_width) << auto_orient;
+        EXPECT_EQ(turned.metadata.at("Orientation"), "Horizontal (normal)") << auto_orient;
+        EXPECT_TRUE(turned.is_raw) << auto_orient;
+        // Clockwise: the bright right-hand side is now the bottom row, toned.
+        EXPECT_GE(grey_at(turned, raw_height / 2, raw_width - 1), 250) << auto_orient;
+        EXPECT_LE(grey_at(turned, raw_height / 2, 0), 5) << auto_orient;
+    }
 }
 
 }  // namespace
