@@ -28,6 +28,8 @@ add_library(qv_image STATIC
   qv/image_freeimage_load.cpp
   qv/image_load_reduced.cpp
   qv/image_load_reduced.h
+  qv/stored_orientation.cpp
+  qv/stored_orientation.h
   qv/image_simple.cpp
   qv/image_simple.h
   qv/image_to_qimage.cpp

@@ -2,6 +2,7 @@
 #include <qv/image_load_reduced.h>
 
 #include <qv/camera_raw.h>
+#include <qv/stored_orientation.h>
 
 namespace qv {
 
@@ -21,6 +22,7 @@ image_unified<image_freeimage> load_reduced(const QString& path, int long_edge) 
         apply_camera_raw_tone(image);
         image.storage().convert_to_32_bits();
     }
+    turn_upright_as_stored(image);
     return image;
 }
 

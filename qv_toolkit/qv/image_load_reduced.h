@@ -6,8 +6,9 @@
 
 namespace qv {
 
-// The photograph's pixels as a direct load reads them (no metadata, no turn by its orientation
-// tag), but decoded no larger than a picture of `long_edge` pixels along its long edge needs,
+// The photograph's pixels as a direct load with auto_orient reads them (no metadata; turned
+// upright as the orientation stored in the file asks, see stored_orientation.h), but decoded no
+// larger than a picture of `long_edge` pixels along its long edge needs,
 // where the format allows it (image_freeimage::load), and 32-bit BGRA. Camera RAW files get the
 // display tone a full load gives them, so their pictures are not the dark linear data. A file
 // that can't be read gives an image without pixels; why is printed on standard error.

@@ -5,6 +5,7 @@
 #include <qv/camera_raw.h>
 #include <qv/exiftool.h>
 #include <qv/orientation_text.h>
+#include <qv/stored_orientation.h>
 
 #include <future>
 #include <memory>
@@ -28,24 +29,6 @@ bool holds_pixels(const image_simple<N, unsigned char>& storage) {
 template <typename Impl>
 constexpr bool is_freeimage = std::is_same<Impl, image_freeimage>::value;
 
-// The direct road asks ExifTool nothing, but the storage has read the orientation stored in the
-// file: a thumbnail stands as upright as the preview. The map and flags stay as they were.
-void orient_as_decoded(image_unified<image_freeimage>& image) {
-    const image_freeimage::decoded_orientation decoded = image.orientation_from_decoder();
-    const int code = decoded.applied ? 0 : orientation_code_from_exif(decoded.exif_value);
-    if (code == 0)
-        return;
-    metadata_map kept = std::move(image.metadata);
-    const bool jpeg = image.is_jpeg, tiff = image.is_tiff, raw = image.is_raw;
-    image.correct_orientation(code);
-    image.metadata = std::move(kept);
-    image.is_jpeg = jpeg;
-    image.is_tiff = tiff;
-    image.is_raw = raw;
-}
-template <typename Impl>
-void orient_as_decoded(image_unified<Impl>&) {}  // the storages that read through Qt
-
 // Pixels that the decoder turned upright (camera RAW files) already show what the file's tag
 // asks for: the map says "normal", so that neither the turn of load nor a file saved with this
 // map (the export) turns them a second time.
@@ -54,9 +37,6 @@ void note_orientation_applied_by_decoder(image_unified<image_freeimage>& image) 
     if (image.orientation_from_decoder().applied && orientation_code_from_text(orientation) != 0)
         orientation = std::string(normal_orientation_text);
 }
-template <typename Impl>
-void note_orientation_applied_by_decoder(image_unified<Impl>&) {}
-
 }  // namespace
 
 template <typename Impl>
@@ -65,8 +45,10 @@ bool image_unified<Impl>::load(const QString& path, bool direct, bool unused, bo
     const bool storage_flag = is_freeimage<Impl> ? false : unused;
     if (direct || path.startsWith(QLatin1Char(':'))) {
         storage() = Impl(path, storage_flag, metadata);
-        if (auto_orient)
-            orient_as_decoded(*this);
+        // A thumbnail stands as upright as the preview; the storages that read through Qt don't turn.
+        if constexpr (is_freeimage<Impl>)
+            if (auto_orient)
+                turn_upright_as_stored(*this);
         return holds_pixels(storage());
     }
 
@@ -101,7 +83,8 @@ bool image_unified<Impl>::load(const QString& path, bool direct, bool unused, bo
             storage().convert_to_32_bits();
     }
     tags();  // the map is complete from here on
-    note_orientation_applied_by_decoder(*this);
+    if constexpr (is_freeimage<Impl>)
+        note_orientation_applied_by_decoder(*this);
     const std::string orientation = metadata.at("Orientation");
 
     // Qt's readers turn TIFF files themselves; FreeImage's does not.

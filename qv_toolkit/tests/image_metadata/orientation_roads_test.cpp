@@ -1,10 +1,12 @@
 // A photograph with an orientation tag stands upright exactly once on every road the program
-// takes: the preview (tags read, turned), the thumbnail (pixels only, turned) and the export
-// (tags read, not turned, saved with the tags, then shown by a viewer that honours the tag).
+// takes: the preview (tags read, turned), the thumbnail (pixels only, at full or reduced size,
+// turned) and the export (tags read, not turned, saved with the tags, then shown by a viewer that
+// honours the tag).
 // A camera RAW file, which LibRaw decodes upright, must agree with a JPEG of the same picture.
 #include "fixtures.h"
 #include "metadata_fixtures.h"
 
+#include <qv/image_load_reduced.h>
 #include <qv/image_unified.h>
 #include <qv/orientation_text.h>
 
@@ -74,10 +76,12 @@ char colour_name(qv::pixel_argb p) {
     return high == r ? 'R' : high == g ? 'G' : 'B';
 }
 
-// The shape and the colours at the quadrants' centres, as a viewer shows the image: "48x64 RGBW".
-std::string as_shown(const photo& image) {
+// The size and the colours at the quadrants' centres, as a viewer shows the image: "48x64 RGBW";
+// for a picture decoded smaller, its shape instead of its size: "portrait RGBW".
+std::string as_shown(const photo& image, bool exact_size = true) {
     const int w = image.width(), h = image.height();
-    std::string seen = std::to_string(w) + "x" + std::to_string(h) + " ";
+    std::string seen = exact_size ? std::to_string(w) + "x" + std::to_string(h) + " "
+                                  : std::string(w < h ? "portrait " : "landscape ");
     if (!image || image.bytes_per_pixel() != 4)
         return seen + "(no 32-bit pixels)";
     for (const QPoint& p : {QPoint(w / 4, h / 4), QPoint(3 * w / 4, h / 4), QPoint(w / 4, 3 * h / 4),
@@ -135,13 +139,15 @@ protected:
 TEST_P(orientation_roads, every_road_shows_the_picture_upright_once_for_jpeg_and_camera_raw) {
     const int exif = GetParam();
     const std::string upright = exif >= 5 ? "48x64 RGBW" : "64x48 RGBW";
+    const std::string upright_shape = exif >= 5 ? "portrait RGBW" : "landscape RGBW";
     const QString jpeg = write_jpeg(exif);
     const QString raw = write_camera_raw(exif);
 
     for (const QString& path : {jpeg, raw}) {
         const std::string file = QFileInfo(path).fileName().toStdString();
         EXPECT_EQ(as_shown(photo(path, false, false, true)), upright) << file << ": preview";
-        EXPECT_EQ(as_shown(photo(path, true, false, true)), upright) << file << ": thumbnail";
+        EXPECT_EQ(as_shown(photo(path, true, false, true)), upright) << file << ": thumbnail, direct load";
+        EXPECT_EQ(as_shown(qv::load_reduced(path, 112), false), upright_shape) << file << ": thumbnail, reduced load";
         std::string read_tag, written_tag;
         EXPECT_EQ(exported(path, read_tag, written_tag), upright) << file << ": export, written tag " << written_tag;
         // A JPEG keeps its stored pixels and its tag; LibRaw has turned the camera file, so its

@@ -17,8 +17,9 @@ struct thumbnail {
 };
 
 // The thumbnail job's picture: the photograph decoded no larger than the box needs, without
-// metadata or turn, fitted into 112 × 80 keeping its shape, nearest-neighbour scaled. Safe on any
-// thread; a file that does not load says why on standard error.
+// metadata, turned upright as the file stores its orientation (qv::load_reduced), fitted into
+// 112 × 80 keeping its shape, nearest-neighbour scaled. Safe on any thread; a file that does not
+// load says why on standard error.
 thumbnail make_thumbnail(const QString& path);
 
 // The size a photograph of `source` pixels gets in the box.

@@ -175,7 +175,7 @@ TEST(ThumbnailImageFailure, FilesThatDontLoadGiveTheNoPreviewPictureAndNoPreview
     }
 }
 
-TEST(PreviewOrientation, ThePreviewTurnsAsTheTagSaysTheThumbnailDoesNot) {
+TEST(PreviewOrientation, ThePreviewAndTheThumbnailTurnAsTheTagSays) {
     fixtures::scratch files;
     const QString path = files.path("turned.jpg");
     // Red on the left half, blue on the right.
@@ -192,8 +192,10 @@ TEST(PreviewOrientation, ThePreviewTurnsAsTheTagSaysTheThumbnailDoesNot) {
     ASSERT_EQ(preview.size(), QSize(20, 40));
     EXPECT_GT(qRed(preview.pixel(10, 5)), 200);
     EXPECT_GT(qBlue(preview.pixel(10, 35)), 200);
-    // The thumbnail takes the cheapest road: the pixels as stored.
-    EXPECT_EQ(made.image.size(), QSize(112, 56));
+    // The thumbnail reads no metadata, but the orientation stored in the file turns it the same way.
+    ASSERT_EQ(made.image.size(), QSize(40, 80));
+    EXPECT_GT(qRed(made.image.pixel(20, 10)), 200);
+    EXPECT_GT(qBlue(made.image.pixel(20, 70)), 200);
 }
 
 }  // namespace
