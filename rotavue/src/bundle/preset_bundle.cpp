@@ -1,12 +1,12 @@
 #include "bundle/preset_bundle.h"
 
+#include "bundle/json_syntax.h"
+
 #include <stk/json.h>
 #include <stk/json_builder.h>
 #include <stk/json_reader.h>
 
 #include <QCoreApplication>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QSaveFile>
 
 #include <cfloat>
@@ -117,14 +117,10 @@ bundle_reading read_preset_bundle(const QByteArray& file_text, std::size_t image
         text.remove(0, 3);
     if (text.trimmed().isEmpty())
         return refused(translated("The file is empty."));
-    // The reader below takes any text; Qt's parser says whether it is JSON at all. It accepts what
-    // older writers left unescaped (line breaks inside strings), as the reader does.
-    QJsonParseError parse_error{};
-    QJsonDocument::fromJson(text, &parse_error);
-    if (parse_error.error != QJsonParseError::NoError)
-        return refused(translated("The file is not JSON: %1 at byte %2.")
-                           .arg(parse_error.errorString())
-                           .arg(parse_error.offset));
+    // The reader below takes any text: a file cut short would give part of its hotspots.
+    const json_syntax_error syntax = check_json_syntax(text);
+    if (!syntax.ok())
+        return refused(translated("The file is not JSON: %1 at byte %2.").arg(syntax.reason).arg(syntax.offset));
     const stk::json::value root = stk::json::interpret(text.toStdString());
     if (!root.is(kind::object))
         return refused(translated("The file holds no JSON object."));

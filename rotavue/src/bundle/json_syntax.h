@@ -1,0 +1,23 @@
+#pragma once
+// Whether a text is one JSON value (RFC 8259) and nothing else but white space, and where it
+// stops being one. The utility library's reader takes any text without complaint; this says
+// whether a file is JSON at all before it is read. Raw control characters inside strings are let
+// through, as older writers left line breaks unescaped. (Qt 5.15's own parser is no help here:
+// it leaks an object's earlier container value when a key comes again, which bundles may do.)
+#include <QByteArray>
+#include <QString>
+
+namespace bundle {
+
+struct json_syntax_error {
+    QString reason;  // empty when the text is JSON
+    int offset = 0;  // the byte where the text stops being JSON
+    bool ok() const { return reason.isEmpty(); }
+};
+
+// Nesting deeper than this is refused, so no text can exhaust the stack.
+constexpr int max_json_nesting = 512;
+
+json_syntax_error check_json_syntax(const QByteArray& text);
+
+}  // namespace bundle
