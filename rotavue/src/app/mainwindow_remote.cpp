@@ -21,11 +21,7 @@ namespace {
 
 const QString remote_title_suffix = QStringLiteral(" [Remote Mode]");
 
-// The reason a value handed to "SetPath" will stop the next export, for the log at once.
-QString export_location_problem(const QString& folder) {
-    return spin_export::override_folder_error(folder);
-}
-
+// Why the export will not take `name` as it is, for the log at once; empty when it will.
 QString output_name_problem(const QString& name) {
     const spin_export::export_name_result named = spin_export::export_name(QString(), name);
     if (!named.ok())
@@ -126,7 +122,7 @@ void MainWindow::do_remote_set_path(const qv::ipc::IPCFunctionArgsType& args) {
     if (name == QLatin1String("ExportLocation")) {
         qDebug("IPC: Setting export location");
         export_folder_override = value;
-        const QString problem = export_location_problem(value);
+        const QString problem = spin_export::override_folder_error(value);
         if (!problem.isEmpty())
             qWarning("IPC: the next export will stop: %s", qUtf8Printable(problem));
     } else if (name == QLatin1String("OutputFolder")) {
