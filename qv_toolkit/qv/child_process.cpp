@@ -215,11 +215,11 @@ bool child_process::crashed() const {
     return crashed_;
 }
 
-bool child_process::write_all(const std::string& bytes, clock::time_point deadline) {
+child_process::write_result child_process::write_all(const std::string& bytes, clock::time_point deadline) {
     std::size_t written = 0;
     while (written < bytes.size()) {
         if (stdin_fd_ < 0)
-            return false;
+            return write_result::closed;
         const ssize_t sent =
             ::send(stdin_fd_, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
@@ -229,12 +229,12 @@ bool child_process::write_all(const std::string& bytes, clock::time_point deadli
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return false;  // the child has gone
+            return write_result::closed;  // nobody holds the other end: the child is gone or going
         pollfd ready{stdin_fd_, POLLOUT, 0};
         if (::poll(&ready, 1, remaining_ms(deadline)) == 0)
-            return false;
+            return write_result::timeout;
     }
-    return true;
+    return write_result::written;
 }
 
 child_process::wait_result child_process::read_some(std::string& out, std::string& err,

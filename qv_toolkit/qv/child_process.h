@@ -35,9 +35,11 @@ public:
     int exit_code() const;
     bool crashed() const;
 
-    // Writes all bytes to the child's standard input; false when the child does not take them
-    // before the deadline or can't take them at all (it ended).
-    bool write_all(const std::string& bytes, clock::time_point deadline);
+    // Writes all bytes to the child's standard input. `closed`: the child can't take them at all,
+    // as its end of the input is closed (it is ending, or has ended); `timeout`: it did not take
+    // them before the deadline.
+    enum class write_result { written, closed, timeout };
+    write_result write_all(const std::string& bytes, clock::time_point deadline);
 
     enum class stream { out, err };
     enum class wait_result { data, timeout, closed };

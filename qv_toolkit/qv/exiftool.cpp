@@ -92,7 +92,8 @@ exiftool::~exiftool() {
         return;
     }
     const clock::time_point deadline = clock::now() + options_.quit_timeout;
-    if (!drain_answers_sent_ahead(deadline).complete || !process_.write_all("-stay_open\nFalse\n", deadline) ||
+    if (!drain_answers_sent_ahead(deadline).complete ||
+        process_.write_all("-stay_open\nFalse\n", deadline) != child_process::write_result::written ||
         !process_.wait_for_exit(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()))) {
         say("Exiftool didn't quit in time. Killing it.");
         process_.kill_and_wait();
@@ -175,14 +176,16 @@ void exiftool::forward_error_output(std::string text) const {
 
 // Numbered framing: an answer is complete only at its own ready line, and ExifTool's status and
 // error output come framed with it.
-unsigned long long exiftool::send_request(const std::vector<std::string>& argument_lines) {
+unsigned long long exiftool::send_request(const std::vector<std::string>& argument_lines, bool& input_closed) {
     const unsigned long long number = ++request_number_;
     const std::string n = std::to_string(number);
     std::string request;
     for (const std::string& line : argument_lines)
         request += line + "\n";
     request += "-echo3\n{status" + n + " ${status}}\n-echo4\n{done" + n + "}\n-execute" + n + "\n";
-    return process_.write_all(request, clock::now() + options_.request_timeout) ? number : 0;
+    const child_process::write_result sent = process_.write_all(request, clock::now() + options_.request_timeout);
+    input_closed = sent == child_process::write_result::closed;
+    return sent == child_process::write_result::written ? number : 0;
 }
 
 exiftool::answer exiftool::exchange(const std::vector<std::string>& argument_lines) {
@@ -202,10 +205,12 @@ exiftool::answer exiftool::exchange(const std::vector<std::string>& argument_lin
         recover(ahead.failure, ahead.child_ended);
         return {};
     }
-    const unsigned long long number = send_request(argument_lines);
+    bool input_closed = false;
+    const unsigned long long number = send_request(argument_lines, input_closed);
     if (number == 0) {
-        // A child that takes no more input is ending (its end may not have been seen yet) or hangs.
-        const bool ended = process_.wait_for_exit(std::chrono::milliseconds(500));
+        // A closed input means the child is ending, whether or not its end has been seen yet: its
+        // exit status comes, and counts as the end it is. One that only stopped reading hangs.
+        const bool ended = input_closed && process_.wait_for_exit(options_.request_timeout);
         recover("[write_to_proc] Could not write the request to the exiftool pipe.", ended);
         return {};
     }
@@ -236,7 +241,8 @@ void exiftool::prepare_writer_for(const std::vector<std::string>& names) {
             lines.push_back("-" + name + "=");
     if (lines.size() == 2 || !process_.running())
         return;
-    if (const unsigned long long number = send_request(lines))
+    bool input_closed = false;  // a child that takes nothing more is found by the next exchange
+    if (const unsigned long long number = send_request(lines, input_closed))
         answers_sent_ahead_.push_back(number);
 }
 

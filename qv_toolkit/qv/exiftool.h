@@ -88,8 +88,9 @@ private:
 
     bool start_child();
     answer exchange(const std::vector<std::string>& argument_lines);
-    // Sends one numbered request; its number, or 0 when it could not be sent.
-    unsigned long long send_request(const std::vector<std::string>& argument_lines);
+    // Sends one numbered request; its number, or 0 when it could not be sent (`input_closed`
+    // then says whether the child's input was closed, rather than full until the time limit).
+    unsigned long long send_request(const std::vector<std::string>& argument_lines, bool& input_closed);
     // `speak`: warn of a silent child and forward ExifTool's error output.
     answer read_answer(unsigned long long number, child_process::clock::time_point deadline, bool speak);
     // Reads, and drops, the answers to requests sent ahead; incomplete at the first that fails.

@@ -181,6 +181,8 @@ TEST_F(exiftool_child, a_child_that_talks_without_answering_times_out_too) {
 // A child that ends before it answers anything is started once more; when that one ends the
 // same way, ExifTool can't run here (a script perl can't load, a missing module): the bridge says
 // so, with the cause from the child's error output when the failure happens, and starts no more.
+// A child that dies as it starts may be seen ending before the first request or while it is sent
+// or answered: the same two starts, the restart said once, either way.
 TEST_F(exiftool_child, children_that_end_before_answering_are_given_up_after_the_second) {
     const struct {
         const char* what;
@@ -191,21 +193,31 @@ TEST_F(exiftool_child, children_that_end_before_answering_are_given_up_after_the
         {"dies as it starts", "print STDERR \"Can't locate Image/ExifTool.pm in \\@INC\\n\"; exit 2;\n",
          "[exiftool cerr] 'Can't locate Image/ExifTool.pm in @INC'"},
     };
+    const auto count_of = [](const std::string& text, const std::string& part) {
+        int count = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    };
     for (const auto& row : rows) {
         QFile::remove(starts_file);
-        qv::exiftool bridge(stand_in(row.body));
+        qv::exiftool::options settings = stand_in(row.body);
+        // Nothing here hangs: a limit no loaded machine reaches keeps a slow perl from counting
+        // as a hung child, which is killed and started again without counting as an end.
+        settings.request_timeout = 60s;
+        qv::exiftool bridge(settings);
         testing::internal::CaptureStdout();
         EXPECT_TRUE(bridge.read_exif_data(photo).empty());
         const std::string first = testing::internal::GetCapturedStdout();
         EXPECT_NE(first.find(row.said), std::string::npos) << row.what << ": " << first;
-        EXPECT_NE(first.find("Starting Exiftool again."), std::string::npos) << row.what << ": " << first;
+        EXPECT_EQ(count_of(first, "tarting"), 1) << row.what << ": " << first;
         EXPECT_EQ(starts(2), 2) << row.what;
 
         testing::internal::CaptureStdout();
         EXPECT_FALSE(bridge.write_exif_data(photo, {{"Artist", "x"}}));
         EXPECT_TRUE(bridge.read_exif_data(photo).empty());
         const std::string later = testing::internal::GetCapturedStdout();
-        EXPECT_NE(later.find("it is not started again"), std::string::npos) << row.what << ": " << later;
+        EXPECT_EQ(count_of(first + later, "it is not started again"), 1) << row.what << ": " << first << later;
         EXPECT_EQ(later.find("tarting"), std::string::npos) << row.what << ": " << later;
         EXPECT_EQ(bridge.child_pid(), -1) << row.what;  // children start synchronously: none runs
         EXPECT_EQ(starts(2), 2) << row.what;
