@@ -92,7 +92,8 @@ void image_threaded_process(image_unified<Impl>& image, QRect rect,
         return;
     }
 
-    static stk::thread_pool<void> threads(count);
+    // Image work can't go on without its workers: none to be had is a fatal report.
+    static stk::thread_pool<void> threads = stk::thread_pool_or_exit(count);
     const auto remaining = std::make_shared<std::atomic<int>>(static_cast<int>(bands.size()));
     for (const QRect& band : bands) {
         threads.add([worker, &image, band, remaining](stk::thread&) mutable {
@@ -123,8 +124,12 @@ void image_threaded_process(image_unified<Impl>& image,
         const unified_pixel_iterator<Impl> begin{rows.row(first_row), rows.first, rows.width};
         const unified_pixel_iterator<Impl> end{rows.row(end_row), rows.first, rows.width};
         const auto offset = static_cast<unsigned int>(rows.bytes_per_row * first_row);
-        threads[std::size_t(i)].start(
-            [worker, &image, begin, end, offset](stk::thread&) { worker(image, begin, end, offset); });
+        try {
+            threads[std::size_t(i)].start(
+                [worker, &image, begin, end, offset](stk::thread&) { worker(image, begin, end, offset); });
+        } catch (const std::system_error& error) {
+            stk::fatal_without_thread(error);
+        }
     }
     threads.clear();  // each thread is joined as it is destroyed
 }

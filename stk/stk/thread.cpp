@@ -1,9 +1,12 @@
 #include <stk/thread.h>
 
 #include <stk/assert.h>
+#include <stk/exception.h>
 #include <stk/stacktrace.h>
 
+#include <cstdlib>
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace stk {
@@ -17,6 +20,12 @@ int next_thread_id() {
 }
 
 }  // namespace
+
+void fatal_without_thread(const std::system_error& error) {
+    const exception report(std::string("The process has run out of threads: a new one can't be created (") +
+                           error.what() + ")");
+    std::abort();  // not reached: the report ends the process
+}
 
 thread::thread() : id(next_thread_id()) {}
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,11 @@ protected:
 private:
     void do_work();
 };
+
+// Ends the process with a fatal report that says it ran out of threads, for a place that can't
+// go on without the thread whose creation raised `error` (an uncaught system error would end it
+// with a bare abort).
+[[noreturn]] void fatal_without_thread(const std::system_error& error);
 
 // A thread that is waited for before anything else of its destruction, without being asked to stop.
 class thread_wait : public thread {

@@ -104,4 +104,16 @@ private:
     std::atomic<std::size_t> queued{0};
 };
 
+// A pool the process can't go on without: a worker that can't be created ends it with the fatal
+// report of fatal_without_thread instead of an exception nobody catches.
+//
+//     static stk::thread_pool<void> workers = stk::thread_pool_or_exit(4);
+inline thread_pool<void> thread_pool_or_exit(int count) {
+    try {
+        return thread_pool<void>(count);
+    } catch (const std::system_error& error) {
+        fatal_without_thread(error);
+    }
+}
+
 }  // namespace stk

@@ -144,4 +144,29 @@ TEST(ThreadPoolDeathTest, AWorkerThatCannotStartFailsThePoolCleanly) {
     EXPECT_EXIT(run_out_of_threads(), ::testing::ExitedWithCode(0), ::testing::Eq("done=1 stop=1 work=0 ran=0"));
 }
 
+// The leak checker of a sanitized build, weakly linked: the check at exit needs a thread of its
+// own, so a test that runs out of threads runs it while threads are still to be had.
+extern "C" __attribute__((weak)) void __lsan_do_leak_check();
+
+// Where the program can't go on without its pool, running out of threads is a fatal report that
+// says so, not a bare abort from an exception nobody catches.
+TEST(ThreadPoolDeathTest, APoolTheProgramNeedsReportsRunningOutOfThreads) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to become a user whose thread count is known";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto without_threads = [] {
+        alarm(60);
+        if (__lsan_do_leak_check != nullptr)
+            __lsan_do_leak_check();
+        constexpr uid_t unused_user = 0x7ffe1d5c;  // a user of its own: its count is this process's
+        const rlimit one{1, 1};  // the main thread only
+        if (setgid(unused_user) != 0 || setuid(unused_user) != 0 || setrlimit(RLIMIT_NPROC, &one) != 0)
+            _exit(10);
+        static stk::thread_pool<void> pool = stk::thread_pool_or_exit(2);
+        _exit(11);
+    };
+    EXPECT_EXIT(without_threads(), ::testing::ExitedWithCode(255),
+                ::testing::HasSubstr("The process has run out of threads: a new one can't be created ("));
+}
+
 }  // namespace

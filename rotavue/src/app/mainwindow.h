@@ -297,7 +297,7 @@ public:
     QString output_file_path;
     std::map<QString, QSize> button_icon_sizes;
     int max_button_height = 0;
-    stk::thread_pool<void> worker_pool{1};
+    stk::thread_pool<void> worker_pool = stk::thread_pool_or_exit(1);
     gui_task_queue task_queue;
     QSettings settings;
     qv::app_nap_manager app_nap;
