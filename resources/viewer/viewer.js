@@ -684,7 +684,7 @@ function $_fullscreen()
     '<div class="$_unset $_lightbox_buttons" style="position:fixed;width:%%width_controls%%px;height:%%buttons_height%%px;z-index:60;left:0px;" onClick="clear_selection();event.stopPropagation();">'+
     '<div class="$_unset" style="display:block;width:%%width_controls%%px;height:%%buttons_height%%px;margin-left:auto;margin-right:auto;">'+
 %%fullscreen_buttons%%
-    '</div><div class="$_button_x" onClick="$_quit_fullscreen();"></div></div>';
+    '</div><div class="$_unset $_button_x" onClick="$_quit_fullscreen();"></div></div>';
   document.body.appendChild(lightbox);
   var previews=lightbox.getElementsByClassName('$_fs_image');
   for(var i=0;i<previews.length;i++)

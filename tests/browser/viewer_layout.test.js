@@ -58,26 +58,29 @@ h.run({
 
   async 'the library and its example page take only a relative folder from "id"'() {
     const options = { ...spin, library: 1, example: 1, central: 1, name: 'ring' };
-    const good = await h.open_viewer(options, 'ring.html?id=ring');
-    const shown = await h.wait_for(good.page, (s) => s.visible && s.full_visible, '#target');
+    const v = await h.open_viewer(options, 'ring.html?id=ring');
+    const shown = await h.wait_for(v.page, (s) => s.visible && s.full_visible, '#target');
     h.expect_equal(shown.cell, { row: 0, column: 0 }, 'the example page shows the spin');
-    await good.close();
+    let dialog = false;
+    v.page.on('dialog', async (d) => { dialog = true; await d.dismiss(); });
+    // One page, visited again with each address.
+    const visit = async (id) => {
+      await v.page.goto(`${v.server.base}ring.html?id=${encodeURIComponent(id)}`);
+      await v.page.waitForLoadState('load');
+    };
 
-    // The page decides while its script runs, before the load event the page was opened to.
+    // The page decides while its script runs, before the load event the visit waits for.
     // Leading blanks and control characters are stripped from an address, tabs and line breaks
     // dropped, so they must not smuggle in a host.
     for (const id of ['https://example.invalid/', '//example.invalid/x', '/ring', '../ring', 'a\\b',
       '\t//example.invalid/x', ' //example.invalid/x', 'ring\u0000']) {
-      const v = await h.open_viewer(options, `ring.html?id=${encodeURIComponent(id)}`);
+      await visit(id);
       h.expect_equal(await v.page.evaluate(() => document.querySelectorAll('#target img').length), 0,
         `no viewer for id ${id}`);
-      await v.close();
     }
 
     // A relative folder with markup in its name is an address, never markup.
-    const v = await h.open_viewer(options, `ring.html?id=${encodeURIComponent('<img src=x onerror=alert(1)>')}`);
-    let dialog = false;
-    v.page.on('dialog', async (d) => { dialog = true; await d.dismiss(); });
+    await visit('<img src=x onerror=alert(1)>');
     await h.requests_done(v.page);
     await h.images_settled(v.page);
     h.expect(!dialog, 'no dialog');
@@ -116,9 +119,9 @@ h.run({
     await v.close();
   },
 
-  async 'the drag hint takes none of the host page\'s image style'() {
-    // The test page styles every img with a border and a margin.
-    const v = await h.open_viewer(spin);
+  async 'the drag hint and the control buttons take none of the host page\'s style'() {
+    // The test page styles every img with a border and a margin; here every div as well.
+    const v = await h.open_viewer({ ...spin, page_style: 'div{border:3px solid blue;padding:4px;margin:6px;}' });
     await h.wait_for(v.page, (s) => s.visible);
     const hint = await v.page.evaluate(() => {
       const image = [...document.images].find((img) => /drag_to_spin\.png$/.test(img.getAttribute('src')));
@@ -137,6 +140,22 @@ h.run({
     h.expect_equal(hint.margin, '0px', 'no margin from the page');
     h.expect_equal(hint.size, [95, 50], 'the hint keeps its own size');
     h.expect(hint.off_centre[0] < 1 && hint.off_centre[1] < 1, `the hint is centred: ${JSON.stringify(hint.off_centre)}`);
+
+    // The buttons of the bar and of the lightbox, which is appended to the page's body.
+    const page_style_on_buttons = (in_lightbox) => v.page.evaluate((lightbox) => {
+      const scope = lightbox ? document.body.lastElementChild : document.body;
+      return [...scope.querySelectorAll('div')].map((element) => ({ element, style: getComputedStyle(element) }))
+        .filter(({ element, style }) => /\.png"?\)$/.test(style.backgroundImage) && element.getClientRects().length > 0)
+        .map(({ style }) => `${/\/([a-z]+)(?:_over)?\.png/.exec(style.backgroundImage)[1]}: border ${style.borderTopWidth}` +
+          ` ${style.borderLeftStyle}, padding ${style.padding}`);
+    }, in_lightbox);
+    const unstyled = (names) => names.map((name) => `${name}: border 0px none, padding 0px`);
+    h.expect_equal(await page_style_on_buttons(false),
+      unstyled(['play', 'left', 'up', 'down', 'right', 'plus', 'minus', 'fullscreen']), 'the bar\'s buttons');
+    await h.click_button(v.page, 'fullscreen');
+    h.expect((await h.state(v.page)).lightbox, 'the lightbox is open');
+    h.expect_equal(await page_style_on_buttons(true),
+      unstyled(['play', 'left', 'up', 'down', 'right', 'plus', 'minus', 'smaller', 'x']), 'the lightbox\'s buttons');
     await v.close();
   },
 

@@ -118,18 +118,18 @@ std::string show_first_image(const export_values& values) {
 std::string fullscreen_buttons(const export_values& values) {
     code_writer out(values.export_number);
     if (values.show_play)
-        out.code("  \"<div class='$_button_play' onClick='clearTimeout($_timout_delay);$_as_direction=0;$_play();'></div>\"+\r\n");
+        out.code("  \"<div class='$_unset $_button_play' onClick='clearTimeout($_timout_delay);$_as_direction=0;$_play();'></div>\"+\r\n");
     if (values.show_left_right)
-        out.code("  \"<div class='$_button_left' onClick='$_stop();$_left();'></div>\"+\r\n");
+        out.code("  \"<div class='$_unset $_button_left' onClick='$_stop();$_left();'></div>\"+\r\n");
     if (values.up_down)
-        out.code("  \"<div class='$_button_up' onClick='$_stop();$_up();'></div>\"+\r\n"
-                 "  \"<div class='$_button_down' onClick='$_stop();$_down();'></div>\"+\r\n");
+        out.code("  \"<div class='$_unset $_button_up' onClick='$_stop();$_up();'></div>\"+\r\n"
+                 "  \"<div class='$_unset $_button_down' onClick='$_stop();$_down();'></div>\"+\r\n");
     if (values.show_left_right)
-        out.code("  \"<div class='$_button_right' onClick='$_stop();$_right();'></div>\"+\r\n");
+        out.code("  \"<div class='$_unset $_button_right' onClick='$_stop();$_right();'></div>\"+\r\n");
     if (values.zoom)
-        out.code("  \"<div class='$_button_plus' onClick='$_stop();$_plus();'></div>\"+\r\n"
-                 "  \"<div class='$_button_minus' onClick='$_stop();$_minus();'></div>\"+\r\n");
-    out.code("  \"<div class='$_button_smaller' onClick='$_quit_fullscreen();'></div>\"+");
+        out.code("  \"<div class='$_unset $_button_plus' onClick='$_stop();$_plus();'></div>\"+\r\n"
+                 "  \"<div class='$_unset $_button_minus' onClick='$_stop();$_minus();'></div>\"+\r\n");
+    out.code("  \"<div class='$_unset $_button_smaller' onClick='$_quit_fullscreen();'></div>\"+");
     return out.take();
 }
 

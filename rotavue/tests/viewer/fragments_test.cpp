@@ -42,16 +42,16 @@ std::string plain(const std::string& text) {
 
 TEST(Fragments, FullscreenButtons) {
     EXPECT_EQ(viewer::fullscreen_buttons(all_on()),
-              "  \"<div class='qvrt12_button_play' onClick='clearTimeout(qvrt12_timout_delay);qvrt12_as_direction=0;qvrt12_play();'></div>\"+\r\n"
-              "  \"<div class='qvrt12_button_left' onClick='qvrt12_stop();qvrt12_left();'></div>\"+\r\n"
-              "  \"<div class='qvrt12_button_up' onClick='qvrt12_stop();qvrt12_up();'></div>\"+\r\n"
-              "  \"<div class='qvrt12_button_down' onClick='qvrt12_stop();qvrt12_down();'></div>\"+\r\n"
-              "  \"<div class='qvrt12_button_right' onClick='qvrt12_stop();qvrt12_right();'></div>\"+\r\n"
-              "  \"<div class='qvrt12_button_plus' onClick='qvrt12_stop();qvrt12_plus();'></div>\"+\r\n"
-              "  \"<div class='qvrt12_button_minus' onClick='qvrt12_stop();qvrt12_minus();'></div>\"+\r\n"
-              "  \"<div class='qvrt12_button_smaller' onClick='qvrt12_quit_fullscreen();'></div>\"+");
+              "  \"<div class='qvrt12_unset qvrt12_button_play' onClick='clearTimeout(qvrt12_timout_delay);qvrt12_as_direction=0;qvrt12_play();'></div>\"+\r\n"
+              "  \"<div class='qvrt12_unset qvrt12_button_left' onClick='qvrt12_stop();qvrt12_left();'></div>\"+\r\n"
+              "  \"<div class='qvrt12_unset qvrt12_button_up' onClick='qvrt12_stop();qvrt12_up();'></div>\"+\r\n"
+              "  \"<div class='qvrt12_unset qvrt12_button_down' onClick='qvrt12_stop();qvrt12_down();'></div>\"+\r\n"
+              "  \"<div class='qvrt12_unset qvrt12_button_right' onClick='qvrt12_stop();qvrt12_right();'></div>\"+\r\n"
+              "  \"<div class='qvrt12_unset qvrt12_button_plus' onClick='qvrt12_stop();qvrt12_plus();'></div>\"+\r\n"
+              "  \"<div class='qvrt12_unset qvrt12_button_minus' onClick='qvrt12_stop();qvrt12_minus();'></div>\"+\r\n"
+              "  \"<div class='qvrt12_unset qvrt12_button_smaller' onClick='qvrt12_quit_fullscreen();'></div>\"+");
     EXPECT_EQ(viewer::fullscreen_buttons(all_off()),
-              "  \"<div class='qvrt12_button_smaller' onClick='qvrt12_quit_fullscreen();'></div>\"+");
+              "  \"<div class='qvrt12_unset qvrt12_button_smaller' onClick='qvrt12_quit_fullscreen();'></div>\"+");
 }
 
 TEST(Fragments, DragToSpin) {

@@ -10,7 +10,8 @@
 // left_right [1], fullscreen [1], drag [1], zoom [1], up_down [rows>1 or library], mode [off]
 // (off, rotate, pingpong), once [0], speed [4], delay [0], size_type [0], double_zoom [1],
 // images_prefix [the name as an address and "/" outside the central mode], viewers [1] (HTML fragments on one page),
-// host_style [] (style of the library's target element).
+// host_style [] (style of the library's target element), page_style [] (rules added to the page's
+// style sheet, which already gives every img a border and a margin).
 //
 // The page is <folder>/index.html, except for the example page (<folder>/<name>.html).
 #include "../fixture_options.h"
@@ -205,7 +206,8 @@ int main(int argc, char** argv) {
         if (!body.isEmpty())
             write_text(folder + "index.html",
                        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Rotavue test page</title>\n"
-                       "<style>body{margin:0;font-family:sans-serif;} img{border:2px solid red;margin:5px;}</style>\n"
+                       "<style>body{margin:0;font-family:sans-serif;} img{border:2px solid red;margin:5px;}" +
+                           QByteArray::fromStdString(option(given, "page_style", "")) + "</style>\n"
                        "</head><body>\n" +
                            body + "</body></html>\n");
         return 0;
