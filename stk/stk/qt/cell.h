@@ -70,6 +70,8 @@ public:
     // A fixed widget size when greater than 0; otherwise the widget fills the cell.
     float width = -1;
     float height = -1;
+    // A column span's width covers the placeholders right of it; in the rows below a row span,
+    // the cells after its placeholders start right of the spanning widget.
     std::int32_t row_span = 1;
     std::int32_t column_span = 1;
     // When greater than 0: the width of the cell's column and the height of its row, applied

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <numeric>
 
@@ -225,11 +226,17 @@ void layout::setGeometry(const QRect&) {
     float x = 0;
     float y = 0;
     std::int32_t current_row = 0;
+    // Where a widget that spans rows ends on the left, by the positions of its placeholders in
+    // the rows below it: the row's next cells start there, not on top of it.
+    std::map<cell_position, float> spanned_until;
     for (auto& [position, target] : cells) {
         while (current_row < position.row) {
             y += height_of(current_row++);
             x = 0;
         }
+        if (target.spanned)
+            if (const auto below = spanned_until.find(position); below != spanned_until.end())
+                x = std::max(x, below->second);
         float cell_width = 0;
         for (std::int32_t i = 0; i < target.column_span; ++i)
             cell_width += i == 0 && target.cell_column_width > 0 ? static_cast<float>(target.cell_column_width)
@@ -240,9 +247,14 @@ void layout::setGeometry(const QRect&) {
         place(target, x, y, cell_width, cell_height);
         // Only a widget moves x on: the width of a cell that spans columns covers the
         // placeholders to its right, and empty cells take no room, so the widgets of a row stand
-        // side by side from the left edge whatever cells lie between them.
-        if (!target.placed_widget.isNull())
-            x += cell_width;
+        // side by side from the left edge whatever cells lie between them. The placeholders
+        // below a cell that spans rows bring x past it (above).
+        if (target.placed_widget.isNull())
+            continue;
+        x += cell_width;
+        for (std::int32_t j = 1; j < target.row_span; ++j)
+            for (std::int32_t i = 0; i < target.column_span; ++i)
+                spanned_until[{position.column + i, position.row + j}] = x;
     }
 }
 

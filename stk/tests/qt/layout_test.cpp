@@ -200,7 +200,7 @@ TEST(GridLayout, ACellColumnWidthMovesTheRestOfItsRow) {
     EXPECT_EQ(next->geometry(), QRect(40, 0, 200, 100));
 }
 
-TEST(GridLayout, OnlyWidgetsMoveTheRowOnEmptyCellsAndPlaceholdersTakeNoRoom) {
+TEST(GridLayout, EmptyCellsTakeNoRoomAndSpansKeepWidgetsApart) {
     QWidget parent;
     parent.resize(200, 100);
     auto* grid = new layout(&parent, 3, false);
@@ -210,8 +210,7 @@ TEST(GridLayout, OnlyWidgetsMoveTheRowOnEmptyCellsAndPlaceholdersTakeNoRoom) {
     grid->relayout();
     EXPECT_EQ(right->geometry(), QRect(0, 0, 140, 100)) << "an empty cell leaves x where it was";
 
-    // Below a cell that spans rows, the row's widgets start at the left edge: its placeholder
-    // takes no room.
+    // Below a cell that spans rows, the row's next widget starts right of it, not on top of it.
     QWidget tall_parent;
     tall_parent.resize(200, 100);
     auto* tall_grid = new layout(&tall_parent, 2, false);
@@ -222,7 +221,7 @@ TEST(GridLayout, OnlyWidgetsMoveTheRowOnEmptyCellsAndPlaceholdersTakeNoRoom) {
     tall_grid->relayout();
     EXPECT_EQ(tall->geometry(), QRect(0, 0, 60, 100));
     EXPECT_EQ(top_right->geometry(), QRect(60, 0, 140, 50));
-    EXPECT_EQ(bottom_right->geometry(), QRect(0, 50, 140, 50));
+    EXPECT_EQ(bottom_right->geometry(), QRect(60, 50, 140, 50));
 
     // A cell that spans columns covers its placeholders: the next widget follows it.
     QWidget wide_parent;
