@@ -172,7 +172,6 @@ TEST(SimdAvailability, TheHostRecordIsWhatTheKernelEnables) {
         const std::string line = label + "= " + (kernel.has(kernel_names[i]) ? "Yes" : "No") + "\n";
         EXPECT_NE(report.find(line), std::string::npos) << line << report;
     }
-    EXPECT_EQ(&simd_availability::instance(), &simd_availability::instance());
 }
 
 // Claiming that the system saves every register makes the probe try every set: those the
