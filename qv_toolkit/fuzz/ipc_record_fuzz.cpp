@@ -1,10 +1,10 @@
 // Fuzzes the remote-control records as a peer sends them: framing and payload, through the
 // endpoint's own reading (ipc::read_records, the record reader and the payload decoder) on a
-// sequential device fed in pieces as a socket delivers them, with callbacks that use the
+// sequential device fed in parts as a socket delivers them, with callbacks that use the
 // arguments and answer. A crash, a sanitizer report or an allocation beyond libFuzzer's
 // -malloc_limit_mb (scripts/fuzz.sh sets it) is a finding.
 //
-// The first input byte sets the size of the pieces the rest arrives in (0: all at once).
+// The first input byte sets the size of the parts the rest arrives in (0: all at once).
 #include <qv/ipc.h>
 
 #include <QBuffer>
@@ -90,14 +90,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
-    const std::size_t piece = data[0] == 0 ? size : data[0];
+    const std::size_t part = data[0] == 0 ? size : data[0];
     const char* bytes = reinterpret_cast<const char*>(data + 1);
     const std::size_t length = size - 1;
 
     fuzz_endpoint endpoint;
     peer_bytes peer;
-    for (std::size_t at = 0; at < length; at += piece) {
-        peer.arrive(bytes + at, qint64(std::min(piece, length - at)));
+    for (std::size_t at = 0; at < length; at += part) {
+        peer.arrive(bytes + at, qint64(std::min(part, length - at)));
         if (!endpoint.take(peer))
             return 0;  // unframeable: the server drops the peer here
     }

@@ -24,7 +24,7 @@ public:
     void set_echo_descriptor(int fd);
 
 protected:
-    // Stream writes are gathered per thread into whole lines, so a line written in pieces
+    // Stream writes are gathered per thread into whole lines, so a line written in parts
     // (text, then std::endl; std::cerr even flushes between them) is not torn by another
     // thread's output. Text after a thread's last line end waits for its next one.
     int_type overflow(int_type ch) override;

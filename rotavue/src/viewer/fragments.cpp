@@ -16,14 +16,14 @@ class code_writer {
 public:
     explicit code_writer(int export_number) : prefix_("qvrt" + int_to_string(export_number) + "_") {}
 
-    code_writer& code(std::string_view piece) {
+    code_writer& code(std::string_view chunk) {
         std::size_t from = 0;
-        for (std::size_t at = piece.find("$_"); at != std::string_view::npos; at = piece.find("$_", from)) {
-            text_.append(piece, from, at - from);
+        for (std::size_t at = chunk.find("$_"); at != std::string_view::npos; at = chunk.find("$_", from)) {
+            text_.append(chunk, from, at - from);
             text_ += prefix_;
             from = at + 2;
         }
-        text_.append(piece, from, std::string_view::npos);
+        text_.append(chunk, from, std::string_view::npos);
         return *this;
     }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The seven pieces of the viewer that depend on the export's options, as the export writes them
+// The seven parts of the viewer that depend on the export's options, as the export writes them
 // into the template's placeholders of the same names.
 #include "viewer/export_values.h"
 
@@ -7,7 +7,7 @@
 
 namespace viewer {
 
-// The lightbox's buttons: double-quoted string pieces, each followed by "+".
+// The lightbox's buttons: double-quoted string parts, each followed by "+".
 std::string fullscreen_buttons(const export_values& values);
 // The drag hint image inside the overlay, or nothing.
 std::string drag_to_spin(const export_values& values);

@@ -160,7 +160,7 @@ TEST(log_capture, echo_copies_the_output_to_the_original_descriptor) {
 
 namespace {
 
-TEST(log_capture, a_line_written_in_pieces_through_a_stream_stays_whole) {
+TEST(log_capture, a_line_written_in_parts_through_a_stream_stays_whole) {
     log_capture_buffer buffer;
     std::ostream stream(&buffer);
     stream << "first half, ";
