@@ -4,6 +4,7 @@
 
 #include <app/application_config.h>
 #include <app/panel_placement.h>
+#include <export/export_road.h>
 #include <frames/group_frame.h>
 
 #include <qv/button_dark.h>
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QUrl>
+
+#include <iostream>
 
 namespace {
 
@@ -41,13 +44,6 @@ lfgui::qt_hybrid* lower_group(lfgui::qt_hybrid* panel, std::vector<QWidget*>& gr
     place(panel, group, 0, y, 0, height, 0.f, 1.0f);
     groups.push_back(group);
     return group;
-}
-
-// The export name as the export uses it: without "/" and "\", "rotavue" when that leaves nothing.
-QString export_name_from(QString text) {
-    text.remove(QLatin1Char('/'));
-    text.remove(QLatin1Char('\\'));
-    return text.isEmpty() ? QStringLiteral("rotavue") : text;
 }
 
 }  // namespace
@@ -172,13 +168,15 @@ void MainWindow::export_clicked() {
 }
 
 void MainWindow::open_output_file_clicked() {
-    const QString name = export_name_from(export_name_field->text());
-    bool html = true;
-    if (settings.value(QStringLiteral("javascript_library"), false).toBool())
-        html = settings.value(QStringLiteral("javascript_library_url_example_html"), false).toBool();
+    // The export's own rule, so the name from outside and the configuration's modes count as
+    // they did for the files written.
+    const QString file = spin_export::output_file_to_open(export_request_from_window(), output_folder);
+    if (file.isEmpty()) {
+        std::cout << "Open Output file: the export name can't name a file." << std::endl;
+        return;
+    }
     // A file address from the path itself: '#', '?' or '%' in a folder name stay part of the path.
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(output_folder + name + (html ? QStringLiteral(".html") : QStringLiteral(".js"))));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
 void MainWindow::open_folder_clicked() {

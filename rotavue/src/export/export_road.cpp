@@ -200,6 +200,17 @@ export_outcome& stop(export_outcome& out, const QString& message) {
 
 }  // namespace
 
+QString output_file_to_open(const export_request& request, const QString& folder) {
+    const modes m = modes_of(request);
+    const export_name_result name = export_name(request.panel.export_name, request.output_name_override);
+    if (m.images_only || !name.ok())
+        return QString();
+    const bool example_page =
+        m.library && request.config.enable_export_html_example && request.settings.javascript_library_url_example_html;
+    const bool html = !m.library || example_page;
+    return folder + name.name + (html ? QStringLiteral(".html") : QStringLiteral(".js"));
+}
+
 export_outcome run_export(export_request request, export_host& host) {
     std::fesetround(FE_TONEAREST);
     export_outcome out;

@@ -306,13 +306,18 @@ TEST_F(panel, open_actions_use_file_addresses_of_the_real_path) {
         QSettings store;
         store.setValue("javascript_library", true);
     }
+    // This configuration has no library mode: the export writes the page whatever the store says.
     window.export_name_field->setText("lib");
     window.open_output_file_clicked();
-    ASSERT_EQ(catcher.opened.size(), 4);
+    // A name handed over from outside replaces the field, as it did for the export.
+    window.output_name_override = QStringLiteral("from/outside");
+    window.open_output_file_clicked();
+    ASSERT_EQ(catcher.opened.size(), 5);
     EXPECT_EQ(catcher.opened[0].toLocalFile(), "/tmp/spins #2 100%?/abc.html");
     EXPECT_EQ(catcher.opened[1].toLocalFile(), "/tmp/spins #2 100%?/rotavue.html");
     EXPECT_EQ(catcher.opened[2].toLocalFile(), "/tmp/spins #2 100%?/");
-    EXPECT_EQ(catcher.opened[3].toLocalFile(), "/tmp/spins #2 100%?/lib.js");
+    EXPECT_EQ(catcher.opened[3].toLocalFile(), "/tmp/spins #2 100%?/lib.html");
+    EXPECT_EQ(catcher.opened[4].toLocalFile(), "/tmp/spins #2 100%?/fromoutside.html");
 }
 
 TEST_F(panel, name_from_source_disables_the_name_field_and_keeps_its_text) {

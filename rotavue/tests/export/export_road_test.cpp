@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -197,6 +198,16 @@ TEST(ExportRoad, ModesWriteTheirFileSets) {
          // The library always has up and down buttons.
          QStringList{"spin.html", "spin.js"} + pictures + in("spin/", bar_icons) +
              in("spin/", {"up.png", "up_over.png", "down.png", "down_over.png"})},
+        {"library without example page",
+         [](export_request& r) {
+             r.config.enable_make_js_lib = r.config.enable_export_html_example = true;
+             r.settings.javascript_library = true;
+         },
+         QStringList{"spin.js"} + pictures + in("spin/", bar_icons) +
+             in("spin/", {"up.png", "up_over.png", "down.png", "down_over.png"})},
+        {"library setting in a configuration without it",
+         [](export_request& r) { r.settings.javascript_library = r.settings.javascript_library_url_example_html = true; },
+         QStringList{"spin.html"} + pictures + in("spin/", bar_icons)},
         {"central",
          [](export_request& r) { r.config.enable_use_central = r.settings.central_html = true; },
          QStringList{"spin.html", "spin/qv_rotavue.json"} + pictures + bar_icons},
@@ -220,6 +231,14 @@ TEST(ExportRoad, ModesWriteTheirFileSets) {
         QStringList expected = c.files;
         expected.sort();
         EXPECT_EQ(files_below(s.path(out + "/")), expected) << c.what;
+        // "Open Output file" opens a file this export wrote: the page, else the library.
+        const QString opened = output_file_to_open(request, r.outcome.output_folder);
+        if (request.config.only_images_and_json) {
+            EXPECT_TRUE(opened.isEmpty()) << c.what;
+        } else {
+            EXPECT_TRUE(opened.endsWith(expected.contains("spin.html") ? "/spin.html" : "/spin.js")) << c.what;
+            EXPECT_TRUE(QFileInfo(opened).isFile()) << c.what << ": " << opened.toStdString();
+        }
     }
     // The library has neither the wrapper nor the listener; the page loads it by name.
     EXPECT_FALSE(file_bytes(s.path("library_with_example_page/spin.js")).contains("<script>"));
