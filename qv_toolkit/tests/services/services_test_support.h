@@ -34,37 +34,7 @@ public:
 inline ::testing::Environment* const private_folders_environment =
     ::testing::AddGlobalTestEnvironment(new private_folders);
 
-// While it lives, runs `action` on the first visible window of type Window, as soon as the
-// code under test shows it (modally: the action must close it).
-template <typename Window>
-class when_shown {
-public:
-    explicit when_shown(std::function<void(Window&)> action) : action(std::move(action)) {
-        QObject::connect(&poll, &QTimer::timeout, [this] { look(); });
-        poll.start(10);
-    }
-    when_shown(const when_shown&) = delete;
-    when_shown& operator=(const when_shown&) = delete;
-
-    bool appeared() const { return seen; }
-
-private:
-    void look() {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* window = qobject_cast<Window*>(widget);
-            if (window != nullptr && window->isVisible()) {
-                poll.stop();
-                seen = true;
-                action(*window);
-                return;
-            }
-        }
-    }
-
-    std::function<void(Window&)> action;
-    QTimer poll;
-    bool seen = false;
-};
+using stk_test::when_shown;
 
 // Whether QCoreApplication::quit() was called: a new event loop then returns -1 at once. The
 // request is cleared again, so that later modal windows of the test program still run.

@@ -27,20 +27,4 @@ inline ::testing::Environment* const qt_application_environment =
 
 }  // namespace stk_test
 
-#include <QElapsedTimer>
-#include <QTest>
-#include <functional>
-
-namespace stk_test {
-
-// Runs the event loop until `done` holds or `timeout_ms` has passed; returns `done()`. The
-// time limit only keeps a failing test from hanging, so it is generous for loaded machines.
-inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeout_ms)
-        QTest::qWait(2);
-    return done();
-}
-
-}  // namespace stk_test
+#include "qt_wait.h"
