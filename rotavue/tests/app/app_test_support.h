@@ -7,7 +7,10 @@
 
 #include <qv/message_handler.h>
 
+#include <qt_wait.h>
+
 #include <QApplication>
+#include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +26,10 @@ public:
         static QTemporaryDir* const folder = new QTemporaryDir;
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder->filePath("config")));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(folder->filePath("cache")));
+        // A runtime folder of the user's own, as a login session gives one (CI runs without).
+        QDir().mkpath(folder->filePath("runtime"));
+        QFile::setPermissions(folder->filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder->filePath("runtime")));
         QCoreApplication::setOrganizationName("Quorvane");
         QCoreApplication::setApplicationName("Rotavue v2");
         static int argc = 1;
@@ -48,43 +55,8 @@ protected:
     }
 };
 
-// Runs the event loop until `done` holds or a generous limit passes.
-inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeout_ms)
-        QTest::qWait(2);
-    return done();
-}
-
-// While it lives, runs `action` on the first visible window of type Window, as soon as the code
-// under test shows it (modally: the action must close it).
-template <typename Window>
-class when_shown {
-public:
-    explicit when_shown(std::function<void(Window&)> action) : action(std::move(action)) {
-        QObject::connect(&poll, &QTimer::timeout, [this] { look(); });
-        poll.start(5);
-    }
-    when_shown(const when_shown&) = delete;
-    when_shown& operator=(const when_shown&) = delete;
-    int count() const { return seen; }
-
-private:
-    void look() {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* window = qobject_cast<Window*>(widget);
-            if (window != nullptr && window->isVisible()) {
-                ++seen;
-                action(*window);
-                return;
-            }
-        }
-    }
-    std::function<void(Window&)> action;
-    QTimer poll;
-    int seen = 0;
-};
+using stk_test::wait_until;
+using stk_test::when_shown;
 
 // The option panel as a user fills it for an export: one row of `columns` photographs, the
 // boxes 200 × 200 and 300 × 300, the name, and "Subfolder of images" as the location.

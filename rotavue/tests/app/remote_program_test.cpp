@@ -6,8 +6,9 @@
 #include "export_fixtures.h"
 #include "remote_test_client.h"
 
+#include <qt_wait.h>
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
@@ -109,11 +110,7 @@ private:
 };
 
 bool wait_until(const std::function<bool()>& done, int timeout_ms = program_timeout_ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeout_ms)
-        QTest::qWait(20);
-    return done();
+    return stk_test::wait_until(done, timeout_ms);
 }
 
 QStringList photo_names(int rows, int columns) {

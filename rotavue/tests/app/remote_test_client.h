@@ -4,11 +4,12 @@
 // sends back, in the channel's own wire format.
 #include <qv/ipc_wire.h>
 
+#include <qt_wait.h>
+
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QString>
-#include <QTest>
 #include <QThread>
 #include <QVariantMap>
 
@@ -65,27 +66,18 @@ public:
 
     // Runs the event loop until `count` messages have come or `timeout_ms` has passed.
     bool wait_for_messages(std::size_t count, int timeout_ms = 60000) {
-        return wait([&] { return received.size() >= count; }, timeout_ms);
+        return stk_test::wait_until([&] { return received.size() >= count; }, timeout_ms);
     }
 
     // Runs the event loop until the server has closed the connection.
     bool wait_for_disconnection(int timeout_ms = 10000) {
-        return wait([&] { return !connected(); }, timeout_ms);
+        return stk_test::wait_until([&] { return !connected(); }, timeout_ms);
     }
 
     std::vector<message> received;
     QLocalSocket socket;
 
 private:
-    template <typename Done>
-    static bool wait(Done done, int timeout_ms) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < timeout_ms)
-            QTest::qWait(5);
-        return done();
-    }
-
     void read() {
         qv::ipc_wire::record_reader reader(socket);
         for (;;) {

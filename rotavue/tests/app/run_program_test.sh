@@ -13,14 +13,22 @@ mkdir -m 700 "$home/runtime"
 export XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime"
 settings="$XDG_CONFIG_HOME/Quorvane/Rotavue v2.conf"
 out="$home/out.txt"
+# Waits give up after 2 minutes (2400 turns of 50 ms): only a failing run takes that long, and a
+# sanitizer build on a loaded machine may need a good part of it to start.
+limit=2400
+
+# Whether process $1 has a child process (read from /proc: no procps needed).
+has_child() {
+  grep -qs "^PPid:[[:space:]]*$1\$" /proc/[0-9]*/status
+}
 
 "$program" >"$out" 2>"$home/err.txt" &
 pid=$!
 
-# Waits (up to 30 s) until the first line has been written.
+# Waits until the first line has been written.
 tries=0
 until [ -s "$out" ] && grep -q . "$out"; do
-  if ! kill -0 "$pid" 2>/dev/null || [ "$tries" -ge 600 ]; then
+  if ! kill -0 "$pid" 2>/dev/null || [ "$tries" -ge "$limit" ]; then
     echo "the program wrote nothing; standard error:"; cat "$home/err.txt"
     kill "$pid" 2>/dev/null
     exit 1
@@ -36,13 +44,21 @@ if [ "$first" != "Info: Loading application config :/config/default.json" ]; the
 fi
 
 if [ "$mode" = offscreen ]; then
-  sleep 1
-  if ! kill -0 "$pid" 2>/dev/null; then
-    echo "the program ended by itself"; cat "$home/err.txt"; exit 1
-  fi
+  # The window is built once its last step has started the ExifTool child; the program must
+  # still run then (offscreen there is no close request to end it gracefully).
+  tries=0
+  until has_child "$pid"; do
+    if ! kill -0 "$pid" 2>/dev/null || [ "$tries" -ge "$limit" ]; then
+      echo "the program ended or never built its window; standard error:"; cat "$home/err.txt"
+      kill -KILL "$pid" 2>/dev/null
+      exit 1
+    fi
+    sleep 0.05
+    tries=$((tries + 1))
+  done
   kill -KILL "$pid"
   wait "$pid" 2>/dev/null
-  echo "offscreen: started, first line right"
+  echo "offscreen: started, first line right, window built"
   exit 0
 fi
 
@@ -50,16 +66,18 @@ fi
 closer=$3
 tries=0
 until "$closer" "Rotavue v2" 2>/dev/null; do
-  if [ "$tries" -ge 600 ]; then
-    echo "no window named \"Rotavue v2\" appeared"; kill "$pid"; exit 1
+  if [ "$tries" -ge "$limit" ]; then
+    echo "no window named \"Rotavue v2\" appeared; standard error:"; cat "$home/err.txt"
+    kill -KILL "$pid"; exit 1
   fi
   sleep 0.05
   tries=$((tries + 1))
 done
 tries=0
 while kill -0 "$pid" 2>/dev/null; do
-  if [ "$tries" -ge 600 ]; then
-    echo "the program did not end after the close request"; kill -KILL "$pid"; exit 1
+  if [ "$tries" -ge "$limit" ]; then
+    echo "the program did not end after the close request; standard error:"; cat "$home/err.txt"
+    kill -KILL "$pid"; exit 1
   fi
   sleep 0.05
   tries=$((tries + 1))

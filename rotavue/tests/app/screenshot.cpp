@@ -1,6 +1,7 @@
 // Renders the main window at its start size, and the settings dialog, into PNG files:
 //     mainwindow_screenshot <folder> <name prefix>
-// writes <folder>/<prefix>_mainwindow.png and <folder>/<prefix>_settings.png, the export's
+// writes <folder>/<prefix>_mainwindow.png (and at 1280 × 800 and at the smallest size,
+// <prefix>_mainwindow_<w>x<h>.png) and <folder>/<prefix>_settings.png, the export's
 // busy overlay and its box after an export that could not write everything
 // (<prefix>_export_overlay.png, <prefix>_export_failed.png), and <prefix>_photos.png: the window
 // with twelve photographs in five columns (the first row's tiles, the row arrows, the third
@@ -68,6 +69,9 @@ int main(int argc, char* argv[]) {
     QTemporaryDir private_home;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(private_home.filePath("config")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(private_home.filePath("cache")));
+    QDir().mkpath(private_home.filePath("runtime"));
+    QFile::setPermissions(private_home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(private_home.filePath("runtime")));
     QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Rotavue v2"));
     const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -83,6 +87,18 @@ int main(int argc, char* argv[]) {
         window.show();
         QTest::qWait(50);
         saved = window.grab().save(folder + QStringLiteral("/%1_mainwindow.png").arg(prefix)) && saved;
+        // A common laptop screen, and the smallest the window can be made.
+        const QSize start_size = window.size();
+        for (const QSize size : {QSize(1280, 800), window.minimumSize()}) {
+            window.resize(size);
+            QTest::qWait(50);
+            saved = window.grab().save(folder + QStringLiteral("/%1_mainwindow_%2x%3.png")
+                                                    .arg(prefix)
+                                                    .arg(size.width())
+                                                    .arg(size.height())) &&
+                    saved;
+        }
+        window.resize(start_size);
 
         dialog_settings dialog(&window);
         dialog.show();
