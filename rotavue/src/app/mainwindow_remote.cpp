@@ -21,6 +21,11 @@ namespace {
 
 const QString remote_title_suffix = QStringLiteral(" [Remote Mode]");
 
+// The handlers' signatures as their log lines spell them, the same with every compiler.
+constexpr const char* do_action_signature = "void MainWindow::ipc_do_action(const qv::ipc::IPCFunctionArgsType &)";
+constexpr const char* set_path_signature = "void MainWindow::ipc_set_path(const qv::ipc::IPCFunctionArgsType &)";
+constexpr const char* load_files_signature = "void MainWindow::ipc_load_files(const qv::ipc::IPCFunctionArgsType &)";
+
 // Why the export will not take `name` as it is, for the log at once; empty when it will.
 QString output_name_problem(const QString& name) {
     const spin_export::export_name_result named = spin_export::export_name(QString(), name);
@@ -55,7 +60,7 @@ void MainWindow::run_remote_command(std::function<void()> command) {
 }
 
 void MainWindow::ipc_do_action(const qv::ipc::IPCFunctionArgsType& args) {
-    qDebug() << Q_FUNC_INFO << "called";
+    qDebug("%s called", do_action_signature);
     run_remote_command([this, args] { do_remote_action(args); });
 }
 
@@ -106,7 +111,7 @@ void MainWindow::send_action_done(const qv::ipc::IPCFunctionArgsType& args) {
 }
 
 void MainWindow::ipc_set_path(const qv::ipc::IPCFunctionArgsType& args) {
-    qDebug() << Q_FUNC_INFO << "called";
+    qDebug("%s called", set_path_signature);
     run_remote_command([this, args] { do_remote_set_path(args); });
 }
 
@@ -137,13 +142,13 @@ void MainWindow::do_remote_set_path(const qv::ipc::IPCFunctionArgsType& args) {
 }
 
 void MainWindow::ipc_load_files(const qv::ipc::IPCFunctionArgsType& args) {
-    qDebug() << Q_FUNC_INFO << "called";
+    qDebug("%s called", load_files_signature);
     const auto found = args.constFind(QStringLiteral("Files"));
     const std::optional<QStringList> files =
         found == args.constEnd() ? std::nullopt : remote::file_list(*found);
     if (!files) {
         // Past the message log, as the controller's developers know these two lines.
-        std::cerr << Q_FUNC_INFO
+        std::cerr << load_files_signature
                   << " Invalid IPC message format. Does not contain \"Files\" key or value can't be converted to "
                      "QStringList"
                   << std::endl;

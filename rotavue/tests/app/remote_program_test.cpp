@@ -169,6 +169,7 @@ protected:
 
 TEST_F(remote_program, exports_what_a_controller_asks_for_and_answers_with_the_outcome) {
     start(8);
+    EXPECT_NE(program->output().find("Enabling IPC remote mode"), std::string::npos) << program->output();
     ASSERT_TRUE(QFileInfo(home.socket()).permissions() ==
                 (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser))
@@ -222,12 +223,18 @@ TEST_F(remote_program, marker_files_on_the_command_line_export_once_the_window_r
         QFile file(home.path(marker));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
+    // "--enable-remote" counts only as the first argument: here it names no path and switches
+    // nothing on.
     program = std::make_unique<rotavue_process>(
-        home, QStringList{home.path("photos"), home.path("drop/cli.qv-export-dir"), home.path("drop/export.qv-auto-exec")});
+        home, QStringList{home.path("photos"), "--enable-remote", home.path("drop/cli.qv-export-dir"),
+                          home.path("drop/export.qv-auto-exec")});
     ASSERT_TRUE(wait_until([&] { return QFile::exists(home.path("drop/cli/rotavue.html")); })) << program->output();
     expect_spin(home, home.path("drop/cli/"), "rotavue", 1, 4);
     EXPECT_TRUE(wait_until([&] { return home.export_counter() == 2; }));
     EXPECT_TRUE(program->running());
+    // Remote mode would have started before the photographs were taken.
+    EXPECT_FALSE(QFileInfo::exists(home.socket()));
+    EXPECT_EQ(program->output().find("Enabling IPC remote mode"), std::string::npos) << program->output();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -167,6 +168,21 @@ TEST_F(remote_window, a_refused_export_answers_at_once_and_logs_instead_of_a_box
     EXPECT_FALSE(window->settings.contains("rotavue_id"));
 }
 
+// "Ask" without a location by command: the user at the screen is asked, as for a click, and the
+// reply waits for that answer; a cancelled choice is answered with an error and writes nothing.
+TEST_F(remote_window, a_cancelled_folder_choice_is_answered_with_an_error) {
+    window->images = photos({"1.png", "2.png"});
+    window->location_ask_radio->setChecked(true);
+    when_shown<QFileDialog> dialogs([](QFileDialog& dialog) { dialog.reject(); });
+    client.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+    const QVariantMap reply = next_reply();
+    EXPECT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(reply.value("Result"), "error");
+    EXPECT_TRUE(reply.value("Message").toString().contains("cancelled")) << reply.value("Message").toString().toStdString();
+    EXPECT_FALSE(window->settings.contains("rotavue_id"));
+    EXPECT_FALSE(window->settings.contains("path_save"));
+}
+
 TEST_F(remote_window, commands_that_arrive_during_an_export_wait_for_its_end_and_keep_their_order) {
     window->images = photos({"1.png", "2.png", "3.png"});
     window->columns_field->setText("3");
@@ -231,6 +247,7 @@ TEST_F(remote_window, do_action_names_are_exact_and_a_payload_without_arguments_
     window->images = photos({"1.png"});
     client.send("DoAction", {{"Name", "reset"}});
     ASSERT_TRUE(logged("Unknown action for DoAction IPC Call: \"reset\""));
+    EXPECT_TRUE(log().contains("void MainWindow::ipc_do_action(const qv::ipc::IPCFunctionArgsType &) called"));
     EXPECT_EQ(window->images.size(), 1u);
 
     client.send("DoAction", {{"Action", "Reset"}});
@@ -264,8 +281,8 @@ TEST_F(remote_window, load_files_takes_a_list_a_text_or_a_list_of_variants) {
     client.send("LoadFiles", {{"Paths", QStringList{path("photos/1.png")}}});
     ASSERT_TRUE(logged("Type name is (no \"Files\" key)"));
     const QString text = log();
-    EXPECT_EQ(text.count("MainWindow::ipc_load_files(const qv::ipc::IPCFunctionArgsType&) Invalid IPC message format. Does not contain "
-                         "\"Files\" key or value can't be converted to QStringList"),
+    EXPECT_EQ(text.count("void MainWindow::ipc_load_files(const qv::ipc::IPCFunctionArgsType &) Invalid IPC message format. "
+                         "Does not contain \"Files\" key or value can't be converted to QStringList\n"),
               2)
         << text.toStdString();
     EXPECT_TRUE(text.contains("Type name is int\n"));
