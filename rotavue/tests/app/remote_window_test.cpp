@@ -229,7 +229,9 @@ TEST_F(remote_window, set_path_takes_the_last_value_and_a_value_the_export_canno
         const char* message;
     } refused[] = {{"ExportLocation", "relative/out", "not an absolute path"},
                    {"ExportLocation", path("photos/1.png"), "names a file"},
-                   {"OutputFolder", "..", "must name a folder"}};
+                   // Passes the check, but the folder can't be made: a failed write is an error too.
+                   {"ExportLocation", path("photos/1.png/out"), "Can't create the folder"},
+                   {"OutputFolder", "..", "must name a folder"}};  // lasting: the last case
     for (const auto& r : refused) {
         client.send("SetPath", {{"Name", r.name}, {"Value", r.value}});
         client.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
