@@ -20,7 +20,7 @@ packages=(
   libimage-exiftool-perl perl fonts-freefont-ttf icc-profiles-free
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils imagemagick locales libvips-tools
-  clang nodejs npm
+  clang nodejs npm python3
 )
 [ "$want_browser" = 1 ] && packages+=(chromium)
 
