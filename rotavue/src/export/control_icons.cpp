@@ -128,6 +128,14 @@ icon_step_result export_control_icons(const icon_step_inputs& inputs) {
     return step.take();
 }
 
+QStringList icon_targets(const icon_step_inputs& inputs) {
+    QStringList targets;
+    if (inputs.export_icons || inputs.embed)
+        for (const QString& name : icon_files(inputs.groups))
+            targets << inputs.target_folder + name;
+    return targets;
+}
+
 viewer::icon_size drag_hint_size(const QString& settings_buttons_path) {
     const QString name = QStringLiteral("drag_to_spin.png");
     QSize size;

@@ -58,6 +58,10 @@ struct icon_step_result {
 // image, is the built-in one; icons are never looked for anywhere else.
 icon_step_result export_control_icons(const icon_step_inputs& inputs);
 
+// The files the icon step writes or removes in the target folder (none when icons are neither
+// exported nor embedded).
+QStringList icon_targets(const icon_step_inputs& inputs);
+
 // The size of the drag hint: the buttons folder's "drag_to_spin.png" when it is an image, else
 // the built-in one.
 viewer::icon_size drag_hint_size(const QString& settings_buttons_path);

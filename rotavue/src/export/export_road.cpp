@@ -6,6 +6,7 @@
 #include "export/export_name.h"
 #include "export/image_export.h"
 #include "export/output_sizes.h"
+#include "export/source_guard.h"
 #include "export/translation.h"
 #include "export/validation.h"
 
@@ -281,13 +282,23 @@ export_outcome run_export(export_request request, export_host& host) {
     const bool png = QFileInfo(plan.first_photo).suffix() == QLatin1String("png") && !s.always_export_jpeg;
     plan.suffix = png ? QStringLiteral("png") : QStringLiteral("jpg");
 
-    const image_export_result written = export_photographs(photo_inputs(request, plan), [&host] { host.progress(); });
+    plan.up_down = p.show_up_down && (plan.numbers.rows >= 2 || plan.mode.library);
+
+    const image_export_inputs photos = photo_inputs(request, plan);
+    const QString overwritten = photograph_among_targets(
+        photos.photos, photograph_targets(photos) + (plan.mode.images_only ? QStringList()
+                                                                           : icon_targets(icon_inputs(request, plan))));
+    if (!overwritten.isEmpty())
+        return refuse(out, translated("The export would write over the photograph %1, which it exports. Choose "
+                                      "another folder or name.")
+                               .arg(overwritten));
+
+    const image_export_result written = export_photographs(photos, [&host] { host.progress(); });
     out.failures << written.failures;
     out.images_written = written.written;
 
     // The control bar starts anew; the next export gets the next number, whatever follows.
     out.icon_record_reset = true;
-    plan.up_down = p.show_up_down && (plan.numbers.rows >= 2 || plan.mode.library);
     host.store_setting(QStringLiteral("rotavue_id"), static_cast<unsigned>(plan.id) + 1u);
 
     if (plan.mode.central) {

@@ -113,6 +113,18 @@ bool scales_photographs(QSize entered_preview, QSize photo_size) {
     return entered_preview.width() < photo_size.width() || entered_preview.height() < photo_size.height();
 }
 
+QStringList photograph_targets(const image_export_inputs& in) {
+    const bool scaled = scales_photographs(in.entered_preview, in.photo_size);
+    QStringList targets;
+    for (std::size_t i = 0; i < in.photos.size(); ++i) {
+        const grid_cell cell = cell_of(int(i), in.columns, in.start_column, in.invert_rotation);
+        targets << in.image_folder + preview_name(cell, in.suffix);
+        if (scaled)
+            targets << in.image_folder + full_size_name(cell, in.suffix);
+    }
+    return targets;
+}
+
 image_export_result export_photographs(const image_export_inputs& in, const std::function<void()>& progress) {
     image_export_result result;
     const bool scaled = scales_photographs(in.entered_preview, in.photo_size);

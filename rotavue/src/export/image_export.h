@@ -34,6 +34,9 @@ struct image_export_result {
 // direction) rather than copied.
 bool scales_photographs(QSize entered_preview, QSize photo_size);
 
+// Every file the photographs are written to, in list order.
+QStringList photograph_targets(const image_export_inputs& inputs);
+
 // Writes every photograph; `progress` runs after each. A photograph that can't be read is left
 // out and listed; every file that can't be written is listed.
 image_export_result export_photographs(const image_export_inputs& inputs, const std::function<void()>& progress);

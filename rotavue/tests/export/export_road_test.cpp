@@ -422,6 +422,42 @@ TEST(ExportRoad, FailedWritesAreReportedNotFinished) {
     EXPECT_FALSE(r.host.stored.count("rotavue_id")) << "stopped before the photographs";
 }
 
+TEST(ExportRoad, NeverWritesOverThePhotographsItExports) {
+    scratch s;
+    // An earlier export's pictures loaded again and exported into the same folder under the same
+    // name; and a photograph that lies where a control icon goes.
+    const struct {
+        const char* what;
+        QStringList names;
+    } cases[] = {{"an earlier export's full sizes", {"full_0_0.jpg", "full_0_1.jpg"}},
+                 {"a photograph named like an icon", {"a.jpg", "play.png"}}};
+    for (const auto& c : cases) {
+        const QString folder = s.path(QStringLiteral("%1/spin/").arg(c.what).replace(' ', '_'));
+        QDir().mkpath(folder);
+        QStringList photos;
+        for (const QString& name : c.names) {
+            photos << folder + name;
+            if (name.endsWith(".png"))
+                write_png(photos.back(), {400, 300}, colour_of(photos.size()));
+            else
+                write_tagged_jpeg(photos.back(), {400, 300}, colour_of(photos.size()));
+        }
+        std::vector<QByteArray> before;
+        for (const QString& photo : photos)
+            before.push_back(file_bytes(photo));
+
+        run r;
+        r.host.folder_answer = QFileInfo(folder + "..").absoluteFilePath();
+        r.outcome = run_export(request_for(photos), r.host);
+        EXPECT_EQ(r.outcome.status, export_status::refused) << c.what;
+        EXPECT_TRUE(r.outcome.message.contains(photos.back()) || r.outcome.message.contains(photos.front()))
+            << r.outcome.message.toStdString();
+        for (int i = 0; i < photos.size(); ++i)
+            EXPECT_EQ(file_bytes(photos[i]), before[std::size_t(i)]) << c.what << ": " << photos[i].toStdString();
+        EXPECT_FALSE(r.host.stored.count("rotavue_id")) << c.what;
+    }
+}
+
 TEST(ExportRoad, NamesNeverLeaveTheExportFolder) {
     scratch s;
     const QStringList photos = make_photos(s, 1);
