@@ -2,6 +2,7 @@
 // and their names, both branches, the sizes, profile and tags read back, the modes, the central
 // description, the counter, and what happens to photographs and files that can't be used.
 #include "export_fixtures.h"
+#include "fixtures.h"
 
 #include "export/export_road.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <clocale>
 
 namespace {
@@ -148,6 +150,25 @@ TEST(ExportRoad, SixteenBitPhotographsAreExported) {
     ASSERT_TRUE(r.outcome.ok()) << r.outcome.summary().toStdString();
     EXPECT_TRUE(same_colour(centre_colour(s.path("out/spin/0_0.png")), QColor(200, 100, 50), 2));
     EXPECT_TRUE(same_colour(centre_colour(s.path("out/spin/full_0_0.png")), QColor(200, 100, 50), 2));
+}
+
+TEST(ExportRoad, CameraRawPhotographsAreMeasuredAndExportedThroughTheImageLibrary) {
+    scratch s;
+    QDir().mkpath(s.path("photos"));
+    const QString photo = s.path("photos/shot.dng");
+    // Green on the left half, blue on the right, as the sensor saw it.
+    fixtures::write_dng(photo, 400, 300, [](int x, int) {
+        return x < 200 ? std::array<float, 3>{0.05f, 0.6f, 0.05f} : std::array<float, 3>{0.05f, 0.05f, 0.6f};
+    });
+    const run r = export_into(s, request_for({photo}));
+    ASSERT_TRUE(r.outcome.ok()) << r.outcome.summary().toStdString();
+    EXPECT_EQ(image_size(s.path("out/spin/0_0.jpg")), QSize(200, 150));
+    EXPECT_EQ(image_size(s.path("out/spin/full_0_0.jpg")), QSize(300, 225));
+    const QImage preview(s.path("out/spin/0_0.jpg"));
+    const QColor left = preview.pixelColor(50, 75);
+    const QColor right = preview.pixelColor(150, 75);
+    EXPECT_GT(left.green(), left.blue() + 40) << "the left half stays green";
+    EXPECT_GT(right.blue(), right.green() + 40) << "the right half stays blue";
 }
 
 TEST(ExportRoad, SmallPhotographsAreCopiedMirroredAndReencodedWhenTheirKindDiffers) {
