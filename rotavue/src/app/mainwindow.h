@@ -83,8 +83,8 @@ public:
     void build_central_widget();
     void build_preview();          // issue 14 fills the preview and its hooks
     void build_option_panel();     // mainwindow_panel_grid.cpp
-    void build_bundle_group();     // issue 18 fills the preset-bundle group
-    void build_hotspot_editor();   // issue 18 fills the hotspot editor
+    void build_bundle_group();     // the preset-bundle and settings-file group
+    void build_hotspot_editor();   // the hotspot editor's groups and the preview's mouse hooks
     void build_thumbnail_band();   // issue 14 fills the row arrows and the thumbnail strip
     void build_overlay();
     void add_command_line_paths();

@@ -5,6 +5,8 @@
 #include <qv/button_dark.h>
 #include <qv/lineedit.h>
 
+#include <QCursor>
+
 namespace {
 
 using hotspot_test::hotspot_window;
@@ -116,6 +118,42 @@ TEST_F(hotspot_window, a_drag_moves_the_marker_clamped_to_the_photograph_and_kee
     EXPECT_TRUE(window->hotspots[0].required);
     EXPECT_EQ(window->hotspots[0].name, "A");
     EXPECT_EQ(window->images[0].placements[0].x, 0.3f);
+}
+
+TEST_F(hotspot_window, the_cursor_says_what_a_press_would_do) {
+    load_photos(1);
+    show_photo(0);
+    window->hotspots = {named(1, "A")};
+    window->images[0].placements = {{1, 0.5f, 0.5f}};
+    qv::scene_image* item = window->view_widget->scene_item;
+    const auto shape = [item] { return item->hasCursor() ? item->cursor().shape() : Qt::BitmapCursor; };
+
+    // The overlay reads the pointer from the system cursor when it paints: it follows the events.
+    const auto hover = [this](QPointF scene) {
+        QCursor::setPos(viewport()->mapToGlobal(at_scene(scene)));
+        move(viewport(), at_scene(scene));
+    };
+
+    // Over a marker an open hand; a press on it closes the hand; away from markers the arrow.
+    hover(QPointF(205, 100));
+    EXPECT_EQ(shape(), Qt::OpenHandCursor);
+    press(viewport(), at_scene(QPointF(205, 100)));
+    hover(QPointF(207, 100));
+    EXPECT_EQ(shape(), Qt::ClosedHandCursor);
+    release(viewport(), at_scene(QPointF(207, 100)));
+    hover(QPointF(50, 30));
+    EXPECT_EQ(shape(), Qt::ArrowCursor);
+
+    // Placement mode: a cross, also over the marker, until F1 again or the placing click.
+    QTest::keyClick(window->windowHandle(), Qt::Key_F1);
+    EXPECT_EQ(shape(), Qt::CrossCursor);
+    hover(QPointF(202, 100));
+    EXPECT_EQ(shape(), Qt::CrossCursor);
+    QTest::keyClick(window->windowHandle(), Qt::Key_F1);
+    EXPECT_NE(shape(), Qt::CrossCursor);
+    QTest::keyClick(window->windowHandle(), Qt::Key_F1);
+    click_preview(at_scene(QPointF(100, 50)));
+    EXPECT_NE(shape(), Qt::CrossCursor);
 }
 
 TEST_F(hotspot_window, nothing_happens_on_the_preview_without_a_shown_photograph) {

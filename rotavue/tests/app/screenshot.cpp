@@ -6,7 +6,8 @@
 // (<prefix>_export_overlay.png, <prefix>_export_failed.png), and <prefix>_photos.png: the window
 // with twelve photographs in five columns (the first row's tiles, the row arrows, the third
 // photograph in the preview); in the admin configuration also <prefix>_hotspots.png, the same
-// window with the hotspot editor, markers on the preview and tiles in its strip. The settings
+// window with the hotspot editor, markers on the preview, tiles in its strip and the selected
+// hotspot's icon in the editor's preview. The settings
 // store is a temporary one, so the window shows the defaults.
 #include <app/application.h>
 #include <app/dialog_settings.h>
@@ -57,6 +58,23 @@ QStringList write_turntable_photos(const QString& folder) {
             paths += path;
     }
     return paths;
+}
+
+// A hotspot icon as a user might add one: a white pin with a dark rim on transparency.
+QString write_hotspot_icon(const QString& folder) {
+    QImage icon(64, 64, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 40), 4));
+    painter.setBrush(QColor(250, 250, 250));
+    painter.drawEllipse(QRectF(8, 4, 48, 48));
+    painter.drawLine(QPointF(32, 52), QPointF(32, 62));
+    painter.setBrush(QColor(196, 64, 40));
+    painter.drawEllipse(QRectF(22, 18, 20, 20));
+    painter.end();
+    const QString path = folder + QStringLiteral("/pin.png");
+    return icon.save(path) ? path : QString();
 }
 
 }  // namespace
@@ -161,7 +179,10 @@ int main(int argc, char* argv[]) {
         // The admin configuration: the hotspot editor, markers on the shown photograph (the third),
         // tiles in the editor's strip, the first hotspot selected.
         if (window.hotspots_button != nullptr && window.images.size() > 8) {
-            window.hotspots = {{1, QString(), QStringLiteral("Handle"), QString(), QStringLiteral("<b>Handle</b> in oak"), true},
+            const QString icon = write_hotspot_icon(private_home.path());
+            window.hotspot_icons.insert(icon);
+            window.update_cb_hotspot_icons();
+            window.hotspots = {{1, icon, QStringLiteral("Handle"), QString(), QStringLiteral("<b>Handle</b> in oak"), true},
                                {2, QString(), QStringLiteral("Lid"), QString(), QString(), false},
                                {3, QString(), QStringLiteral("Base"), QString(), QString(), false},
                                {12, QString(), QStringLiteral("Back"), QString(), QString(), false}};

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <string>
 
 using namespace bundle;
@@ -42,6 +43,13 @@ public:
 private:
     std::string previous;
 };
+
+// 0.25 as the C library prints it in the current numeric locale.
+std::string comma_check() {
+    char printed[32];
+    std::snprintf(printed, sizeof printed, "%f", 0.25);
+    return printed;
+}
 
 // Texts that older writers mangled: quotes, backslashes, line breaks, tabs, control characters,
 // non-ASCII and a character outside the basic plane.
@@ -166,13 +174,11 @@ TEST(PresetBundle, EmptyListsWriteEmptyArrays) {
 }
 
 TEST(PresetBundle, RoundTripKeepsEveryTextAndPositionUnderAGermanLocale) {
-    QByteArray text;
-    {
-        numeric_locale german("de_DE.UTF-8");
-        if (!german.active)
-            GTEST_LOG_(WARNING) << "de_DE.UTF-8 is not installed: the bundle is written in the C locale";
-        text = write_preset_bundle(awkward_hotspots, placed_images());
-    }
+    // Written and read back as in a program that Qt gave a German user's number format.
+    numeric_locale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.active) << "de_DE.UTF-8 is not installed (scripts/install-deps.sh installs it)";
+    ASSERT_EQ(comma_check(), "0,250000") << "the locale has no decimal comma: this test would prove nothing";
+    const QByteArray text = write_preset_bundle(awkward_hotspots, placed_images());
     EXPECT_TRUE(text.contains("\"x\": 0.250000")) << text.toStdString();
     EXPECT_TRUE(text.contains("\"x\": -0.125000"));
     EXPECT_FALSE(text.contains("0,25"));
@@ -218,6 +224,8 @@ TEST(PresetBundle, PythonReadsTheWrittenBundle) {
     const QString path = dir.filePath("tetherix preset bundle.tpb");
     {
         numeric_locale german("de_DE.UTF-8");
+        ASSERT_TRUE(german.active) << "de_DE.UTF-8 is not installed (scripts/install-deps.sh installs it)";
+        ASSERT_EQ(comma_check(), "0,250000");
         ASSERT_EQ(save_whole_file(path, write_preset_bundle(awkward_hotspots, placed_images())), QString());
     }
     const char* check = R"(
