@@ -306,4 +306,22 @@ TEST_F(remote_window, an_export_marker_exports_inside_the_command_and_sends_no_r
     EXPECT_EQ(client.received.size(), 1u);
 }
 
+// A name another program serves stays that program's: this window goes on without remote control
+// and says so in its log.
+using remote_mode = window_test;
+TEST_F(remote_mode, a_name_another_program_serves_leaves_remote_control_off_with_a_line) {
+    QTemporaryDir scratch;
+    const QString server = scratch.filePath("rotavue.ipc");
+    qv::ipc_server other;
+    ASSERT_TRUE(other.listen(server));
+    MainWindow window;
+    window.start_remote_control(server);
+    EXPECT_FALSE(window.ipc_server.is_listening());
+    window.pump_log();
+    EXPECT_TRUE(window.log_window->toPlainText().contains("Remote control is off")) << window.log_window->toPlainText().toStdString();
+    remote_test_client client;
+    ASSERT_TRUE(client.connect_to(server));
+    EXPECT_TRUE(wait_until([&] { return other.is_connected(); })) << "the other program keeps its name";
+}
+
 }  // namespace
