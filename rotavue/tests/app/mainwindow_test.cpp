@@ -2,11 +2,14 @@
 // task queue, the header actions, and the shutdown with worker jobs queued.
 #include "app_test_support.h"
 
+#include <app/application_config.h>
+
 #include <qv/button_dark.h>
 #include <qv/label.h>
 #include <qv/lineedit.h>
 
 #include <QAbstractButton>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScrollArea>
@@ -31,6 +34,63 @@ qv::button_dark* button_with_tip(QWidget& window, const QString& tip) {
 }
 
 class mainwindow : public window_test {};
+
+// The flags of a configuration resource: only JSON booleans count; everything else leaves the
+// flag as it was (false here), and text that is no JSON object changes nothing.
+TEST(application_config, only_boolean_values_set_flags) {
+    struct config_case {
+        const char* json;
+        bool hotspots, central, images_only, no_settings;
+    };
+    const config_case cases[] = {
+        {R"({"enable_hotspots": true, "enable_use_central": false})", true, false, false, false},
+        {R"({"enable_hotspots": "true", "enable_use_central": 1, "only_images_and_json": null})", false, false,
+         false, false},
+        {R"({"only_images_and_json": true, "disable_settings": true, "unknown_flag": true})", false, false, true,
+         true},
+        {R"({"enable_hotspots": true,)", false, false, false, false},  // cut off: no object
+        {R"([{"enable_hotspots": true}])", false, false, false, false},
+        {"", false, false, false, false},
+    };
+    for (const config_case& c : cases) {
+        application_config config;
+        application_config_read(config, QJsonDocument::fromJson(c.json).object());
+        EXPECT_EQ(config.enable_hotspots, c.hotspots) << c.json;
+        EXPECT_EQ(config.enable_use_central, c.central) << c.json;
+        EXPECT_EQ(config.only_images_and_json, c.images_only) << c.json;
+        EXPECT_EQ(config.disable_settings, c.no_settings) << c.json;
+    }
+    // A flag already set stays set when the value is no boolean.
+    application_config config;
+    config.enable_make_js_lib = true;
+    application_config_read(config, QJsonDocument::fromJson(R"({"enable_make_js_lib": "no"})").object());
+    EXPECT_TRUE(config.enable_make_js_lib);
+}
+
+TEST(application_config, the_three_resources_hold_their_flags) {
+    init_app_config_resources();
+    struct resource_case {
+        int number;
+        bool hotspots, central, library, images_only, no_settings;
+    };
+    const resource_case cases[] = {
+        {0, false, false, false, false, false},
+        {1, true, true, true, false, false},
+        {2, false, true, false, true, true},
+    };
+    for (const resource_case& c : cases) {
+        QFile file(application_config_resource(c.number));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.number;
+        application_config config;
+        application_config_read(config, QJsonDocument::fromJson(file.readAll()).object());
+        EXPECT_EQ(config.enable_hotspots, c.hotspots) << c.number;
+        EXPECT_EQ(config.enable_use_central, c.central) << c.number;
+        EXPECT_EQ(config.enable_make_js_lib, c.library) << c.number;
+        EXPECT_EQ(config.only_images_and_json, c.images_only) << c.number;
+        EXPECT_EQ(config.disable_settings, c.no_settings) << c.number;
+    }
+    EXPECT_TRUE(application_config_resource(3).isEmpty());
+}
 
 TEST_F(mainwindow, builds_the_default_window) {
     MainWindow window;
