@@ -198,14 +198,15 @@ h.run({
       const fragment = fs.readFileSync(path.join(www, 'spin.html'), 'utf8');
       fs.writeFileSync(path.join(www, 'index.html'),
         `<!DOCTYPE html>\n<html><head><meta charset="utf-8"></head><body>\n${fragment}</body></html>\n`);
-      session = await h.open_folder(www, 'index.html', { fake_clock: true });
+      // The export's panel is the fresh one, so the viewer spins on its own one second after it
+      // shows: the page's time stands still until the drag steps it, which ends the autoplay.
+      session = await h.open_folder(www, 'index.html', { fake_clock: 'paused' });
       const page = session.page;
       const shown = await h.wait_for(page, (s) => s.visible && s.full_visible);
       h.expect_equal(shown.cell, { row: 0, column: 0 }, 'the starting photograph first');
       h.expect_equal(await images_loaded(page), [], 'images that did not load');
       // One column per 40 px after the first 10; the page's time steps with the drag, so a busy
       // machine can't make the release glide on.
-      await page.clock.pauseAt(Date.now() + 1000);
       await h.drag(page, await h.viewer_centre(page), -100, 0, { clock: true });
       h.expect_equal((await h.state(page)).cell, { row: 0, column: 2 }, 'after 100 px to the left');
       await page.clock.resume();
