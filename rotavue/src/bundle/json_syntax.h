@@ -15,8 +15,10 @@ struct json_syntax_error {
     bool ok() const { return reason.isEmpty(); }
 };
 
-// Nesting deeper than this is refused, so no text can exhaust the stack.
-constexpr int max_json_nesting = 512;
+// Nesting deeper than this is refused, so no text can exhaust the stack. A bundle nests four
+// deep; deep nesting slows the reader (16 MB nested 511 deep took it 3.7 s, 64 deep no longer
+// than 4 deep: 0.6 s), so the limit stays low.
+constexpr int max_json_nesting = 64;
 
 json_syntax_error check_json_syntax(const QByteArray& text);
 

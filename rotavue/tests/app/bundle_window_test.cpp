@@ -2,6 +2,8 @@
 // that are no bundle or can't be read or written (a box, nothing changed), and cancelled dialogs.
 #include "hotspot_test_support.h"
 
+#include <bundle/whole_file.h>
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -182,6 +184,19 @@ TEST_F(bundle_window, the_settings_file_is_read_whole_only_when_it_is_a_regular_
     EXPECT_TRUE(box.texts[0].contains("not a regular file"));
     EXPECT_EQ(window->file_buffer, QByteArray("\x01\x02settings\0\xff", 12));
     EXPECT_EQ(window->tetherix_settings_file_field->text(), fifo);
+
+    // A file beyond the cap (sparse, so it costs no disk) is refused before it is read.
+    QFile huge(path("huge.dat"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(bundle::max_settings_file_bytes + 1));
+    huge.close();
+    {
+        file_dialog_answer choose({huge.fileName()});
+        window->tetherix_settings_file_button->click();
+    }
+    ASSERT_EQ(box.texts.size(), 2);
+    EXPECT_TRUE(box.texts[1].contains("larger than 64 MB")) << box.texts[1].toStdString();
+    EXPECT_EQ(window->file_buffer, QByteArray("\x01\x02settings\0\xff", 12));
 }
 
 }  // namespace
