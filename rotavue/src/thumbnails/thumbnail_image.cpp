@@ -5,6 +5,8 @@
 #include <qv/image_load_reduced.h>
 #include <qv/image_unified.h>
 
+#include <algorithm>
+
 namespace {
 
 using photo = qv::image_unified<qv::image_freeimage>;
@@ -23,6 +25,10 @@ bool has_pixels(const photo& image) {
 QSize thumbnail_size(QSize source) {
     int width = 0, height = 0;
     qv::fit_into(source.width(), source.height(), thumbnail_width, thumbnail_height, width, height);
+    // A photograph far wider than high (or the reverse) fits with a side below one pixel, which
+    // would scale to no picture at all: it keeps a line of one pixel.
+    if (source.width() >= 1 && source.height() >= 1)
+        return {std::max(width, 1), std::max(height, 1)};
     return {width, height};
 }
 

@@ -22,7 +22,7 @@ struct thumbnail {
 // load says why on standard error.
 thumbnail make_thumbnail(const QString& path);
 
-// The size a photograph of `source` pixels gets in the box.
+// The size a photograph of `source` pixels gets in the box; each side at least one pixel.
 QSize thumbnail_size(QSize source);
 
 // The picture shown for a file that does not load (":/images/no_preview.png", 112 × 80).

@@ -139,7 +139,9 @@ TEST(ThumbnailSize, LargePhotographsDecodeSmallerAndStillFitTheBox) {
         QSize thumbnail;
     };
     for (const size_case& c : {size_case{400, 300, {106, 80}}, size_case{600, 200, {112, 37}},
-                               size_case{300, 400, {60, 80}}, size_case{30, 20, {112, 74}}}) {
+                               size_case{300, 400, {60, 80}}, size_case{30, 20, {112, 74}},
+                               // Slivers keep one pixel across instead of giving no picture.
+                               size_case{2000, 10, {112, 1}}, size_case{10, 2000, {1, 80}}}) {
         const QString path = files.path(QString("%1x%2.jpg").arg(c.width).arg(c.height));
         qv::freeimage_bitmap dib = fixtures::rgb24(c.width, c.height, [](int x, int) { return x % 2 ? 0xFFFFFFu : 0u; });
         fixtures::save(dib.get(), FIF_JPEG, path, 90);
