@@ -130,7 +130,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     create_editing_shortcuts();
 
     // 16 .. 18
-    add_command_line_paths();
+    add_command_line_paths(QCoreApplication::arguments());
     if (!images.empty() && name_from_source_checkbox->isChecked())
         get_folder_name_from_loaded_images();
     update_labels();
@@ -234,9 +234,8 @@ void MainWindow::build_overlay() {
     overlay->hide();
 }
 
-void MainWindow::add_command_line_paths() {
+void MainWindow::add_command_line_paths(const QStringList& arguments) {
     // Every argument after the program, in order and unsorted; "--enable-remote" names nothing.
-    const QStringList arguments = QCoreApplication::arguments();
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument.isEmpty())

@@ -87,7 +87,8 @@ public:
     void build_hotspot_editor();   // the hotspot editor's groups and the preview's mouse hooks
     void build_thumbnail_band();   // issue 14 fills the row arrows and the thumbnail strip
     void build_overlay();
-    void add_command_line_paths();
+    // The program's arguments (the first names the program): folders and files join the list.
+    void add_command_line_paths(const QStringList& arguments);
 
     // ---- Log, task queue and shortcuts: mainwindow_log.cpp ----
     void start_log_capture();

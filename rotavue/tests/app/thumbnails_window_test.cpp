@@ -130,6 +130,26 @@ TEST_F(thumbnails, twelve_photographs_in_five_columns_are_shown_row_by_row) {
     EXPECT_EQ(window.preview_image.size(), QSize(64, 48));
 }
 
+TEST_F(thumbnails, a_folder_on_the_command_line_shows_its_first_row_in_natural_order_and_its_first_photograph) {
+    QDir(folder.path()).mkdir("shots");
+    write_photo(path("shots/img1.jpg"), 64, 48);
+    for (const char* name : {"shots/img10.jpg", "shots/img2.jpg", "a_loose.jpg"})
+        write_photo(path(name), 50, 50);
+    MainWindow window;
+    window.columns_field->setText("2");
+    // As the program takes its arguments: in their order, not sorted; what does not exist is left out.
+    window.add_command_line_paths({"rotavue", path("shots"), path("missing.jpg"), path("a_loose.jpg")});
+    window.update_labels();
+    EXPECT_EQ(window_photos::paths_of(window), QStringList({path("shots/img1.jpg"), path("shots/img2.jpg"),
+                                                            path("shots/img10.jpg"), path("a_loose.jpg")}));
+    EXPECT_EQ(captions_of(window, false), QStringList({"img1.jpg", "img2.jpg"}));
+    EXPECT_EQ(highlighted_column(window), 0);
+    EXPECT_EQ(window.preview_image.size(), QSize(64, 48));
+    // The thumbnails come later, from the worker through the task queue.
+    EXPECT_TRUE(window.thumbnail_cache.empty());
+    EXPECT_TRUE(wait_until([&] { return window.thumbnail_cache.size() == 4 && every_tile_has_its_picture(window); }));
+}
+
 TEST_F(thumbnails, a_row_too_short_for_the_selected_column_shows_nothing_until_a_column_is_chosen) {
     MainWindow window;
     load_photos(window, 12, 5);
