@@ -22,7 +22,12 @@ void show_error(const QString& text) {
 std::optional<QSize> MainWindow::first_image_size() {
     if (images.empty())
         return std::nullopt;
-    return first_image_reader.size_of(images.front().path);
+    // A file that does not load is tried, and reported, once: the thumbnails and the preview
+    // load it too.
+    const QString& path = images.front().path;
+    return unreadable.attempt(
+        path, [this, &path] { return first_image_reader.size_of(path); },
+        [](const std::optional<QSize>& size) { return size.has_value(); }, [] { return std::optional<QSize>(); });
 }
 
 std::optional<QSize> MainWindow::first_image_size_for_action(const QString& no_image_message) {

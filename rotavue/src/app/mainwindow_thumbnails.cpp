@@ -218,9 +218,9 @@ qv::widget_thumbnail* MainWindow::tile_of(const QString& path) const {
 
 void MainWindow::load_thumbnail(const QString& path) {
     // A file known not to load is not tried, nor reported, again.
-    thumbnail made = unreadable.contains(path) ? thumbnail{no_preview_image(), false} : make_thumbnail(path);
-    if (!made.loaded)
-        unreadable.add(path);
+    thumbnail made = unreadable.attempt(
+        path, [&path] { return make_thumbnail(path); }, [](const thumbnail& t) { return t.loaded; },
+        [] { return thumbnail{no_preview_image(), false}; });
     task_queue.post([this, path, image = std::move(made.image)] { apply_thumbnail(path, image); });
 }
 
@@ -240,13 +240,9 @@ void MainWindow::thumbnail_clicked(int column, qv::widget_thumbnail* tile) {
 }
 
 void MainWindow::show_preview(const QString& path) {
-    if (unreadable.contains(path)) {
-        preview_image = QImage();
-    } else {
-        preview_image = load_preview(path);
-        if (preview_image.isNull())
-            unreadable.add(path);
-    }
+    preview_image = unreadable.attempt(
+        path, [&path] { return load_preview(path); }, [](const QImage& image) { return !image.isNull(); },
+        [] { return QImage(); });
     view_widget->set_image(&preview_image, true);
     view_widget->update();
 }

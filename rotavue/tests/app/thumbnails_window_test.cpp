@@ -57,6 +57,12 @@ bool every_tile_has_its_picture(const MainWindow& window) {
     return true;
 }
 
+// How often the log window shows `line` once everything written so far has reached it.
+int times_logged(MainWindow& window, const QString& line) {
+    window.pump_log();
+    return window.log_window->toPlainText().count(line);
+}
+
 class thumbnails : public window_test {
 protected:
     void SetUp() override {
@@ -256,14 +262,23 @@ TEST_F(thumbnails, deep_camera_raw_and_unreadable_files_get_pictures_and_the_fai
     window.add_files_or_folders({path("d.jpg")});
     ASSERT_TRUE(wait_until([&] { return window.thumbnail_cache.size() == 4 && window.worker_pool.idle(); }, 60000));
 
-    const QString report = "Can't load " + path("c_notes.jpg");
-    ASSERT_TRUE(wait_until([&] {
-        window.pump_log();
-        return window.log_window->toPlainText().contains(report);
-    }));
-    QTest::qWait(200);  // let any late line arrive
-    window.pump_log();
-    EXPECT_EQ(window.log_window->toPlainText().count(report), 1) << window.log_window->toPlainText().toStdString();
+    EXPECT_EQ(times_logged(window, "Can't load " + path("c_notes.jpg")), 1) << window.log_window->toPlainText().toStdString();
+}
+
+TEST_F(thumbnails, an_unreadable_first_photograph_is_reported_once_though_preview_and_thumbnail_want_it_at_once) {
+    QDir(folder.path()).mkdir("photos");
+    fixtures::write_file(path("photos/a_broken.jpg"), std::string("not a photograph"));
+    write_photo(path("photos/b.jpg"));
+    MainWindow window;
+    window.columns_field->setText("2");
+    // The rebuilt row queues the broken file's thumbnail first and previews it at once; the
+    // output size labels measure it too.
+    window.add_files_or_folders({path("photos")});
+    EXPECT_TRUE(window.preview_image.isNull());
+    ASSERT_TRUE(wait_until([&] { return window.thumbnail_cache.size() == 2 && window.worker_pool.idle(); }));
+    EXPECT_EQ(window.thumbnail_cache.at(path("photos/a_broken.jpg")), no_preview_image());
+
+    EXPECT_EQ(times_logged(window, "Can't load " + path("photos/a_broken.jpg")), 1) << window.log_window->toPlainText().toStdString();
 }
 
 TEST_F(thumbnails, names_that_look_like_markup_are_shown_as_they_are) {
