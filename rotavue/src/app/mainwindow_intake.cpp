@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -140,10 +141,13 @@ void MainWindow::report_refused_export_folder(const QString& marker) {
     // A remote peer waits for its commands to be answered: no box may stand in the way.
     if (ipc_server.is_connected())
         return;
-    qv::message_box box(QMessageBox::Critical, tr("Error"), message, QMessageBox::NoButton, this);
-    qv::message_box::prepare(box, QMessageBox::Ok, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);  // the name comes from outside
-    box.exec();
+    // On the heap, watched: a window destroyed while the box runs takes the box with it.
+    const QPointer<qv::message_box> box =
+        new qv::message_box(QMessageBox::Critical, tr("Error"), message, QMessageBox::NoButton, this);
+    qv::message_box::prepare(*box, QMessageBox::Ok, QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);  // the name comes from outside
+    box->exec();
+    delete box.data();
 }
 
 void MainWindow::reset_clicked() {
