@@ -224,6 +224,7 @@ public:
     void run_remote_command(std::function<void()> command);
     // The export "DoAction" "Export" queued: save(), then "ActionDone" with its outcome.
     void run_ipc_export();
+    void export_and_reply();
     void send_action_done(const qv::ipc::IPCFunctionArgsType& args);
 
     // ---- Hotspots on the preview: mainwindow_hotspots.cpp ----

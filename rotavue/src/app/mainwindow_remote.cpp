@@ -93,6 +93,12 @@ void MainWindow::do_remote_action(const qv::ipc::IPCFunctionArgsType& args) {
         qWarning() << "num_images%vertial_layers" << ": " << split.remainder << " " << "should be 0";
     rows_field->setText(QString::number(layers.layers));
     columns_field->setText(QString::number(split.columns));
+    if (!actions_after_export.empty()) {
+        // This command waited for an export, and so did the ones behind it: its own export comes
+        // next, so a location or list sent after it is not taken by it.
+        actions_after_export.insert(actions_after_export.begin(), [this] { export_and_reply(); });
+        return;
+    }
     // After the commands read together with this one; tied to the window, so a window closed
     // meanwhile runs nothing.
     QTimer::singleShot(0, this, [this] { run_ipc_export(); });
@@ -100,10 +106,12 @@ void MainWindow::do_remote_action(const qv::ipc::IPCFunctionArgsType& args) {
 
 void MainWindow::run_ipc_export() {
     // An export that a marker started in the meantime ends first.
-    run_after_export([this] {
-        save();
-        send_action_done(remote::action_done(last_export));
-    });
+    run_after_export([this] { export_and_reply(); });
+}
+
+void MainWindow::export_and_reply() {
+    save();
+    send_action_done(remote::action_done(last_export));
 }
 
 void MainWindow::send_action_done(const qv::ipc::IPCFunctionArgsType& args) {

@@ -210,6 +210,25 @@ TEST_F(remote_window, commands_that_arrive_during_an_export_wait_for_its_end_and
     EXPECT_FALSE(QFile::exists(path("second/field/0_1.png")));
 }
 
+// Two exports asked for during an export, with a location between them: the location is the
+// second one's, as the controller sent it.
+TEST_F(remote_window, exports_that_waited_take_what_was_sent_before_them_only) {
+    window->images = photos({"1.png", "2.png", "3.png", "4.png"});
+    window->export_folder_override = path("first");
+    QTimer::singleShot(0, window.get(), [&] {
+        client.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+        client.send("SetPath", {{"Name", "ExportLocation"}, {"Value", path("second")}});
+        client.send("DoAction", {{"Name", "Export"}, {"VLayers", 2}});
+    });
+    window->save();
+    EXPECT_EQ(next_reply(), ok_reply);
+    EXPECT_EQ(next_reply(), ok_reply);
+    EXPECT_TRUE(QFile::exists(path("first/field/0_3.png")));
+    EXPECT_TRUE(QFile::exists(path("photos/field/field/0_3.png"))) << "one row, where the panel says";
+    EXPECT_TRUE(QFile::exists(path("second/field/1_1.png"))) << "two rows, where the location says";
+    EXPECT_FALSE(QFile::exists(path("second/field/0_3.png")));
+}
+
 TEST_F(remote_window, set_path_takes_the_last_value_and_a_value_the_export_cannot_take_is_an_error) {
     window->images = photos({"1.png"});
     window->columns_field->setText("1");
