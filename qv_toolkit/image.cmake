@@ -30,6 +30,8 @@ add_library(qv_image STATIC
   qv/image_load_reduced.h
   qv/stored_orientation.cpp
   qv/stored_orientation.h
+  qv/stored_pixel_size.cpp
+  qv/stored_pixel_size.h
   qv/image_simple.cpp
   qv/image_simple.h
   qv/image_to_qimage.cpp

@@ -1,6 +1,7 @@
 #include <sizes/image_size.h>
 
 #include <qv/image_unified.h>
+#include <qv/stored_pixel_size.h>
 
 #include <QFileInfo>
 
@@ -13,14 +14,16 @@ std::optional<QSize> image_size_reader::size_of(const QString& path) {
     if (path == cached_path && modified == cached_modified && bytes == cached_bytes)
         return cached_size;
 
-    // Pixels only: no metadata request, no turning (the sizes are those of the stored pixels).
-    const qv::image_unified<qv::image_freeimage> image(path, true, false, false);
     cached_path = path;
     cached_modified = modified;
     cached_bytes = bytes;
-    if (image.width() >= 1 && image.height() >= 1)
-        cached_size = QSize(image.width(), image.height());
-    else
-        cached_size.reset();
+    // The stored size from the file's header; a format that has to be decoded for it is loaded,
+    // pixels only: no metadata request, no turning.
+    cached_size = qv::stored_pixel_size(path);
+    if (!cached_size) {
+        const qv::image_unified<qv::image_freeimage> image(path, true, false, false);
+        if (image.width() >= 1 && image.height() >= 1)
+            cached_size = QSize(image.width(), image.height());
+    }
     return cached_size;
 }

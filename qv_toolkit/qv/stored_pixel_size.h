@@ -1,0 +1,16 @@
+#pragma once
+// The pixel size of an image file read from its header, without decoding it: what a load without
+// orientation correction gives (camera RAW files upright, as their decoder turns them), at the
+// cost of a few kilobytes read instead of a whole photograph decoded.
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+namespace qv {
+
+// Nothing when the file is no image the library reads, or its format can't be measured without
+// decoding it (the caller then loads it).
+std::optional<QSize> stored_pixel_size(const QString& path);
+
+}  // namespace qv
