@@ -55,6 +55,8 @@ message_box::message_box(Icon icon, const QString& title, const QString& text, S
     : QMessageBox(icon, title, text, buttons, parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
     init_toolkit_resources();
     setStyleSheet(QLatin1String(box_sheet));
+    // Texts carry file and folder names; Qt's guess would take a name like "<b>.jpg" for markup.
+    setTextFormat(Qt::PlainText);
 }
 
 message_box::~message_box() = default;

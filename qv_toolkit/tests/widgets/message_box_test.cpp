@@ -69,6 +69,17 @@ TEST(message_box, dark_look) {
     EXPECT_EQ(icon->styleSheet(), "background: none; background-color: rgb(47,47,47); color: rgb(184,196,191);");
 }
 
+TEST(message_box, texts_are_shown_as_written) {
+    // A file name that looks like markup must be shown as it is, not rendered or swallowed.
+    const QString text = "Image can't be loaded: /photos/<b>spin</b> & <i>.jpg";
+    qv::message_box box(Box::Critical, "Error", text, Box::NoButton, nullptr);
+    EXPECT_EQ(box.textFormat(), Qt::PlainText);
+    auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), text);
+}
+
 // Runs `action` on the next message box that opens (the static functions run it modally).
 void on_next_box(std::function<void(QMessageBox&)> action) {
     auto* poll = new QTimer;
