@@ -2,6 +2,7 @@
 
 #include "export/control_icons.h"
 #include "export/file_writes.h"
+#include "export/source_guard.h"
 #include "export/translation.h"
 #include "export/unique_names.h"
 
@@ -69,6 +70,12 @@ public:
         for (const auto& [path, name] : image_names_) {
             const QString target =
                 in_.image_folder + QString::fromStdString(name) + QLatin1Char('.') + plain_suffix(QFileInfo(path).completeSuffix());
+            const QString photograph = photograph_among_targets(photo_paths(), {target});
+            if (!photograph.isEmpty()) {
+                result_.failures << translated("The hotspot image %1 would replace the photograph %2; it was left out.")
+                                        .arg(path, photograph);
+                continue;
+            }
             const QString failure = replace_with_copy(path, target);
             if (!failure.isEmpty())
                 result_.failures << failure;
@@ -104,6 +111,13 @@ private:
         }
         make_json_object(out, "x", placement.x, "y", placement.y);
         return out;
+    }
+
+    std::vector<QString> photo_paths() const {
+        std::vector<QString> paths;
+        for (const image_entry& entry : *in_.images)
+            paths.push_back(entry.path);
+        return paths;
     }
 
     std::string name_of(std::map<QString, std::string>& names, const QString& path) {

@@ -354,8 +354,9 @@ TEST(ExportRoad, HotspotFilesThatAreNoImagesAreLeftOutAndReported) {
     EXPECT_TRUE(QFile::exists(s.path("out/spin.html"))) << "the rest of the export is written";
 }
 
-TEST(ExportRoad, AGeneratedHotspotNameReplacesAnEarlierPicture) {
-    scratch s;
+// A central export of one photograph with a hotspot whose image is a red "hotspots/a.png"; the
+// request, and the path of the image's copy in the image folder (empty when there is none).
+std::pair<export_request, QString> central_export_with_hotspot_image(const scratch& s) {
     const QStringList photos = make_photos(s, 1);
     QDir().mkpath(s.path("hotspots"));
     write_png(s.path("hotspots/a.png"), {8, 8}, Qt::red);
@@ -363,12 +364,32 @@ TEST(ExportRoad, AGeneratedHotspotNameReplacesAnEarlierPicture) {
     request.config.enable_use_central = request.settings.central_html = true;
     request.hotspots = {{1, "", "", s.path("hotspots/a.png"), "", false}};
     request.images[0].placements = {{1, 0.5f, 0.5f}};
-    ASSERT_TRUE(export_into(s, request).outcome.ok());
-    const QStringList first = files_below(s.path("out/spin/")).filter(QRegularExpression("^i\\d+\\.png$"));
-    ASSERT_EQ(first.size(), 1);
+    EXPECT_TRUE(export_into(s, request).outcome.ok());
+    const QStringList copies = files_below(s.path("out/spin/")).filter(QRegularExpression("^i\\d+\\.png$"));
+    return {request, copies.size() == 1 ? s.path("out/spin/") + copies[0] : QString()};
+}
+
+TEST(ExportRoad, AGeneratedHotspotNameReplacesAnEarlierPicture) {
+    scratch s;
+    const auto [request, copy] = central_export_with_hotspot_image(s);
+    ASSERT_FALSE(copy.isEmpty());
     write_png(s.path("hotspots/a.png"), {8, 8}, Qt::green);  // the same path, another picture
     ASSERT_TRUE(export_into(s, request).outcome.ok());
-    EXPECT_TRUE(same_colour(centre_colour(s.path("out/spin/") + first[0]), Qt::green, 0));
+    EXPECT_TRUE(same_colour(centre_colour(copy), Qt::green, 0));
+}
+
+TEST(ExportRoad, AHotspotImageNeverReplacesAPhotographOfTheSeries) {
+    scratch s;
+    auto [request, photograph] = central_export_with_hotspot_image(s);
+    ASSERT_FALSE(photograph.isEmpty());
+    // A photograph of the series now lies where the hotspot image goes.
+    write_png(photograph, {400, 300}, Qt::darkGreen);
+    request.images.push_back({photograph, {}});
+    request.panel.images_horizontal = "2";
+    const run r = export_into(s, request);
+    EXPECT_EQ(r.outcome.status, export_status::failed);
+    EXPECT_TRUE(r.outcome.failures.join('\n').contains(photograph)) << r.outcome.summary().toStdString();
+    EXPECT_TRUE(same_colour(centre_colour(photograph), Qt::darkGreen, 0)) << "the photograph stays";
 }
 
 TEST(ExportRoad, CounterAdvancesOncePastThePhotographs) {
