@@ -22,7 +22,8 @@ has_child() {
   grep -qs "^PPid:[[:space:]]*$1\$" /proc/[0-9]*/status
 }
 
-"$program" >"$out" 2>"$home/err.txt" &
+# The log also goes to standard output, so a failing run shows what the program said.
+ROTAVUE_LOG_ECHO=1 "$program" >"$out" 2>"$home/err.txt" &
 pid=$!
 
 # Waits until the first line has been written.
@@ -76,7 +77,8 @@ done
 tries=0
 while kill -0 "$pid" 2>/dev/null; do
   if [ "$tries" -ge "$limit" ]; then
-    echo "the program did not end after the close request; standard error:"; cat "$home/err.txt"
+    echo "the program did not end after the close request; its output and standard error:"
+    cat "$out" "$home/err.txt"
     kill -KILL "$pid"; exit 1
   fi
   sleep 0.05

@@ -2,8 +2,8 @@
 // WM_DELETE_WINDOW client message. Used to end the real program gracefully under Xvfb, where
 // no window manager runs.
 //     x11_close_window <window name>
-// Exits 0 once the message was sent to a window named so (WM_NAME or _NET_WM_NAME), 1 when
-// none is found.
+// Exits 0 once the message was sent to a mapped window named so (WM_NAME or _NET_WM_NAME), 1
+// when none is found.
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -35,6 +35,12 @@ std::string window_name(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property
                        static_cast<std::size_t>(xcb_get_property_value_length(r.get())));
 }
 
+bool viewable(xcb_connection_t* c, xcb_window_t w) {
+    reply<xcb_get_window_attributes_reply_t> r(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
+    return r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -58,6 +64,10 @@ int main(int argc, char* argv[]) {
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
             if (window_name(c, children[i], XCB_ATOM_WM_NAME) != argv[1] &&
                 window_name(c, children[i], net_name) != argv[1])
+                continue;
+            // Only a window on the screen: a window manager offers no close button before the
+            // map, and the program may name its native window while it is still being built.
+            if (!viewable(c, children[i]))
                 continue;
             xcb_client_message_event_t message{};
             message.response_type = XCB_CLIENT_MESSAGE;
