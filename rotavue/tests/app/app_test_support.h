@@ -55,6 +55,17 @@ protected:
     }
 };
 
+// A window test with a fresh temporary folder for its photographs.
+class window_folder_test : public window_test {
+protected:
+    void SetUp() override {
+        window_test::SetUp();
+        ASSERT_TRUE(folder.isValid());
+    }
+    QString path(const QString& relative) const { return folder.filePath(relative); }
+    QTemporaryDir folder;
+};
+
 using stk_test::wait_until;
 using stk_test::when_shown;
 

@@ -20,7 +20,6 @@
 namespace {
 
 using app_test::wait_until;
-using app_test::window_test;
 using window_photos::paths_of;
 using window_photos::write_photo;
 
@@ -39,15 +38,7 @@ void drop(MainWindow& window, const QList<QUrl>& urls, const QString& text = QSt
     QCoreApplication::sendEvent(&window, &event);
 }
 
-class intake : public window_test {
-protected:
-    void SetUp() override {
-        window_test::SetUp();
-        ASSERT_TRUE(folder.isValid());
-    }
-    QString path(const QString& relative) const { return folder.filePath(relative); }
-    QTemporaryDir folder;
-};
+using intake = app_test::window_folder_test;
 
 TEST_F(intake, a_dropped_folder_comes_in_natural_order_once_however_often_it_is_dropped) {
     QDir(folder.path()).mkpath("shots/left");

@@ -21,7 +21,6 @@
 namespace {
 
 using app_test::wait_until;
-using app_test::window_test;
 using window_photos::write_photo;
 
 qv::widget_thumbnail* tile_at(const MainWindow& window, std::size_t column) {
@@ -63,13 +62,8 @@ int times_logged(MainWindow& window, const QString& line) {
     return window.log_window->toPlainText().count(line);
 }
 
-class thumbnails : public window_test {
+class thumbnails : public app_test::window_folder_test {
 protected:
-    void SetUp() override {
-        window_test::SetUp();
-        ASSERT_TRUE(folder.isValid());
-    }
-    QString path(const QString& name) const { return folder.filePath(name); }
 
     // A folder of `count` photographs p01.jpg … in the window, in `columns` columns; the window
     // is shown.
@@ -89,8 +83,6 @@ protected:
         QApplication::setActiveWindow(&window);
         QTest::keyClick(&window, key);
     }
-
-    QTemporaryDir folder;
 };
 
 TEST_F(thumbnails, twelve_photographs_in_five_columns_are_shown_row_by_row) {
