@@ -7,7 +7,6 @@
 
 #include <export/export_road.h>
 #include <export/validation.h>
-#include <intake/image_order.h>
 
 #include <qv/checkbox.h>
 #include <qv/lineedit.h>
@@ -181,8 +180,7 @@ void MainWindow::save() {
         return;
     }
 
-    sort_and_deduplicate(images);
-    thumbnail_cache.clear();
+    sort_and_deduplicate_images();
     update_labels();
     request.images = images;
 
