@@ -4,7 +4,6 @@
 
 #include <app/application_config.h>
 #include <intake/intake_path.h>
-#include <intake/scan_dir.h>
 #include <log/output_capture.h>
 #include <resources/app_resources.h>
 #include <tasks/worker_pool_stop.h>
@@ -18,10 +17,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
-#include <QFile>
+#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QFontDatabase>
 #include <QIcon>
@@ -239,7 +237,7 @@ void MainWindow::add_command_line_paths(const QStringList& arguments) {
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument.isEmpty())
-            continue;  // QDir("") would be the working folder
+            continue;  // names nothing
         if (is_marker_file(argument)) {
             // A marker file opened with the program (as a file manager hands it over) acts as it
             // does when handed over later, not as a photograph. It and the arguments after it take
@@ -249,11 +247,7 @@ void MainWindow::add_command_line_paths(const QStringList& arguments) {
             QTimer::singleShot(0, this, [this, rest] { add_files_or_folders(rest); });
             return;
         }
-        if (QDir(argument).exists()) {
-            for (const QString& path : scan_dir(argument, true))
-                images.push_back(image_entry{path, {}});
-        } else if (QFile::exists(argument)) {
-            images.push_back(image_entry{argument, {}});
-        }
+        if (QFileInfo::exists(argument))
+            append_folder_or_file(argument);
     }
 }
