@@ -4,6 +4,7 @@
 
 #include <raw_loader/plugin_raw.h>
 
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -52,6 +53,11 @@ void init_image_resources() {
 
 FREE_IMAGE_FORMAT raw_format() {
     return raw_loader::format_id();
+}
+
+FREE_IMAGE_FORMAT raw_format_by_name(const QString& path) {
+    return raw_loader::is_raw_extension(QFileInfo(path).suffix().toLower().toStdString()) ? raw_format()
+                                                                                            : FIF_UNKNOWN;
 }
 
 void image_freeimage::init() {

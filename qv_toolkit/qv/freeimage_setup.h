@@ -6,6 +6,8 @@
 
 #include <string>
 
+class QString;
+
 namespace qv {
 
 // "FreeImage Error (fif=N, format=NAME Format): 'message'", after an empty line.
@@ -23,5 +25,10 @@ void init_image_resources();
 
 // The format number of our camera RAW format (registered by image_freeimage::init).
 FREE_IMAGE_FORMAT raw_format();
+
+// The format a file is tried as before its contents are asked: our RAW format when its suffix is
+// a camera file's (FreeImage would take DNG, NEF and CR2 for TIFF), else FIF_UNKNOWN. The caller
+// still validates the contents against it.
+FREE_IMAGE_FORMAT raw_format_by_name(const QString& path);
 
 }  // namespace qv

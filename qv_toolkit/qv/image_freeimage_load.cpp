@@ -15,7 +15,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,9 +35,8 @@ bool load_failed(const std::string& path, const std::string& why) {
 // Camera files go to our RAW format by their suffix: FreeImage would take DNG, NEF and CR2 for
 // TIFF. Everything else is told by its contents, and by its name only when those say nothing.
 FREE_IMAGE_FORMAT detect_format(FIMEMORY* memory, const QString& path) {
-    const std::string suffix = QFileInfo(path).suffix().toLower().toStdString();
-    const FREE_IMAGE_FORMAT raw = raw_format();
-    if (raw != FIF_UNKNOWN && raw_loader::is_raw_extension(suffix) && FreeImage_ValidateFromMemory(raw, memory))
+    const FREE_IMAGE_FORMAT raw = raw_format_by_name(path);
+    if (raw != FIF_UNKNOWN && FreeImage_ValidateFromMemory(raw, memory))
         return raw;
     const FREE_IMAGE_FORMAT by_contents = FreeImage_GetFileTypeFromMemory(memory, 0);
     if (by_contents != FIF_UNKNOWN)

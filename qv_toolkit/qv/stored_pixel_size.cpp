@@ -1,6 +1,5 @@
 #include <qv/stored_pixel_size.h>
 
-#include <qv/camera_raw.h>
 #include <qv/freeimage_handles.h>
 #include <qv/freeimage_setup.h>
 #include <qv/image_freeimage.h>
@@ -13,9 +12,9 @@ std::optional<QSize> stored_pixel_size(const QString& path) {
     image_freeimage::init();
     const QByteArray name = QFile::encodeName(path);
     // As the load finds the format: camera files by their suffix first, then by their contents.
-    FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
-    if (has_camera_raw_suffix(path) && raw_format() != FIF_UNKNOWN && FreeImage_Validate(raw_format(), name.constData()))
-        fif = raw_format();
+    FREE_IMAGE_FORMAT fif = raw_format_by_name(path);
+    if (fif != FIF_UNKNOWN && !FreeImage_Validate(fif, name.constData()))
+        fif = FIF_UNKNOWN;
     if (fif == FIF_UNKNOWN)
         fif = FreeImage_GetFileType(name.constData(), 0);
     if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif) || !FreeImage_FIFSupportsNoPixels(fif))

@@ -31,6 +31,10 @@ TEST(StoredPixelSize, IsTheSizeAFullLoadGives) {
         {"turned.dng", [](const QString& p) {
              fixtures::write_dng(p, 32, 24, [](int, int) { return std::array<float, 3>{0.5f, 0.5f, 0.5f}; }, 6);
          }},
+        // A suffix our RAW format reads that is not among the open dialog's camera suffixes.
+        {"turned.srw", [](const QString& p) {
+             fixtures::write_dng(p, 32, 24, [](int, int) { return std::array<float, 3>{0.5f, 0.5f, 0.5f}; }, 6);
+         }},
     };
     for (const auto& c : cases) {
         const QString path = files.path(c.name);
@@ -39,7 +43,8 @@ TEST(StoredPixelSize, IsTheSizeAFullLoadGives) {
         ASSERT_TRUE(loaded.width() > 0) << c.name;
         EXPECT_EQ(qv::stored_pixel_size(path), QSize(loaded.width(), loaded.height())) << c.name;
     }
-    EXPECT_EQ(qv::stored_pixel_size(files.path("turned.dng")), QSize(24, 32));
+    for (const char* turned : {"turned.dng", "turned.srw"})
+        EXPECT_EQ(qv::stored_pixel_size(files.path(turned)), QSize(24, 32)) << turned;
 }
 
 TEST(StoredPixelSize, FilesThatAreNoImagesGiveNothing) {
