@@ -33,6 +33,8 @@
 #include <QSignalBlocker>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 const char* const label_style = "font-weight:bold;";
@@ -303,15 +305,18 @@ std::vector<int> ids_of(const std::vector<hotspot>& list) {
 }  // namespace
 
 bool MainWindow::tiles_in_step() const {
-    return hotspot_strip == nullptr || (hotspot_strip->widgets.size() == hotspots.size() &&
-                                        selected_hotspot == tile_selection && ids_of(hotspots) == tile_ids);
+    // Asked at every paint of the strip and every editor refresh (each step of a drag): compared
+    // in place, without a copy of the ids.
+    const auto same_id = [](const hotspot& h, int id) { return h.id == id; };
+    return hotspot_strip == nullptr ||
+           (hotspot_strip->widgets.size() == hotspots.size() && selected_hotspot == tile_selection &&
+            std::equal(hotspots.begin(), hotspots.end(), tile_ids.begin(), tile_ids.end(), same_id));
 }
 
 void MainWindow::sync_hotspot_tiles() {
     if (tiles_in_step())
         return;
-    const std::vector<int> ids = ids_of(hotspots);
-    tile_ids = ids;
+    tile_ids = ids_of(hotspots);
     tile_selection = selected_hotspot;
 
     // Old tiles leave the layout now and are deleted from the event loop: this may run inside
@@ -322,11 +327,11 @@ void MainWindow::sync_hotspot_tiles() {
         tile->deleteLater();
     }
     hotspot_strip->widgets.clear();
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        auto* tile = new rotavue_hotspot(ids[i], static_cast<int>(i) == selected_hotspot);
+    for (std::size_t i = 0; i < tile_ids.size(); ++i) {
+        const int id = tile_ids[i];
+        auto* tile = new rotavue_hotspot(id, static_cast<int>(i) == selected_hotspot);
         hotspot_strip->box_layout->insertWidget(hotspot_strip->box_layout->count() - 1, tile);
         hotspot_strip->widgets.push_back(tile);
-        const int id = ids[i];
         tile->click_action = [this, id] { hotspot_tile_clicked(id); };
     }
 }
