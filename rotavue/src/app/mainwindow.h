@@ -376,6 +376,9 @@ public:
     int selected_hotspot = -1;
     int dragged_hotspot = -1;
     std::map<QString, QImage> thumbnail_cache;
+    // Paths whose thumbnail job waits on the worker (GUI thread only): every sort empties the
+    // cache, and a list handed over file by file would otherwise queue each photograph again.
+    std::set<QString> thumbnails_queued;
     qv::widget_box_scrollable* thumbnail_strip = nullptr;
     QString output_folder;
     QImage background_show_buttons = load_app_image(QStringLiteral(":/images/background_show_buttons.png"));

@@ -197,7 +197,7 @@ void MainWindow::update_thumbnails() {
             if (cached != thumbnail_cache.end()) {
                 if (qv::widget_thumbnail* tile = tile_of(entry.path))
                     tile->image_label->setPixmap(QPixmap::fromImage(cached->second));
-            } else {
+            } else if (thumbnails_queued.insert(entry.path).second) {
                 const QString path = entry.path;
                 worker_pool.add([this, path](stk::thread&) { load_thumbnail(path); });
             }
@@ -226,6 +226,7 @@ void MainWindow::load_thumbnail(const QString& path) {
 
 void MainWindow::apply_thumbnail(const QString& path, const QImage& image) {
     // The first result for a path stays in the cache; later ones still reach the strip.
+    thumbnails_queued.erase(path);
     thumbnail_cache.emplace(path, image);
     if (qv::widget_thumbnail* tile = tile_of(path))
         tile->image_label->setPixmap(QPixmap::fromImage(image));
