@@ -102,6 +102,7 @@ void ipc_server::on_server_connection_pending() {
         turn_away(socket);
         return;
     }
+    notice_a_peer_that_has_left();
     if (peer != nullptr) {
         qDebug() << "Already have a peer. Skipping";
         turn_away(socket);
@@ -111,6 +112,16 @@ void ipc_server::on_server_connection_pending() {
     peer = socket;
     read_connection = connect(peer, &QLocalSocket::readyRead, this, &ipc_server::on_peer_received_data);
     close_connection = connect(peer, &QLocalSocket::disconnected, this, &ipc_server::on_peer_closed);
+}
+
+void ipc_server::notice_a_peer_that_has_left() {
+    // The peer's socket is read now, without waiting: what it sent runs first, in order, and its
+    // leaving is handled (on_peer_closed). A controller that tried the socket and connected again
+    // at once, before the event loop came to the first connection, is then served, not turned
+    // away by a peer that is already gone. A peer that is there and silent stays.
+    while (peer != nullptr && peer->state() == QLocalSocket::ConnectedState && peer->waitForReadyRead(0)) {
+    }
+
 }
 
 void ipc_server::on_peer_received_data() {

@@ -36,6 +36,9 @@ private slots:
     void on_peer_closed();
 
 private:
+    // Handles the peer's leaving at once when it has already left.
+    void notice_a_peer_that_has_left();
+
     QLocalServer server;
     QLocalSocket* peer = nullptr;
     QMetaObject::Connection read_connection;

@@ -195,6 +195,27 @@ TEST_F(channel, the_server_takes_the_next_peer_after_the_first_leaves) {
     ASSERT_TRUE(received_count(1));
 }
 
+// A controller that tries the socket and connects again at once, before the server has looked
+// at either connection: the first one's leaving frees the one place before the next is judged.
+TEST_F(channel, a_peer_that_left_before_it_was_looked_at_frees_the_place_for_the_next) {
+    for (int round = 0; round < 3; ++round) {
+        {
+            QLocalSocket probe;
+            ASSERT_TRUE(connect_raw(probe, name));
+            probe.disconnectFromServer();
+        }
+        QLocalSocket controller;
+        ASSERT_TRUE(connect_raw(controller, name));
+        send_raw(controller, record("SetPath", {{"Round", round}}));
+        ASSERT_TRUE(received_count(std::size_t(round) + 1)) << "round " << round;
+        EXPECT_EQ(received.back().args.value("Round"), round);
+        EXPECT_EQ(controller.state(), QLocalSocket::ConnectedState);
+        controller.disconnectFromServer();
+        ASSERT_TRUE(wait_until([&] { return !server.is_connected(); }));
+    }
+    EXPECT_FALSE(log.has(QtDebugMsg, "Already have a peer. Skipping"));
+}
+
 TEST_F(channel, sending_without_a_connection_logs_and_drops_the_message) {
     server.call("ActionDone", {{"Name", "Export"}});
     EXPECT_TRUE(log.has(QtCriticalMsg, "Trying to call a function without peer connected"));
