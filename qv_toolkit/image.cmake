@@ -32,6 +32,8 @@ add_library(qv_image STATIC
   qv/stored_orientation.h
   qv/stored_pixel_size.cpp
   qv/stored_pixel_size.h
+  qv/unattended.cpp
+  qv/unattended.h
   qv/image_simple.cpp
   qv/image_simple.h
   qv/image_to_qimage.cpp

@@ -2,6 +2,7 @@
 
 #include <qv/freeimage_setup.h>
 #include <qv/log_line.h>
+#include <qv/unattended.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -81,7 +82,11 @@ void image_crossbreed::show_out_of_memory(int width, int height) {
                                         "or use a 64-bit version of this program to avoid this problem. %1 %2")
                 .arg(width)
                 .arg(height);
-        QMessageBox::critical(nullptr, title, text, QMessageBox::Ok, QMessageBox::Ok);
+        // Asked when the box's turn comes: a controller may have connected meanwhile.
+        if (unattended())
+            log_box_not_shown(title, text);
+        else
+            QMessageBox::critical(nullptr, title, text, QMessageBox::Ok, QMessageBox::Ok);
     };
     if (QThread::currentThread() == app->thread())
         show();

@@ -51,6 +51,7 @@ public:
 
     // The library's one message box, "Out Of Memory while creating an image.". It is modal and
     // belongs to the GUI thread: from another thread it is posted there and the caller goes on.
+    // While nobody is there to answer it (qv/unattended.h) it is logged instead.
     static void show_out_of_memory(int width, int height);
 };
 

@@ -1,6 +1,7 @@
 #include <qv/message_box.h>
 
 #include <qv/toolkit_resources.h>
+#include <qv/unattended.h>
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -60,6 +61,14 @@ message_box::message_box(Icon icon, const QString& title, const QString& text, S
 }
 
 message_box::~message_box() = default;
+
+int message_box::exec() {
+    if (unattended()) {
+        log_box_not_shown(windowTitle(), text());
+        return -1;
+    }
+    return QMessageBox::exec();
+}
 
 void message_box::prepare(message_box& box, StandardButtons buttons, StandardButton default_button) {
     if (auto* icon_label = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))

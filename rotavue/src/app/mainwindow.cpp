@@ -13,6 +13,7 @@
 #include <qv/exiftool.h>
 #include <qv/message_box.h>
 #include <qv/toolkit_resources.h>
+#include <qv/unattended.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -148,6 +149,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    // Boxes are shown again: the controller's connection goes with this window.
+    if (ipc_server.is_listening())
+        qv::set_unattended_test(nullptr);
     // 1: the streams get their own buffers back; text not yet shown is dropped.
     if (streams_captured) {
         descriptor_capture.reset();

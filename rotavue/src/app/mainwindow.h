@@ -222,9 +222,8 @@ public:
     void do_remote_set_path(const qv::ipc::IPCFunctionArgsType& args);
     // Runs `command` now, or after the running export and the commands already waiting for it.
     void run_remote_command(std::function<void()> command);
-    // The export "DoAction" "Export" queued: save(), then "ActionDone" with its outcome.
-    void run_ipc_export();
-    void export_and_reply();
+    // The export of "DoAction" "Export": save(), then "ActionDone" with its outcome and `notice`.
+    void export_and_reply(const QString& notice);
     void send_action_done(const qv::ipc::IPCFunctionArgsType& args);
 
     // ---- Hotspots on the preview: mainwindow_hotspots.cpp ----

@@ -145,10 +145,7 @@ void MainWindow::run_actions_after_export() {
 
 void MainWindow::show_export_message(const QString& text, bool critical) {
     const QString title = critical ? tr("Error") : tr("Info");
-    if (ipc_server.is_connected()) {
-        (critical ? std::cerr : std::cout) << "Export: " << title.toStdString() << ": " << text.toStdString() << std::endl;
-        return;
-    }
+    // While a controller is connected the box logs itself instead (qv/unattended.h).
     if (critical)
         qv::message_box::critical(nullptr, title, text, QMessageBox::Ok, QMessageBox::Ok);
     else

@@ -1,7 +1,7 @@
 // MainWindow: the remote-control commands "DoAction", "SetPath" and "LoadFiles", and the export
-// a controller asks for, answered with "ActionDone". Every command that arrives while an export
-// runs waits for its end, so the export sees no change of the list, the grid or the overrides,
-// and the commands then run in the order they came.
+// a controller asks for, answered with "ActionDone". Commands run in the order they came; an
+// export runs when its command's turn comes, and every command behind it waits for its end, so
+// the export sees no change of the list, the grid or the overrides.
 #include <app/mainwindow.h>
 
 #include <export/export_folder.h>
@@ -10,10 +10,10 @@
 
 #include <qv/button_dark.h>
 #include <qv/lineedit.h>
+#include <qv/unattended.h>
 
 #include <QDebug>
 #include <QGuiApplication>
-#include <QTimer>
 
 #include <iostream>
 
@@ -49,8 +49,14 @@ void MainWindow::start_remote_control(const QString& server_name) {
                                  [this](const qv::ipc::IPCFunctionArgsType& args) { ipc_set_path(args); });
     ipc_server.register_callback(QStringLiteral("LoadFiles"),
                                  [this](const qv::ipc::IPCFunctionArgsType& args) { ipc_load_files(args); });
-    if (!ipc_server.listen(server_name))
+    if (!ipc_server.listen(server_name)) {
         qWarning("Remote control is off: the local server \"%s\" could not be opened", qUtf8Printable(server_name));
+        return;
+    }
+    // While a controller is connected, a box on any road a command reaches (the export's, the
+    // image library's out-of-memory box, a refused marker's) is logged instead of waiting for a
+    // click that nobody gives, and the reply goes out.
+    qv::set_unattended_test([this] { return ipc_server.is_connected(); });
 }
 
 void MainWindow::run_remote_command(std::function<void()> command) {
@@ -89,29 +95,22 @@ void MainWindow::do_remote_action(const qv::ipc::IPCFunctionArgsType& args) {
         return;
     }
     const remote::grid_split split = remote::split_into_rows(int(images.size()), layers.layers);
-    if (split.remainder != 0)
+    QString notice;
+    if (split.remainder != 0) {
         qWarning() << "num_images%vertial_layers" << ": " << split.remainder << " " << "should be 0";
+        notice = remote::left_over_notice(int(images.size()), layers.layers, split.remainder);
+    }
     rows_field->setText(QString::number(layers.layers));
     columns_field->setText(QString::number(split.columns));
-    if (!actions_after_export.empty()) {
-        // This command waited for an export, and so did the ones behind it: its own export comes
-        // next, so a location or list sent after it is not taken by it.
-        actions_after_export.insert(actions_after_export.begin(), [this] { export_and_reply(); });
-        return;
-    }
-    // After the commands read together with this one; tied to the window, so a window closed
-    // meanwhile runs nothing.
-    QTimer::singleShot(0, this, [this] { run_ipc_export(); });
+    // Now, with the photographs, location and name as they stand when this command arrives: the
+    // commands behind it wait for the export's end (run_remote_command), so a list or location
+    // sent after it, even in the same write, belongs to the next export.
+    export_and_reply(notice);
 }
 
-void MainWindow::run_ipc_export() {
-    // An export that a marker started in the meantime ends first.
-    run_after_export([this] { export_and_reply(); });
-}
-
-void MainWindow::export_and_reply() {
+void MainWindow::export_and_reply(const QString& notice) {
     save();
-    send_action_done(remote::action_done(last_export));
+    send_action_done(remote::action_done(last_export, notice));
 }
 
 void MainWindow::send_action_done(const qv::ipc::IPCFunctionArgsType& args) {

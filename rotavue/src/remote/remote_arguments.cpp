@@ -95,20 +95,31 @@ grid_split split_into_rows(int images, int layers) {
     return split;
 }
 
-QVariantMap action_done(const spin_export::export_outcome& outcome) {
+QString left_over_notice(int images, int layers, int remainder) {
+    return QStringLiteral("%1 photographs don't divide into %2 rows: %3 left over.")
+        .arg(images)
+        .arg(layers)
+        .arg(remainder);
+}
+
+QVariantMap action_done(const spin_export::export_outcome& outcome, const QString& notice) {
+    const auto with_notice = [&notice](const QString& text) {
+        return notice.isEmpty() ? text : text + QLatin1Char('\n') + notice;
+    };
     switch (outcome.status) {
     case spin_export::export_status::finished:
         return {{QStringLiteral("Name"), QStringLiteral("Export")},
                 {QStringLiteral("Result"), QStringLiteral("ok")},
-                {QStringLiteral("Message"), QString()}};
+                {QStringLiteral("Message"), notice.isNull() ? QStringLiteral("") : notice}};
     case spin_export::export_status::cancelled:
-        return action_done_error(QStringLiteral("No export folder was chosen: the folder dialog was cancelled."));
+        return action_done_error(
+            with_notice(QStringLiteral("No export folder was chosen: the folder dialog was cancelled.")));
     case spin_export::export_status::refused:
     case spin_export::export_status::failed:
         break;
     }
     const QString summary = outcome.summary();
-    return action_done_error(summary.isEmpty() ? QStringLiteral("The export failed.") : summary);
+    return action_done_error(with_notice(summary.isEmpty() ? QStringLiteral("The export failed.") : summary));
 }
 
 QVariantMap action_done_error(const QString& message) {

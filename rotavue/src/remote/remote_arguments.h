@@ -37,9 +37,14 @@ struct grid_split {
 };
 grid_split split_into_rows(int images, int layers);
 
+// What the reply says when the photographs don't divide into the rows: the export goes on.
+QString left_over_notice(int images, int layers, int remainder);
+
 // "ActionDone" after an export: {"Name": "Export"} as every controller reads it, plus "Result"
-// ("ok" or "error") and "Message" (the reason of an error, empty after a finished export).
-QVariantMap action_done(const spin_export::export_outcome& outcome);
+// ("ok" or "error") and "Message": the reason of an error, then `notice` (a warning the export
+// went on with); after a finished export just `notice`, an empty text when there is none, never
+// a null one (a null text goes over the wire as no text at all).
+QVariantMap action_done(const spin_export::export_outcome& outcome, const QString& notice = QString());
 // The same for an export that could not start.
 QVariantMap action_done_error(const QString& message);
 

@@ -10,7 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QImageReader>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -235,6 +237,78 @@ TEST_F(remote_program, marker_files_on_the_command_line_export_once_the_window_r
     // Remote mode would have started before the photographs were taken.
     EXPECT_FALSE(QFileInfo::exists(home.socket()));
     EXPECT_EQ(program->output().find("Enabling IPC remote mode"), std::string::npos) << program->output();
+}
+
+// Many exports in one write, each with a list, a location and a name of its own before it: every
+// export takes the photographs, location and name that stood when it arrived, in order, and
+// every one is answered.
+TEST_F(remote_program, many_exports_in_one_write_are_each_answered_and_each_in_its_own_folder) {
+    start(0);
+    constexpr int exports = 25;
+    const auto photo = [&](int set, int index) {
+        return home.path(QStringLiteral("sets/%1/%2.jpg").arg(set).arg(index));
+    };
+    QByteArray write;
+    const auto record = [](const QString& name, const QVariantMap& args) {
+        return qv::ipc_wire::encode_record(name, qv::ipc_wire::encode_payload(args));
+    };
+    for (int set = 0; set < exports; ++set) {
+        QDir().mkpath(home.path(QStringLiteral("sets/%1").arg(set)));
+        for (int index = 0; index < 2; ++index) {
+            // Smaller than the preview box: copied as they are, so each file tells its source.
+            QImage image(40, 30, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv((set * 29 + index * 151) % 360, 200, 200));
+            ASSERT_TRUE(image.save(photo(set, index), "JPG", 90));
+        }
+        write += record("DoAction", {{"Name", "Reset"}});
+        write += record("LoadFiles", {{"Files", QStringList{home.path(QStringLiteral("sets/%1").arg(set))}}});
+        write += record("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path(QStringLiteral("www/%1").arg(set))}});
+        write += record("SetPath", {{"Name", "OutputFolder"}, {"Value", QStringLiteral("spin%1").arg(set)}});
+        write += record("DoAction", {{"Name", "Export"}});
+    }
+    controller.send_raw(write);
+    ASSERT_TRUE(controller.wait_for_messages(exports, program_timeout_ms))
+        << controller.received.size() << " replies\n" << program->output();
+
+    const auto bytes = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    for (int set = 0; set < exports; ++set) {
+        SCOPED_TRACE(set);
+        EXPECT_EQ(controller.received[std::size_t(set)].args,
+                  (QVariantMap{{"Name", "Export"}, {"Result", "ok"}, {"Message", ""}}));
+        EXPECT_FALSE(controller.received[std::size_t(set)].args.value("Message").toString().isNull())
+            << "an empty text, not a null one";
+        const QString spin = home.path(QStringLiteral("www/%1/spin%1").arg(set));
+        EXPECT_TRUE(QFile::exists(spin + ".html"));
+        EXPECT_EQ(bytes(spin + "/0_0.jpg"), bytes(photo(set, 0)));
+        EXPECT_EQ(bytes(spin + "/0_1.jpg"), bytes(photo(set, 1)));
+        EXPECT_FALSE(QFile::exists(spin + "/0_2.jpg"));
+    }
+    EXPECT_TRUE(program->running());
+}
+
+// A controller that tries the socket the moment it exists, lets go, and connects again at once:
+// the connection that is gone frees the one place, and the controller is served.
+TEST_F(remote_program, a_controller_connecting_at_start_up_is_served) {
+    home.make_photos(2);
+    program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"});
+    ASSERT_TRUE(wait_until([&] { return QFileInfo(home.socket()).exists() || !program->running(); }))
+        << program->output();
+    {
+        QLocalSocket probe;
+        probe.connectToServer(home.socket());
+        ASSERT_TRUE(probe.waitForConnected(5000)) << program->output();
+        probe.abort();
+    }
+    ASSERT_TRUE(controller.connect_to(home.socket(), 5000));
+    controller.send("LoadFiles", {{"Files", QStringList{home.path("photos")}}});
+    controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("www")}});
+    controller.send("DoAction", {{"Name", "Export"}});
+    ASSERT_TRUE(controller.wait_for_messages(1, program_timeout_ms)) << program->output();
+    EXPECT_EQ(controller.received[0].args.value("Result"), "ok") << program->output();
+    EXPECT_TRUE(QFile::exists(home.path("www/rotavue.html")));
 }
 
 }  // namespace

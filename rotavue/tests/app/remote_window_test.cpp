@@ -5,6 +5,7 @@
 #include "app_test_support.h"
 #include "remote_test_client.h"
 
+#include <qv/image_crossbreed.h>
 #include <qv/lineedit.h>
 #include <qv/radio.h>
 
@@ -18,6 +19,7 @@
 #include <QTextEdit>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -137,6 +139,11 @@ TEST_F(remote_window, the_grid_follows_the_rows_and_rows_that_are_no_number_chan
         EXPECT_EQ(window->rows_field->text(), c.rows) << label;
         EXPECT_EQ(window->columns_field->text(), c.columns) << label;
         EXPECT_EQ(reply.value("Message").toString().contains("VLayers"), c.refused) << label;
+        // The rows leave photographs over: the export goes on, and the reply says so as well.
+        const bool left_over = !c.refused && c.layers.isValid() && c.images % c.layers.toInt() != 0;
+        EXPECT_EQ(reply.value("Message").toString().contains("10 photographs don't divide into 3 rows: 1 left over."),
+                  left_over)
+            << label;
     }
     EXPECT_TRUE(log().contains("num_images%vertial_layers :  1   should be 0")) << log().toStdString();
     EXPECT_TRUE(log().contains("IPC: DoAction \"Export\" ignored: \"VLayers\" must be a whole number"));
@@ -341,6 +348,76 @@ TEST_F(remote_mode, a_name_another_program_serves_leaves_remote_control_off_with
     remote_test_client client;
     ASSERT_TRUE(client.connect_to(server));
     EXPECT_TRUE(wait_until([&] { return other.is_connected(); })) << "the other program keeps its name";
+}
+
+}  // namespace
+
+namespace {
+
+// Pipelined exports: every command of the batch below arrives in one read. Each export takes the
+// photographs, location and name that stood when it arrived, and each is answered.
+class pipelined_exports : public remote_window {};
+
+TEST_F(pipelined_exports, each_export_in_one_write_takes_what_stood_when_it_arrived) {
+    const int batches = 6;
+    QByteArray write;
+    const auto record = [](const QString& name, const QVariantMap& args) {
+        return qv::ipc_wire::encode_record(name, qv::ipc_wire::encode_payload(args));
+    };
+    for (int b = 0; b < batches; ++b) {
+        const QString folder = QString("set%1").arg(b);
+        photos({"1.png", "2.png"}, {40, 30}, folder);
+        write += record("DoAction", {{"Name", "Reset"}});
+        write += record("LoadFiles", {{"Files", QStringList{path(folder)}}});
+        write += record("SetPath", {{"Name", "ExportLocation"}, {"Value", path("out" + folder)}});
+        write += record("SetPath", {{"Name", "OutputFolder"}, {"Value", "spin" + folder}});
+        write += record("DoAction", {{"Name", "Export"}, {"VLayers", 1 + b % 2}});
+    }
+    client.send_raw(write);
+    for (int b = 0; b < batches; ++b) {
+        const QString folder = QString("set%1").arg(b);
+        EXPECT_EQ(next_reply(), ok_reply) << b;
+        // One row of two, or two rows of one: the photographs of this batch only.
+        const QString images = path("out" + folder + "/spin" + folder + "/");
+        EXPECT_TRUE(QFile::exists(images + (b % 2 == 0 ? "0_1.png" : "1_0.png"))) << images.toStdString();
+        EXPECT_FALSE(QFile::exists(images + "0_2.png")) << images.toStdString();
+        EXPECT_TRUE(QFile::exists(path("out" + folder + "/spin" + folder + ".html"))) << folder.toStdString();
+    }
+}
+
+// An "ok" carries its "Message" as an empty text: a null one goes over the wire as no text at all.
+TEST_F(pipelined_exports, an_ok_reply_carries_an_empty_message_not_a_null_one) {
+    window->images = photos({"1.png"});
+    window->columns_field->setText("1");
+    client.send("SetPath", {{"Name", "ExportLocation"}, {"Value", path("out")}});
+    client.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+    const QVariantMap reply = next_reply();
+    ASSERT_EQ(reply, ok_reply);
+    EXPECT_FALSE(reply.value("Message").toString().isNull());
+}
+
+// While a controller is connected no box waits for a click on a road a command reaches: the
+// image library's out-of-memory box (also raised off the GUI thread) and a refused marker's box
+// are logged, and the commands behind them are answered. Without a controller the box shows.
+TEST_F(pipelined_exports, boxes_are_logged_instead_of_shown_while_a_controller_is_connected) {
+    when_shown<QMessageBox> boxes([](QMessageBox& box) { box.accept(); });
+    qv::image_crossbreed::show_out_of_memory(20000, 20000);
+    std::thread([] { qv::image_crossbreed::show_out_of_memory(30000, 20000); }).join();
+    window->images = photos({"1.png"});
+    client.send("LoadFiles", {{"Files", QStringList{path("out/.qv-export-dir")}}});
+    client.send("SetPath", {{"Name", "ExportLocation"}, {"Value", path("out")}});
+    client.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+    EXPECT_EQ(next_reply(), ok_reply);
+    ASSERT_TRUE(logged("There seems to be not enough usable memory.\nYou can work with smaller images or use a "
+                       "64-bit version of this program to avoid this problem. 30000 20000"));
+    EXPECT_TRUE(log().contains("use a 64-bit version of this program to avoid this problem. 20000 20000"));
+    EXPECT_TRUE(log().contains("The export folder marker"));
+    EXPECT_EQ(boxes.count(), 0);
+
+    client.socket.abort();
+    ASSERT_TRUE(wait_until([&] { return !window->ipc_server.is_connected(); }));
+    std::thread([] { qv::image_crossbreed::show_out_of_memory(30000, 20000); }).join();
+    EXPECT_TRUE(wait_until([&] { return boxes.count() == 1; }));
 }
 
 }  // namespace

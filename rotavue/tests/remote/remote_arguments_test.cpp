@@ -78,6 +78,14 @@ TEST(RemoteArguments, ActionDoneKeepsItsNameAndAddsTheOutcome) {
     EXPECT_EQ(reply.value("Name"), "Export");
     EXPECT_EQ(reply.value("Result"), "ok");
     EXPECT_EQ(reply.value("Message"), "");
+    EXPECT_FALSE(reply.value("Message").toString().isNull()) << "a null text goes over the wire as no text";
+
+    // A warning the export went on with is told, also beside an error.
+    const QString notice = remote::left_over_notice(10, 3, 1);
+    EXPECT_EQ(notice, "10 photographs don't divide into 3 rows: 1 left over.");
+    reply = remote::action_done(outcome, notice);
+    EXPECT_EQ(reply.value("Result"), "ok");
+    EXPECT_EQ(reply.value("Message"), notice);
 
     outcome.status = spin_export::export_status::refused;
     outcome.message = "The entered rotation speed is not a valid value.";
@@ -92,6 +100,8 @@ TEST(RemoteArguments, ActionDoneKeepsItsNameAndAddsTheOutcome) {
     reply = remote::action_done(outcome);
     EXPECT_EQ(reply.value("Result"), "error");
     EXPECT_EQ(reply.value("Message"), "Can't write /out/full_0_1.jpg");
+    reply = remote::action_done(outcome, notice);
+    EXPECT_EQ(reply.value("Message"), "Can't write /out/full_0_1.jpg\n" + notice);
 
     outcome.status = spin_export::export_status::cancelled;
     outcome.failures.clear();

@@ -1,0 +1,39 @@
+#include <qv/unattended.h>
+
+#include <qv/log_line.h>
+
+#include <mutex>
+#include <utility>
+
+namespace qv {
+
+namespace {
+
+std::mutex test_mutex;
+
+std::function<bool()>& stored_test() {
+    static std::function<bool()> test;
+    return test;
+}
+
+}  // namespace
+
+void set_unattended_test(std::function<bool()> test) {
+    const std::lock_guard<std::mutex> lock(test_mutex);
+    stored_test() = std::move(test);
+}
+
+bool unattended() {
+    std::function<bool()> test;
+    {
+        const std::lock_guard<std::mutex> lock(test_mutex);
+        test = stored_test();
+    }
+    return test && test();
+}
+
+void log_box_not_shown(const QString& title, const QString& text) {
+    log_line(stderr, "Not shown, nobody is there to answer it: " + title.toStdString() + ": " + text.toStdString());
+}
+
+}  // namespace qv
