@@ -2,8 +2,8 @@
 # Installs what is missing, builds Rotavue (build/, as test.sh does) and runs every benchmark
 # program: the image road against vipsthumbnail, the image library's load, the image view's
 # paint of a large photo, the viewer template's parse, fill and obfuscate, the thumbnail
-# strip's thumbnails per second, and a whole export of 36 large photographs against
-# vipsthumbnail.
+# strip's thumbnails per second, a whole export of 36 large photographs against
+# vipsthumbnail, and "LoadFiles" with up to 10,000 paths.
 # Usage: ./bench.sh [image_bench arguments, e.g. --runs 9 or --photo my.jpg]
 # The environment reaches the programs: GLIBC_TUNABLES=glibc.malloc.hugetlb=1 ./bench.sh shows
 # what transparent huge pages give.
@@ -32,3 +32,4 @@ run qv_toolkit/tests/views/qv_views_paint_benchmark
 run rotavue/tests/viewer/viewer_benchmark
 run rotavue/tests/thumbnails/thumbnail_benchmark
 run rotavue/tests/export/export_benchmark
+run rotavue/tests/app/load_files_benchmark

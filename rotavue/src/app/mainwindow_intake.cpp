@@ -101,21 +101,32 @@ void MainWindow::add_files_or_folders(const QStringList& paths) {
         run_after_export([this, paths] { add_files_or_folders(paths); });
         return;
     }
+    // One sort for the whole list handed over, not one per path: a sort costs time with the
+    // length of the list, so sorting after every path took time with the square of the paths.
+    // A marker acts in its place in the list and sees the photographs before it sorted.
+    bool unsorted = false;
+    const auto sort_now = [this, &unsorted] {
+        if (unsorted)
+            sort_and_deduplicate_images();
+        unsorted = false;
+    };
     for (const QString& path : paths) {
         const intake_path what = classify_intake_path(path);
         switch (what.kind) {
         case intake_kind::folder:
         case intake_kind::file:
             append_folder_or_file(path);
-            sort_and_deduplicate_images();
+            unsorted = true;
             break;
         case intake_kind::export_marker:
+            sort_now();
             rows_field->setText(QStringLiteral("1"));
             columns_field->setText(QString::number(images.size()));
             save();  // the remaining paths wait for the export's end
             break;
         case intake_kind::reset_marker:
             emit reset_button->clicked();
+            unsorted = false;  // the list is empty
             break;
         case intake_kind::ignored_marker:
             break;
@@ -126,8 +137,8 @@ void MainWindow::add_files_or_folders(const QStringList& paths) {
             report_refused_export_folder(path);
             break;
         }
-        update_labels();
     }
+    sort_now();
     take_folder_name_if_wanted();
     update_labels();
 }
@@ -138,10 +149,7 @@ void MainWindow::report_refused_export_folder(const QString& marker) {
            "folder name (not empty, not \".\" or \"..\", without \"/\", \"\\\" or control characters).")
             .arg(QDir::toNativeSeparators(marker));
     std::cerr << message.toStdString() << std::endl;
-    // A remote peer waits for its commands to be answered: no box may stand in the way.
-    if (ipc_server.is_connected())
-        return;
-    // On the heap, watched: a window destroyed while the box runs takes the box with it.
+    // While a controller is connected the box logs itself instead (qv/unattended.h). On the heap, watched: a window destroyed while the box runs takes the box with it.
     const QPointer<qv::message_box> box =
         new qv::message_box(QMessageBox::Critical, tr("Error"), message, QMessageBox::NoButton, this);
     qv::message_box::prepare(*box, QMessageBox::Ok, QMessageBox::Ok);

@@ -129,6 +129,27 @@ TEST_F(intake, markers_act_and_are_never_added) {
     EXPECT_TRUE(window.thumbnail_strip->widgets.empty());
 }
 
+// The list handed over is sorted once, yet a marker in it sees the photographs before it in
+// order and without repeats.
+TEST_F(intake, an_export_marker_amid_the_paths_exports_the_photographs_before_it_sorted) {
+    QDir(folder.path()).mkpath("photos");
+    for (int i = 1; i <= 3; ++i)
+        write_photo(path(QString("photos/%1.jpg").arg(i)), 64, 48, QColor::fromHsv(i * 100, 200, 200));
+    const auto bytes = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    MainWindow window;
+    window.add_files_or_folders({path("out/m.qv-export-dir"), path("photos/3.jpg"), path("photos/1.jpg"),
+                                 path("photos/1.jpg"), "/x/export.qv-auto-exec", path("photos/2.jpg")});
+    EXPECT_EQ(window.columns_field->text(), "2");
+    EXPECT_TRUE(window.last_export.ok()) << window.last_export.summary().toStdString();
+    EXPECT_EQ(bytes(path("out/m/rotavue/0_0.jpg")), bytes(path("photos/1.jpg")));
+    EXPECT_EQ(bytes(path("out/m/rotavue/0_1.jpg")), bytes(path("photos/3.jpg")));
+    EXPECT_FALSE(QFile::exists(path("out/m/rotavue/0_2.jpg")));
+    EXPECT_EQ(paths_of(window), QStringList({path("photos/1.jpg"), path("photos/2.jpg"), path("photos/3.jpg")}));
+}
+
 TEST_F(intake, photographs_and_a_reset_that_arrive_during_an_export_wait_for_its_end) {
     QDir(folder.path()).mkpath("photos");
     for (int i = 1; i <= 2; ++i)
