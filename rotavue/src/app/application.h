@@ -1,7 +1,8 @@
 #pragma once
-// The application object: a QApplication that also hands every event it receives to the main
-// window while that window is visible. This is how the system's request to open a file with the
-// program (QEvent::FileOpen, sent to the application object) reaches the window.
+// The application object: a QApplication that also hands the system's requests to open a file
+// with the program (QEvent::FileOpen, sent to the application object) to the main window while
+// that window is visible. Only those: the application's other events, queued calls among them,
+// are its own, and handing them on would run a queued call a second time.
 #include <QApplication>
 #include <QEvent>
 
@@ -16,10 +17,11 @@ public:
     // Set by main once the window exists; cleared again before the window is destroyed.
     T* main_window = nullptr;
 
-    // The base class sees the event first; while the window is visible its answer wins.
+    // The base class sees the event first; for a file-open request to a visible window, the
+    // window's answer wins.
     bool event(QEvent* e) override {
         const bool handled = QApplication::event(e);
-        if (main_window != nullptr && main_window->isVisible())
+        if (e->type() == QEvent::FileOpen && main_window != nullptr && main_window->isVisible())
             return main_window->event(e);
         return handled;
     }

@@ -18,6 +18,7 @@ public:
         return answer;
     }
     QStringList opened;
+
     bool answer = false;
 };
 
@@ -54,6 +55,20 @@ TEST(application, file_open_events_reach_the_visible_window) {
     window.show();
     QCoreApplication::sendEvent(&app(), &after);
     EXPECT_EQ(window.opened.size(), 2);
+}
+
+// Only the system's file-open requests go on to the window: a call queued onto the application
+// object (the image library raises its out-of-memory box so from other threads) runs once.
+TEST(application, a_queued_call_runs_once_while_the_window_is_shown) {
+    app();
+    probe_window window;
+    app().main_window = &window;
+    window.show();
+    int runs = 0;
+    QMetaObject::invokeMethod(&app(), [&runs] { ++runs; }, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    app().main_window = nullptr;
 }
 
 }  // namespace
