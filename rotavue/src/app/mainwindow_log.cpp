@@ -1,6 +1,8 @@
 // MainWindow: the log capture and its window, the GUI task queue's drain and the shortcuts.
 #include <app/mainwindow.h>
 
+#include <app/application_config.h>
+
 #include <log/output_capture.h>
 
 #include <qv/button_dark.h>
@@ -103,9 +105,10 @@ void MainWindow::leave_full_screen_and_deselect() {
 void MainWindow::create_editing_shortcuts() {
     connect(application_shortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { leave_full_screen_and_deselect(); });
-    // The buttons exist from construction on, also while their panel is hidden.
+    // The buttons exist from construction on, also while their panel is hidden. Placing a hotspot
+    // needs the hotspot editor: without it nobody could see or remove what a click places.
     connect(application_shortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] {
-        if (pipette_button != nullptr)
+        if (pipette_button != nullptr && application_config::instance()->enable_hotspots)
             pipette_button->click();
     });
     connect(application_shortcut(QKeySequence(Qt::Key_Delete), this), &QShortcut::activated, this, [this] {

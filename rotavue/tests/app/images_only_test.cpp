@@ -76,4 +76,16 @@ TEST_F(images_only, the_settings_dialog_hides_its_icon_and_size_rows) {
     EXPECT_LT(dialog.height(), 450);
 }
 
+// No hotspot editor here: F1 leaves placement mode off, so a click on the preview places nothing
+// that the export would write into the description.
+TEST_F(images_only, f1_places_no_hotspot) {
+    MainWindow window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NE(window.pipette_button, nullptr);
+    QTest::keyClick(&window, Qt::Key_F1);
+    EXPECT_FALSE(window.pipette_button->isChecked());
+}
+
 }  // namespace

@@ -189,8 +189,10 @@ TEST_F(mainwindow, shortcuts_click_their_buttons_also_while_hidden) {
     QTest::keyClick(&window, Qt::Key_Up);
     QTest::keyClick(&window, Qt::Key_Down);
     QTest::keyClick(&window, Qt::Key_Down);
-    EXPECT_EQ(pipette, 1);
-    EXPECT_TRUE(window.pipette_button->isChecked());
+    // This configuration offers no hotspot editor: F1 does not start placing a hotspot nobody
+    // could see or remove.
+    EXPECT_EQ(pipette, 0);
+    EXPECT_FALSE(window.pipette_button->isChecked());
     EXPECT_EQ(remove, 1);
     EXPECT_EQ(up, 1);
     EXPECT_EQ(down, 2);
