@@ -71,8 +71,6 @@ private:
         return true;
     }
 
-    static bool hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
     bool string() {
         ++p_;  // the opening quote
         while (p_ != end_) {
@@ -81,17 +79,12 @@ private:
                 return true;
             if (c != '\\')
                 continue;
+            // The character after a backslash never ends the string. A backslash before one that
+            // makes no escape (a Windows path such as C:\photos\dan) is kept as written by the
+            // reader: the other application's writer escapes double quotes only.
             if (p_ == end_)
                 break;
-            const char e = *p_++;
-            if (e == 'u') {
-                for (int i = 0; i < 4; ++i, ++p_)
-                    if (p_ == end_ || !hex(*p_))
-                        return fail("bad \\u escape");
-            } else if (std::strchr("\"\\/bfnrt", e) == nullptr || e == '\0') {
-                --p_;
-                return fail("bad escape");
-            }
+            ++p_;
         }
         return fail("unterminated string");
     }

@@ -2,7 +2,9 @@
 // Whether a text is one JSON value (RFC 8259) and nothing else but white space, and where it
 // stops being one. The utility library's reader takes any text without complaint; this says
 // whether a file is JSON at all before it is read. Raw control characters inside strings are let
-// through, as older writers left line breaks unescaped. (Qt 5.15's own parser is no help here:
+// through, as older writers left line breaks unescaped, and so is a backslash before a character
+// that makes no escape (the reader keeps it as written): the other application's writer escapes
+// double quotes only. (Qt 5.15's own parser is no help here:
 // it leaks an object's earlier container value when a key comes again, which bundles may do.)
 #include <QByteArray>
 #include <QString>

@@ -13,6 +13,9 @@ TEST(JsonSyntax, AcceptsJsonAndTheLineBreaksOlderWritersLeftInStrings) {
         "-0.1",
         "{\"html\": \"<p>line one\nline two\ttab</p>\"}",
         "{\"\xc3\xa9\": \"\xe6\x97\xa5\"}",
+        // A backslash before a character that makes no escape: the other application's writer
+        // escapes double quotes only, so its bundles hold Windows paths as they are.
+        R"({"icon": "C:\users\dan\pin.png", "a": "\x \u12g4 \d"})",
     };
     for (const char* text : cases) {
         const json_syntax_error e = check_json_syntax(QByteArray(text));
@@ -45,9 +48,7 @@ TEST(JsonSyntax, SaysWhereATextStopsBeingJson) {
         {"NaN", 0},
         {"{'a': 1}", 1},
         {"\"abc", 4},
-        {"\"a\\x\"", 3},
-        {"\"\\u12g4\"", 5},
-        {QByteArray("\"a\\\0\"", 5), 3},
+        {"\"ends in a backslash\\\"", 22},  // the quote is escaped: the string never ends
         {QByteArray(max_json_nesting + 1, '['), max_json_nesting},
     };
     for (const auto& c : cases) {

@@ -218,6 +218,22 @@ TEST(PresetBundle, RoundTripKeepsEveryTextAndPositionUnderAGermanLocale) {
     }
 }
 
+// The other application's writer escapes double quotes only: its bundles hold Windows paths with
+// backslashes before characters that make no escape. Such a backslash is kept as written.
+TEST(PresetBundle, BackslashesTheOtherApplicationLeftAreKeptAsWritten) {
+    const preset_bundle read = read_ok(R"({"hotspots": [{"id": 2, "required": false, "name": "Dan's \"pin\"",
+        "icon": "C:\Users\dan\icons\pin.png", "image": "D:\photos\2024\detail.jpg", "html": "<p>\d</p>"}],
+        "images_hotspots": [[{"id": 2, "x": 0.5, "y": 0.5}]]})",
+                                       1);
+    ASSERT_EQ(read.hotspots.size(), 1u);
+    EXPECT_EQ(read.hotspots[0].name, "Dan's \"pin\"");
+    EXPECT_EQ(read.hotspots[0].icon, "C:\\Users\\dan\\icons\\pin.png");
+    EXPECT_EQ(read.hotspots[0].image, "D:\\photos\\2024\\detail.jpg");
+    EXPECT_EQ(read.hotspots[0].html, "<p>\\d</p>");
+    ASSERT_EQ(read.placements.size(), 1u);
+    EXPECT_EQ(read.placements[0].size(), 1u);
+}
+
 TEST(PresetBundle, PythonReadsTheWrittenBundle) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
