@@ -219,13 +219,17 @@ dialog_settings::dialog_settings(QWidget* parent) : QDialog(parent) {
     connect(clear_button, &QPushButton::clicked, this, [this] { buttons_path_field->clear(); });
     connect(fill_button, &QPushButton::clicked, this, [this] { fill_with_default_buttons(); });
     connect(ok_button, &QPushButton::clicked, this, [this] { ok_clicked(); });
-    // Clicks only: a change made by the program never starts another interlock.
+    // A click also checks or clears other boxes; those changes fire no click of their own, so
+    // which fields are enabled follows every change of a box, whoever made it.
     connect(embed_icons_checkbox, &QCheckBox::clicked, this, [this](bool checked) { embed_icons_clicked(checked); });
     connect(only_export_images_checkbox, &QCheckBox::clicked, this,
             [this](bool checked) { only_export_images_clicked(checked); });
     connect(central_html_checkbox, &QCheckBox::clicked, this, [this](bool checked) { central_html_clicked(checked); });
     connect(javascript_library_checkbox, &QCheckBox::clicked, this,
             [this](bool checked) { javascript_library_clicked(checked); });
+    for (qv::checkbox* box : {embed_icons_checkbox, only_export_images_checkbox, central_html_checkbox,
+                              javascript_library_checkbox})
+        connect(box, &QCheckBox::toggled, this, [this] { follow_boxes(); });
 
     load_values();
 
@@ -244,55 +248,46 @@ void dialog_settings::load_values() {
     only_export_images_checkbox->setChecked(flag("only_export_images", false));
     no_button_export_checkbox->setChecked(flag("no_button_export", false));
     embed_icons_checkbox->setChecked(flag("embed_icons", false));
-    no_button_export_checkbox->setEnabled(!only_export_images_checkbox->isChecked() &&
-                                          !embed_icons_checkbox->isChecked());
     buttons_prefix_field->setText(settings.value(QStringLiteral("settings_buttons_prefix"), QString()).toString());
     images_prefix_field->setText(settings.value(QStringLiteral("settings_images_prefix"), QString()).toString());
     central_html_checkbox->setChecked(flag("central_html", false));
     javascript_library_checkbox->setChecked(flag("javascript_library", false));
-    javascript_library_checkbox->setEnabled(central_html_checkbox->isChecked());
-    images_prefix_field->setEnabled(!(make_js_lib_offered && javascript_library_checkbox->isChecked()));
     example_html_checkbox->setChecked(flag("javascript_library_url_example_html", false));
-    example_html_checkbox->setEnabled(javascript_library_checkbox->isChecked() && central_html_checkbox->isChecked());
     double_zoom_checkbox->setChecked(flag("double_zoom_in", true));
     always_jpeg_checkbox->setChecked(flag("always_export_jpeg", false));
     const int size_type = settings.value(QStringLiteral("size_type"), 0).toInt();
     size_radios[size_type >= 0 && size_type <= 2 ? size_type : 3]->setChecked(true);
+    follow_boxes();
+}
+
+void dialog_settings::follow_boxes() {
+    no_button_export_checkbox->setEnabled(!only_export_images_checkbox->isChecked() &&
+                                          !embed_icons_checkbox->isChecked());
+    javascript_library_checkbox->setEnabled(central_html_checkbox->isChecked());
+    images_prefix_field->setEnabled(!(make_js_lib_offered && javascript_library_checkbox->isChecked()));
+    example_html_checkbox->setEnabled(javascript_library_checkbox->isChecked() && central_html_checkbox->isChecked());
 }
 
 void dialog_settings::embed_icons_clicked(bool checked) {
-    no_button_export_checkbox->setEnabled(!only_export_images_checkbox->isChecked() && !checked);
     if (checked)
         no_button_export_checkbox->setChecked(true);
 }
 
 void dialog_settings::only_export_images_clicked(bool checked) {
-    if (checked) {
-        no_button_export_checkbox->setEnabled(false);
+    if (checked)
         no_button_export_checkbox->setChecked(true);
-    } else {
-        no_button_export_checkbox->setEnabled(!embed_icons_checkbox->isChecked());
-    }
 }
 
 void dialog_settings::central_html_clicked(bool checked) {
-    javascript_library_checkbox->setEnabled(checked);
     if (!checked) {
         javascript_library_checkbox->setChecked(false);
         example_html_checkbox->setChecked(false);
     }
-    example_html_checkbox->setEnabled(javascript_library_checkbox->isChecked() && central_html_checkbox->isChecked());
 }
 
 void dialog_settings::javascript_library_clicked(bool checked) {
-    if (checked) {
-        example_html_checkbox->setEnabled(central_html_checkbox->isChecked());
-        images_prefix_field->setEnabled(false);
-    } else {
-        example_html_checkbox->setEnabled(false);
+    if (!checked)
         example_html_checkbox->setChecked(false);
-        images_prefix_field->setEnabled(true);
-    }
 }
 
 void dialog_settings::choose_buttons_folder() {

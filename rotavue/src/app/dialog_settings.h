@@ -57,6 +57,9 @@ public:
 
 private:
     void load_values();
+    // Which fields are enabled, from the boxes as they are checked now.
+    void follow_boxes();
+    // What a click on a box also checks or clears.
     void embed_icons_clicked(bool checked);
     void only_export_images_clicked(bool checked);
     void central_html_clicked(bool checked);

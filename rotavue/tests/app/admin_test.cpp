@@ -8,6 +8,7 @@
 #include <qv/button_dark.h>
 #include <qv/checkbox.h>
 #include <qv/label.h>
+#include <qv/lineedit.h>
 
 namespace {
 
@@ -49,6 +50,48 @@ TEST_F(admin, the_central_mode_label_follows_the_store) {
     });
     settings_button->click();
     EXPECT_FALSE(window.central_mode_label->isVisible());
+}
+
+// Every field's enabled state follows the boxes after every change, also the changes one click
+// makes to other boxes: clearing "Use central HTML file" clears "Make Javascript Library", and
+// the folder prefix it had disabled is enabled again at once.
+TEST_F(admin, the_settings_fields_follow_the_boxes_after_every_click) {
+    ASSERT_TRUE(load_application_config(application_config_resource(application_config_number())));
+    ASSERT_TRUE(application_config::instance()->enable_make_js_lib);
+    dialog_settings dialog(nullptr);
+    dialog.show();
+    const auto expect_fields_follow_the_boxes = [&dialog](const char* step) {
+        const bool library = dialog.javascript_library_checkbox->isChecked();
+        const bool central = dialog.central_html_checkbox->isChecked();
+        EXPECT_EQ(dialog.images_prefix_field->isEnabled(), !library) << step;
+        EXPECT_EQ(dialog.javascript_library_checkbox->isEnabled(), central) << step;
+        EXPECT_EQ(dialog.example_html_checkbox->isEnabled(), library && central) << step;
+        EXPECT_EQ(dialog.no_button_export_checkbox->isEnabled(),
+                  !dialog.only_export_images_checkbox->isChecked() && !dialog.embed_icons_checkbox->isChecked())
+            << step;
+    };
+    const struct {
+        const char* step;
+        qv::checkbox* box;
+    } clicks[] = {
+        {"central on", dialog.central_html_checkbox},   {"library on", dialog.javascript_library_checkbox},
+        {"example on", dialog.example_html_checkbox},   {"central off", dialog.central_html_checkbox},
+        {"central on", dialog.central_html_checkbox},   {"library on", dialog.javascript_library_checkbox},
+        {"library off", dialog.javascript_library_checkbox}, {"only images on", dialog.only_export_images_checkbox},
+        {"embed on", dialog.embed_icons_checkbox},      {"only images off", dialog.only_export_images_checkbox},
+        {"embed off", dialog.embed_icons_checkbox},
+    };
+    expect_fields_follow_the_boxes("opened");
+    for (const auto& c : clicks) {
+        c.box->click();
+        expect_fields_follow_the_boxes(c.step);
+    }
+    // The case users met: library on, then central off.
+    dialog.javascript_library_checkbox->click();
+    ASSERT_FALSE(dialog.images_prefix_field->isEnabled());
+    dialog.central_html_checkbox->click();
+    EXPECT_FALSE(dialog.javascript_library_checkbox->isChecked());
+    EXPECT_TRUE(dialog.images_prefix_field->isEnabled());
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST_F(settings_dialog, a_fresh_store_and_the_default_rows) {
     EXPECT_EQ(dialog.windowTitle(), "Settings");
 }
 
-TEST_F(settings_dialog, interlocks_follow_clicks) {
+TEST_F(settings_dialog, interlocks_follow_clicks_and_every_change) {
     dialog_settings dialog(nullptr);
     dialog.show();
     // Embed icons: checks and disables "Don't export icons"; unchecking enables it, still checked.
@@ -60,16 +60,17 @@ TEST_F(settings_dialog, interlocks_follow_clicks) {
     EXPECT_FALSE(dialog.example_html_checkbox->isEnabled());
     dialog.javascript_library_checkbox->click();
     EXPECT_TRUE(dialog.example_html_checkbox->isEnabled());
-    EXPECT_FALSE(dialog.images_prefix_field->isEnabled());
+    // This configuration makes no library, so the box (hidden here) leaves the folder prefix be.
+    EXPECT_TRUE(dialog.images_prefix_field->isEnabled());
     dialog.example_html_checkbox->click();
     dialog.central_html_checkbox->click();
     EXPECT_FALSE(dialog.javascript_library_checkbox->isChecked());
     EXPECT_FALSE(dialog.javascript_library_checkbox->isEnabled());
     EXPECT_FALSE(dialog.example_html_checkbox->isChecked());
     EXPECT_FALSE(dialog.example_html_checkbox->isEnabled());
-    // Changes made by the program start no interlock.
+    // A change made by the program checks no other box, but what is enabled follows it too.
     dialog.embed_icons_checkbox->setChecked(true);
-    EXPECT_TRUE(dialog.no_button_export_checkbox->isEnabled());
+    EXPECT_FALSE(dialog.no_button_export_checkbox->isEnabled());
 }
 
 TEST_F(settings_dialog, ok_writes_every_key_and_closing_writes_none) {
