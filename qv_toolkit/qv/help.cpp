@@ -46,12 +46,13 @@ void open_help(const QString& path_template) {
     const QString lang = get_language_suffix(QStringLiteral("lang"));
     const QString source_path = path_template.arg(lang);
     QFile source(source_path);
-    if (!source.open(QIODevice::ReadOnly)) {
+    // A language without a page (a stored "lang" other than those the program has pages for)
+    // still opens a page, an empty one: the click is answered.
+    const bool readable = source.open(QIODevice::ReadOnly);
+    if (!readable)
         qWarning() << "Could not open help file for language" << lang << "with template" << path_template
                    << "resulting in" << source_path;
-        return;
-    }
-    QString text = QString::fromUtf8(source.readAll());
+    QString text = readable ? QString::fromUtf8(source.readAll()) : QString();
     // Pages write the markers where the control key itself is meant.
     text.replace(QStringLiteral("StXrg"), QStringLiteral("Strg"));
     text.replace(QStringLiteral("CtXrl"), QStringLiteral("Ctrl"));

@@ -27,7 +27,8 @@ int screen_index_of(QWidget* widget) {
 // A profile a screen publishes on the X root window: the property's name and bytes.
 struct published_profile {
     std::string property;
-    QByteArray bytes;  // empty: none, or it could not be read
+    QByteArray bytes;   // empty: none, or it could not be read
+    const char* why_none = nullptr;  // for the log, where the caller keeps one
 };
 
 // _ICC_PROFILE (screen 0) or _ICC_PROFILE_n on the root window of the X server Qt talks to
@@ -36,7 +37,7 @@ published_profile read_published_profile(int screen_index) {
     published_profile published;
     published.property = screen_index == 0 ? "_ICC_PROFILE" : "_ICC_PROFILE_" + std::to_string(screen_index);
     if (!QX11Info::isPlatformX11()) {
-        qDebug() << "Not on an X11 display: there is no display profile";
+        published.why_none = "Not on an X11 display: there is no display profile";
         return published;
     }
     xcb_connection_t* const connection = QX11Info::connection();
@@ -57,7 +58,7 @@ published_profile read_published_profile(int screen_index) {
     if (!property)
         return published;
     if (property->bytes_after != 0) {
-        qDebug() << "The display profile is too large to read";
+        published.why_none = "The display profile is too large to read";
         return published;
     }
     const auto* value = static_cast<const char*>(xcb_get_property_value(property.get()));
@@ -104,6 +105,8 @@ void monitor_profile_helper::window_moved(QWidget* widget) {
 lcms_profile monitor_profile_helper::get_display_profile(QWidget* widget, bool* changed) {
     const published_profile published = read_published_profile(screen_index_of(widget));
     if (published.bytes.isEmpty()) {
+        if (published.why_none != nullptr)
+            qDebug() << published.why_none;
         qDebug() << "Current screen has no ICC profile";
         if (changed)
             *changed = profile_reported;
@@ -128,12 +131,12 @@ lcms_profile monitor_profile_helper::get_display_profile(QWidget* widget) {
 lcms_profile monitor_profile_helper::get_primary_display_profile() {
     QScreen* const primary = QGuiApplication::primaryScreen();
     const int index = primary ? std::max(0, QGuiApplication::screens().indexOf(primary)) : 0;
+    // Without a word in the log: a screen without a usable profile is taken as sRGB, as
+    // colour-managed programs do.
     const published_profile published = read_published_profile(index);
-    if (published.bytes.isEmpty())
-        qDebug() << "Requested screen has no ICC profile assocciated";
-    else if (lcms_profile profile = open_published(published))
-        return profile;
-    // A screen without a profile is taken as sRGB, as colour-managed programs do.
+    if (!published.bytes.isEmpty())
+        if (lcms_profile profile = open_profile(published.bytes.constData(), std::size_t(published.bytes.size())))
+            return profile;
     return make_srgb_profile();
 }
 

@@ -32,9 +32,16 @@ TEST(DisplayProfile, NoneWithoutAnX11DisplayAndThePrimaryIsSrgb) {
     EXPECT_EQ(helper.get_display_profile(&window, &changed), nullptr);
     EXPECT_FALSE(changed);
     EXPECT_FALSE(helper.profile_reported);
+    // The primary display's profile is looked up without a word in the log.
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { messages << text; });
     const qv::lcms_profile primary = monitor_profile_helper::get_primary_display_profile();
+    qInstallMessageHandler(previous);
     ASSERT_NE(primary, nullptr);
     EXPECT_EQ(monitor_profile_helper::get_profile_description(primary.get()), "sRGB built-in");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 TEST(DisplayProfile, WindowMovesWithinOneScreenSendNothing) {

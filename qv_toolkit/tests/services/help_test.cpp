@@ -66,11 +66,16 @@ TEST_F(help, the_page_of_the_language_is_written_with_its_markers_resolved_and_o
     EXPECT_EQ(QFile::permissions(QFileInfo(expected_target()).path()) & (QFile::ReadOther | QFile::ReadGroup), 0);
 }
 
-TEST_F(help, a_missing_page_is_logged_and_nothing_is_opened) {
+// A stored language the program has no page for: the click still opens a page, an empty one.
+TEST_F(help, a_missing_page_is_logged_and_an_empty_page_is_opened) {
     message_capture log;
+    write_page("index_de.html", "stale");
+    qv::open_help(pages.filePath("index_%1.html"));
     const QString path_template = pages.filePath("missing_%1.html");
     qv::open_help(path_template);
-    EXPECT_TRUE(browser.opened.isEmpty());
+    ASSERT_EQ(browser.opened.size(), 2);
+    EXPECT_EQ(browser.opened[1], QUrl::fromLocalFile(expected_target()));
+    EXPECT_EQ(read(expected_target()), "") << "not the page of an earlier click";
     EXPECT_TRUE(log.has(QtWarningMsg, QString("Could not open help file for language \"de\" with template \"%1\" "
                                               "resulting in \"%2\"")
                                           .arg(path_template, pages.filePath("missing_de.html"))));
