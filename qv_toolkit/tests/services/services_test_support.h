@@ -13,22 +13,28 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace services_test {
 
 using stk_test::wait_until;
 
-// The settings store and the cache folder live in a temporary folder for the whole program.
+// The settings store and the cache folder live in a temporary folder for the whole program,
+// removed when the tests have run.
 class private_folders : public ::testing::Environment {
 public:
     void SetUp() override {
-        static QTemporaryDir* const folder = new QTemporaryDir;
+        folder = std::make_unique<QTemporaryDir>();
         QCoreApplication::setOrganizationName("Quorvane");
         QCoreApplication::setApplicationName("Rotavue v2");
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder->filePath("config"));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(folder->filePath("cache")));
     }
+    void TearDown() override { folder.reset(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
 };
 
 inline ::testing::Environment* const private_folders_environment =

@@ -16,14 +16,17 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace app_test {
 
+// The settings store, cache and runtime folders live in a temporary folder for the whole
+// program, removed when the tests have run.
 class environment : public ::testing::Environment {
 public:
     void SetUp() override {
-        static QTemporaryDir* const folder = new QTemporaryDir;
+        folder = std::make_unique<QTemporaryDir>();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder->filePath("config")));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(folder->filePath("cache")));
         // A runtime folder of the user's own, as a login session gives one (CI runs without).
@@ -40,6 +43,10 @@ public:
         qv::install_qt_message_handler(true, false);
         (void)app;
     }
+    void TearDown() override { folder.reset(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
 };
 
 inline ::testing::Environment* const environment_registration =
