@@ -1,12 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Rotavue and starts it with the given photos or folders.
+# Installs what is missing, builds Rotavue (the program and what it needs; ./test.sh builds the
+# tests) and starts it with the given photos or folders.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/scripts/install-deps.sh"
-"$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-program="$here/build/rotavue/rotavue"
-if [ ! -x "$program" ]; then
-  echo "Rotavue: everything is built, but there is no program yet."
-  exit 0
-fi
-exec "$program" "$@"
+"$here/scripts/build.sh" "$here/build" --target=rotavue -DCMAKE_BUILD_TYPE=RelWithDebInfo
+exec "$here/build/rotavue/rotavue" "$@"

@@ -58,6 +58,8 @@ fi
 stamp="$here/node_modules/.rotavue-lock"
 if [ ! -f "$stamp" ] || ! cmp -s "$here/package-lock.json" "$stamp"; then
   echo "install-deps: npm ci"
-  (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  # No notice of a newer npm on the console: the user did not ask for one.
+  (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 NPM_CONFIG_UPDATE_NOTIFIER=false \
+    npm ci --no-audit --no-fund --no-update-notifier --loglevel=error)
   cp "$here/package-lock.json" "$stamp"
 fi

@@ -62,4 +62,16 @@ for file in www/shoe.html www/shoe/0_0.jpg www/shoe/0_3.jpg www/shoe/full_0_3.jp
     exit 1
   fi
 done
-echo "the README's controller exported $(ls www/shoe | wc -l) files and printed: $reply"
+
+# Run again for another folder, as a user does with the same program: the controller resets the
+# list first, so this spin holds the second folder's two photographs only.
+mkdir "$home/photos2"
+for i in 1 2; do
+  convert -size 450x300 "xc:hsl($((i * 150)),80%,50%)" "$home/photos2/0$i.jpg" || exit 1
+done
+reply=$(timeout 120 python3 controller.py photos2 www boot)
+if [ "$reply" != "$expected" ] || [ ! -s www/boot/0_1.jpg ] || [ -e www/boot/0_2.jpg ]; then
+  echo "the second run printed: $reply; it exported:"; ls www/boot
+  exit 1
+fi
+echo "the README's controller exported $(ls www/shoe | wc -l) and $(ls www/boot | wc -l) files and printed: $reply"
