@@ -124,7 +124,8 @@ public:
     void build_grid_group();
     void build_size_group(bool full_size);
     void current_clicked();
-    // The count warning, then the refresh (which itself refreshes the warning).
+    // The refresh, which shows or hides the count warning first (kept for its callers: the count
+    // fields and the export).
     void check_image_count();
     // Shows the count warning exactly while photographs are loaded and the count fields do not
     // make a grid of as many cells; update_labels runs it, so every road keeps it current.
