@@ -54,6 +54,8 @@ set(QV_WIDGETS_SOURCES
   qv/button_custom.cpp
   qv/button_custom.h
   qv/button_dark.cpp
+  qv/screen_image.cpp
+  qv/screen_image.h
   qv/button_dark.h
   qv/button_html.cpp
   qv/button_html.h

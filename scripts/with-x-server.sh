@@ -2,7 +2,8 @@
 # Runs a program on a private X server (Xvfb) and exits with the program's status:
 #     scripts/with-x-server.sh <program> [arguments...]
 # The server picks a free display number itself (-displayfd), so runs in parallel never race
-# for one as "xvfb-run -a" does. Exits 77 (skipped) where Xvfb is not installed.
+# for one as "xvfb-run -a" does. Exits 77 (skipped) where Xvfb is not installed. The screen is
+# 1024x768x24, or what XVFB_SCREEN says (WIDTHxHEIGHTxDEPTH).
 set -u
 
 if ! command -v Xvfb >/dev/null 2>&1; then
@@ -11,7 +12,7 @@ if ! command -v Xvfb >/dev/null 2>&1; then
 fi
 
 display_file=$(mktemp) || exit 1
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$display_file" 2>/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$display_file"' EXIT INT TERM
 

@@ -1,5 +1,6 @@
 #include <qv/button_dark.h>
 
+#include <qv/screen_image.h>
 #include <qv/toolkit_resources.h>
 #include <qv/tooltip_style.h>
 #include <stk/assert.h>
@@ -78,13 +79,14 @@ pixel_argb closest_pixel(const QImage& image, pixel_argb colour) {
 void button_dark::img_highlighter::update() {
     if (path.isEmpty())
         return;
-    // Recolouring works on 4-byte pixels: every icon becomes non-premultiplied 32-bit ARGB.
-    const QImage loaded = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    // Recolouring works on 4-byte pixels: every icon becomes non-premultiplied 32-bit ARGB. On a
+    // screen at 200% the icon's "@2x" twin is read, and drawn at the icon's own size.
+    const QImage loaded = load_screen_image(path).convertToFormat(QImage::Format_ARGB32);
     normal = std::make_unique<QImage>(loaded);
     highlight = std::make_unique<QImage>(loaded);
     disabled = std::make_unique<QImage>(loaded);
     create_images(*normal, *highlight, *disabled);
-    width = normal->width();
+    width = logical_size(*normal).width();
 }
 
 void button_dark::img_highlighter::create_images(QImage& normal_image, QImage& highlight_image,
@@ -116,8 +118,9 @@ button_dark::img_highlighter::painter_function button_dark::img_highlighter::get
         auto* const bd = qobject_cast<button_dark*>(button);
         STK_ASSERT(bd);
         if (normal && !normal->isNull()) {
-            const int left = x == -1 ? (bd->width() - normal->width()) / 2 : x;
-            const int top = y == -1 ? (bd->height() - normal->height()) / 2 : y;
+            const QSize size = logical_size(*normal);
+            const int left = x == -1 ? (bd->width() - size.width()) / 2 : x;
+            const int top = y == -1 ? (bd->height() - size.height()) / 2 : y;
             const bool checked_look = bd->highlight_when_checked && bd->isCheckable() && bd->isChecked();
             const QImage* image = normal.get();
             if (!bd->isEnabled())

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QWheelEvent>
@@ -257,9 +258,15 @@ void graphics_view::dropEvent(QDropEvent* event) {
         QGraphicsView::dropEvent(event);
 }
 
+void graphics_view::resizeEvent(QResizeEvent* event) {
+    QGraphicsView::resizeEvent(event);
+    if (resize_hook)
+        resize_hook();
+}
+
 void graphics_view::paint_background(QPainter& painter) {
     const QRectF area = background_rect_hook ? background_rect_hook() : scene()->itemsBoundingRect();
-    fill_view_background(painter, mapFromScene(area).boundingRect(),
+    fill_view_background(painter, viewportTransform().mapRect(area),
                          view_background_brush(background_mode, background_texture));
 }
 

@@ -28,6 +28,7 @@ class QDropEvent;
 class QFocusEvent;
 class QMouseEvent;
 class QPainter;
+class QResizeEvent;
 
 namespace qv {
 
@@ -87,6 +88,8 @@ public:
     std::function<QRectF()> background_rect_hook;
     // After each press, release and non-panning move.
     std::function<void()> after_mouse_hook;
+    // After the view took a new size, its viewport laid out.
+    std::function<void()> resize_hook;
     // Viewport position of the last press.
     QPoint press_position;
     std::function<void(QMouseEvent*)> press_hook;
@@ -125,6 +128,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Sets cursor_color from the rendered pixel at a viewport position.

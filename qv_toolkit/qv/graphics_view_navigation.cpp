@@ -112,7 +112,7 @@ void graphics_view_navigation::paintEvent(QPaintEvent* event) {
         painter.setPen(Qt::NoPen);
         const QRectF area = view && view->background_rect_hook ? view->background_rect_hook()
                                                                : scene()->itemsBoundingRect();
-        fill_view_background(painter, mapFromScene(area).boundingRect(),
+        fill_view_background(painter, viewportTransform().mapRect(area),
                              view_background_brush(background_mode, background_texture));
         if (overlay != nullptr)
             painter.drawImage(0, 0, *overlay);

@@ -1,6 +1,7 @@
 #include <qv/scene_image.h>
 
 #include <qv/reduced_image.h>
+#include <qv/view_background.h>
 
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -37,8 +38,11 @@ void scene_image::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
     const int height = image->height();
     if (underlay != nullptr && !underlay->isNull())
         painter->drawImage(QRect(0, 0, width, height), *underlay);
-    const QRect target(offset_x, offset_y, static_cast<int>(static_cast<float>(width) * scale),
-                       static_cast<int>(static_cast<float>(height) * scale));
+    // On whole device pixels, as the view's background beneath: a fitted photograph rarely ends
+    // on a pixel boundary, and a device pixel half covered would show the background through it.
+    const QRectF target = on_device_pixels(
+        *painter, QRectF(offset_x, offset_y, static_cast<int>(static_cast<float>(width) * scale),
+                         static_cast<int>(static_cast<float>(height) * scale)));
     // Device pixels per image pixel. Magnified, the pixels are drawn as they are (square);
     // reduced, a smooth copy near the drawn size is drawn smoothly, as nearest-neighbour
     // sampling of a large photo would alias.

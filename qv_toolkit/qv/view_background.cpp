@@ -2,6 +2,8 @@
 
 #include <qv/toolkit_resources.h>
 
+#include <cmath>
+
 namespace qv {
 
 QImage view_background_texture() {
@@ -22,8 +24,18 @@ QBrush view_background_brush(std::uint8_t mode, const QImage& texture) {
     }
 }
 
-void fill_view_background(QPainter& painter, const QRect& area, const QBrush& brush) {
-    const QRect filled(area.x(), area.y(), area.width() - 1, area.height() - 1);
+QRectF on_device_pixels(const QPainter& painter, const QRectF& rect) {
+    const QTransform to_device = painter.deviceTransform();
+    if (to_device.type() > QTransform::TxScale)
+        return rect;
+    const QRectF device = to_device.mapRect(rect);
+    const QRectF whole(QPointF(std::round(device.left()), std::round(device.top())),
+                       QPointF(std::round(device.right()), std::round(device.bottom())));
+    return to_device.inverted().mapRect(whole);
+}
+
+void fill_view_background(QPainter& painter, const QRectF& area, const QBrush& brush) {
+    const QRectF filled = on_device_pixels(painter, area);
     if (brush.style() == Qt::NoBrush || filled.isEmpty())
         return;
     painter.fillRect(filled, brush);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QRectF>
 
 #include <cstdint>
 
@@ -17,9 +18,14 @@ QImage view_background_texture();
 // Mode 0: a texture brush of `texture`; 1: solid white; 2: solid black; any other: no brush.
 QBrush view_background_brush(std::uint8_t mode, const QImage& texture);
 
-// Fills the area whose bounding integer rectangle on the viewport is `area` (the corners of a
-// mapped scene rectangle, both included) without its last row and column, so that an image
-// edge is not painted over. Nothing for an empty area or an empty brush.
-void fill_view_background(QPainter& painter, const QRect& area, const QBrush& brush);
+// `rect` (in the painter's coordinates) with each edge moved to the nearest boundary of the
+// device's pixels, so that whatever is drawn into it covers whole device pixels: at 200% half a
+// logical pixel is a device pixel of its own. Rotated or sheared, it is returned as it is.
+QRectF on_device_pixels(const QPainter& painter, const QRectF& rect);
+
+// Fills `area`, on the viewport, on whole device pixels: exactly the device pixels that an image
+// drawn into the same area covers, so that no background shows beside its edge. Nothing for an
+// empty area or an empty brush.
+void fill_view_background(QPainter& painter, const QRectF& area, const QBrush& brush);
 
 }  // namespace qv

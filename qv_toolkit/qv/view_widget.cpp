@@ -76,6 +76,13 @@ view_widget::view_widget(QWidget* parent, bool buttons)
         build_button_bar(main_layout);
     set_background_grayscale(0);
     main_layout->addWidget(view, 1);
+    // A view resized while its image is shown as the last fit left it is fitted again: the first
+    // fit of a window's photograph comes before the window has its size. Zoomed or scaled since,
+    // the view keeps what the user made of it.
+    view->resize_hook = [this] {
+        if (fitted_ && view->size() != fitted_->view_size && view->transform() == fitted_->transform)
+            fit_image(true);
+    };
 }
 
 view_widget::~view_widget() {
@@ -104,7 +111,10 @@ void view_widget::set_image(QImage* shown, bool fit) {
     scene_item->set_image(shown);
     if (fit)
         fit_image(true);
+    else
+        fitted_.reset();
 }
+
 
 void view_widget::fit_image(bool fit) {
     const QImage* const shown = scene_item->image;
@@ -127,6 +137,8 @@ void view_widget::fit_image(bool fit) {
         }
         shown_in->viewport()->update();
     }
+    if (fit && !empty)
+        fitted_ = fit_record{view->transform(), view->size()};
     if (shown == nullptr)
         return;
     if (view->zoom_hook)

@@ -12,10 +12,13 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPushButton>
+#include <QSize>
 #include <QString>
+#include <QTransform>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace qv {
 
@@ -69,6 +72,13 @@ private:
 
     std::unique_ptr<QImage> own_underlay_;
     std::unique_ptr<QImage> own_image_;
+    // The first view's transform and size after the last fit; none when the shown image was not
+    // fitted. (Scroll bars coming and going resize only its viewport, not the view.)
+    struct fit_record {
+        QTransform transform;
+        QSize view_size;
+    };
+    std::optional<fit_record> fitted_;
 };
 
 }  // namespace qv

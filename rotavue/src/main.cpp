@@ -22,6 +22,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("Rotavue v2"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.0.0"));
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    // Icons and pixmaps of Qt's own take their "@2x" pictures on a screen at 200%.
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
 
     qv::application<MainWindow> app(argc, argv);
 

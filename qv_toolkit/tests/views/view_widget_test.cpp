@@ -200,6 +200,39 @@ TEST_F(view_widget_fit, a_fit_stays_within_the_zoom_range_so_the_wheel_goes_the_
     }
 }
 
+TEST(view_widget, a_fitted_image_stays_fitted_as_the_view_gets_its_size_until_it_is_zoomed) {
+    auto photo = filled_image(800, 400, QColor(30, 60, 90));
+    qv::view_widget widget(nullptr, false);
+    widget.set_image(photo.get(), true);  // before the widget has its size, as a window builds it
+    widget.resize(400, 300);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    // What a fit now gives, at each size the widget takes.
+    const auto fresh_fit = [&] {
+        qv::view_widget other(nullptr, false);
+        other.resize(widget.size());
+        other.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&other));
+        other.set_image(photo.get(), true);
+        return other.get_zoom_level();
+    };
+    EXPECT_FLOAT_EQ(widget.get_zoom_level(), fresh_fit());
+    widget.resize(700, 300);
+    QCoreApplication::processEvents();
+    EXPECT_FLOAT_EQ(widget.get_zoom_level(), fresh_fit());
+    // Zoomed by the user, or shown without a fit: a new size changes nothing.
+    widget.set_zoom_level(2.0f);
+    widget.resize(500, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget.get_zoom_level(), 2.0f);
+    widget.set_image(photo.get(), true);
+    widget.set_image(photo.get(), false);
+    const float unfitted = widget.get_zoom_level();
+    widget.resize(600, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget.get_zoom_level(), unfitted);
+}
+
 TEST_F(view_widget_fit, without_an_image_there_is_nothing_to_scroll) {
     widget.set_image(photo.get(), true);
     widget.set_zoom_level(3);

@@ -8,32 +8,31 @@
 
 namespace app_images {
 
-QImage header_band() {
+QImage header_band(qreal ratio) {
     constexpr int width = 800;
     constexpr int height = 38;
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image = canvas(width, height, ratio, QImage::Format_RGB32, Qt::black);
     noise random(0x4ead5eedull);
-    for (int y = 0; y < height; ++y) {
+    // The grain is one device pixel fine on every screen.
+    const int rows = image.height();
+    for (int y = 0; y < rows; ++y) {
         // Darker towards the bottom; each row a shade apart gives a fine brushed grain, and the
         // per-pixel noise keeps no long streak, so the band tiles without a seam.
-        const double shade = 40.0 - 12.0 * y / (height - 1) + (random.next() - 0.5) * 2.0;
-        for (int x = 0; x < width; ++x) {
+        const double shade = 40.0 - 12.0 * y / (rows - 1) + (random.next() - 0.5) * 2.0;
+        for (int x = 0; x < image.width(); ++x) {
             const int grey = qBound(0, int(std::lround(shade + (random.next() - 0.5) * 5.0)), 255);
             image.setPixel(x, y, qRgb(grey, grey + 1, grey + 1));
         }
     }
     QPainter painter(&image);
-    painter.setPen(QColor(88, 93, 91));
-    painter.drawLine(0, 0, width - 1, 0);
-    painter.setPen(QColor(58, 61, 60));
-    painter.drawLine(0, 1, width - 1, 1);
-    painter.setPen(QColor(14, 14, 14));
-    painter.drawLine(0, height - 1, width - 1, height - 1);
+    painter.fillRect(0, 0, width, 1, QColor(88, 93, 91));
+    painter.fillRect(0, 1, width, 1, QColor(58, 61, 60));
+    painter.fillRect(0, height - 1, width, 1, QColor(14, 14, 14));
     return image;
 }
 
-QImage header_logo() {
-    QImage image = transparent_image(307, 27);
+QImage header_logo(qreal ratio) {
+    QImage image = transparent_image(307, 27, ratio);
     smooth_painter painter(&image);
     const QColor light(206, 213, 210);
     const QColor grey(160, 168, 165);
@@ -58,8 +57,8 @@ QImage header_logo() {
     return image;
 }
 
-QImage settings_glyph() {
-    QImage image = transparent_image(14, 13);
+QImage settings_glyph(qreal ratio) {
+    QImage image = transparent_image(14, 13, ratio);
     smooth_painter painter(&image);
     const QPointF centre(7, 6.5);
     painter.setPen(Qt::NoPen);
@@ -79,8 +78,8 @@ QImage settings_glyph() {
     return image;
 }
 
-QImage load_glyph() {
-    QImage image = transparent_image(13, 12);
+QImage load_glyph(qreal ratio) {
+    QImage image = transparent_image(13, 12, ratio);
     smooth_painter painter(&image);
     painter.setPen(Qt::NoPen);
     painter.setBrush(glyph_light);
@@ -101,8 +100,8 @@ QImage load_glyph() {
     return image;
 }
 
-QImage reset_glyph() {
-    QImage image = transparent_image(14, 12);
+QImage reset_glyph(qreal ratio) {
+    QImage image = transparent_image(14, 12, ratio);
     smooth_painter painter(&image);
     const QPointF centre(7.3, 6.6);
     constexpr double radius = 4.1;
@@ -122,9 +121,9 @@ QImage reset_glyph() {
     return image;
 }
 
-QImage info_glyph() {
+QImage info_glyph(qreal ratio) {
     // Pixel-exact: at five pixels wide, antialiased curves would only blur.
-    QImage image = transparent_image(5, 11);
+    QImage image = transparent_image(5, 11, ratio);
     QPainter painter(&image);
     painter.fillRect(1, 0, 3, 2, glyph_light);  // the dot
     painter.fillRect(0, 4, 4, 1, glyph_light);  // the stem's upper serif
@@ -133,8 +132,8 @@ QImage info_glyph() {
     return image;
 }
 
-QImage help_glyph() {
-    QImage image = transparent_image(7, 11);
+QImage help_glyph(qreal ratio) {
+    QImage image = transparent_image(7, 11, ratio);
     smooth_painter painter(&image);
     painter.setPen(Qt::NoPen);
     painter.setBrush(glyph_light);

@@ -5,10 +5,15 @@
 
 namespace app_images {
 
-QImage transparent_image(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
+QImage canvas(int width, int height, qreal ratio, QImage::Format format, const QColor& fill) {
+    QImage image(qRound(width * ratio), qRound(height * ratio), format);
+    image.setDevicePixelRatio(ratio);
+    image.fill(fill);
     return image;
+}
+
+QImage transparent_image(int width, int height, qreal ratio) {
+    return canvas(width, height, ratio, QImage::Format_ARGB32, Qt::transparent);
 }
 
 smooth_painter::smooth_painter(QImage* image) : QPainter(image) {

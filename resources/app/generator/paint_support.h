@@ -15,8 +15,13 @@ inline const QColor glyph_light(240, 240, 240);
 // The panel grey of the main window.
 inline const QColor panel_grey(47, 47, 47);
 
-// A fully transparent 32-bit image (saved as an RGBA PNG).
-QImage transparent_image(int width, int height);
+// An image of `width` x `height` pixels at 100%, `ratio` times as many on each side, with that
+// device pixel ratio: a painter on it draws in the 100% coordinates, so one painter function
+// paints the picture for every screen. Filled with `fill`.
+QImage canvas(int width, int height, qreal ratio, QImage::Format format, const QColor& fill);
+
+// A fully transparent 32-bit image (saved as an RGBA PNG), of `ratio` as canvas says.
+QImage transparent_image(int width, int height, qreal ratio = 1);
 
 // A painter with antialiasing on, for the common case.
 class smooth_painter : public QPainter {

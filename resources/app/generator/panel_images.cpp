@@ -68,9 +68,8 @@ QImage group_frame(bool light_top) {
     return image;
 }
 
-QImage show_buttons_background() {
-    QImage image(291, 52, QImage::Format_RGB32);
-    image.fill(panel_grey);
+QImage show_buttons_background(qreal ratio) {
+    QImage image = canvas(291, 52, ratio, QImage::Format_RGB32, panel_grey);
     smooth_painter painter(&image);
     constexpr int gap = 4;  // between the icons of one set
     const std::vector<control_set> sets = {
@@ -98,9 +97,9 @@ QImage show_buttons_background() {
     return image;
 }
 
-QImage drop_hint() {
+QImage drop_hint(qreal ratio) {
     constexpr int width = 320, height = 160;
-    QImage image = transparent_image(width, height);
+    QImage image = transparent_image(width, height, ratio);
     smooth_painter painter(&image);
     const QColor line(112, 119, 116);
     QPen dashes(line, 1.5, Qt::CustomDashLine, Qt::FlatCap);

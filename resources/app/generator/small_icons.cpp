@@ -25,8 +25,8 @@ QPainterPath rectangle(double x, double y, double width, double height) {
 
 }  // namespace
 
-QImage pipette_glyph() {
-    QImage image = transparent_image(13, 12);
+QImage pipette_glyph(qreal ratio) {
+    QImage image = transparent_image(13, 12, ratio);
     smooth_painter painter(&image);
     // A dropper lying from the lower left to the upper right: tip, glass tube, collar, bulb.
     painter.setPen(QPen(glyph_light, 2.0, Qt::SolidLine, Qt::RoundCap));
@@ -41,17 +41,17 @@ QImage pipette_glyph() {
     return image;
 }
 
-QImage plus_glyph() {
+QImage plus_glyph(qreal ratio) {
     // Pixel-exact bars, two pixels thick, crossing in the middle of the ten.
-    QImage image = transparent_image(10, 10);
+    QImage image = transparent_image(10, 10, ratio);
     QPainter painter(&image);
     painter.fillRect(0, 4, 10, 2, glyph_light);
     painter.fillRect(4, 0, 2, 10, glyph_light);
     return image;
 }
 
-QImage diskette_glyph() {
-    QImage image = transparent_image(13, 12);
+QImage diskette_glyph(qreal ratio) {
+    QImage image = transparent_image(13, 12, ratio);
     smooth_painter painter(&image);
     QPainterPath body;  // a square with its upper right corner cut off
     body.moveTo(0.5, 0.5);
@@ -69,8 +69,8 @@ QImage diskette_glyph() {
     return image;
 }
 
-QImage trash_glyph() {
-    QImage image = transparent_image(13, 12);
+QImage trash_glyph(qreal ratio) {
+    QImage image = transparent_image(13, 12, ratio);
     smooth_painter painter(&image);
     painter.setPen(Qt::NoPen);
     painter.setBrush(glyph_light);

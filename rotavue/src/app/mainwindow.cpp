@@ -6,12 +6,14 @@
 #include <intake/intake_path.h>
 #include <log/output_capture.h>
 #include <resources/app_resources.h>
+#include <sizes/window_on_screen.h>
 #include <tasks/worker_pool_stop.h>
 
 #include <qv/app_info_box.h>
 #include <qv/checkbox.h>
 #include <qv/exiftool.h>
 #include <qv/message_box.h>
+#include <qv/screen_image.h>
 #include <qv/toolkit_resources.h>
 #include <qv/unattended.h>
 
@@ -25,6 +27,7 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTextEdit>
 
@@ -57,7 +60,7 @@ QString registered_family(int id, const QString& fallback) {
 
 QImage MainWindow::load_app_image(const QString& path) {
     init_app_resources();
-    return QImage(path);
+    return qv::load_screen_image(path);
 }
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
@@ -103,6 +106,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         "color:rgb(184,196,191);border-color:rgb(99,99,99);font-size:12px;background-color:rgb(47,47,47);"));
     setMinimumSize(800, 400);
     resize(1100, config->only_images_and_json ? 497 : 717);
+    fit_to_screen();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/window_icon.png")));
 
     // 11: the folder of the next export.
@@ -190,6 +194,15 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* e) {
     e->acceptProposedAction();
+}
+
+void MainWindow::fit_to_screen() {
+    // Before the window is shown its screen is the one it will open on.
+    const QScreen* shown_on = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (shown_on == nullptr)
+        return;
+    if (const std::optional<QRect> placed = sizes::window_on_screen(size(), minimumSize(), shown_on->availableGeometry()))
+        setGeometry(*placed);
 }
 
 void MainWindow::build_central_widget() {

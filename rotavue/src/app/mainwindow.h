@@ -87,6 +87,9 @@ public:
     void build_hotspot_editor();   // the hotspot editor's groups and the preview's mouse hooks
     void build_thumbnail_band();   // issue 14 fills the row arrows and the thumbnail strip
     void build_overlay();
+    // Construction step 9's size, shrunk to the screen's free area when it does not fit there
+    // (never below the minimum size), and then placed on that area.
+    void fit_to_screen();
     // The program's arguments (the first names the program): folders and files join the list.
     void add_command_line_paths(const QStringList& arguments);
 
@@ -121,7 +124,12 @@ public:
     void build_grid_group();
     void build_size_group(bool full_size);
     void current_clicked();
+    // The refresh, which shows or hides the count warning first (kept for its callers: the count
+    // fields and the export).
     void check_image_count();
+    // Shows the count warning exactly while photographs are loaded and the count fields do not
+    // make a grid of as many cells; update_labels runs it, so every road keeps it current.
+    void update_count_warning();
 
     // ---- Size actions: mainwindow_panel_sizes.cpp ----
     void size_field_edited(qv::lineedit* field, bool width);
@@ -258,6 +266,9 @@ public:
     void hotspots_toggled();
     // Shows `shown` in the editor's fields (null empties them) without storing anything back.
     void update_selected_hotspot(const hotspot* shown);
+    // The editor after a change of photograph, list or selection: the selected hotspot and its
+    // placement on the active photograph, or nothing.
+    void show_selected_hotspot();
     void hotspot_icon_changed(const QString& text);
     void hotspot_name_edited();
     void choose_hotspot_image();
@@ -288,7 +299,8 @@ public:
     void import_settings_file();
     static QString default_documents_folder();
 
-    // An image of the application's resources (registered first); null when it is missing.
+    // An image of the application's resources (registered first), its "@2x" twin on a screen at
+    // 200%; null when it is missing.
     static QImage load_app_image(const QString& path);
 
     // ---- Data members, in their documented order ----

@@ -102,8 +102,14 @@ void MainWindow::export_preset_bundle() {
     QString folder = remembered.endsWith(QLatin1Char('/')) ? remembered : QFileInfo(remembered).path();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save as"), folder + QStringLiteral("tetherix preset bundle.tpb"),
-                                                      QStringLiteral("TPB (*.tpb)"));
+    QFileDialog dialog(this, tr("Save as"), folder + QStringLiteral("tetherix preset bundle.tpb"),
+                       QStringLiteral("TPB (*.tpb)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without a suffix gets ".tpb" before the dialog asks whether to replace a file.
+    dialog.setDefaultSuffix(QStringLiteral("tpb"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = bundle::bundle_file_name(dialog.selectedFiles().first());
     if (path.isEmpty())
         return;
     const QString error = bundle::save_whole_file(path, bundle::write_preset_bundle(hotspots, images));

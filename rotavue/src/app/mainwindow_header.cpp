@@ -11,6 +11,7 @@
 #include <qv/help.h>
 #include <qv/label.h>
 #include <qv/pixel.h>
+#include <qv/screen_image.h>
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -40,8 +41,9 @@ void MainWindow::paint_central_background(QPainter& painter) {
 
 void MainWindow::paint_header(QPainter& painter, QWidget* header) {
     static const QImage band = load_app_image(QStringLiteral(":/images/head_small.png"));
-    if (band.width() > 0) {
-        for (int x = 0; x < header->width(); x += band.width())
+    const int band_width = qv::logical_size(band).width();
+    if (band_width > 0) {
+        for (int x = 0; x < header->width(); x += band_width)
             painter.drawImage(x, 4, band);
     }
     static const QImage logo = load_app_image(QStringLiteral(":/images/logo_small.png"));

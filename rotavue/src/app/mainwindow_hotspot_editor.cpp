@@ -178,16 +178,25 @@ void MainWindow::update_selected_hotspot(const hotspot* shown) {
         hotspot_html_field->setPlainText(shown->html);
         hotspot_required_checkbox->setChecked(shown->required);
     } else {
-        // The Required box keeps its state.
+        // Nothing shown: no field, the Required box included, speaks of a hotspot.
         show_icon_text(hotspot_icon_combobox, QString());
         hotspot_x_field->clear();
         hotspot_y_field->clear();
         hotspot_name_field->clear();
         hotspot_image_field->clear();
         hotspot_html_field->setPlainText(QString());
+        hotspot_required_checkbox->setChecked(false);
     }
     filling_editor = false;
     sync_hotspot_tiles();
+}
+
+void MainWindow::show_selected_hotspot() {
+    if (hotspot_x_field == nullptr)
+        return;  // the editor is not built yet
+    update_selected_hotspot(hotspots::valid_index(selected_hotspot, hotspots.size())
+                                ? &hotspots[static_cast<std::size_t>(selected_hotspot)]
+                                : nullptr);
 }
 
 void MainWindow::hotspot_icon_changed(const QString& text) {

@@ -11,6 +11,7 @@
 #include <qv/graphics_view.h>
 #include <qv/lineedit.h>
 #include <qv/scene_image.h>
+#include <qv/screen_image.h>
 #include <qv/view_widget.h>
 
 #include <QCursor>
@@ -52,8 +53,7 @@ void draw_marker(QPainter& painter, QPoint m, bool selected) {
 int MainWindow::active_image_index() const {
     if (active_column < 0 || columns_field == nullptr)
         return -1;
-    const spin_grid shape(field_number(columns_field->text()), static_cast<int>(images.size()));
-    const long long index = static_cast<long long>(shape.first_of_row(current_row)) + active_column;
+    const long long index = static_cast<long long>(grid().first_of_row(current_row)) + active_column;
     return index >= 0 && index < static_cast<long long>(images.size()) ? static_cast<int>(index) : -1;
 }
 
@@ -95,10 +95,12 @@ void MainWindow::update_preview_cursor(QPoint viewport_position) {
 
 void MainWindow::paint_preview_overlay(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
-    // The drop hint, centred, while no photograph is shown.
-    if (preview_image.isNull()) {
+    // The drop hint, centred, while no photograph is loaded: with photographs in the list an
+    // empty preview never invites to drop them again.
+    if (images.empty()) {
         static const QImage hint = load_app_image(QStringLiteral(":/images/background_drop.png"));
-        painter.drawImage(view_widget->width() / 2 - hint.width() / 2, view_widget->height() / 2 - hint.height() / 2,
+        const QSize size = qv::logical_size(hint);
+        painter.drawImage(view_widget->width() / 2 - size.width() / 2, view_widget->height() / 2 - size.height() / 2,
                           hint);
     }
     const image_entry* active = active_image();
@@ -175,6 +177,10 @@ void MainWindow::preview_clicked(QMouseEvent* e) {
     if (pipette_button->isChecked()) {
         const QPointF scene = view_widget->view->mapToScene(pointer);
         const hotspots::fraction f = hotspots::fraction_of(scene, view_widget->scene_item->image->size());
+        // A click beside the photograph (on the band around it) places nothing; placement mode
+        // stays on for a click on the photograph.
+        if (!hotspots::on_photograph(f))
+            return;
         selected_hotspot = hotspots::place_hotspot(hotspots, active->placements, selected_hotspot, f.x, f.y);
         pipette_button->click();  // leaves placement mode
         update_selected_hotspot(&hotspots[static_cast<std::size_t>(selected_hotspot)]);

@@ -85,10 +85,18 @@ void MainWindow::pump_log() {
 void MainWindow::show_log() {
     if (log_window == nullptr)
         return;
-    if (log_window->isVisible())
+    if (log_window->isVisible()) {
         log_window->activateWindow();
-    else
-        log_window->show();
+        return;
+    }
+    log_window->show();
+    // The newest text in view: hidden, the window had no size to scroll in, so what the pump
+    // wrote meanwhile (and the text it started with) lay below the view.
+    QTextCursor end(log_window->document());
+    end.movePosition(QTextCursor::End);
+    log_window->setTextCursor(end);
+    log_window->ensureCursorVisible();  // lays the text out as far as its end
+    log_window->verticalScrollBar()->setValue(log_window->verticalScrollBar()->maximum());
 }
 
 void MainWindow::run_gui_tasks() {

@@ -134,8 +134,13 @@ void MainWindow::current_clicked() {
 }
 
 void MainWindow::check_image_count() {
+    update_labels();
+}
+
+void MainWindow::update_count_warning() {
+    if (mismatch_label == nullptr)
+        return;
     mismatch_label->setVisible(image_count_mismatch(field_number(columns_field->text()),
                                                     field_number(rows_field->text()),
                                                     static_cast<int>(images.size())));
-    update_labels();
 }

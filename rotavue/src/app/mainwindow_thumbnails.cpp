@@ -116,11 +116,14 @@ void MainWindow::build_thumbnail_band() {
 }
 
 spin_grid MainWindow::grid() const {
+    const int count = static_cast<int>(images.size());
     const int columns = columns_field != nullptr ? sizes::read_integer(columns_field->text()).value_or(0) : 0;
-    return spin_grid(columns, static_cast<int>(images.size()));
+    return spin_grid(strip_columns(columns, count), count);
 }
 
 void MainWindow::update_labels() {
+    // Every road that changes the list or a count field passes here: the warning follows both.
+    update_count_warning();
     if (row_up_button != nullptr) {
         row_up_button->update();
         row_down_button->update();
@@ -130,6 +133,8 @@ void MainWindow::update_labels() {
         update_thumbnails();
     }
     update_scale_labels();
+    // The list, the row or the columns may have changed the active photograph.
+    show_selected_hotspot();
 }
 
 void MainWindow::update_thumbnails() {
@@ -238,6 +243,7 @@ void MainWindow::thumbnail_clicked(int column, qv::widget_thumbnail* tile) {
     for (QWidget* other : thumbnail_strip->widgets)
         other->setStyleSheet(unselected_tile_style);
     tile->setStyleSheet(selected_tile_style);
+    show_selected_hotspot();  // its placement on this photograph
 }
 
 void MainWindow::show_preview(const QString& path) {

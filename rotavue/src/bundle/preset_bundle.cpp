@@ -7,6 +7,7 @@
 #include <stk/json_reader.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cfloat>
@@ -110,6 +111,12 @@ std::string utf8(const QString& text) {
 }
 
 }  // namespace
+
+QString bundle_file_name(const QString& chosen) {
+    if (chosen.isEmpty() || !QFileInfo(chosen).suffix().isEmpty())
+        return chosen;
+    return chosen + QStringLiteral(".tpb");
+}
 
 bundle_reading read_preset_bundle(const QByteArray& file_text, std::size_t image_count) {
     QByteArray text = file_text;

@@ -19,6 +19,10 @@
 
 namespace bundle {
 
+// The file a bundle is saved to: a name chosen without a suffix gets ".tpb", so that the open
+// dialog, which lists "*.tpb", finds it again.
+QString bundle_file_name(const QString& chosen);
+
 struct preset_bundle {
     std::vector<hotspot> hotspots;
     // One list per photograph of the image list the bundle was read for, in its order.

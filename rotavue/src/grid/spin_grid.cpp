@@ -20,8 +20,13 @@ int field_number(const QString& text) {
 }
 
 bool image_count_mismatch(int columns, int rows, int image_count) {
-    const std::int64_t cells = std::int64_t(columns) * rows;
-    return image_count >= 1 && cells >= 1 && cells != image_count;
+    if (image_count < 1)
+        return false;
+    return columns < 1 || rows < 1 || std::int64_t(columns) * rows != image_count;
+}
+
+int strip_columns(int columns_field, int image_count) {
+    return columns_field >= 1 ? columns_field : std::max(image_count, 0);
 }
 
 int spin_grid::last_row() const {

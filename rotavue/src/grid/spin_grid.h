@@ -7,9 +7,14 @@
 // The number a text field holds, as the window reads its fields: text that is no integer is 0.
 int field_number(const QString& text);
 
-// Whether the count warning shows: there are images, the grid has at least one cell
-// (columns × rows ≥ 1) and the grid's cells are not as many as the images.
+// Whether the count warning shows: there are images, and the two counts do not make a grid
+// (at least one column and one row) of exactly that many cells. Counts that make no grid at all
+// (0, negative, letters read as 0) leave the photographs loaded, so the warning says so.
 bool image_count_mismatch(int columns, int rows, int image_count);
+
+// The columns the strip shows the list in: the columns field, or all photographs in one row when
+// the field gives no column, so that no count ever hides loaded photographs.
+int strip_columns(int columns_field, int image_count);
 
 class spin_grid {
 public:

@@ -30,6 +30,11 @@ fraction fraction_of(QPointF scene, QSize image) {
     return fraction{static_cast<float>(scene.x() / image.width()), static_cast<float>(scene.y() / image.height())};
 }
 
+bool on_photograph(fraction f) {
+    // Written so that NaN (an empty photograph) lies on none.
+    return f.x >= 0.f && f.x <= 1.f && f.y >= 0.f && f.y <= 1.f;
+}
+
 fraction clamped_fraction_of(QPointF scene, QSize image) {
     const fraction f{static_cast<float>(scene.x()) / static_cast<float>(image.width()),
                      static_cast<float>(scene.y()) / static_cast<float>(image.height())};

@@ -26,9 +26,12 @@ struct fraction {
 // precision, truncated toward zero (and held within the int range for placements far outside).
 QPoint marker_scene_point(const hotspot_placement& placement, QSize image);
 
-// The fractions of a scene point, not limited: a click beside the photograph gives values below
+// The fractions of a scene point, not limited: a point beside the photograph gives values below
 // 0 or above 1. `image` must not be empty.
 fraction fraction_of(QPointF scene, QSize image);
+
+// Whether the fractions lie on the photograph, its edges included: where a click may place.
+bool on_photograph(fraction f);
 
 // The same, each limited to 0..1: where a dragged marker may go.
 fraction clamped_fraction_of(QPointF scene, QSize image);

@@ -106,6 +106,29 @@ TEST_F(bundle_window, a_click_on_a_tile_after_an_import_selects_the_imported_hot
     EXPECT_EQ(window->hotspot_name_field->text(), "six");
 }
 
+TEST_F(bundle_window, a_name_typed_without_a_suffix_is_saved_as_a_bundle_that_opens) {
+    QDir().mkpath(path("bundles"));
+    const std::pair<QString, QString> cases[] = {
+        {"studio_bündel", "studio_bündel.tpb"},
+        {"ring.tpb", "ring.tpb"},
+        {"RING2.TPB", "RING2.TPB"},
+    };
+    for (const auto& [typed, saved] : cases) {
+        {
+            file_dialog_answer choose({path("bundles/" + typed)});
+            window->bundle_export_button->click();
+            ASSERT_EQ(choose.count(), 1) << typed.toStdString();
+        }
+        ASSERT_TRUE(QFile::exists(path("bundles/" + saved))) << typed.toStdString();
+    }
+    EXPECT_EQ(QDir(path("bundles")).entryList(QDir::Files, QDir::Name),
+              QStringList({"RING2.TPB", "ring.tpb", "studio_bündel.tpb"}));
+    // Opened again, it gives back the hotspots.
+    window->hotspots.clear();
+    open_bundle(path("bundles/studio_bündel.tpb"));
+    EXPECT_EQ(window->hotspots.size(), 2u);
+}
+
 TEST_F(bundle_window, a_file_that_is_no_bundle_says_so_and_changes_nothing) {
     const QString fifo = path("pipe.tpb");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);

@@ -6,6 +6,8 @@
 
 #include <QSettings>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace {
@@ -56,6 +58,45 @@ TEST_F(hotspot_editor, shows_the_selected_hotspot_as_plain_text_and_its_position
     EXPECT_EQ(window->hotspot_y_field->text(), "");
 }
 
+TEST_F(hotspot_editor, the_fields_follow_every_change_of_photograph_list_and_selection) {
+    load_photos(3);
+    show_photo(0);
+    hotspot a = named(1, "A");
+    a.required = true;
+    window->hotspots = {a};
+    window->images[0].placements = {{1, 0.657f, 0.5f}};
+    window->images[1].placements = {{1, 0.635f, 0.603f}};
+    open_editor();
+    click_preview(at_scene(QPointF(0.657 * 400, 100)));
+    ASSERT_EQ(window->selected_hotspot, 0);
+    const auto shown = [this] {
+        return QStringList{window->hotspot_name_field->text(), window->hotspot_x_field->text(),
+                           window->hotspot_y_field->text(),
+                           window->hotspot_required_checkbox->isChecked() ? "required" : "-"};
+    };
+    EXPECT_EQ(shown(), QStringList({"A", "65.7%", "50%", "required"}));
+
+    // Each step as a user takes it: a tile clicked with the mouse, the arrow keys, the reset.
+    const auto tile = [this](std::size_t column) {
+        return static_cast<qv::widget_thumbnail*>(window->thumbnail_strip->widgets.at(column))->image_label;
+    };
+    const std::pair<std::function<void()>, QStringList> steps[] = {
+        {[&] { click(tile(1), tile(1)->rect().center()); }, {"A", "63.5%", "60.3%", "required"}},
+        {[&] { QTest::keyClick(window->windowHandle(), Qt::Key_Right); }, {"A", "", "", "required"}},  // not placed
+        {[&] { QTest::keyClick(window->windowHandle(), Qt::Key_Left); }, {"A", "63.5%", "60.3%", "required"}},
+        {[&] { click(tile(0), tile(0)->rect().center()); }, {"A", "65.7%", "50%", "required"}},
+        {[&] { click(window->reset_button, window->reset_button->rect().center()); }, {"A", "", "", "required"}},
+        {[&] { QTest::keyClick(window->windowHandle(), Qt::Key_Escape); }, {"", "", "", "-"}},
+    };
+    int step = 0;
+    for (const auto& [act, expected] : steps) {
+        act();
+        EXPECT_EQ(shown(), expected) << "step " << step++;
+    }
+    EXPECT_TRUE(window->images.empty());
+    EXPECT_TRUE(window->hotspots[0].required);  // showing stored nothing
+}
+
 TEST_F(hotspot_editor, edits_reach_the_selected_hotspot_only) {
     select_a();
     type_into(window->hotspot_name_field, "Ring \"gold\"");
@@ -69,13 +110,13 @@ TEST_F(hotspot_editor, edits_reach_the_selected_hotspot_only) {
     EXPECT_EQ(window->hotspots[1].html, "");
     EXPECT_FALSE(window->hotspots[1].required);
 
-    // Esc empties the editor and keeps the Required box; edits then go nowhere.
+    // Esc empties the editor, the Required box too; edits then go nowhere.
     QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
     EXPECT_EQ(window->selected_hotspot, -1);
     EXPECT_EQ(window->hotspot_name_field->text(), "");
     EXPECT_EQ(window->hotspot_html_field->toPlainText(), "");
     EXPECT_EQ(window->hotspot_x_field->text(), "");
-    EXPECT_TRUE(window->hotspot_required_checkbox->isChecked());
+    EXPECT_FALSE(window->hotspot_required_checkbox->isChecked());
     type_into(window->hotspot_name_field, "lost");
     QTest::keyClick(window->hotspot_name_field, Qt::Key_Return);
     window->hotspot_required_checkbox->click();

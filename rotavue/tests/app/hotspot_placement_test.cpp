@@ -44,16 +44,47 @@ TEST_F(hotspot_window, placing_makes_selects_moves_and_adds_placements_on_severa
     EXPECT_NEAR(window->images[1].placements[0].x, 0.1f, pixel_x);
     EXPECT_NEAR(window->images[1].placements[0].y, 0.1f, pixel_y);
 
-    // Nothing selected: the next hotspot gets the next id. A click beside the photograph keeps
-    // its fraction outside 0..1.
-    place_new(QPointF(-40, 240));
+    // Nothing selected: the next hotspot gets the next id.
+    place_new(QPointF(200, 180));
     ASSERT_EQ(window->hotspots.size(), 2u);
     EXPECT_EQ(window->hotspots[1].id, 2);
     EXPECT_EQ(window->selected_hotspot, 1);
-    EXPECT_LT(window->images[1].placements[1].x, 0.f);
-    EXPECT_GT(window->images[1].placements[1].y, 1.f);
+    EXPECT_NEAR(window->images[1].placements[1].x, 0.5f, pixel_x);
+    EXPECT_NEAR(window->images[1].placements[1].y, 0.9f, pixel_y);
     EXPECT_TRUE(window->images[2].placements.empty());
     EXPECT_EQ(window->get_hotspot_id(), 3);
+}
+
+TEST_F(hotspot_window, a_placement_click_beside_the_photograph_places_nothing) {
+    load_photos(1);
+    show_photo(0);
+    // Half size, so that the black band shows round the photograph in the preview.
+    window->view_widget->set_zoom_level(0.5f);
+    view()->centerOn(window->view_widget->scene_item);
+    place_new(QPointF(100, 50));
+    ASSERT_EQ(window->images[0].placements.size(), 1u);
+    const hotspot_placement placed = window->images[0].placements[0];
+    // Beside each edge, on the black band around the photograph (the view is larger than it).
+    const QPointF beside[] = {{-30, 100}, {430, 100}, {200, -30}, {200, 230}, {-5, -5}, {405, 205}};
+    for (const bool with_selection : {true, false}) {
+        for (const QPointF scene : beside) {
+            window->selected_hotspot = with_selection ? 0 : -1;
+            if (!window->pipette_button->isChecked())
+                QTest::keyClick(window->windowHandle(), Qt::Key_F1);
+            ASSERT_TRUE(view()->viewport()->rect().contains(at_scene(scene))) << scene.x() << ", " << scene.y();
+            click_preview(at_scene(scene));
+            EXPECT_EQ(window->hotspots.size(), 1u) << scene.x() << ", " << scene.y();
+            ASSERT_EQ(window->images[0].placements.size(), 1u) << scene.x() << ", " << scene.y();
+            EXPECT_EQ(window->images[0].placements[0].x, placed.x) << scene.x() << ", " << scene.y();
+            EXPECT_EQ(window->images[0].placements[0].y, placed.y) << scene.x() << ", " << scene.y();
+            // Placement mode waits for a click on the photograph.
+            EXPECT_TRUE(window->pipette_button->isChecked()) << scene.x() << ", " << scene.y();
+        }
+    }
+    // The click that follows on the photograph places.
+    click_preview(at_scene(QPointF(300, 150)));
+    EXPECT_EQ(window->hotspots.size(), 2u);
+    EXPECT_FALSE(window->pipette_button->isChecked());
 }
 
 TEST_F(hotspot_window, clicks_pick_the_earliest_marker_within_reach_and_elsewhere_deselect) {

@@ -12,6 +12,8 @@
 #include <qv/lineedit.h>
 #include <qv/radio.h>
 
+#include <QScreen>
+
 namespace {
 
 class images_only : public app_test::window_test {};
@@ -21,7 +23,8 @@ TEST_F(images_only, the_window_leaves_out_the_viewer_groups) {
     window.show();
     window.grab();  // the panels place their children when they paint
     ASSERT_TRUE(application_config::instance()->only_images_and_json);
-    EXPECT_EQ(window.size(), QSize(1100, 497));
+    // The start size, shrunk to the screen's free area (the offscreen screen is 800 x 600).
+    EXPECT_EQ(window.size(), QSize(1100, 497).boundedTo(window.screen()->availableGeometry().size()));
     EXPECT_EQ(window.option_panel->height(), 305);
     EXPECT_EQ(window.option_groups.size(), 4u);  // grid, two sizes, output
     EXPECT_EQ(window.option_groups.back()->geometry().y(), 200);

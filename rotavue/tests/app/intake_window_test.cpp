@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
+
 namespace {
 
 using app_test::wait_until;
@@ -81,6 +83,49 @@ TEST_F(intake, a_drop_without_addresses_still_checks_the_count) {
     drop(window, {}, "just text");
     EXPECT_EQ(window.images.size(), 3u);
     EXPECT_TRUE(window.mismatch_label->isVisible());
+}
+
+TEST_F(intake, the_count_warning_follows_photographs_arriving_on_every_road) {
+    QDir(folder.path()).mkpath("photos");
+    QStringList photos;
+    for (int i = 1; i <= 12; ++i) {
+        photos << path(QString("photos/%1.jpg").arg(i));
+        write_photo(photos.back());
+    }
+    using road = std::function<void(MainWindow&)>;
+    const std::pair<const char*, road> roads[] = {
+        {"command line", [&](MainWindow& w) {
+             // What the window does with the program's arguments when it starts.
+             w.add_command_line_paths({"rotavue", path("photos")});
+             w.update_labels();
+         }},
+        {"file-open event", [&](MainWindow& w) {
+             QFileOpenEvent event(path("photos"));
+             QCoreApplication::sendEvent(&w, &event);
+         }},
+        {"LoadFiles", [&](MainWindow& w) { w.ipc_load_files({{"Files", QStringList{path("photos")}}}); }},
+        {"drop", [&](MainWindow& w) { drop(w, {QUrl::fromLocalFile(path("photos"))}); }},
+        {"Open Photos", [&](MainWindow& w) {
+             app_test::when_shown<QFileDialog> choose([&](QFileDialog& dialog) {
+                 dialog.selectFile(photos.first());
+                 static_cast<QDialog&>(dialog).accept();
+             });
+             w.open_photos_clicked();
+         }},
+    };
+    // 5 x 3 holds neither 12 photographs nor the one the dialog takes; 4 x 3 holds the 12.
+    for (const auto& [name, arrive] : roads) {
+        for (const char* columns : {"5", "4"}) {
+            MainWindow window;
+            window.columns_field->setText(columns);
+            window.rows_field->setText("3");
+            ASSERT_TRUE(window.mismatch_label->isHidden()) << name;
+            arrive(window);
+            ASSERT_FALSE(window.images.empty()) << name;
+            const bool mismatch = int(window.images.size()) != QString(columns).toInt() * 3;
+            EXPECT_EQ(window.mismatch_label->isHidden(), !mismatch) << name << ", " << columns << " columns";
+        }
+    }
 }
 
 TEST_F(intake, a_file_open_event_adds_the_file_and_reaches_the_window) {

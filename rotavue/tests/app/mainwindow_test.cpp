@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScrollArea>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QThread>
 
@@ -95,7 +97,9 @@ TEST(application_config, the_three_resources_hold_their_flags) {
 TEST_F(mainwindow, builds_the_default_window) {
     MainWindow window;
     ASSERT_TRUE(window.interface_built());
-    EXPECT_EQ(window.size(), QSize(1100, 717));
+    // The start size, shrunk to the screen's free area (the offscreen screen is 800 x 600).
+    const QRect available = window.screen()->availableGeometry();
+    EXPECT_EQ(window.size(), QSize(1100, 717).boundedTo(available.size()).expandedTo(QSize(800, 400)));
     EXPECT_EQ(window.minimumSize(), QSize(800, 400));
     EXPECT_TRUE(window.acceptDrops());
     EXPECT_EQ(window.option_panel->height(), 525);
@@ -146,6 +150,31 @@ TEST_F(mainwindow, the_log_window_shows_every_writer_as_plain_text) {
     // Closing the main window closes the log window too, so the event loop can end.
     window.close();
     EXPECT_FALSE(window.log_window->isVisible());
+}
+
+TEST_F(mainwindow, the_log_shows_its_end_whenever_it_is_shown) {
+    MainWindow window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QScrollBar* bar = window.log_window->verticalScrollBar();
+    const auto show_by_shortcut = [&] {
+        QApplication::setActiveWindow(&window);
+        QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.log_window));
+    };
+    // Written while the log window was never shown, then while it was shown and hidden again
+    // (after the user had scrolled up).
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 200; ++i)
+            std::cout << "round " << round << " line " << i << std::endl;
+        window.pump_log();
+        show_by_shortcut();
+        EXPECT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->value(), bar->maximum()) << "round " << round;
+        bar->setValue(0);
+        window.log_window->close();
+    }
 }
 
 TEST_F(mainwindow, output_waits_while_the_log_window_has_the_focus) {

@@ -3,6 +3,7 @@
 // labels, the size warning, "Current", "Get name from source" and the open actions.
 #include "app_test_support.h"
 
+#include <qv/button_dark.h>
 #include <qv/checkbox.h>
 #include <qv/clickable_label.h>
 #include <qv/lineedit.h>
@@ -272,10 +273,14 @@ TEST_F(panel, count_warning_follows_the_grid_fields) {
     window.columns_field->setText("8");
     window.rows_field->setText("4");
     EXPECT_FALSE(window.mismatch_label->isHidden());
+    // Letters give no grid: the photographs stay loaded, and the warning says so.
     window.columns_field->setText("abc");
-    EXPECT_TRUE(window.mismatch_label->isHidden());
+    EXPECT_FALSE(window.mismatch_label->isHidden());
     window.rows_field->setText("1");
     window.columns_field->setText("30");
+    EXPECT_TRUE(window.mismatch_label->isHidden());
+    window.reset_button->click();
+    window.columns_field->setText("abc");
     EXPECT_TRUE(window.mismatch_label->isHidden());
 }
 

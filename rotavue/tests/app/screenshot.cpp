@@ -5,10 +5,12 @@
 // busy overlay and its box after an export that could not write everything
 // (<prefix>_export_overlay.png, <prefix>_export_failed.png), and <prefix>_photos.png: the window
 // with twelve photographs in five columns (the first row's tiles, the row arrows, the third
-// photograph in the preview); in the admin configuration also <prefix>_hotspots.png, the same
-// window with the hotspot editor, markers on the preview, tiles in its strip and the selected
-// hotspot's icon in the editor's preview. The settings
-// store is a temporary one, so the window shows the defaults.
+// photograph in the preview); <prefix>_no_grid.png: the same with "0" columns (all twelve in one
+// row, the count warning); <prefix>_log.png: the log window as Ctrl+Shift+L shows it; in the
+// admin configuration also <prefix>_hotspots.png, the same window with the hotspot editor,
+// markers on the preview, tiles in its strip and the selected hotspot's icon in the editor's
+// preview. The settings store is a temporary one, so the window shows the defaults. Pictures
+// are in the screen's device pixels (twice the logical size at QT_SCALE_FACTOR=2).
 #include <app/application.h>
 #include <app/dialog_settings.h>
 #include <app/mainwindow.h>
@@ -27,6 +29,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <cmath>
@@ -176,6 +179,11 @@ int main(int argc, char* argv[]) {
             emit static_cast<qv::widget_thumbnail*>(window.thumbnail_strip->widgets[2])->image_label->clicked();
         QTest::qWait(100);
         saved = photos.size() == 12 && window.grab().save(folder + QStringLiteral("/%1_photos.png").arg(prefix)) && saved;
+        // The log window, opened as the user does, with the newest lines in view.
+        window.show_log();
+        QTest::qWait(100);
+        saved = window.log_window->grab().save(folder + QStringLiteral("/%1_log.png").arg(prefix)) && saved;
+        window.log_window->close();
         // The admin configuration: the hotspot editor, markers on the shown photograph (the third),
         // tiles in the editor's strip, the first hotspot selected.
         if (window.hotspots_button != nullptr && window.images.size() > 8) {
@@ -194,6 +202,12 @@ int main(int argc, char* argv[]) {
             QTest::qWait(100);
             saved = window.grab().save(folder + QStringLiteral("/%1_hotspots.png").arg(prefix)) && saved;
         }
+        // A count that gives no grid: every photograph in one row, and the warning.
+        if (window.hotspots_button != nullptr && window.hotspots_button->isChecked())
+            window.hotspots_button->click();
+        window.columns_field->setText(QStringLiteral("0"));
+        QTest::qWait(100);
+        saved = window.grab().save(folder + QStringLiteral("/%1_no_grid.png").arg(prefix)) && saved;
         window.close();
     }
     if (!saved)

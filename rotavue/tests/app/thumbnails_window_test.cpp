@@ -180,19 +180,107 @@ TEST_F(thumbnails, the_row_field_takes_row_numbers_and_rewrites_what_is_no_numbe
     EXPECT_EQ(window.current_row, 1);
 }
 
-TEST_F(thumbnails, without_columns_there_are_no_tiles_and_the_row_keys_do_nothing) {
+TEST_F(thumbnails, counts_that_give_no_grid_keep_the_photographs_in_one_row_and_say_so) {
     MainWindow window;
     load_photos(window, 4, 2);
+    window.rows_field->setText("2");
     ASSERT_EQ(window.thumbnail_strip->widgets.size(), 2u);
-    const int column = window.active_column;
+    ASSERT_TRUE(window.mismatch_label->isHidden());
+    // Typed into "Horizontal" or "Vertical": none of them hides a loaded photograph.
+    const std::pair<const char*, const char*> counts[] = {{"0", "2"}, {"abc", "2"}, {"", "2"}, {"-3", "2"},
+                                                          {"2", "0"}, {"2", "abc"}, {"-2", "-2"}};
+    for (const auto& [columns, rows] : counts) {
+        window.columns_field->setText("2");
+        window.rows_field->setText("2");
+        window.columns_field->setText(columns);
+        window.rows_field->setText(rows);
+        const std::string what = std::string(columns) + " x " + rows;
+        EXPECT_FALSE(window.mismatch_label->isHidden()) << what;
+        const std::size_t tiles = QString(columns).toInt() >= 1 ? 2u : 4u;  // the columns field still counts
+        ASSERT_EQ(window.thumbnail_strip->widgets.size(), tiles) << what;
+        EXPECT_FALSE(window.preview_image.isNull()) << what;
+        EXPECT_EQ(highlighted_column(window), window.active_column) << what;
+    }
+    // One row of all four: the row keys stay, the column keys walk through the four.
     window.columns_field->setText("none");
-    EXPECT_TRUE(window.thumbnail_strip->widgets.empty());
-    EXPECT_TRUE(window.preview_image.isNull());
-    window.row_up_button->click();
-    window.next_column();
-    window.previous_column();
+    emit tile_at(window, 0)->image_label->clicked();
+    press(window, Qt::Key_Up);
     EXPECT_EQ(window.current_row, 0);
-    EXPECT_EQ(window.active_column, column);
+    for (const int expected : {1, 2, 3, 0}) {
+        press(window, Qt::Key_Right);
+        EXPECT_EQ(window.active_column, expected);
+    }
+    press(window, Qt::Key_Left);
+    EXPECT_EQ(window.active_column, 3);
+    EXPECT_EQ(highlighted_column(window), 3);
+}
+
+TEST_F(thumbnails, the_photograph_is_fitted_to_the_preview_as_it_is_shown) {
+    QDir(folder.path()).mkdir("photos");
+    for (const char* name : {"photos/1.jpg", "photos/2.jpg"})
+        write_photo(path(name), 1200, 900);
+    MainWindow window;
+    window.columns_field->setText("2");
+    // Loaded before the window is shown (as from the command line): the first photograph is
+    // fitted before the window has its size.
+    window.add_files_or_folders({path("photos")});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    const auto fitted = [&] {
+        return window.view_widget->view->mapFromScene(QRectF(0, 0, 1200, 900)).boundingRect().size();
+    };
+    const QSize first = fitted();
+    const QSize viewport = window.view_widget->view->viewport()->size();
+    // Fitted: as wide or as high as the preview allows, less the view's margin of a few pixels.
+    EXPECT_TRUE(first.width() >= viewport.width() - 6 || first.height() >= viewport.height() - 6)
+        << first.width() << "x" << first.height() << " in " << viewport.width() << "x" << viewport.height();
+    emit tile_at(window, 1)->image_label->clicked();
+    EXPECT_EQ(fitted(), first);
+
+    // A window made larger keeps the photograph fitted, as a click on its tile would fit it.
+    window.resize(window.width() + 200, window.height() + 100);
+    QTest::qWait(50);
+    const QSize after_resize = fitted();
+    EXPECT_GT(after_resize.width() * after_resize.height(), first.width() * first.height());
+    emit tile_at(window, 1)->image_label->clicked();
+    EXPECT_EQ(fitted(), after_resize);
+
+    // A photograph the user zoomed keeps its zoom.
+    window.view_widget->set_zoom_level(0.25f);
+    window.resize(window.width() - 100, window.height() - 50);
+    QTest::qWait(50);
+    EXPECT_EQ(window.view_widget->get_zoom_level(), 0.25f);
+}
+
+TEST_F(thumbnails, the_drop_hint_shows_only_while_no_photograph_is_loaded) {
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget* viewport = window.view_widget->view->viewport();
+    // The hint lies in the middle of the black preview; what it draws is not black.
+    const auto hint_shown = [&] {
+        const QImage shown = viewport->grab().toImage();
+        const QRect middle(shown.width() / 2 - 100, shown.height() / 2 - 40, 200, 80);
+        for (int y = middle.top(); y <= middle.bottom(); ++y)
+            for (int x = middle.left(); x <= middle.right(); ++x)
+                if (shown.pixelColor(x, y) != QColor(Qt::black))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(hint_shown());
+    // A photograph that does not load leaves the preview empty, but it is loaded: no hint.
+    QFile broken(path("broken.jpg"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("no photograph");
+    broken.close();
+    window.columns_field->setText("0");
+    window.add_files_or_folders({path("broken.jpg")});
+    ASSERT_EQ(window.images.size(), 1u);
+    ASSERT_TRUE(window.preview_image.isNull());
+    EXPECT_FALSE(hint_shown());
+    window.reset_button->click();
+    EXPECT_TRUE(hint_shown());
 }
 
 TEST_F(thumbnails, thumbnails_come_from_the_worker_and_other_rows_from_the_cache) {

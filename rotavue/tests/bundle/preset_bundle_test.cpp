@@ -68,6 +68,16 @@ std::vector<image_entry> placed_images() {
 
 }  // namespace
 
+TEST(PresetBundle, ANameWithoutASuffixIsSavedAsTpb) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/b/studio_bündel", "/b/studio_bündel.tpb"}, {"/b/ring.tpb", "/b/ring.tpb"},
+        {"/b/ring.TPB", "/b/ring.TPB"},               {"/b/ring.json", "/b/ring.json"},
+        {"/b.d/ring", "/b.d/ring.tpb"},               {"", ""},
+    };
+    for (const auto& [chosen, saved] : cases)
+        EXPECT_EQ(bundle::bundle_file_name(QString::fromUtf8(chosen)), QString::fromUtf8(saved)) << chosen;
+}
+
 TEST(PresetBundle, FilesThatAreNoBundleAreRefusedWithAReason) {
     const char* cases[] = {
         "",

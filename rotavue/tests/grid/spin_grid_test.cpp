@@ -97,19 +97,31 @@ TEST(SpinGrid, RowButtonsShowTheRowTheyLeadTo) {
     EXPECT_EQ(spin_grid(5, 3).up_button(0).kind, state::disabled);
 }
 
-TEST(ImageCountMismatch, ShowsOnlyForAGridThatDoesNotHoldTheImages) {
+TEST(ImageCountMismatch, ShowsWhileLoadedImagesHaveNoGridOfTheirNumber) {
     struct mismatch_case {
         int columns, rows, count;
         bool shown;
     };
     const mismatch_case cases[] = {
-        {36, 1, 36, false}, {36, 2, 36, true}, {5, 3, 12, true}, {0, 1, 36, false}, {36, 1, 0, false},
-        {-6, -6, 36, false}, {-1, -1, 3, true},  // a product of two negatives is a grid of one cell
-        {100000, 100000, 36, true},               // no overflow into a match
+        {36, 1, 36, false}, {36, 2, 36, true}, {5, 3, 12, true}, {36, 1, 0, false}, {0, 0, 0, false},
+        // Counts that make no grid (0, letters read as 0, negatives) while images are loaded.
+        {0, 1, 36, true}, {36, 0, 36, true}, {-6, -6, 36, true}, {-1, -1, 1, true},
+        {100000, 100000, 36, true},  // no overflow into a match
     };
     for (const mismatch_case& c : cases)
         EXPECT_EQ(image_count_mismatch(c.columns, c.rows, c.count), c.shown)
             << c.columns << " x " << c.rows << " for " << c.count;
+}
+
+TEST(StripColumns, ACountThatGivesNoColumnShowsAllImagesInOneRow) {
+    const int cases[][3] = {{5, 12, 5}, {1, 12, 1}, {0, 12, 12}, {-4, 12, 12}, {0, 0, 0}, {7, 0, 7}};
+    for (const auto& c : cases)
+        EXPECT_EQ(strip_columns(c[0], c[1]), c[2]) << c[0] << " / " << c[1];
+    // All in one row: row moves stay in row 0, the arrow keys walk the whole list.
+    const spin_grid one_row(strip_columns(0, 12), 12);
+    EXPECT_EQ(one_row.last_row(), 0);
+    EXPECT_EQ(one_row.entries_in_row(0), 12);
+    EXPECT_EQ(one_row.previous_column(0, 0), 11);
 }
 
 TEST(FieldNumber, TextThatIsNoIntegerIsZero) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <climits>
 
 using namespace hotspots;
@@ -33,6 +35,16 @@ TEST(PlacementGeometry, FractionsOfAScenePoint) {
     const fraction inside = clamped_fraction_of(QPointF(500, 100), photo);
     EXPECT_EQ(inside.x, 0.5f);
     EXPECT_EQ(inside.y, 0.2f);
+}
+
+TEST(PlacementGeometry, OnlyFractionsOnThePhotographAreOnIt) {
+    const std::pair<fraction, bool> cases[] = {
+        {{0.f, 0.f}, true},   {{1.f, 1.f}, true},     {{0.5f, 0.25f}, true},   {{-0.001f, 0.5f}, false},
+        {{1.001f, 0.5f}, false}, {{0.5f, -0.2f}, false}, {{0.5f, 1.02f}, false},
+        {{std::nanf(""), 0.5f}, false},  // a photograph of no size
+    };
+    for (const auto& [f, on] : cases)
+        EXPECT_EQ(on_photograph(f), on) << f.x << ", " << f.y;
 }
 
 TEST(PlacementGeometry, PickRadiusExcludesFifteenExactly) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -76,6 +77,47 @@ TEST(app_resources, every_image_loads_at_its_size) {
         const QImage image(c.path);
         ASSERT_FALSE(image.isNull()) << qPrintable(c.path);
         EXPECT_EQ(image.size(), c.size) << qPrintable(c.path);
+    }
+}
+
+// The pictures the windows show have a twin for screens at 200%, "name@2x.png": twice the size,
+// the same picture (halved again it gives back the 100% one), drawn at that size rather than
+// stretched from it (it holds detail a stretch of the 100% picture does not).
+TEST(app_resources, window_pictures_have_a_sharp_twin_at_twice_the_size) {
+    init_app_resources();
+    const std::vector<QString> pictures = {
+        ":/images/head_small.png", ":/images/logo_small.png", ":/images/settings.png",
+        ":/images/load.png",       ":/images/reset.png",      ":/images/info.png",
+        ":/images/help.png",       ":/images/trash.png",      ":/images/background_show_buttons.png",
+        ":/images/background_drop.png", small_buttons + "pipette.png", small_buttons + "plus.png",
+        small_buttons + "diskette.png",
+    };
+    // Mean difference of two same-sized pictures over all four channels, 0 .. 255.
+    const auto difference = [](const QImage& a, const QImage& b) {
+        double sum = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) +
+                       std::abs(qAlpha(p) - qAlpha(q));
+            }
+        return sum / (4.0 * a.width() * a.height());
+    };
+    for (const QString& path : pictures) {
+        const QString twin_path = path.left(path.size() - 4) + "@2x.png";
+        // Premultiplied: the colour of a clear pixel counts for nothing.
+        const QImage one = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage two = QImage(twin_path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(two.isNull()) << qPrintable(twin_path);
+        EXPECT_EQ(two.size(), one.size() * 2) << qPrintable(twin_path);
+        EXPECT_EQ(two.devicePixelRatio(), 2.0) << qPrintable(twin_path) << ": Qt reads the ratio from the name";
+        EXPECT_EQ(QImage(path).hasAlphaChannel(), QImage(twin_path).hasAlphaChannel()) << qPrintable(twin_path);
+        QImage halved = two.scaled(one.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        halved.setDevicePixelRatio(1);
+        EXPECT_LT(difference(halved, one), 12.0) << qPrintable(twin_path) << ": not the same picture";
+        QImage stretched = one.scaled(two.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        stretched.setDevicePixelRatio(2);
+        EXPECT_GT(difference(stretched, two), 1.0) << qPrintable(twin_path) << ": only a stretch of the 100% picture";
     }
 }
 
