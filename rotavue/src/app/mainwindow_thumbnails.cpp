@@ -8,6 +8,7 @@
 #include <sizes/size_rules.h>
 #include <thumbnails/thumbnail_image.h>
 
+#include <qv/allocator_tuning.h>
 #include <qv/button_dark.h>
 #include <qv/clickable_label.h>
 #include <qv/graphics_view.h>
@@ -253,6 +254,9 @@ void MainWindow::show_preview(const QString& path) {
         [] { return QImage(); });
     view_widget->set_image(&preview_image, true);
     view_widget->update();
+    // The photograph shown before, and the blocks this one was decoded in, are let go. Taken
+    // afresh, the heap's huge pages make the next decode about as fast as reused blocks would.
+    qv::give_back_free_memory();
     // A file that did not load before (still being copied then) and loads now gets its tile's
     // picture too.
     if (!preview_image.isNull() && thumbnail_cache.count(path) == 0 && tile_of(path) != nullptr)

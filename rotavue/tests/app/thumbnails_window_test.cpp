@@ -5,6 +5,7 @@
 
 #include <thumbnails/thumbnail_image.h>
 
+#include <qv/allocator_tuning.h>
 #include <qv/button_dark.h>
 #include <qv/clickable_label.h>
 #include <qv/graphics_view.h>
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QTextEdit>
 
+#include <malloc.h>
 #include <mutex>
 
 namespace {
@@ -298,6 +300,27 @@ TEST_F(thumbnails, a_photograph_handed_over_while_still_being_copied_loads_once_
     ASSERT_TRUE(wait_until([&] { return window.worker_pool.idle() && window.thumbnail_cache.count(arriving) == 1; }));
     ASSERT_NE(thumbnail_size(QSize(64, 48)), no_preview_image().size());
     EXPECT_EQ(pixmap_of(tile_at(window, 0)).size(), thumbnail_size(QSize(64, 48)));
+}
+
+TEST_F(thumbnails, a_reset_gives_back_the_memory_of_the_photograph_shown) {
+    write_photo(path("large.jpg"), 6000, 4000);  // 96 MB once loaded, 72 MB while decoded
+    write_photo(path("small.jpg"));
+    if (!qv::tune_allocator_for_large_images())
+        GTEST_SKIP() << "this allocator takes no settings (a sanitizer's)";
+    MainWindow window;
+    window.columns_field->setText("1");
+    // What stays for the window's life is made first; then the heap starts without freed blocks.
+    window.add_files_or_folders({path("small.jpg")});
+    ASSERT_TRUE(wait_until([&] { return window.worker_pool.idle() && every_tile_has_its_picture(window); }));
+    window.reset_clicked();
+    ::malloc_trim(0);
+    const long before = fixtures::resident_megabytes();
+
+    window.add_files_or_folders({path("large.jpg")});
+    EXPECT_EQ(window.preview_image.size(), QSize(6000, 4000));
+    ASSERT_TRUE(wait_until([&] { return window.worker_pool.idle() && every_tile_has_its_picture(window); }));
+    window.reset_clicked();
+    EXPECT_LT(fixtures::resident_megabytes() - before, 40) << "MB still held after the reset, from " << before << " MB";
 }
 
 TEST_F(thumbnails, names_that_look_like_markup_are_shown_as_they_are) {
