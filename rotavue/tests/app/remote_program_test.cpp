@@ -214,19 +214,19 @@ TEST_F(remote_program, exports_what_a_controller_asks_for_and_answers_with_the_o
 
 TEST_F(remote_program, a_fifo_and_a_device_handed_over_are_refused_at_once_and_the_program_goes_on) {
     start(3);
-    QDir().mkpath(home.path("special"));
-    const QString fifo = home.path("special/0.jpg");  // nobody ever writes to it
+    QDir().mkpath(home.path("pipes"));
+    const QString fifo = home.path("pipes/0.jpg");  // nobody ever writes to it
     ASSERT_TRUE(fixtures::make_fifo(fifo));
     // Each alone, so that each is the first photograph: previewed, measured and exported at once.
-    for (const QString& special : {fifo, QStringLiteral("/dev/zero")}) {
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
         const std::size_t replies = controller.received.size();
         controller.send("DoAction", {{"Name", "Reset"}});
-        controller.send("LoadFiles", {{"Files", QStringList{special}}});
+        controller.send("LoadFiles", {{"Files", QStringList{path}}});
         controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("www")}});
         controller.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
         ASSERT_TRUE(controller.wait_for_messages(replies + 1, program_timeout_ms)) << program->output();
         EXPECT_EQ(controller.received.back().args.value("Result"), "error");
-        EXPECT_TRUE(controller.received.back().args.value("Message").toString().contains(special))
+        EXPECT_TRUE(controller.received.back().args.value("Message").toString().contains(path))
             << "the first photograph can't be read: " << program->output();
     }
 

@@ -16,7 +16,7 @@ namespace {
 using namespace spin_export;
 using namespace export_fixtures;
 
-TEST(ExportSpecialFiles, AreLeftOutAtOnceAndReported) {
+TEST(ExportNotRegularFiles, AreLeftOutAtOnceAndReported) {
     const struct {
         const char* branch;
         QSize photo_size;
@@ -28,9 +28,9 @@ TEST(ExportSpecialFiles, AreLeftOutAtOnceAndReported) {
         const QString fifo = s.path("photos/02.jpg");
         ASSERT_TRUE(fixtures::make_fifo(fifo));
         QDir().mkpath(s.path("photos/04.jpg"));
-        const QStringList specials = {fifo, "/dev/zero", s.path("photos/04.jpg")};
+        const QStringList not_regular = {fifo, "/dev/zero", s.path("photos/04.jpg")};
         QStringList photos = {s.path("photos/01.jpg")};
-        photos << specials << s.path("photos/05.jpg");
+        photos << not_regular << s.path("photos/05.jpg");
         write_tagged_jpeg(photos.front(), b.photo_size, Qt::darkBlue);
         write_tagged_jpeg(photos.back(), b.photo_size, Qt::darkGreen);
 
@@ -50,9 +50,8 @@ TEST(ExportSpecialFiles, AreLeftOutAtOnceAndReported) {
         EXPECT_EQ(outcome.status, export_status::failed);
         EXPECT_EQ(outcome.images_written, 2);
         const QString failures = outcome.failures.join('\n');
-        for (const QString& special : specials)
-            EXPECT_TRUE(failures.contains(special)) << special.toStdString() << " not reported in:\n"
-                                                    << failures.toStdString();
+        for (const QString& path : not_regular)
+            EXPECT_TRUE(failures.contains(path)) << path.toStdString() << " not reported in:\n" << failures.toStdString();
         EXPECT_TRUE(QFile::exists(s.path("out/spin/0_0.jpg")));
         EXPECT_TRUE(QFile::exists(s.path("out/spin/0_4.jpg")));
         EXPECT_TRUE(QFile::exists(s.path("out/spin/qv_rotavue.json")));

@@ -37,7 +37,7 @@ const road roads[] = {
      false},
 };
 
-TEST(SpecialFiles, AreRefusedAtOnceOnEveryRoad) {
+TEST(NotRegularFiles, AreRefusedAtOnceOnEveryRoad) {
     fixtures::scratch files;
     const QString fifo = files.path("0.jpg");
     ASSERT_TRUE(fixtures::make_fifo(fifo));
