@@ -47,6 +47,8 @@ add_library(qv_image STATIC
   qv/monitor_profile_helper.cpp
   qv/monitor_profile_helper.h
   qv/pixel.h
+  qv/regular_file.cpp
+  qv/regular_file.h
   qv/xcb_handles.h
   ${QV_IMAGE_RESOURCES})
 target_include_directories(qv_image PUBLIC "${CMAKE_CURRENT_LIST_DIR}")

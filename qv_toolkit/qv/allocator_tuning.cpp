@@ -1,5 +1,6 @@
 #include <qv/allocator_tuning.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,8 @@ namespace qv {
 namespace {
 
 constexpr std::size_t huge_page_heap = std::size_t(1) << 30;
+
+std::atomic<bool> tuned{false};
 
 // Grows the heap once and marks the new part for huge pages; freed, it stays the heap's free top,
 // from which the photographs' blocks are cut later. glibc does the same on every growth when it
@@ -35,7 +38,15 @@ bool tune_allocator_for_large_images() {
         mallopt(M_TRIM_THRESHOLD, INT_MAX) != 1)       // and the heap never shrinks
         return false;
     advise_huge_pages_for_the_heap();
+    tuned = true;
     return true;
+}
+
+void give_back_free_memory() {
+    ::malloc_trim(0);
+    // The trim gave the heap's top back, huge-page advice and all.
+    if (tuned)
+        advise_huge_pages_for_the_heap();
 }
 
 }  // namespace qv

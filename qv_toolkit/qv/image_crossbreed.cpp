@@ -2,6 +2,7 @@
 
 #include <qv/freeimage_setup.h>
 #include <qv/log_line.h>
+#include <qv/regular_file.h>
 #include <qv/unattended.h>
 
 #include <QApplication>
@@ -37,7 +38,8 @@ image_crossbreed::image_crossbreed(int width, int height, pixel_argb fill) : ima
 
 image_crossbreed::image_crossbreed(const QString& path, bool, const metadata_map&) {
     init_image_resources();
-    if (!QImage::load(path))
+    QImage::operator=(read_image_with_qt(path));
+    if (isNull())
         return;
     // In place where Qt can; otherwise Qt makes a converted copy.
     if (format() != QImage::Format_ARGB32)
@@ -95,7 +97,7 @@ void image_crossbreed::show_out_of_memory(int width, int height) {
 }
 
 shared_qimage load_shared_qimage(const QString& path) {
-    return std::make_shared<QImage>(path);
+    return std::make_shared<QImage>(read_image_with_qt(path));
 }
 
 shared_qimage converted_shared_qimage(shared_qimage& handle, QImage::Format format, Qt::ImageConversionFlags flags) {

@@ -8,13 +8,13 @@
 #include <qv/icc_profile.h>
 #include <qv/log_line.h>
 #include <qv/monitor_profile_helper.h>
+#include <qv/regular_file.h>
 
 #include <raw_loader/plugin_raw.h>
 
 #include <stk/assert.h>
 
 #include <QByteArray>
-#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -277,13 +277,13 @@ bool image_freeimage::load(const QString& path, const metadata_source& metadata,
     release();
     const std::string p = path.toStdString();
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return load_failed(p, file.errorString().toStdString());
-    QByteArray bytes = file.readAll();
-    file.close();
+    QString why;
+    std::optional<QByteArray> read = read_regular_file(path, largest_whole_file, &why);
+    if (!read)
+        return load_failed(p, why.toStdString());
+    QByteArray bytes = std::move(*read);
     if (bytes.isEmpty())
-        return load_failed(p, "the file is empty or can't be read");
+        return load_failed(p, "the file is empty");
 
     freeimage_bitmap decoded;
     decoded_orientation orientation;

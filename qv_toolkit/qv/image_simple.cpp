@@ -1,6 +1,7 @@
 #include <qv/image_simple.h>
 
 #include <qv/freeimage_setup.h>
+#include <qv/regular_file.h>
 
 #include <QImage>
 #include <QString>
@@ -62,7 +63,7 @@ image_simple<N, T>::image_simple(int width, int height) noexcept
 template <int N, typename T>
 image_simple<N, T>::image_simple(const QString& path, bool, const metadata_map&) {
     init_image_resources();
-    QImage image(path.trimmed());
+    QImage image = read_image_with_qt(path.trimmed());
     if (image.isNull())
         return;
     if (image.format() != QImage::Format_ARGB32)

@@ -7,6 +7,8 @@
 #include <qv/orientation_text.h>
 #include <qv/stored_orientation.h>
 
+#include <QFileInfo>
+
 #include <future>
 #include <memory>
 #include <type_traits>
@@ -55,6 +57,14 @@ bool image_unified<Impl>::load(const QString& path, bool direct, bool unused, bo
     take_kind_from_suffix(path);
     if (has_camera_raw_suffix(path))
         is_raw = true;
+
+    // ExifTool opens the file by itself, and a FIFO would hold it there until its time limit:
+    // what is no regular file goes to the pixel reader alone, which refuses it at once.
+    if (!QFileInfo(path).isFile()) {
+        metadata = metadata_map{{"Orientation", std::string()}};  // as read from a file without tags
+        storage() = Impl(path, storage_flag, metadata_map());
+        return holds_pixels(storage());
+    }
 
     // ExifTool reads the tags while the pixels are decoded here: the two meet only at the
     // FreeImage reader's colour-space fallback, and at the turn.

@@ -3,23 +3,56 @@
 #include <qv/freeimage_handles.h>
 #include <qv/freeimage_setup.h>
 #include <qv/image_freeimage.h>
+#include <qv/regular_file.h>
 
 #include <QFile>
 
+#include <cstdio>
+
 namespace qv {
+
+namespace {
+
+// FreeImage reads the header through these from the opened file.
+QFile& file_of(fi_handle handle) {
+    return *static_cast<QFile*>(handle);
+}
+
+unsigned DLL_CALLCONV read_from_file(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+    if (size == 0)
+        return 0;
+    const qint64 got = file_of(handle).read(static_cast<char*>(buffer), qint64(size) * count);
+    return got <= 0 ? 0 : unsigned(got / size);
+}
+
+int DLL_CALLCONV seek_in_file(fi_handle handle, long offset, int origin) {
+    QFile& file = file_of(handle);
+    const qint64 base = origin == SEEK_CUR ? file.pos() : origin == SEEK_END ? file.size() : 0;
+    return base + offset >= 0 && file.seek(base + offset) ? 0 : -1;
+}
+
+long DLL_CALLCONV tell_in_file(fi_handle handle) {
+    return long(file_of(handle).pos());
+}
+
+}  // namespace
 
 std::optional<QSize> stored_pixel_size(const QString& path) {
     image_freeimage::init();
-    const QByteArray name = QFile::encodeName(path);
+    QFile file;
+    if (!open_regular_file(file, path).isEmpty())
+        return std::nullopt;
+    FreeImageIO io{read_from_file, nullptr, seek_in_file, tell_in_file};
+    fi_handle handle = &file;
     // As the load finds the format: camera files by their suffix first, then by their contents.
     FREE_IMAGE_FORMAT fif = raw_format_by_name(path);
-    if (fif != FIF_UNKNOWN && !FreeImage_Validate(fif, name.constData()))
+    if (fif != FIF_UNKNOWN && !FreeImage_ValidateFromHandle(fif, &io, handle))
         fif = FIF_UNKNOWN;
     if (fif == FIF_UNKNOWN)
-        fif = FreeImage_GetFileType(name.constData(), 0);
-    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif) || !FreeImage_FIFSupportsNoPixels(fif))
+        fif = FreeImage_GetFileTypeFromHandle(&io, handle, 0);
+    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif) || !FreeImage_FIFSupportsNoPixels(fif) || !file.seek(0))
         return std::nullopt;
-    const freeimage_bitmap header(FreeImage_Load(fif, name.constData(), FIF_LOAD_NOPIXELS));
+    const freeimage_bitmap header(FreeImage_LoadFromHandle(fif, &io, handle, FIF_LOAD_NOPIXELS));
     if (!header)
         return std::nullopt;
     const QSize size(int(FreeImage_GetWidth(header.get())), int(FreeImage_GetHeight(header.get())));

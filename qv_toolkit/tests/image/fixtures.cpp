@@ -3,6 +3,7 @@
 #include <qv/icc_profile.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -11,9 +12,17 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fixtures {
 
@@ -43,6 +52,84 @@ bytes read_file(const QString& path) {
         return {};
     const QByteArray data = file.readAll();
     return bytes(data.begin(), data.end());
+}
+
+bool make_fifo(const QString& path) {
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+namespace {
+
+// The processes whose threads may open the FIFO: this one and its children.
+QStringList this_process_and_its_children() {
+    const QString self = QString::number(::getpid());
+    QStringList processes{self};
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream stat(("/proc/" + entry + "/stat").toStdString());
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, so count from its closing bracket.
+        const std::size_t name_end = line.rfind(')');
+        if (name_end == std::string::npos)
+            continue;
+        char state = 0;
+        long parent = 0;
+        if (std::sscanf(line.c_str() + name_end + 1, " %c %ld", &state, &parent) == 2 && QString::number(parent) == self)
+            processes << entry;
+    }
+    return processes;
+}
+
+bool some_thread_waits_for_a_fifo_writer() {
+    for (const QString& process : this_process_and_its_children()) {
+        const QString tasks = "/proc/" + process + "/task";
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            std::ifstream channel((tasks + "/" + task + "/wchan").toStdString());
+            std::string name;
+            if (std::getline(channel, name) && name == "wait_for_partner")
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool waited_for_a_writer(const QString& fifo, const std::function<void()>& road) {
+    std::atomic<bool> done{false};
+    std::thread runner([&] {
+        road();
+        done = true;
+    });
+    bool waited = false;
+    while (!done) {
+        if (some_thread_waits_for_a_fifo_writer()) {
+            waited = true;
+            const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    runner.join();
+    return waited;
+}
+
+long long bytes_read_by_process() {
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.rfind("rchar:", 0) == 0)
+            return std::stoll(line.substr(6));
+    return -1;
+}
+
+long resident_megabytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6)) / 1024;
+    return -1;
 }
 
 bytes profile_bytes(cmsHPROFILE profile) {

@@ -14,6 +14,19 @@
 
 namespace fixtures {
 
+// Files that are no regular files, for the roads that must refuse them at once.
+// Makes a FIFO at `path`; false when it can't.
+bool make_fifo(const QString& path);
+// Runs `road` and tells whether it, or a process it started (ExifTool), opened `fifo` for reading
+// and waited there for a writer. Such a wait is seen in the kernel's wait channel of the waiting
+// thread; the FIFO then gets a writer that closes at once, so the road reads an empty file and
+// the test fails instead of hanging.
+bool waited_for_a_writer(const QString& fifo, const std::function<void()>& road);
+// The bytes this process has read so far through read calls (/proc/self/io "rchar").
+long long bytes_read_by_process();
+// The memory this process holds now (/proc/self/status "VmRSS"), in MB.
+long resident_megabytes();
+
 using bytes = std::vector<unsigned char>;
 
 // A folder for one test's files, removed with it.

@@ -1,5 +1,6 @@
 // Prints how long loading a large photograph takes: FreeImage's decode alone, then the whole
-// road of image_freeimage::load (read, decode, 32-bit BGRA, profile, transforms), cold and warm.
+// road of image_freeimage::load (read, decode, 32-bit BGRA, profile, transforms), cold, warm, and
+// into memory the heap has just given back (as after a preview, an export or a reset).
 // Usage: qv_image_load_benchmark [photo.jpg]   (without a file, a 6000 × 4000 JPEG is made)
 #include "fixtures.h"
 
@@ -37,7 +38,9 @@ int main(int argc, char** argv) {
     }
     const std::string name = path.toStdString();
 
-    for (const char* round : {"cold", "warm"}) {
+    for (const char* round : {"cold", "warm", "after the heap gave its free memory back"}) {
+        if (std::string(round) != "warm" && std::string(round) != "cold")
+            qv::give_back_free_memory();
         const double decode = seconds([&] {
             qv::freeimage_bitmap dib(FreeImage_Load(FIF_JPEG, name.c_str(), JPEG_ACCURATE));
         });

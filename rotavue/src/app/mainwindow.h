@@ -184,8 +184,12 @@ public:
     void show_preview(const QString& path);
     // The worker's job for one path; it posts apply_thumbnail into the task queue.
     void load_thumbnail(const QString& path);
-    // GUI thread, inside the queue's drain.
-    void apply_thumbnail(const QString& path, const QImage& image);
+    // Queues that job unless it waits already (GUI thread).
+    void queue_thumbnail(const QString& path);
+    // GUI thread, inside the queue's drain. Only a picture of the file (`loaded`) is cached; a file
+    // that did not load shows the no-preview picture and is asked for again by the next rebuild,
+    // which tries it again once it has changed (unreadable).
+    void apply_thumbnail(const QString& path, const QImage& image, bool loaded);
     void row_up_clicked();
     void row_down_clicked();
     void row_field_edited();

@@ -8,6 +8,7 @@
 #include <intake/intake_path.h>
 #include <intake/scan_dir.h>
 
+#include <qv/allocator_tuning.h>
 #include <qv/button_dark.h>
 #include <qv/checkbox.h>
 #include <qv/lineedit.h>
@@ -171,6 +172,8 @@ void MainWindow::reset_clicked() {
     // A file mended meanwhile may load now.
     unreadable.clear();
     update_labels();
+    // The preview and the thumbnails are let go; the heap gives their blocks back.
+    qv::give_back_free_memory();
 }
 
 void MainWindow::get_folder_name_from_loaded_images() {

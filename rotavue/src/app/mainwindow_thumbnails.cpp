@@ -8,6 +8,7 @@
 #include <sizes/size_rules.h>
 #include <thumbnails/thumbnail_image.h>
 
+#include <qv/allocator_tuning.h>
 #include <qv/button_dark.h>
 #include <qv/clickable_label.h>
 #include <qv/graphics_view.h>
@@ -202,9 +203,8 @@ void MainWindow::update_thumbnails() {
             if (cached != thumbnail_cache.end()) {
                 if (qv::widget_thumbnail* tile = tile_of(entry.path))
                     tile->image_label->setPixmap(QPixmap::fromImage(cached->second));
-            } else if (thumbnails_queued.insert(entry.path).second) {
-                const QString path = entry.path;
-                worker_pool.add([this, path](stk::thread&) { load_thumbnail(path); });
+            } else {
+                queue_thumbnail(entry.path);
             }
         }
     }
@@ -221,18 +221,26 @@ qv::widget_thumbnail* MainWindow::tile_of(const QString& path) const {
     return nullptr;
 }
 
+void MainWindow::queue_thumbnail(const QString& path) {
+    if (thumbnails_queued.insert(path).second)
+        worker_pool.add([this, path](stk::thread&) { load_thumbnail(path); });
+}
+
 void MainWindow::load_thumbnail(const QString& path) {
-    // A file known not to load is not tried, nor reported, again.
+    // A file known not to load is not tried, nor reported, again until it changes.
     thumbnail made = unreadable.attempt(
         path, [&path] { return make_thumbnail(path); }, [](const thumbnail& t) { return t.loaded; },
         [] { return thumbnail{no_preview_image(), false}; });
-    task_queue.post([this, path, image = std::move(made.image)] { apply_thumbnail(path, image); });
+    task_queue.post([this, path, loaded = made.loaded, image = std::move(made.image)] {
+        apply_thumbnail(path, image, loaded);
+    });
 }
 
-void MainWindow::apply_thumbnail(const QString& path, const QImage& image) {
+void MainWindow::apply_thumbnail(const QString& path, const QImage& image, bool loaded) {
     // The first result for a path stays in the cache; later ones still reach the strip.
     thumbnails_queued.erase(path);
-    thumbnail_cache.emplace(path, image);
+    if (loaded)
+        thumbnail_cache.emplace(path, image);
     if (qv::widget_thumbnail* tile = tile_of(path))
         tile->image_label->setPixmap(QPixmap::fromImage(image));
 }
@@ -252,6 +260,13 @@ void MainWindow::show_preview(const QString& path) {
         [] { return QImage(); });
     view_widget->set_image(&preview_image, true);
     view_widget->update();
+    // The photograph shown before, and the blocks this one was decoded in, are let go. Taken
+    // afresh, the heap's huge pages make the next decode about as fast as reused blocks would.
+    qv::give_back_free_memory();
+    // A file that did not load before (still being copied then) and loads now gets its tile's
+    // picture too.
+    if (!preview_image.isNull() && thumbnail_cache.count(path) == 0 && tile_of(path) != nullptr)
+        queue_thumbnail(path);
 }
 
 void MainWindow::row_up_clicked() {

@@ -1,13 +1,9 @@
 #include "bundle/whole_file.h"
 
+#include <qv/regular_file.h>
+
 #include <QCoreApplication>
 #include <QFile>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace bundle {
 
@@ -41,27 +37,10 @@ std::optional<QByteArray> read_whole_file(QFile& file, qint64 max_bytes) {
 }
 
 file_content read_regular_file(const QString& path, qint64 max_bytes) {
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return {{}, translated("The file \"%1\" can't be opened: %2.").arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return {{}, translated("\"%1\" is not a regular file.").arg(path)};
-    }
-    if (info.st_size > max_bytes) {
-        ::close(fd);
-        return {{}, translated("The file \"%1\" is larger than %2 MB.").arg(path, megabytes(max_bytes))};
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {{}, translated("The file \"%1\" can't be opened: %2.").arg(path, file.errorString())};
-    }
+    const QString refused = qv::open_regular_file(file, path);
+    if (!refused.isEmpty())
+        return {{}, translated("The file \"%1\" can't be opened: %2.").arg(path, refused)};
     std::optional<QByteArray> content = read_whole_file(file, max_bytes);
     if (!content)
         return {{}, translated("The file \"%1\" is larger than %2 MB.").arg(path, megabytes(max_bytes))};

@@ -5,8 +5,9 @@
 
 #include "resources/app_resources.h"
 
+#include <qv/regular_file.h>
+
 #include <QFile>
-#include <QImageReader>
 
 namespace spin_export {
 
@@ -18,9 +19,9 @@ bool counts_for_bar_height(const QString& name) {
 
 // The image's size, or an empty size when the file is no image.
 QSize image_size(const QString& path) {
-    if (path.isEmpty() || !is_image_file(path))
+    if (path.isEmpty())
         return {};
-    return QImageReader(path).size();
+    return qv::read_image_with_qt(path).size();
 }
 
 class icon_step {

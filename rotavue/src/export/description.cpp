@@ -90,7 +90,7 @@ public:
                          std::move(placements), "icons", std::move(icons));
         const std::string text = description.to_json(true, 0, "%f");
         const QString failure =
-            replace_with_bytes(in_.image_folder + QStringLiteral("qv_rotavue.json"), QByteArray::fromStdString(text));
+            replace_with_bytes(in_.image_folder + description_file_name, QByteArray::fromStdString(text));
         if (!failure.isEmpty())
             result_.failures << failure;
         return std::move(result_);

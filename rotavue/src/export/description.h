@@ -12,6 +12,9 @@
 
 namespace spin_export {
 
+// The description's file name in the image folder.
+inline const QString description_file_name = QStringLiteral("qv_rotavue.json");
+
 struct description_inputs {
     const std::vector<image_entry>* images = nullptr;
     const std::vector<hotspot>* hotspots = nullptr;

@@ -15,6 +15,8 @@
 #include "viewer/escape.h"
 #include "viewer/viewer_code.h"
 
+#include <qv/allocator_tuning.h>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -294,6 +296,8 @@ export_outcome run_export(export_request request, export_host& host) {
                                .arg(overwritten));
 
     const image_export_result written = export_photographs(photos, [&host] { host.progress(); });
+    // The heap kept each photograph's blocks for the next one; with the last let go, they go back.
+    qv::give_back_free_memory();
     out.failures << written.failures;
     out.images_written = written.written;
 

@@ -2,9 +2,9 @@
 
 #include "export/translation.h"
 
+#include <qv/regular_file.h>
+
 #include <QFile>
-#include <QFileInfo>
-#include <QImageReader>
 #include <QSaveFile>
 
 namespace spin_export {
@@ -16,9 +16,10 @@ constexpr qint64 copy_block = 1 << 20;
 }  // namespace
 
 QString replace_with_copy(const QString& source, const QString& target) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return translated("Can't read %1: %2").arg(source, in.errorString());
+    QFile in;
+    const QString refused = qv::open_regular_file(in, source);
+    if (!refused.isEmpty())
+        return translated("Can't read %1: %2").arg(source, refused);
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return translated("Can't write %1: %2").arg(target, out.errorString());
@@ -43,17 +44,15 @@ QString replace_with_bytes(const QString& target, const QByteArray& bytes) {
 }
 
 QByteArray read_whole_file(const QString& path, bool* ok) {
-    QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
-    QByteArray bytes = opened ? file.readAll() : QByteArray();
+    const std::optional<QByteArray> bytes = qv::read_regular_file(path);
     if (ok)
-        *ok = opened && file.error() == QFileDevice::NoError;
-    return bytes;
+        *ok = bytes.has_value();
+    return bytes.value_or(QByteArray());
 }
 
 bool contents_match_suffix(const QString& path, const QString& suffix) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!qv::open_regular_file(file, path).isEmpty())
         return false;
     const QByteArray head = file.read(8);
     if (suffix == QLatin1String("jpg"))
@@ -64,10 +63,7 @@ bool contents_match_suffix(const QString& path, const QString& suffix) {
 }
 
 bool is_image_file(const QString& path) {
-    if (!QFileInfo(path).isFile())
-        return false;
-    QImageReader reader(path);
-    return reader.canRead() && !reader.read().isNull();
+    return !qv::read_image_with_qt(path).isNull();
 }
 
 }  // namespace spin_export

@@ -6,6 +6,9 @@
 
 namespace spin_export {
 
+// Sources are read only when they are regular files (or resources): a FIFO or a device in their
+// place is a file that can't be read, at once.
+
 // Copies `source` to `target`, replacing an existing target. Empty on success, else the reason.
 QString replace_with_copy(const QString& source, const QString& target);
 
@@ -19,7 +22,7 @@ QByteArray read_whole_file(const QString& path, bool* ok = nullptr);
 // PNG), whatever its own name says.
 bool contents_match_suffix(const QString& path, const QString& suffix);
 
-// A file that is there, is not a folder or a device, and that Qt reads as an image.
+// A regular file (or a resource) that Qt reads as an image.
 bool is_image_file(const QString& path);
 
 }  // namespace spin_export

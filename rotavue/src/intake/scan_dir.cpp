@@ -3,6 +3,8 @@
 
 #include "intake/natural_collator.h"
 
+#include "export/earlier_export.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -32,7 +34,11 @@ QStringList scan_dir(const QString& folder, bool recursive) {
         const int order = collator.compare(a.fileName(), b.fileName());
         return order != 0 ? order < 0 : a.fileName() < b.fileName();
     });
+    // An export written among the photographs holds pictures of them and icons, no photographs.
+    const QSet<QString> earlier_export = spin_export::earlier_export_entries(folder);
     for (const QFileInfo& entry : entries) {
+        if (earlier_export.contains(entry.fileName()))
+            continue;
         if (entry.isDir())
             found += scan_dir(entry.absoluteFilePath(), recursive);
         else

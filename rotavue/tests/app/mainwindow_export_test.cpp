@@ -72,6 +72,22 @@ TEST_F(window_export, sorts_the_list_writes_the_spin_and_remembers_where) {
     EXPECT_TRUE(wait_until([&] { return window.overlay->isHidden(); }));
 }
 
+TEST_F(window_export, the_photographs_folder_loaded_again_after_an_export_into_it_gives_the_same_photographs) {
+    MainWindow window;
+    photos({"1.png", "2.png", "3.png"});
+    window.add_files_or_folders({path("photos")});
+    const std::vector<image_entry> loaded = window.images;
+    fill_panel(window, 3);  // "Subfolder of images": photos/ring/ring/ holds the pictures
+    window.save();
+    ASSERT_TRUE(window.last_export.ok()) << window.last_export.summary().toStdString();
+
+    window.reset_clicked();
+    window.add_files_or_folders({path("photos")});
+    ASSERT_EQ(window.images.size(), loaded.size());
+    for (std::size_t i = 0; i < loaded.size(); ++i)
+        EXPECT_EQ(window.images[i].path, loaded[i].path) << i;
+}
+
 TEST_F(window_export, a_field_that_fails_shows_its_box_and_changes_nothing) {
     MainWindow window;
     window.images = photos({"b.png", "a.png"});

@@ -4,6 +4,7 @@
 // publishes: photographs at their sizes with the source's profile and tags, the icons, the viewer
 // file, and the next export number in its settings.
 #include "export_fixtures.h"
+#include "fixtures.h"
 #include "remote_test_client.h"
 
 #include <qt_wait.h>
@@ -94,6 +95,17 @@ public:
     }
 
     bool running() const { return process.state() == QProcess::Running; }
+
+    // The most memory the program has held so far (VmHWM), in MB; -1 when it can't be read.
+    long peak_memory_mb() const {
+        QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+        return -1;
+    }
 
     // What the program wrote, for failure messages.
     std::string output() const {
@@ -200,6 +212,37 @@ TEST_F(remote_program, exports_what_a_controller_asks_for_and_answers_with_the_o
     EXPECT_TRUE(wait_until([&] { return home.export_counter() == 2; })) << "the next export's number is stored";
     EXPECT_FALSE(home.has_path_save()) << "a location by command is not remembered";
     EXPECT_TRUE(program->running());
+}
+
+TEST_F(remote_program, a_fifo_and_a_device_handed_over_are_refused_at_once_and_the_program_goes_on) {
+    start(3);
+    QDir().mkpath(home.path("pipes"));
+    const QString fifo = home.path("pipes/0.jpg");  // nobody ever writes to it
+    ASSERT_TRUE(fixtures::make_fifo(fifo));
+    // Each alone, so that each is the first photograph: previewed, measured and exported at once.
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        const std::size_t replies = controller.received.size();
+        controller.send("DoAction", {{"Name", "Reset"}});
+        controller.send("LoadFiles", {{"Files", QStringList{path}}});
+        controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("www")}});
+        controller.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+        ASSERT_TRUE(controller.wait_for_messages(replies + 1, program_timeout_ms)) << program->output();
+        EXPECT_EQ(controller.received.back().args.value("Result"), "error");
+        EXPECT_TRUE(controller.received.back().args.value("Message").toString().contains(path))
+            << "the first photograph can't be read: " << program->output();
+    }
+
+    controller.send("DoAction", {{"Name", "Reset"}});
+    controller.send("LoadFiles", {{"Files", QStringList{home.path("photos")}}});
+    controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("www")}});
+    controller.send("SetPath", {{"Name", "OutputFolder"}, {"Value", "shoe"}});
+    controller.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+    ASSERT_TRUE(controller.wait_for_messages(3, program_timeout_ms)) << program->output();
+    EXPECT_EQ(controller.received[2].args.value("Result"), "ok") << program->output();
+    expect_spin(home, home.path("www/"), "shoe", 1, 3);
+    const long peak = program->peak_memory_mb();
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 1024) << "the device was read";
 }
 
 TEST_F(remote_program, marker_files_handed_over_export_at_once_without_a_reply) {

@@ -5,6 +5,7 @@
 
 #include <thumbnails/thumbnail_image.h>
 
+#include <qv/allocator_tuning.h>
 #include <qv/button_dark.h>
 #include <qv/clickable_label.h>
 #include <qv/graphics_view.h>
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QTextEdit>
 
+#include <malloc.h>
 #include <mutex>
 
 namespace {
@@ -322,11 +324,12 @@ TEST_F(thumbnails, deep_camera_raw_and_unreadable_files_get_pictures_and_the_fai
     window.columns_field->setText("4");
     window.add_files_or_folders({path("a_deep.png"), path("b_shot.dng"), path("c_notes.jpg")});
     window.show();
-    ASSERT_TRUE(wait_until([&] { return window.thumbnail_cache.size() == 3; }, 60000));
+    ASSERT_TRUE(wait_until([&] { return window.worker_pool.idle() && every_tile_has_its_picture(window); }, 60000));
+    // Pictures of the files are kept; the file that does not load has none to keep.
     const QImage no_preview = no_preview_image();
     EXPECT_NE(window.thumbnail_cache.at(path("a_deep.png")), no_preview);
     EXPECT_NE(window.thumbnail_cache.at(path("b_shot.dng")), no_preview);
-    EXPECT_EQ(window.thumbnail_cache.at(path("c_notes.jpg")), no_preview);
+    EXPECT_EQ(window.thumbnail_cache.count(path("c_notes.jpg")), 0u);
     EXPECT_EQ(tile_at(window, 2)->bottom_label->text(), "c_notes.jpg");
     EXPECT_EQ(pixmap_of(tile_at(window, 2)).size(), QSize(thumbnail_width, thumbnail_height));
 
@@ -340,7 +343,9 @@ TEST_F(thumbnails, deep_camera_raw_and_unreadable_files_get_pictures_and_the_fai
     EXPECT_TRUE(window.preview_image.isNull());
     write_photo(path("d.jpg"));
     window.add_files_or_folders({path("d.jpg")});
-    ASSERT_TRUE(wait_until([&] { return window.thumbnail_cache.size() == 4 && window.worker_pool.idle(); }, 60000));
+    ASSERT_TRUE(wait_until([&] { return window.thumbnail_cache.size() == 3 && window.worker_pool.idle(); }, 60000));
+    ASSERT_TRUE(wait_until([&] { return every_tile_has_its_picture(window); }));
+    EXPECT_EQ(pixmap_of(tile_at(window, 2)).size(), QSize(thumbnail_width, thumbnail_height));
 
     EXPECT_EQ(times_logged(window, "Can't load " + path("c_notes.jpg")), 1) << window.log_window->toPlainText().toStdString();
 }
@@ -355,10 +360,55 @@ TEST_F(thumbnails, an_unreadable_first_photograph_is_reported_once_though_previe
     // output size labels measure it too.
     window.add_files_or_folders({path("photos")});
     EXPECT_TRUE(window.preview_image.isNull());
-    ASSERT_TRUE(wait_until([&] { return window.thumbnail_cache.size() == 2 && window.worker_pool.idle(); }));
-    EXPECT_EQ(window.thumbnail_cache.at(path("photos/a_broken.jpg")), no_preview_image());
+    ASSERT_TRUE(wait_until([&] { return window.worker_pool.idle() && every_tile_has_its_picture(window); }));
+    EXPECT_EQ(window.thumbnail_cache.count(path("photos/b.jpg")), 1u);
+    EXPECT_EQ(pixmap_of(tile_at(window, 0)).size(), no_preview_image().size());
 
     EXPECT_EQ(times_logged(window, "Can't load " + path("photos/a_broken.jpg")), 1) << window.log_window->toPlainText().toStdString();
+}
+
+TEST_F(thumbnails, a_photograph_handed_over_while_still_being_copied_loads_once_it_is_complete) {
+    write_photo(path("whole.jpg"));
+    const fixtures::bytes whole = fixtures::read_file(path("whole.jpg"));
+    const QString arriving = path("arriving.jpg");
+    fixtures::write_file(arriving, fixtures::bytes(whole.begin(), whole.begin() + 40));
+    MainWindow window;
+    window.columns_field->setText("1");
+    window.add_files_or_folders({arriving});
+    EXPECT_TRUE(window.preview_image.isNull());
+    EXPECT_EQ(window.first_image_size(), std::nullopt);
+    ASSERT_TRUE(wait_until([&] { return window.worker_pool.idle() && every_tile_has_its_picture(window); }));
+    EXPECT_EQ(pixmap_of(tile_at(window, 0)).size(), no_preview_image().size());
+
+    fixtures::write_file(arriving, whole);
+    // The size actions measure it, a click shows it, and its tile gets its picture.
+    EXPECT_EQ(window.first_image_size(), QSize(64, 48));
+    emit tile_at(window, 0)->image_label->clicked();
+    EXPECT_EQ(window.preview_image.size(), QSize(64, 48));
+    ASSERT_TRUE(wait_until([&] { return window.worker_pool.idle() && window.thumbnail_cache.count(arriving) == 1; }));
+    ASSERT_NE(thumbnail_size(QSize(64, 48)), no_preview_image().size());
+    EXPECT_EQ(pixmap_of(tile_at(window, 0)).size(), thumbnail_size(QSize(64, 48)));
+}
+
+TEST_F(thumbnails, a_reset_gives_back_the_memory_of_the_photograph_shown) {
+    write_photo(path("large.jpg"), 6000, 4000);  // 96 MB once loaded, 72 MB while decoded
+    write_photo(path("small.jpg"));
+    if (!qv::tune_allocator_for_large_images())
+        GTEST_SKIP() << "this allocator takes no settings (a sanitizer's)";
+    MainWindow window;
+    window.columns_field->setText("1");
+    // What stays for the window's life is made first; then the heap starts without freed blocks.
+    window.add_files_or_folders({path("small.jpg")});
+    ASSERT_TRUE(wait_until([&] { return window.worker_pool.idle() && every_tile_has_its_picture(window); }));
+    window.reset_clicked();
+    ::malloc_trim(0);
+    const long before = fixtures::resident_megabytes();
+
+    window.add_files_or_folders({path("large.jpg")});
+    EXPECT_EQ(window.preview_image.size(), QSize(6000, 4000));
+    ASSERT_TRUE(wait_until([&] { return window.worker_pool.idle() && every_tile_has_its_picture(window); }));
+    window.reset_clicked();
+    EXPECT_LT(fixtures::resident_megabytes() - before, 40) << "MB still held after the reset, from " << before << " MB";
 }
 
 TEST_F(thumbnails, names_that_look_like_markup_are_shown_as_they_are) {

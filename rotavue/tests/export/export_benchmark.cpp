@@ -57,7 +57,8 @@ public:
 };
 
 // In a process of its own: exports every photograph of <folder>/photos into <folder>/out and
-// prints "seconds peak_kB baseline_kB failures".
+// prints "seconds peak_kB baseline_kB written after_kB", the last what the process holds once the
+// export has returned.
 int export_child(const QString& folder) {
     spin_export::export_request request;
     {
@@ -87,7 +88,8 @@ int export_child(const QString& folder) {
         bench::quiet_stdout quiet;
         seconds = bench::seconds_of([&] { outcome = spin_export::run_export(request, host); });
     }
-    std::printf("%.6f %ld %ld %d\n", seconds, status_kb("VmHWM"), baseline, outcome.images_written);
+    std::printf("%.6f %ld %ld %d %ld\n", seconds, status_kb("VmHWM"), baseline, outcome.images_written,
+                status_kb("VmRSS"));
     if (!outcome.ok())
         std::fprintf(stderr, "export_benchmark: %s\n", qPrintable(outcome.summary()));
     return 0;
@@ -98,6 +100,7 @@ struct export_run {
     double peak_mb = 0;
     double baseline_mb = 0;
     int written = 0;
+    double after_mb = 0;
 };
 
 export_run run_export_child(const QString& program, const QString& folder) {
@@ -109,11 +112,12 @@ export_run run_export_child(const QString& program, const QString& folder) {
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         return run;
     const QStringList figures = QString::fromLatin1(child.readAllStandardOutput()).split(' ');
-    if (figures.size() == 4) {
+    if (figures.size() == 5) {
         run.seconds = figures[0].toDouble();
         run.peak_mb = figures[1].toDouble() / 1024;
         run.baseline_mb = figures[2].toDouble() / 1024;
         run.written = figures[3].toInt();
+        run.after_mb = figures[4].toDouble() / 1024;
     }
     return run;
 }
@@ -172,12 +176,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < count; ++i)
         QFile::copy(first, folder + QStringLiteral("/photos/%1.jpg").arg(i + 1, 3, 10, QLatin1Char('0')));
 
-    std::vector<double> ours, peaks;
+    std::vector<double> ours, peaks, afters;
     export_run last;
     for (int i = 0; i < runs; ++i) {
         last = run_export_child(app.applicationFilePath(), folder);
         ours.push_back(last.seconds);
         peaks.push_back(last.peak_mb);
+        afters.push_back(last.after_mb);
     }
     const bool ours_failed = std::any_of(ours.begin(), ours.end(), [](double s) { return s < 0; }) || last.written != count;
 
@@ -209,6 +214,7 @@ int main(int argc, char** argv) {
                     bench::median(ours) / bench::median(theirs));
     std::printf("%-52s%10.0f MB\n", "peak memory of the export's process", bench::median(peaks));
     std::printf("%-52s%10.0f MB\n", "  of which before the export", last.baseline_mb);
+    std::printf("%-52s%10.0f MB\n", "memory held once the export has returned", bench::median(afters));
     std::printf("%-52s%10.0f MB\n", "  a photograph and its full size together", two_images_mb);
     return ours_failed || theirs_failed ? 1 : 0;
 }

@@ -1,0 +1,127 @@
+#include <qv/regular_file.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+// A descriptor closed when it goes out of scope, unless it was handed on.
+class descriptor {
+public:
+    explicit descriptor(int fd) : fd_(fd) {}
+    descriptor(const descriptor&) = delete;
+    descriptor& operator=(const descriptor&) = delete;
+    ~descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+QString system_error(int error_number) {
+    return QString::fromLocal8Bit(std::strerror(error_number));
+}
+
+QString kind_of(mode_t mode) {
+    if (S_ISDIR(mode))
+        return QStringLiteral("it is a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("it is a FIFO, not a regular file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("it is a device, not a regular file");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("it is a socket, not a regular file");
+    return QStringLiteral("it is not a regular file");
+}
+
+QString larger_than(qint64 bytes) {
+    return QStringLiteral("it is larger than %1 bytes").arg(bytes);
+}
+
+}  // namespace
+
+QString open_regular_file(QFile& file, const QString& path) {
+    file.close();
+    if (path.startsWith(QLatin1Char(':'))) {
+        file.setFileName(path);
+        return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
+    }
+    const QByteArray native = QFile::encodeName(path);
+    descriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0)
+        return system_error(errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return system_error(errno);
+    if (!S_ISREG(info.st_mode))
+        return kind_of(info.st_mode);
+    // Reads from here on wait as reads of a file do.
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return file.errorString();
+    fd.release();
+    return QString();
+}
+
+std::optional<QByteArray> read_regular_file(const QString& path, qint64 max_bytes, QString* why) {
+    const auto refused = [why](const QString& reason) -> std::optional<QByteArray> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    max_bytes = std::min(max_bytes, largest_whole_file);
+    QFile file;
+    const QString refusal = open_regular_file(file, path);
+    if (!refusal.isEmpty())
+        return refused(refusal);
+    const qint64 length = file.size();
+    if (length > max_bytes)
+        return refused(larger_than(max_bytes));
+    // One byte beyond the length shows a file that grew past the limit since it was measured;
+    // a file that shrank gives what it still holds.
+    QByteArray content(static_cast<int>(std::min(length + 1, max_bytes + 1)), Qt::Uninitialized);
+    qint64 filled = 0;
+    while (filled < content.size()) {
+        const qint64 got = file.read(content.data() + filled, content.size() - filled);
+        if (got < 0)
+            return refused(file.errorString());
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    if (filled > max_bytes)
+        return refused(larger_than(max_bytes));
+    content.truncate(static_cast<int>(std::min(filled, length)));
+    return content;
+}
+
+QImage read_image_with_qt(const QString& path) {
+    if (path.startsWith(QLatin1Char(':')))
+        return QImage(path);
+    QFile file;
+    if (!open_regular_file(file, path).isEmpty())
+        return QImage();
+    // QImage(path) takes the suffix as the format to try first; so does the reader given it.
+    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+    return reader.read();
+}
+
+}  // namespace qv
