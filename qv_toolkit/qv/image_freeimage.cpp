@@ -5,6 +5,9 @@
 #include <qv/log_line.h>
 
 #include <stk/assert.h>
+#include <stk/whole_file.h>
+
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -76,7 +79,8 @@ image_freeimage::image_freeimage(const char* latin1_path) {
     load(QString::fromLatin1(latin1_path), metadata_map());
 }
 
-image_freeimage::image_freeimage(const image_freeimage& other) : decoded_orientation_(other.decoded_orientation_) {
+image_freeimage::image_freeimage(const image_freeimage& other)
+    : decoded_orientation_(other.decoded_orientation_), decoder_warnings_(other.decoder_warnings_) {
     if (!other.bitmap_)
         return;
     bitmap_.reset(FreeImage_Clone(other.bitmap_.get()));
@@ -93,6 +97,7 @@ image_freeimage& image_freeimage::operator=(const image_freeimage& other) {
     bitmap_.reset(other.bitmap_ ? FreeImage_Clone(other.bitmap_.get()) : nullptr);
     set_icc_profile(other.get_icc_profile());
     decoded_orientation_ = other.decoded_orientation_;
+    decoder_warnings_ = other.decoder_warnings_;
     return *this;
 }
 
@@ -101,6 +106,7 @@ void image_freeimage::release() noexcept {
     icc_profile_.reset();
     destroy_transforms();
     decoded_orientation_ = {};
+    decoder_warnings_.clear();
 }
 
 // ---- accessors
@@ -347,16 +353,16 @@ int freeimage_save_flags(FREE_IMAGE_FORMAT fif, int quality) {
     }
 }
 
-bool image_freeimage::save(const QString& path, int quality) const {
+QByteArray image_freeimage::encoded(const QString& path, int quality) const {
     const std::string utf8 = path.toStdString();
     if (!bitmap_) {
         log_line(stderr, "Can't save " + utf8 + ": the image has no pixels");
-        return false;
+        return {};
     }
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(utf8.c_str());
     if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(fif)) {
         log_line(stderr, "Can't save " + utf8 + ": no image format for this file name");
-        return false;
+        return {};
     }
 
     FIBITMAP* dib = bitmap_.get();
@@ -370,20 +376,37 @@ bool image_freeimage::save(const QString& path, int quality) const {
         copy.reset(FreeImage_ConvertTo24Bits(dib));
         if (!copy) {
             log_line(stderr, "Can't save " + utf8 + ": the pixels can't be converted for this format");
-            return false;
+            return {};
         }
         copy_icc_profile(dib, copy.get());
         dib = copy.get();
     }
 
-    // FreeImage writes bottom-up rows; our bitmap keeps them top-down.
+    // Encoded in memory: the file itself is written, and every write of it checked, by the
+    // caller. FreeImage writes bottom-up rows; our bitmap keeps them top-down.
+    freeimage_memory memory(FreeImage_OpenMemory());
     FreeImage_FlipVertical(dib);
-    const bool written = FreeImage_Save(fif, dib, utf8.c_str(), freeimage_save_flags(fif, quality));
+    const bool in_memory = memory && FreeImage_SaveToMemory(fif, dib, memory.get(), freeimage_save_flags(fif, quality));
     if (!copy)
         FreeImage_FlipVertical(dib);
-    if (!written)
-        log_line(stderr, "Can't save " + utf8 + ": FreeImage could not write the file");
-    return written;
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (!in_memory || !FreeImage_AcquireMemory(memory.get(), &data, &size) || size == 0) {
+        log_line(stderr, "Can't save " + utf8 + ": FreeImage could not encode the picture");
+        return {};
+    }
+    return QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size));
+}
+
+bool image_freeimage::save(const QString& path, int quality) const {
+    const QByteArray bytes = encoded(path, quality);
+    if (bytes.isEmpty())
+        return false;
+    const std::string failure =
+        stk::write_whole_file(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!failure.empty())
+        log_line(stderr, "Can't save " + path.toStdString() + ": " + failure);
+    return failure.empty();
 }
 
 bool image_freeimage::save(const QString& path, const std::string&, int quality, bool, int, int) const {
