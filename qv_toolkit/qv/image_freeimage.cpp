@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 namespace qv {
@@ -353,16 +354,43 @@ int freeimage_save_flags(FREE_IMAGE_FORMAT fif, int quality) {
     }
 }
 
-QByteArray image_freeimage::encoded(const QString& path, int quality) const {
+namespace {
+
+// FreeImage's writers write into the file as they encode, through these: no copy of the encoded
+// picture is held. A failed write is kept in the file (stk::whole_file::error) whether or not
+// the writer looks at the count.
+unsigned DLL_CALLCONV write_into_file(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+    auto* file = static_cast<stk::whole_file*>(handle);
+    const std::size_t bytes = std::size_t(size) * count;
+    return file->write(std::string_view(static_cast<const char*>(buffer), bytes)) ? count : 0;
+}
+
+int DLL_CALLCONV seek_nowhere(fi_handle, long, int) {
+    return -1;  // the formats written through these never seek
+}
+
+long DLL_CALLCONV tell_nowhere(fi_handle) {
+    return -1;
+}
+
+// JPEG and PNG are written front to back; the other formats' writers seek and read back, so they
+// are encoded in memory first.
+bool written_front_to_back(FREE_IMAGE_FORMAT fif) {
+    return fif == FIF_JPEG || fif == FIF_PNG;
+}
+
+}  // namespace
+
+bool image_freeimage::write_encoded(stk::whole_file& file, const QString& path, int quality) const {
     const std::string utf8 = path.toStdString();
     if (!bitmap_) {
         log_line(stderr, "Can't save " + utf8 + ": the image has no pixels");
-        return {};
+        return false;
     }
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(utf8.c_str());
     if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(fif)) {
         log_line(stderr, "Can't save " + utf8 + ": no image format for this file name");
-        return {};
+        return false;
     }
 
     FIBITMAP* dib = bitmap_.get();
@@ -376,37 +404,49 @@ QByteArray image_freeimage::encoded(const QString& path, int quality) const {
         copy.reset(FreeImage_ConvertTo24Bits(dib));
         if (!copy) {
             log_line(stderr, "Can't save " + utf8 + ": the pixels can't be converted for this format");
-            return {};
+            return false;
         }
         copy_icc_profile(dib, copy.get());
         dib = copy.get();
     }
 
-    // Encoded in memory: the file itself is written, and every write of it checked, by the
-    // caller. FreeImage writes bottom-up rows; our bitmap keeps them top-down.
-    freeimage_memory memory(FreeImage_OpenMemory());
+    // FreeImage writes bottom-up rows; our bitmap keeps them top-down.
     FreeImage_FlipVertical(dib);
-    const bool in_memory = memory && FreeImage_SaveToMemory(fif, dib, memory.get(), freeimage_save_flags(fif, quality));
+    const int flags = freeimage_save_flags(fif, quality);
+    bool encoded = false;
+    if (written_front_to_back(fif)) {
+        FreeImageIO io{nullptr, write_into_file, seek_nowhere, tell_nowhere};
+        encoded = FreeImage_SaveToHandle(fif, dib, &io, &file, flags);
+    } else {
+        freeimage_memory memory(FreeImage_OpenMemory());
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        encoded = memory && FreeImage_SaveToMemory(fif, dib, memory.get(), flags) &&
+                  FreeImage_AcquireMemory(memory.get(), &data, &size) &&
+                  file.write(std::string_view(reinterpret_cast<const char*>(data), size));
+    }
     if (!copy)
         FreeImage_FlipVertical(dib);
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    if (!in_memory || !FreeImage_AcquireMemory(memory.get(), &data, &size) || size == 0) {
-        log_line(stderr, "Can't save " + utf8 + ": FreeImage could not encode the picture");
-        return {};
+    if (!file.ok()) {
+        log_line(stderr, "Can't save " + utf8 + ": " + file.error());
+        return false;
     }
-    return QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    if (!encoded) {
+        log_line(stderr, "Can't save " + utf8 + ": FreeImage could not encode the picture");
+        return false;
+    }
+    return true;
 }
 
 bool image_freeimage::save(const QString& path, int quality) const {
-    const QByteArray bytes = encoded(path, quality);
-    if (bytes.isEmpty())
+    stk::whole_file file(QFile::encodeName(path).toStdString());
+    if (!write_encoded(file, path, quality))
         return false;
-    const std::string failure =
-        stk::write_whole_file(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (!failure.empty())
-        log_line(stderr, "Can't save " + path.toStdString() + ": " + failure);
-    return failure.empty();
+    if (!file.commit()) {
+        log_line(stderr, "Can't save " + path.toStdString() + ": " + file.error());
+        return false;
+    }
+    return true;
 }
 
 bool image_freeimage::save(const QString& path, const std::string&, int quality, bool, int, int) const {

@@ -6,12 +6,15 @@
 #include <qv/metadata.h>
 #include <qv/pixel.h>
 
-#include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <string>
 #include <utility>
+
+namespace stk {
+class whole_file;
+}
 
 namespace qv {
 
@@ -140,12 +143,13 @@ public:
     // Whether the attached profile's header names the D50 illuminant.
     bool profile_is_d50() const;
 
-    // The bitmap encoded in the format the file name asks for. JPEG: quality 0..100 (-1: 100),
-    // 4:4:4; PNG: compression from the quality; TIFF: LZW. Empty when it can't be; why is
-    // printed on standard error.
-    QByteArray encoded(const QString& path, int quality) const;
-    // Writes the encoded bitmap to the file whole (whole_file.h). Returns whether the file was
-    // written; a failure is also printed on standard error.
+    // Writes the bitmap, encoded in the format the name `path` asks for, into `file` (which is
+    // to replace `path`). JPEG: quality 0..100 (-1: 100), 4:4:4; PNG: compression from the
+    // quality; TIFF: LZW. False when it can't be encoded or written; why is printed on standard
+    // error.
+    bool write_encoded(stk::whole_file& file, const QString& path, int quality) const;
+    // Writes the file whole (stk/whole_file.h). Returns whether the file was written; a failure
+    // is also printed on standard error.
     bool save(const QString& path, int quality) const;
     bool save(const QString& path, const std::string& format, int quality, bool unused_flag, int unused_a,
               int unused_b) const;

@@ -20,19 +20,24 @@ namespace qv {
 
 namespace {
 
+// The storages that encode through Qt hand over the file's bytes; the FreeImage storage writes
+// into the file as it encodes, so no copy of a large picture is held.
 template <int N>
-QByteArray encoded_pixels(const image_simple<N, unsigned char>& plain, const QString& path, const std::string& format,
-                          int quality) {
-    return plain.encoded(path, format, quality);
+bool write_pixels(stk::whole_file& file, const image_simple<N, unsigned char>& plain, const QString& path,
+                  const std::string& format, int quality) {
+    const QByteArray bytes = plain.encoded(path, format, quality);
+    return !bytes.isEmpty() && file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-QByteArray encoded_pixels(const image_freeimage& storage, const QString& path, const std::string&, int quality) {
-    return storage.encoded(path, quality);
+bool write_pixels(stk::whole_file& file, const image_freeimage& storage, const QString& path, const std::string&,
+                  int quality) {
+    return storage.write_encoded(file, path, quality);
 }
 
-QByteArray encoded_pixels(const image_crossbreed& storage, const QString& path, const std::string& format,
-                          int quality) {
-    return encoded_qimage(static_cast<const QImage&>(storage), path, format, quality);
+bool write_pixels(stk::whole_file& file, const image_crossbreed& storage, const QString& path,
+                  const std::string& format, int quality) {
+    const QByteArray bytes = encoded_qimage(static_cast<const QImage&>(storage), path, format, quality);
+    return !bytes.isEmpty() && file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 bool save_failed(const QString& path, const std::string& why) {
@@ -43,11 +48,13 @@ bool save_failed(const QString& path, const std::string& why) {
 // The file takes the target's place only once it is complete: the pixels go into a temporary
 // file beside it, ExifTool writes the tags into that file, and only then is it renamed over the
 // target. A save that fails anywhere leaves what stood at the target as it was.
-bool write_whole_image(const QByteArray& pixels, const QString& path, const metadata_map* tags) {
-    if (pixels.isEmpty())
-        return save_failed(path, "the pixels can't be encoded for this file name");
+template <typename Storage>
+bool write_whole_image(const Storage& storage, const QString& path, const std::string& format, int quality,
+                       const metadata_map* tags) {
     stk::whole_file file(QFile::encodeName(path).toStdString());
-    if (!file.write(std::string_view(pixels.constData(), static_cast<std::size_t>(pixels.size()))) || !file.close())
+    if (!write_pixels(file, storage, path, format, quality))
+        return save_failed(path, file.ok() ? "the pixels can't be encoded for this file name" : file.error());
+    if (!file.close())
         return save_failed(path, file.error());
     if (tags) {
         const std::shared_ptr<exiftool> bridge = exiftool::instance();
@@ -86,8 +93,7 @@ bool image_unified<Impl>::save(const QString& path, std::string format, int qual
             (*tags)["ExifImageHeight"] = int_to_string(height);
         }
     }
-    const bool written =
-        write_whole_image(encoded_pixels(storage(), path, format, quality), path, tags ? &*tags : nullptr);
+    const bool written = write_whole_image(storage(), path, format, quality, tags ? &*tags : nullptr);
     // ExifTool writes in place and leaves no backup; one left by anything else goes too.
     QFile::remove(path + QStringLiteral("_original"));
     return written;
