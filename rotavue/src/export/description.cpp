@@ -121,8 +121,12 @@ private:
         std::string name = generator_.unique_image_filename_from_filepath(path.toStdString());
         // An image's copy never replaces a file the export reads (a photograph, an icon, another
         // hotspot's image): such a name is passed over for the next one.
+        const auto taken_by_a_file_read = [&](const std::string& candidate) {
+            const QString target = image_target(path, candidate);
+            return !same_file(path, target) && !in_.read_by_export->file_at(target).isEmpty();
+        };
         if (&names == &image_names_ && in_.read_by_export)
-            while (!same_file(path, image_target(path, name)) && !in_.read_by_export->file_at(image_target(path, name)).isEmpty())
+            while (taken_by_a_file_read(name))
                 name = generator_.unique_image_filename_from_filepath(path.toStdString());
         names.emplace(path, name);
         return name;
