@@ -357,12 +357,13 @@ int freeimage_save_flags(FREE_IMAGE_FORMAT fif, int quality) {
 namespace {
 
 // FreeImage's writers write into the file as they encode, through these: no copy of the encoded
-// picture is held. A failed write is kept in the file (stk::whole_file::error) whether or not
-// the writer looks at the count.
+// picture is held. A failed write is kept in the file (stk::whole_file::error), which takes no
+// more bytes after it, and the save reports it once the encoder is done; the encoder itself is
+// told all went well, as its JPEG writer leaks memory on the way out of a failed write.
 unsigned DLL_CALLCONV write_into_file(void* buffer, unsigned size, unsigned count, fi_handle handle) {
     auto* file = static_cast<stk::whole_file*>(handle);
-    const std::size_t bytes = std::size_t(size) * count;
-    return file->write(std::string_view(static_cast<const char*>(buffer), bytes)) ? count : 0;
+    file->write(std::string_view(static_cast<const char*>(buffer), std::size_t(size) * count));
+    return count;
 }
 
 int DLL_CALLCONV seek_nowhere(fi_handle, long, int) {
@@ -427,10 +428,8 @@ bool image_freeimage::write_encoded(stk::whole_file& file, const QString& path, 
     }
     if (!copy)
         FreeImage_FlipVertical(dib);
-    if (!file.ok()) {
-        log_line(stderr, "Can't save " + utf8 + ": " + file.error());
-        return false;
-    }
+    if (!file.ok())
+        return false;  // the caller tells why
     if (!encoded) {
         log_line(stderr, "Can't save " + utf8 + ": FreeImage could not encode the picture");
         return false;
@@ -440,13 +439,11 @@ bool image_freeimage::write_encoded(stk::whole_file& file, const QString& path, 
 
 bool image_freeimage::save(const QString& path, int quality) const {
     stk::whole_file file(QFile::encodeName(path).toStdString());
-    if (!write_encoded(file, path, quality))
-        return false;
-    if (!file.commit()) {
+    if (write_encoded(file, path, quality) && file.commit())
+        return true;
+    if (!file.ok())
         log_line(stderr, "Can't save " + path.toStdString() + ": " + file.error());
-        return false;
-    }
-    return true;
+    return false;
 }
 
 bool image_freeimage::save(const QString& path, const std::string&, int quality, bool, int, int) const {

@@ -145,8 +145,8 @@ public:
 
     // Writes the bitmap, encoded in the format the name `path` asks for, into `file` (which is
     // to replace `path`). JPEG: quality 0..100 (-1: 100), 4:4:4; PNG: compression from the
-    // quality; TIFF: LZW. False when it can't be encoded or written; why is printed on standard
-    // error.
+    // quality; TIFF: LZW. False when it can't be encoded (why is printed on standard error) or
+    // written (why is in `file`).
     bool write_encoded(stk::whole_file& file, const QString& path, int quality) const;
     // Writes the file whole (stk/whole_file.h). Returns whether the file was written; a failure
     // is also printed on standard error.
