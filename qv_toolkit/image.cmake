@@ -28,6 +28,8 @@ add_library(qv_image STATIC
   qv/image_freeimage_load.cpp
   qv/image_load_reduced.cpp
   qv/image_load_reduced.h
+  qv/qimage_encoding.cpp
+  qv/qimage_encoding.h
   qv/stored_orientation.cpp
   qv/stored_orientation.h
   qv/stored_pixel_size.cpp

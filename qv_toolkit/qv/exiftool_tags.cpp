@@ -54,6 +54,15 @@ const std::vector<std::string_view>& file_tags() {
     return names;
 }
 
+// A name read with its group ("System:FileModifyDate", "File:FileModifyDate"): the file
+// system's facts and the file's own description.
+bool in_file_system_group(std::string_view name) {
+    for (std::string_view group : {"System:", "File:"})
+        if (name.substr(0, group.size()) == group)
+            return true;
+    return false;
+}
+
 void erase_all(metadata_map& tags, const std::vector<std::string_view>& names) {
     for (std::string_view name : names) {
         const auto found = tags.find(std::string(name));
@@ -72,7 +81,10 @@ const std::vector<std::string_view> forbidden_tags =
 const std::set<std::string_view> writable_file_extensions =
     name_set(generated::writable_extension_text, generated::writable_extension_count);
 
-const std::vector<std::string_view> filesystem_tags = {"FileAccessDate", "FileCreateDate", "FileModifyDate"};
+const std::vector<std::string_view> filesystem_tags = {
+    "FileAccessDate", "FileCreateDate", "FileModifyDate", "FileInodeChangeDate", "FilePermissions", "FileUserID",
+    "FileGroupID", "FileAttributes", "HardLink", "SymLink", "TestName", "ZoneIdentifier",
+};
 
 const std::vector<std::string_view> layout_tags = {
     // Of the old file's strips, samples and compression.
@@ -107,6 +119,10 @@ metadata_map remove_nonwriteable_tags(const metadata_map& tags, bool keep_file_t
             kept.emplace_hint(kept.end(), name, value);
     }
     erase_all(kept, look_tags());
+    // A new file is dated, owned and permitted as it is written, not as the old one was.
+    erase_all(kept, filesystem_tags);
+    for (auto tag = kept.begin(); tag != kept.end();)
+        tag = in_file_system_group(tag->first) ? kept.erase(tag) : std::next(tag);
     if (!keep_file_tags)
         erase_all(kept, file_tags());
     erase_all(kept, layout_tags);

@@ -37,9 +37,28 @@ std::string lcms_error_text(cmsUInt32Number code, const char* text) {
     return line;
 }
 
+namespace {
+
+thread_local freeimage_messages_heard* listener = nullptr;
+
+}  // namespace
+
+freeimage_messages_heard::freeimage_messages_heard() : outer_(listener) {
+    listener = this;
+}
+
+freeimage_messages_heard::~freeimage_messages_heard() {
+    listener = outer_;
+}
+
 void FreeImageErrorHandler(FREE_IMAGE_FORMAT fif, const char* message) {
     log_line(stderr, "");
     log_line(stderr, freeimage_error_text(fif, message));
+    if (listener) {
+        if (!listener->text_.empty())
+            listener->text_ += "; ";
+        listener->text_ += message ? message : "";
+    }
 }
 
 void LCMS2ErrorHandler(cmsContext, cmsUInt32Number code, const char* text) {

@@ -15,6 +15,25 @@ void FreeImageErrorHandler(FREE_IMAGE_FORMAT fif, const char* message);
 // "LCMS2Error (code): text".
 void LCMS2ErrorHandler(cmsContext context, cmsUInt32Number code, const char* text);
 
+// While it lives, hears what FreeImage reports on this thread besides printing it: a decoder's
+// warnings (a file cut short, corrupt data) arrive here although the decode still gives a
+// picture. Thread-safe, as every decode runs on its caller's thread; the innermost one hears.
+class freeimage_messages_heard {
+public:
+    freeimage_messages_heard();
+    ~freeimage_messages_heard();
+    freeimage_messages_heard(const freeimage_messages_heard&) = delete;
+    freeimage_messages_heard& operator=(const freeimage_messages_heard&) = delete;
+
+    // The messages so far, joined by "; "; empty when there were none.
+    const std::string& text() const { return text_; }
+
+private:
+    friend void FreeImageErrorHandler(FREE_IMAGE_FORMAT fif, const char* message);
+    freeimage_messages_heard* outer_;
+    std::string text_;
+};
+
 // The lines the two handlers print, for the handlers and their tests.
 std::string freeimage_error_text(int fif, const char* message);
 std::string lcms_error_text(cmsUInt32Number code, const char* text);

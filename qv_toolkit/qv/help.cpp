@@ -2,15 +2,15 @@
 
 #include <qv/language.h>
 
+#include <stk/whole_file.h>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QUrl>
-#include <cstdio>
 
 namespace qv {
 
@@ -28,16 +28,14 @@ QString help_folder() {
     return folder;
 }
 
-// Writes `bytes` to a new file beside `path` and renames it to `path`: the rename replaces
-// whatever stands there, a planted link included, where opening `path` would follow it.
+// The page is written whole (stk/whole_file.h): a link planted under its name is replaced, never
+// followed, and the browser never sees half a page.
 bool write_completely(const QString& path, const QByteArray& bytes) {
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
-        return false;
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return false;
-    file.setAutoRemove(false);
-    return true;
+    const std::string failure = stk::write_whole_file(
+        QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!failure.empty())
+        qWarning() << "Could not write the help page" << path << ":" << failure.c_str();
+    return failure.empty();
 }
 
 }  // namespace
@@ -64,10 +62,8 @@ void open_help(const QString& path_template) {
     }
     const QString name = QCoreApplication::applicationName().toLower().remove(QLatin1Char(' '));
     const QString target = folder + QStringLiteral("/%1_help_%2.html").arg(name, lang);
-    if (!write_completely(target, text.toUtf8())) {
-        qWarning() << "Could not write the help page" << target;
+    if (!write_completely(target, text.toUtf8()))
         return;
-    }
     QDesktopServices::openUrl(QUrl::fromLocalFile(target));
 }
 

@@ -5,9 +5,13 @@
 #include <qv/log_line.h>
 
 #include <stk/assert.h>
+#include <stk/whole_file.h>
+
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 namespace qv {
@@ -76,7 +80,8 @@ image_freeimage::image_freeimage(const char* latin1_path) {
     load(QString::fromLatin1(latin1_path), metadata_map());
 }
 
-image_freeimage::image_freeimage(const image_freeimage& other) : decoded_orientation_(other.decoded_orientation_) {
+image_freeimage::image_freeimage(const image_freeimage& other)
+    : decoded_orientation_(other.decoded_orientation_), decoder_warnings_(other.decoder_warnings_) {
     if (!other.bitmap_)
         return;
     bitmap_.reset(FreeImage_Clone(other.bitmap_.get()));
@@ -93,6 +98,7 @@ image_freeimage& image_freeimage::operator=(const image_freeimage& other) {
     bitmap_.reset(other.bitmap_ ? FreeImage_Clone(other.bitmap_.get()) : nullptr);
     set_icc_profile(other.get_icc_profile());
     decoded_orientation_ = other.decoded_orientation_;
+    decoder_warnings_ = other.decoder_warnings_;
     return *this;
 }
 
@@ -101,6 +107,7 @@ void image_freeimage::release() noexcept {
     icc_profile_.reset();
     destroy_transforms();
     decoded_orientation_ = {};
+    decoder_warnings_.clear();
 }
 
 // ---- accessors
@@ -347,7 +354,35 @@ int freeimage_save_flags(FREE_IMAGE_FORMAT fif, int quality) {
     }
 }
 
-bool image_freeimage::save(const QString& path, int quality) const {
+namespace {
+
+// FreeImage's writers write into the file as they encode, through these: no copy of the encoded
+// picture is held. A failed write is kept in the file (stk::whole_file::error), which takes no
+// more bytes after it, and the save reports it once the encoder is done; the encoder itself is
+// told all went well, as its JPEG writer leaks memory on the way out of a failed write.
+unsigned DLL_CALLCONV write_into_file(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+    auto* file = static_cast<stk::whole_file*>(handle);
+    file->write(std::string_view(static_cast<const char*>(buffer), std::size_t(size) * count));
+    return count;
+}
+
+int DLL_CALLCONV seek_nowhere(fi_handle, long, int) {
+    return -1;  // the formats written through these never seek
+}
+
+long DLL_CALLCONV tell_nowhere(fi_handle) {
+    return -1;
+}
+
+// JPEG and PNG are written front to back; the other formats' writers seek and read back, so they
+// are encoded in memory first.
+bool written_front_to_back(FREE_IMAGE_FORMAT fif) {
+    return fif == FIF_JPEG || fif == FIF_PNG;
+}
+
+}  // namespace
+
+bool image_freeimage::write_encoded(stk::whole_file& file, const QString& path, int quality) const {
     const std::string utf8 = path.toStdString();
     if (!bitmap_) {
         log_line(stderr, "Can't save " + utf8 + ": the image has no pixels");
@@ -378,12 +413,37 @@ bool image_freeimage::save(const QString& path, int quality) const {
 
     // FreeImage writes bottom-up rows; our bitmap keeps them top-down.
     FreeImage_FlipVertical(dib);
-    const bool written = FreeImage_Save(fif, dib, utf8.c_str(), freeimage_save_flags(fif, quality));
+    const int flags = freeimage_save_flags(fif, quality);
+    bool encoded = false;
+    if (written_front_to_back(fif)) {
+        FreeImageIO io{nullptr, write_into_file, seek_nowhere, tell_nowhere};
+        encoded = FreeImage_SaveToHandle(fif, dib, &io, &file, flags);
+    } else {
+        freeimage_memory memory(FreeImage_OpenMemory());
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        encoded = memory && FreeImage_SaveToMemory(fif, dib, memory.get(), flags) &&
+                  FreeImage_AcquireMemory(memory.get(), &data, &size) &&
+                  file.write(std::string_view(reinterpret_cast<const char*>(data), size));
+    }
     if (!copy)
         FreeImage_FlipVertical(dib);
-    if (!written)
-        log_line(stderr, "Can't save " + utf8 + ": FreeImage could not write the file");
-    return written;
+    if (!file.ok())
+        return false;  // the caller tells why
+    if (!encoded) {
+        log_line(stderr, "Can't save " + utf8 + ": FreeImage could not encode the picture");
+        return false;
+    }
+    return true;
+}
+
+bool image_freeimage::save(const QString& path, int quality) const {
+    stk::whole_file file(QFile::encodeName(path).toStdString());
+    if (write_encoded(file, path, quality) && file.commit())
+        return true;
+    if (!file.ok())
+        log_line(stderr, "Can't save " + path.toStdString() + ": " + file.error());
+    return false;
 }
 
 bool image_freeimage::save(const QString& path, const std::string&, int quality, bool, int, int) const {

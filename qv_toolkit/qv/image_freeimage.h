@@ -12,6 +12,10 @@
 #include <string>
 #include <utility>
 
+namespace stk {
+class whole_file;
+}
+
 namespace qv {
 
 // How far load brings the pixels. Every photograph ends as 32-bit BGRA with 8 bits a channel;
@@ -88,6 +92,10 @@ public:
     // What load found; empty for an image that was not loaded from a file. Copies keep it, a
     // turn or a scaled copy (new pixels) does not.
     decoded_orientation orientation_from_decoder() const { return decoded_orientation_; }
+    // What the decoder reported while it read the file although it gave a picture, for a file
+    // it could read only in part (cut short, corrupt data): the part it could not read is
+    // filled in. Empty when it read the file whole. Copies keep it, as the orientation.
+    const std::string& decoder_warnings() const { return decoder_warnings_; }
 
     // At least 8 bits per pixel.
     explicit operator bool() const;
@@ -135,9 +143,13 @@ public:
     // Whether the attached profile's header names the D50 illuminant.
     bool profile_is_d50() const;
 
-    // Writes the bitmap in the format the file name asks for. JPEG: quality 0..100 (-1: 100),
-    // 4:4:4; PNG: compression from the quality; TIFF: LZW. Returns whether the file was written;
-    // a failure is also printed on standard error.
+    // Writes the bitmap, encoded in the format the name `path` asks for, into `file` (which is
+    // to replace `path`). JPEG: quality 0..100 (-1: 100), 4:4:4; PNG: compression from the
+    // quality; TIFF: LZW. False when it can't be encoded (why is printed on standard error) or
+    // written (why is in `file`).
+    bool write_encoded(stk::whole_file& file, const QString& path, int quality) const;
+    // Writes the file whole (stk/whole_file.h). Returns whether the file was written; a failure
+    // is also printed on standard error.
     bool save(const QString& path, int quality) const;
     bool save(const QString& path, const std::string& format, int quality, bool unused_flag, int unused_a,
               int unused_b) const;
@@ -155,6 +167,7 @@ private:
     lcms_transform icc_profile_transform_reverse_;
     lcms_profile icc_profile_;
     decoded_orientation decoded_orientation_;
+    std::string decoder_warnings_;
 };
 
 // The FreeImage save flags for a format and a quality (see image_freeimage::save).

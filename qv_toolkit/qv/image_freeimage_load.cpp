@@ -287,15 +287,18 @@ bool image_freeimage::load(const QString& path, const metadata_source& metadata,
 
     freeimage_bitmap decoded;
     decoded_orientation orientation;
+    std::string decoder_warnings;
     {
         freeimage_memory memory(FreeImage_OpenMemory(reinterpret_cast<BYTE*>(bytes.data()),
                                                      static_cast<DWORD>(bytes.size())));
         const FREE_IMAGE_FORMAT fif = detect_format(memory.get(), path);
         if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
             return load_failed(p, "not an image format that can be read");
+        freeimage_messages_heard heard;  // not const: the handler adds to it
         decoded.reset(FreeImage_LoadFromMemory(fif, memory.get(), decode_flags(fif, decode_long_edge)));
         if (!decoded || !FreeImage_HasPixels(decoded.get()))
             return load_failed(p, "the file does not decode as " + format_name(fif));
+        decoder_warnings = heard.text();
         // Our RAW format decodes upright (see plugin_raw.h); every other decoder leaves the
         // pixels as stored. FreeImage keeps no TIFF or PNG orientation: the bytes are read here.
         if (fif == raw_format())
@@ -334,6 +337,7 @@ bool image_freeimage::load(const QString& path, const metadata_source& metadata,
 
     rebuild_transforms();
     decoded_orientation_ = orientation;
+    decoder_warnings_ = std::move(decoder_warnings);
     return true;
 }
 

@@ -1,8 +1,12 @@
 #include <qv/image_simple.h>
 
 #include <qv/freeimage_setup.h>
+#include <qv/qimage_encoding.h>
 #include <qv/regular_file.h>
 
+#include <stk/whole_file.h>
+
+#include <QFile>
 #include <QImage>
 #include <QString>
 #include <QVector>
@@ -131,9 +135,17 @@ image_simple<N, T>& image_simple<N, T>::operator=(image_simple&& other) noexcept
 
 template <int N, typename T>
 bool image_simple<N, T>::save(const QString& path, std::string format, int quality, bool, int, int) const {
+    const QByteArray bytes = encoded(path, format, quality);
+    return !bytes.isEmpty() &&
+           stk::write_whole_file(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))
+               .empty();
+}
+
+template <int N, typename T>
+QByteArray image_simple<N, T>::encoded(const QString& path, const std::string& format, int quality) const {
     QImage argb(width_, height_, QImage::Format_ARGB32);
     if (argb.isNull())
-        return false;  // no pixels (or no memory for them): nothing is written
+        return {};  // no pixels (or no memory for them): nothing to write
     for (int y = 0; y < height_; ++y) {
         const unsigned char* in = data_row(y);
         auto* out = reinterpret_cast<QRgb*>(argb.scanLine(y));
@@ -157,7 +169,7 @@ bool image_simple<N, T>::save(const QString& path, std::string format, int quali
     } else {
         written = argb;
     }
-    return written.save(path, format.empty() ? nullptr : format.c_str(), quality);
+    return encoded_qimage(written, path, format, quality);
 }
 
 template <int N, typename T>

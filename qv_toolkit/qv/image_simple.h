@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+class QByteArray;
 class QString;
 
 namespace qv {
@@ -50,10 +51,12 @@ public:
 
     // Writes the pixels through a QImage: grey as 8-bit indexed with the grey ramp, RGB as 24-bit,
     // four bytes as ARGB; `format` names Qt's format (empty: from the suffix). The flag and the
-    // two sizes are not used (the storage's own size is). Returns whether the file was written:
-    // a storage without pixels writes nothing.
+    // two sizes are not used (the storage's own size is). Returns whether the file was written
+    // (whole, whole_file.h): a storage without pixels writes nothing.
     bool save(const QString& path, std::string format, int quality, bool unused, int unused_width,
               int unused_height) const;
+    // The file's bytes that save writes; empty when there is nothing to write.
+    QByteArray encoded(const QString& path, const std::string& format, int quality) const;
 
     // The start of the block and its size, for tests of the layout guarantees.
     const void* block() const { return buffer_; }

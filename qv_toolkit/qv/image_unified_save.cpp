@@ -1,74 +1,102 @@
-// image_unified::save for the five storages: the pixels through the storage's writer, then the
-// metadata written into the new file in place by ExifTool.
+// image_unified::save for the five storages: the pixels encoded by the storage, then the
+// metadata written into the new file by ExifTool, the file written whole.
 #include <qv/image_unified.h>
 
 #include <qv/exiftool.h>
 #include <qv/exiftool_tags.h>
 #include <qv/log_line.h>
+#include <qv/qimage_encoding.h>
 
 #include <stk/text.h>
+#include <stk/whole_file.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+
+#include <optional>
 
 namespace qv {
 
 namespace {
 
-const char* qt_format(const std::string& format) {
-    return format.empty() ? nullptr : format.c_str();
-}
-
+// The storages that encode through Qt hand over the file's bytes; the FreeImage storage writes
+// into the file as it encodes, so no copy of a large picture is held.
 template <int N>
-bool write_pixels(const image_simple<N, unsigned char>& plain, const QString& path, const std::string& format,
-                  int quality, bool unused) {
-    return plain.save(path, format, quality, unused, plain.width(), plain.height());
+bool write_pixels(stk::whole_file& file, const image_simple<N, unsigned char>& plain, const QString& path,
+                  const std::string& format, int quality) {
+    const QByteArray bytes = plain.encoded(path, format, quality);
+    return !bytes.isEmpty() && file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-bool write_pixels(const image_freeimage& storage, const QString& path, const std::string&, int quality, bool) {
-    return storage.save(path, quality);
+bool write_pixels(stk::whole_file& file, const image_freeimage& storage, const QString& path, const std::string&,
+                  int quality) {
+    return storage.write_encoded(file, path, quality);
 }
 
-bool write_pixels(const image_crossbreed& storage, const QString& path, const std::string& format, int quality,
-                  bool) {
-    return static_cast<const QImage&>(storage).save(path, qt_format(format), quality);
+bool write_pixels(stk::whole_file& file, const image_crossbreed& storage, const QString& path,
+                  const std::string& format, int quality) {
+    const QByteArray bytes = encoded_qimage(static_cast<const QImage&>(storage), path, format, quality);
+    return !bytes.isEmpty() && file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+bool save_failed(const QString& path, const std::string& why) {
+    log_line(stderr, "Can't save " + path.toStdString() + ": " + why);
+    return false;
+}
+
+// The file takes the target's place only once it is complete: the pixels go into a temporary
+// file beside it, ExifTool writes the tags into that file, and only then is it renamed over the
+// target. A save that fails anywhere leaves what stood at the target as it was.
+template <typename Storage>
+bool write_whole_image(const Storage& storage, const QString& path, const std::string& format, int quality,
+                       const metadata_map* tags) {
+    stk::whole_file file(QFile::encodeName(path).toStdString());
+    if (!write_pixels(file, storage, path, format, quality))
+        return save_failed(path, file.ok() ? "the pixels can't be encoded for this file name" : file.error());
+    if (!file.close())
+        return save_failed(path, file.error());
+    if (tags) {
+        const std::shared_ptr<exiftool> bridge = exiftool::instance();
+        const QString written = QFile::decodeName(QByteArray::fromStdString(file.temporary_path()));
+        if (!bridge->write_exif_data(written, bridge->remove_nonwriteable_tags(*tags, false)))
+            return save_failed(path, "Exiftool could not write the tags");
+    }
+    if (!file.commit())
+        return save_failed(path, file.error());
+    return true;
 }
 
 }  // namespace
 
 template <typename Impl>
-bool image_unified<Impl>::save(const QString& path, std::string format, int quality, bool unused,
+bool image_unified<Impl>::save(const QString& path, std::string format, int quality, bool,
                                bool copy_metadata, bool reset_orientation, bool skip_metadata) const {
     const int width = storage().width();
     const int height = storage().height();
     if (width < 1 && height < 1)
         return false;
 
-    const bool pixels_written = write_pixels(storage(), path, format, quality, unused);
-    if (!pixels_written)
-        log_line(stdout, "Could not write " + path.toStdString());
-
-    bool metadata_written = true;
+    std::optional<metadata_map> tags;
     const QString suffix = QFileInfo(path).suffix();
-    if (pixels_written && !skip_metadata) {
+    if (!skip_metadata) {
         if (!exiftool_data::can_write_extension(suffix.toStdString())) {
             log_line(stdout, path.toStdString() + ": Exiftool can't write metadata into ." + suffix.toStdString() +
                                  " files; written without.");
         } else {
-            metadata_map tags = copy_metadata ? metadata : metadata_map();
+            tags = copy_metadata ? metadata : metadata_map();
             if (reset_orientation) {
-                tags.erase("Orientation");
-                tags["Orientation#"] = "1";
+                tags->erase("Orientation");
+                (*tags)["Orientation#"] = "1";
             }
-            tags["ExifImageWidth"] = int_to_string(width);
-            tags["ExifImageHeight"] = int_to_string(height);
-            const std::shared_ptr<exiftool> bridge = exiftool::instance();
-            metadata_written = bridge->write_exif_data(path, bridge->remove_nonwriteable_tags(tags, false));
+            (*tags)["ExifImageWidth"] = int_to_string(width);
+            (*tags)["ExifImageHeight"] = int_to_string(height);
         }
     }
+    const bool written = write_whole_image(storage(), path, format, quality, tags ? &*tags : nullptr);
     // ExifTool writes in place and leaves no backup; one left by anything else goes too.
     QFile::remove(path + QStringLiteral("_original"));
-    return pixels_written && metadata_written;
+    return written;
 }
 
 template bool image_unified<image_simple<1, unsigned char>>::save(const QString&, std::string, int, bool, bool, bool,

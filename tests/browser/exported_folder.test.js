@@ -2,6 +2,8 @@
 // opened in Chromium: the viewer starts on the starting photograph, every image it asks for is
 // there, and a drag turns it.
 'use strict';
+const fs = require('fs');
+const path = require('path');
 const h = require('./harness');
 
 const series = { columns: 8, rows: 2, start_column: 3, start_row: 2 };
@@ -35,5 +37,21 @@ h.run({
 
   async 'a central-mode export loads its description and turns on a drag'() {
     await shows_and_turns({ ...series, central: 1 });
+  },
+
+  // Photographs no larger than the preview box are copied, not scaled: the full size the viewer
+  // zooms into is there all the same, and it asks for no file the export did not write.
+  async 'a copied series zooms into its full size and asks for nothing missing'() {
+    const v = await h.open_viewer({ columns: 4, rows: 1, photo: '300x200', preview: '320x320', full: '640x640' },
+      'index.html', { fixture: 'export' });
+    const fitted = (await h.wait_for(v.page, (s) => s.visible && s.zoom_scale !== null)).zoom_scale;
+    await h.click_button(v.page, 'plus');
+    const zoomed = await h.wait_for(v.page, (s) => s.full_visible && s.zoom_scale > fitted);
+    h.expect_equal(zoomed.full_cell, { row: 0, column: 0 }, 'the full size of the photograph shown');
+    h.expect_equal(await images_loaded(v.page), [], 'images that did not load');
+    const missing = [...v.server.requests.keys()]
+      .filter((asked) => asked !== '/favicon.ico' && !fs.existsSync(path.join(v.folder, asked)));
+    h.expect_equal(missing, [], 'addresses asked for that the export did not write');
+    await v.close();
   },
 });

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -432,6 +434,39 @@ TEST(ImageLoad, FilesThatDontDecodeGiveAnEmptyImageAndAMessage) {
             EXPECT_EQ(image.bytes_per_pixel(), 4) << name;
         }
     }
+}
+
+// A decode that met the end of the file too early, or corrupt data, still gives a picture; the
+// load says so, for that load alone, also while other loads run on other threads.
+TEST(ImageLoad, ADecodeThatReadOnlyPartOfTheFileSaysSoForThatLoad) {
+    fixtures::scratch files;
+    qv::freeimage_bitmap dib =
+        fixtures::rgb24(96, 64, [](int x, int y) { return unsigned(x * 37 % 256) << 16 | unsigned(y * 53 % 256); });
+    fixtures::save(dib.get(), FIF_JPEG, files.path("whole.jpg"), 95);
+    const fixtures::bytes jpeg = fixtures::read_file(files.path("whole.jpg"));
+    fixtures::write_file(files.path("cut.jpg"), fixtures::bytes(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 6 / 10)));
+
+    std::atomic<int> wrong{0};
+    const auto load_many = [&](const char* name, bool expect_warning) {
+        for (int i = 0; i < 40; ++i) {
+            const image_freeimage image(files.path(name), false, {});
+            if (!image || image.decoder_warnings().empty() == expect_warning)
+                ++wrong;
+        }
+    };
+    testing::internal::CaptureStderr();
+    std::thread cut_loads(load_many, "cut.jpg", true);
+    std::thread whole_loads(load_many, "whole.jpg", false);
+    cut_loads.join();
+    whole_loads.join();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(wrong, 0);
+
+    testing::internal::CaptureStderr();
+    const image_freeimage cut(files.path("cut.jpg"), false, {});
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(cut.decoder_warnings().find("Premature end of JPEG file"), std::string::npos) << cut.decoder_warnings();
+    EXPECT_EQ(image_freeimage(cut).decoder_warnings(), cut.decoder_warnings()) << "a copy keeps it";
 }
 
 }  // namespace

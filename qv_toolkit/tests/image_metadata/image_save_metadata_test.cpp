@@ -1,23 +1,30 @@
 // Saving with metadata, and the export's whole road: load a photograph with its profile and
 // tags, scale it, give the result the photograph's profile and tags, save it.
+#include "file_size_limit.h"
 #include "fixtures.h"
 #include "metadata_fixtures.h"
 
 #include <qv/image_unified.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
 using metadata_fixtures::exiftool_cli;
 using metadata_fixtures::set_tags;
+using metadata_fixtures::tag_of;
 using metadata_fixtures::tags_of;
 using photo = qv::image_unified<qv::image_freeimage>;
 
@@ -143,6 +150,68 @@ TEST_F(image_save_metadata, reports_what_it_could_not_write) {
     const QString bitmap = dir.path("out.bmp");
     EXPECT_TRUE(scaled_copy().save(bitmap, "", 85, false, true, false, false));
     EXPECT_TRUE(photo(bitmap, true, false, false));
+}
+
+// The file at the path is replaced only by a complete picture with its tags: a save that fails
+// at the pixels or at the tags leaves the earlier file as it was, and nothing beside it.
+TEST_F(image_save_metadata, a_failing_save_leaves_the_earlier_file_whole) {
+    const photo scaled = scaled_copy();  // the ExifTool bridge runs from here on, without a limit
+    const QString out = dir.path("out/full_0_0.jpg");
+    QDir().mkpath(dir.path("out"));
+    ASSERT_TRUE(scaled.save(out, "", 85, false, true, false, false));
+    const fixtures::bytes earlier = fixtures::read_file(out);
+    ASSERT_GT(earlier.size(), 1000u);
+
+    const struct {
+        const char* what;
+        std::function<bool()> save;
+    } cases[] = {
+        {"the file system fills up at the pixels",
+         [&] {
+             const stk_test::file_size_limit full(600);
+             return scaled.save(out, "", 100, false, true, false, false);
+         }},
+        {"ExifTool can't write a tag",
+         [&] {
+             photo odd = scaled;
+             odd.metadata["no tag name"] = "x";
+             return odd.save(out, "", 100, false, true, false, false);
+         }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(c.save()) << c.what;
+        EXPECT_EQ(fixtures::read_file(out), earlier) << c.what;
+        EXPECT_EQ(QDir(dir.path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"full_0_0.jpg"}) << c.what;
+    }
+}
+
+TEST_F(image_save_metadata, a_link_at_the_path_is_replaced_and_its_target_kept) {
+    const QString precious = dir.path("precious.jpg");
+    const std::string own = "the user's own file";
+    fixtures::write_file(precious, own);
+    const QString out = dir.path("0_0.jpg");
+    ASSERT_TRUE(QFile::link(precious, out));
+    ASSERT_TRUE(scaled_copy().save(out, "", 85, false, true, false, false));
+    EXPECT_FALSE(QFileInfo(out).isSymLink());
+    EXPECT_EQ(QImage(out).size(), QSize(32, 24));
+    EXPECT_EQ(fixtures::read_file(precious), fixtures::bytes(own.begin(), own.end()));
+}
+
+// The file system's dates and permissions of the photograph are not copied: the file is as new
+// as its writing. The photograph's own dates stay.
+TEST_F(image_save_metadata, the_written_file_is_dated_when_written_and_keeps_the_photographs_dates) {
+    set_tags(source, {"-DateTimeOriginal=2001:02:03 04:05:06", "-FileModifyDate=2001:02:03 04:05:06"});
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner);
+    const mode_t umask_before = umask(022);
+    const QDateTime before_save = QDateTime::currentDateTime().addSecs(-2);
+    const photo scaled = scaled_copy();
+    ASSERT_EQ(value_of(scaled.metadata, "FileModifyDate").substr(0, 4), "2001");
+    const QString out = dir.path("0_0.jpg");
+    ASSERT_TRUE(scaled.save(out, "", 85, false, true, false, false));
+    EXPECT_GE(QFileInfo(out).lastModified(), before_save);
+    umask(umask_before);
+    EXPECT_TRUE(QFileInfo(out).permissions() & QFile::ReadOther) << "as any new file: the photograph's were private";
+    EXPECT_EQ(tag_of(out, "DateTimeOriginal"), "2001:02:03 04:05:06");
 }
 
 TEST(image_save_plain, grey_becomes_a_grey_ramp_palette_and_rgb_24_bits) {

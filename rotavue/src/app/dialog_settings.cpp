@@ -9,9 +9,13 @@
 #include <qv/lineedit.h>
 #include <qv/message_box.h>
 #include <qv/pixel.h>
+#include <qv/qimage_encoding.h>
 #include <qv/radio.h>
 
+#include <stk/whole_file.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QImage>
@@ -79,8 +83,14 @@ int dialog_settings::write_default_buttons(const QString& prefix) {
     init_app_resources();
     int written = 0;
     for (const button_image& image : default_button_images()) {
-        // Re-encoded by the target's suffix; a file that can't be written is skipped.
-        if (QImage(QString::fromLatin1(image.resource)).save(prefix + QString::fromLatin1(image.file_name)))
+        // Re-encoded by the target's suffix and written whole; a file that can't be written is
+        // skipped.
+        const QString target = prefix + QString::fromLatin1(image.file_name);
+        const QByteArray bytes = qv::encoded_qimage(QImage(QString::fromLatin1(image.resource)), target, {}, -1);
+        if (!bytes.isEmpty() &&
+            stk::write_whole_file(QFile::encodeName(target).toStdString(),
+                                  std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))
+                .empty())
             ++written;
     }
     return written;

@@ -55,7 +55,9 @@ public:
     export_exit(const export_exit&) = delete;
     export_exit& operator=(const export_exit&) = delete;
     ~export_exit() {
-        const bool failed = window_.last_export.status == spin_export::export_status::failed;
+        // Refused (nothing was written) or failed (not everything was): either way not finished.
+        const spin_export::export_status status = window_.last_export.status;
+        const bool failed = status == spin_export::export_status::failed || status == spin_export::export_status::refused;
         window_.overlay_label->setText(failed ? MainWindow::tr("Export failed.") : QStringLiteral("Export finished."));
         MainWindow* window = &window_;
         stk::qt::delayed_call(1000, window, [window] {

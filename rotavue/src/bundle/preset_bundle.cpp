@@ -5,10 +5,11 @@
 #include <stk/json.h>
 #include <stk/json_builder.h>
 #include <stk/json_reader.h>
+#include <stk/whole_file.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cfloat>
 #include <climits>
@@ -190,16 +191,10 @@ QByteArray write_preset_bundle(const std::vector<hotspot>& hotspots, const std::
 }
 
 QString save_whole_file(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return translated("The file \"%1\" can't be created: %2.").arg(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return translated("The file \"%1\" can't be written: %2.").arg(path, reason);
-    }
-    if (!file.commit())
-        return translated("The file \"%1\" can't be saved: %2.").arg(path, file.errorString());
+    const std::string failure = stk::write_whole_file(
+        QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!failure.empty())
+        return translated("The file \"%1\" can't be saved: %2.").arg(path, QString::fromLocal8Bit(failure.c_str()));
     return {};
 }
 

@@ -44,8 +44,9 @@ void apply_preset_bundle(preset_bundle bundle, std::vector<hotspot>& hotspots, s
 // The bundle text (UTF-8, pretty, positions with six decimals whatever the locale).
 QByteArray write_preset_bundle(const std::vector<hotspot>& hotspots, const std::vector<image_entry>& images);
 
-// Writes `bytes` to `path` as a whole: the old file stays until the new one is complete. Returns
-// the reason as a sentence when the file could not be written, else an empty text.
+// Writes `bytes` to `path` whole (stk/whole_file.h): the old file stays until the new one is
+// complete, and a link at `path` is replaced, not followed. Returns the reason as a sentence when
+// the file could not be written, else an empty text.
 QString save_whole_file(const QString& path, const QByteArray& bytes);
 
 }  // namespace bundle

@@ -1,6 +1,7 @@
 #include "export/control_icons.h"
 
 #include "export/file_writes.h"
+#include "export/source_guard.h"
 #include "export/translation.h"
 
 #include "resources/app_resources.h"
@@ -24,6 +25,14 @@ QSize image_size(const QString& path) {
     return qv::read_image_with_qt(path).size();
 }
 
+// The icon of the buttons folder when the folder holds it as an image; empty when it does not.
+QString users_icon(const icon_step_inputs& in, const QString& name) {
+    if (in.embed || in.buttons_folder.isEmpty())
+        return {};
+    const QString path = in.buttons_folder + name;
+    return image_size(path).isEmpty() ? QString() : path;
+}
+
 class icon_step {
 public:
     explicit icon_step(const icon_step_inputs& inputs) : in_(inputs) {}
@@ -32,8 +41,6 @@ public:
         const std::string key = name.toStdString();
         const QString target = in_.target_folder + name;
         const bool writes = in_.export_icons || in_.embed;
-        if (writes && QFile::exists(target))
-            QFile::remove(target);
         if (!in_.embed)
             result_.urls[key] = in_.icon_prefix + key;
 
@@ -46,7 +53,7 @@ public:
         }
 
         // The user's icon when the folder holds it as an image, the built-in one otherwise.
-        QString source = in_.buttons_folder.isEmpty() ? QString() : in_.buttons_folder + name;
+        QString source = in_.embed ? built_in_image(name) : users_icon(in_, name);
         QSize size = image_size(source);
         if (size.isEmpty()) {
             source = built_in_image(name);
@@ -64,7 +71,8 @@ public:
                 return;
             }
             result_.urls[key] = png_data_uri(bytes);
-        } else {
+        } else if (!same_file(source, target)) {
+            // The buttons folder may be the very folder the icons go to: its icon then stays.
             const QString failure = replace_with_copy(source, target);
             if (!failure.isEmpty())
                 result_.failures << failure;
@@ -131,10 +139,21 @@ icon_step_result export_control_icons(const icon_step_inputs& inputs) {
 
 QStringList icon_targets(const icon_step_inputs& inputs) {
     QStringList targets;
-    if (inputs.export_icons || inputs.embed)
+    if (inputs.export_icons && !inputs.embed)
         for (const QString& name : icon_files(inputs.groups))
-            targets << inputs.target_folder + name;
+            if (!same_file(users_icon(inputs, name), inputs.target_folder + name))
+                targets << inputs.target_folder + name;
     return targets;
+}
+
+std::vector<QString> icon_sources(const icon_step_inputs& inputs) {
+    std::vector<QString> sources;
+    for (const QString& name : icon_files(inputs.groups)) {
+        const QString source = users_icon(inputs, name);
+        if (!source.isEmpty())
+            sources.push_back(source);
+    }
+    return sources;
 }
 
 viewer::icon_size drag_hint_size(const QString& settings_buttons_path) {

@@ -58,9 +58,13 @@ struct icon_step_result {
 // image, is the built-in one; icons are never looked for anywhere else.
 icon_step_result export_control_icons(const icon_step_inputs& inputs);
 
-// The files the icon step writes or removes in the target folder (none when icons are neither
-// exported nor embedded).
+// The files the icon step writes in the target folder (none when icons are embedded or not
+// exported). An icon of the buttons folder that already is the target stays as it is and is none
+// of them. Nothing is removed: an earlier export's icons stay until they are replaced.
 QStringList icon_targets(const icon_step_inputs& inputs);
+
+// The icons of the buttons folder the icon step reads.
+std::vector<QString> icon_sources(const icon_step_inputs& inputs);
 
 // The size of the drag hint: the buttons folder's "drag_to_spin.png" when it is an image, else
 // the built-in one.

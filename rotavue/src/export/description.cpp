@@ -68,14 +68,9 @@ public:
         }
 
         for (const auto& [path, name] : image_names_) {
-            const QString target =
-                in_.image_folder + QString::fromStdString(name) + QLatin1Char('.') + plain_suffix(QFileInfo(path).completeSuffix());
-            const QString photograph = photograph_among_targets(photo_paths(), {target});
-            if (!photograph.isEmpty()) {
-                result_.failures << translated("The hotspot image %1 would replace the photograph %2; it was left out.")
-                                        .arg(path, photograph);
-                continue;
-            }
+            const QString target = image_target(path, name);
+            if (same_file(path, target))
+                continue;  // the image already lies under its name: it stays as it is
             const QString failure = replace_with_copy(path, target);
             if (!failure.isEmpty())
                 result_.failures << failure;
@@ -113,18 +108,26 @@ private:
         return out;
     }
 
-    std::vector<QString> photo_paths() const {
-        std::vector<QString> paths;
-        for (const image_entry& entry : *in_.images)
-            paths.push_back(entry.path);
-        return paths;
+    // Where the hotspot image is copied to: its name and its source's whole suffix.
+    QString image_target(const QString& path, const std::string& name) const {
+        return in_.image_folder + QString::fromStdString(name) + QLatin1Char('.') +
+               plain_suffix(QFileInfo(path).completeSuffix());
     }
 
     std::string name_of(std::map<QString, std::string>& names, const QString& path) {
         const auto found = names.find(path);
         if (found != names.end())
             return found->second;
-        const std::string name = generator_.unique_image_filename_from_filepath(path.toStdString());
+        std::string name = generator_.unique_image_filename_from_filepath(path.toStdString());
+        // An image's copy never replaces a file the export reads (a photograph, an icon, another
+        // hotspot's image): such a name is passed over for the next one.
+        const auto taken_by_a_file_read = [&](const std::string& candidate) {
+            const QString target = image_target(path, candidate);
+            return !same_file(path, target) && !in_.read_by_export->file_at(target).isEmpty();
+        };
+        if (&names == &image_names_ && in_.read_by_export)
+            while (taken_by_a_file_read(name))
+                name = generator_.unique_image_filename_from_filepath(path.toStdString());
         names.emplace(path, name);
         return name;
     }

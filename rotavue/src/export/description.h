@@ -2,6 +2,7 @@
 // Central mode: the description "qv_rotavue.json" that the viewer loads from the spin's folder,
 // with the hotspots placed on each photograph; hotspot icons travel inside it as data addresses,
 // hotspot images are copied beside it under short names.
+#include "export/source_guard.h"
 #include "model/hotspot.h"
 
 #include <QSize>
@@ -26,6 +27,8 @@ struct description_inputs {
     QSize preview;    // fitted
     QString suffix;
     QString image_folder;  // ends in "/"
+    // What the export reads: a hotspot image's copy never replaces one of these.
+    const files_read* read_by_export = nullptr;
 };
 
 struct description_result {
@@ -35,7 +38,8 @@ struct description_result {
 
 // Writes the description and copies the hotspot images. Icon and image paths are used only when
 // they are files that read as images: an icon that isn't is named with the default icon's data,
-// an image that isn't is left out; both are listed.
+// an image that isn't is left out; both are listed. An image that already lies in the image
+// folder under its name stays as it is, and no copy takes the name of a file the export reads.
 description_result write_central_description(const description_inputs& inputs);
 
 }  // namespace spin_export

@@ -44,27 +44,29 @@ QString dialog_start_folder(const std::optional<QString>& path_save, const std::
     return start;
 }
 
-std::optional<QString> choose_export_folder(const folder_inputs& in, export_host& host) {
+std::optional<chosen_folder> choose_export_folder(const folder_inputs& in, export_host& host) {
+    chosen_folder chosen;
     QString folder;
     if (in.override_folder) {
         folder = *in.override_folder;
-        host.folder_override_used();
+        chosen.override_used = true;
     } else if (in.location == folder_choice::ask) {
         folder = host.choose_folder(dialog_start_folder(in.path_save, in.photo_path));
         if (folder.isEmpty())
             return std::nullopt;
-        host.store_setting(QStringLiteral("path_save"), folder);
+        chosen.path_save = folder;
     } else if (in.location == folder_choice::subfolder_of_images) {
         const QString photos = with_trailing_slash(QFileInfo(in.first_photo).absolutePath());
-        host.store_setting(QStringLiteral("path_save"), photos);
+        chosen.path_save = photos;
         folder = photos + in.export_name;
     } else {
         folder = QFileInfo(in.first_photo).absolutePath();
-        host.store_setting(QStringLiteral("path_save"), folder);
+        chosen.path_save = folder;
         if (folder.endsWith(QLatin1Char('/')))
             folder.chop(1);
     }
-    return with_trailing_slash(folder);
+    chosen.folder = with_trailing_slash(folder);
+    return chosen;
 }
 
 }  // namespace spin_export

@@ -19,9 +19,16 @@ struct folder_inputs {
     QString export_name;
 };
 
-// The export folder, always ending in "/"; nothing when the user cancelled the dialog. Stores
-// "path_save" through the host as the location rule says and reports a used override.
-std::optional<QString> choose_export_folder(const folder_inputs& inputs, export_host& host);
+struct chosen_folder {
+    QString folder;                     // the export folder, always ending in "/"
+    std::optional<QString> path_save;   // what the location rule stores as "path_save"
+    bool override_used = false;         // the single-use override was taken
+};
+
+// The export folder; nothing when the user cancelled the dialog. It changes nothing (the host only
+// shows the dialog): the export stores "path_save" and reports a used override once nothing
+// refuses it any more.
+std::optional<chosen_folder> choose_export_folder(const folder_inputs& inputs, export_host& host);
 
 // The dialog's start: the last export location, else the last photograph folder, else the user's
 // pictures folder; the pictures folder too when the one found does not exist.

@@ -189,6 +189,56 @@ viewer::export_values viewer_values(const export_request& r, const export_plan& 
     return v;
 }
 
+// Every file the export writes, but the hotspot images' copies (their names pass over what the
+// export reads).
+QStringList export_targets(const export_request& r, const export_plan& plan, const image_export_inputs& photos) {
+    QStringList targets = photograph_targets(photos);
+    if (plan.mode.central)
+        targets << plan.image_folder + QStringLiteral("qv_rotavue.json");
+    if (!plan.mode.images_only) {
+        targets << icon_targets(icon_inputs(r, plan));
+        targets << plan.folder + plan.name + (plan.mode.library ? QStringLiteral(".js") : QStringLiteral(".html"));
+        if (plan.mode.library && r.config.enable_export_html_example && r.settings.javascript_library_url_example_html)
+            targets << plan.folder + plan.name + QStringLiteral(".html");
+    }
+    return targets;
+}
+
+// What the export reads: the photographs, the icons of the buttons folder and, in the central
+// mode, the hotspots' icons and images.
+files_read files_read_by(const export_request& r, const export_plan& plan, const image_export_inputs& photos) {
+    files_read read;
+    read.add(photos.photos);
+    if (!plan.mode.images_only)
+        read.add(icon_sources(icon_inputs(r, plan)));
+    if (plan.mode.central)
+        for (const hotspot& h : r.hotspots)
+            read.add(std::vector<QString>{h.icon, h.image});
+    return read;
+}
+
+// Why the export must not run because it would write over a file it reads; empty when it may.
+// Its lists are freed before the first photograph is loaded: small blocks that stay alive among
+// the photographs' large ones split the heap the tuned allocator keeps, and the export's peak
+// grew by a photograph (measured: 265 MB instead of 197 MB for the benchmark's 36 photographs).
+QString refusal_to_write_over_what_it_reads(const export_request& r, const export_plan& plan,
+                                            const image_export_inputs& photos) {
+    const QStringList targets = export_targets(r, plan, photos);
+    files_read photographs;
+    photographs.add(photos.photos);
+    const QString photograph = photographs.first_among(targets);
+    if (!photograph.isEmpty())
+        return translated("The export would write over the photograph %1, which it exports. Choose another folder "
+                          "or name.")
+            .arg(photograph);
+    const QString file = files_read_by(r, plan, photos).first_among(targets);
+    if (!file.isEmpty())
+        return translated("The export would write over %1, which it reads as an icon or a hotspot's file. Choose "
+                          "another folder or name.")
+            .arg(file);
+    return {};
+}
+
 export_outcome& refuse(export_outcome& out, const QString& message) {
     out.status = export_status::refused;
     out.message = message;
@@ -261,39 +311,39 @@ export_outcome run_export(export_request request, export_host& host) {
     where.photo_path = s.photo_path;
     where.first_photo = plan.first_photo;
     where.export_name = plan.name;
-    const std::optional<QString> chosen = choose_export_folder(where, host);
+    const std::optional<chosen_folder> chosen = choose_export_folder(where, host);
     if (!chosen) {
         out.status = export_status::cancelled;
         return out;
     }
-    host.busy();
-    plan.folder = *chosen;
+    plan.folder = chosen->folder;
     plan.image_folder = plan.folder + plan.name + QLatin1Char('/');
-    out.output_folder = plan.folder;
     plan.id = usable_export_number(s.rotavue_id);
+    plan.zoom = p.show_plus_minus && zoom_possible(plan.preview, plan.full);
+    const bool png = QFileInfo(plan.first_photo).suffix() == QLatin1String("png") && !s.always_export_jpeg;
+    plan.suffix = png ? QStringLiteral("png") : QStringLiteral("jpg");
+    plan.up_down = p.show_up_down && (plan.numbers.rows >= 2 || plan.mode.library);
+
+    // Nothing the export reads may be written over. Decided before anything is stored, shown or
+    // created, so a refused export changes nothing.
+    const image_export_inputs photos = photo_inputs(request, plan);
+    const QString refusal = refusal_to_write_over_what_it_reads(request, plan, photos);
+    if (!refusal.isEmpty())
+        return refuse(out, refusal);
+
+    // From here on the export changes things.
+    if (chosen->override_used)
+        host.folder_override_used();
+    if (chosen->path_save)
+        host.store_setting(QStringLiteral("path_save"), *chosen->path_save);
+    host.busy();
+    out.output_folder = plan.folder;
     for (const QString& needed : {plan.folder, plan.image_folder})
         if (!QDir().mkpath(needed))
             return stop(out, translated("Can't create the folder %1.").arg(needed));
-
-    if (p.show_plus_minus) {
-        plan.zoom = zoom_possible(plan.preview, plan.full);
-        if (!plan.zoom)
-            host.notice(translated("The size of the entered preview size is close to\r\nor equal to the entered full "
-                                   "size.\r\nThe zoom function has been automatically disabled."));
-    }
-    const bool png = QFileInfo(plan.first_photo).suffix() == QLatin1String("png") && !s.always_export_jpeg;
-    plan.suffix = png ? QStringLiteral("png") : QStringLiteral("jpg");
-
-    plan.up_down = p.show_up_down && (plan.numbers.rows >= 2 || plan.mode.library);
-
-    const image_export_inputs photos = photo_inputs(request, plan);
-    const QString overwritten = photograph_among_targets(
-        photos.photos, photograph_targets(photos) + (plan.mode.images_only ? QStringList()
-                                                                           : icon_targets(icon_inputs(request, plan))));
-    if (!overwritten.isEmpty())
-        return refuse(out, translated("The export would write over the photograph %1, which it exports. Choose "
-                                      "another folder or name.")
-                               .arg(overwritten));
+    if (p.show_plus_minus && !plan.zoom)
+        host.notice(translated("The size of the entered preview size is close to\r\nor equal to the entered full "
+                               "size.\r\nThe zoom function has been automatically disabled."));
 
     const image_export_result written = export_photographs(photos, [&host] { host.progress(); });
     // The heap kept each photograph's blocks for the next one; with the last let go, they go back.
@@ -306,7 +356,10 @@ export_outcome run_export(export_request request, export_host& host) {
     host.store_setting(QStringLiteral("rotavue_id"), static_cast<unsigned>(plan.id) + 1u);
 
     if (plan.mode.central) {
-        const description_result description = write_central_description(description_inputs_of(request, plan));
+        const files_read read = files_read_by(request, plan, photos);
+        description_inputs described = description_inputs_of(request, plan);
+        described.read_by_export = &read;
+        const description_result description = write_central_description(described);
         out.failures << description.failures;
         if (!description.stop_message.isEmpty())
             return stop(out, description.stop_message);

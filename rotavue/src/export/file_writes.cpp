@@ -4,14 +4,27 @@
 
 #include <qv/regular_file.h>
 
+#include <stk/whole_file.h>
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace spin_export {
 
 namespace {
 
 constexpr qint64 copy_block = 1 << 20;
+
+std::string native(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+std::string_view view_of(const QByteArray& bytes) {
+    return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QString cant_write(const QString& target, const std::string& why) {
+    return translated("Can't write %1: %2").arg(target, QString::fromLocal8Bit(why.c_str()));
+}
 
 }  // namespace
 
@@ -20,27 +33,24 @@ QString replace_with_copy(const QString& source, const QString& target) {
     const QString refused = qv::open_regular_file(in, source);
     if (!refused.isEmpty())
         return translated("Can't read %1: %2").arg(source, refused);
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return translated("Can't write %1: %2").arg(target, out.errorString());
-    QByteArray block;
+    stk::whole_file out(native(target));
+    if (!out.is_open())
+        return cant_write(target, out.error());
     while (!in.atEnd()) {
-        block = in.read(copy_block);
+        const QByteArray block = in.read(copy_block);
         if (block.isEmpty() && in.error() != QFileDevice::NoError)
             return translated("Can't read %1: %2").arg(source, in.errorString());
-        if (out.write(block) != block.size())
-            return translated("Can't write %1: %2").arg(target, out.errorString());
+        if (!out.write(view_of(block)))
+            return cant_write(target, out.error());
     }
     if (!out.commit())
-        return translated("Can't write %1: %2").arg(target, out.errorString());
+        return cant_write(target, out.error());
     return {};
 }
 
 QString replace_with_bytes(const QString& target, const QByteArray& bytes) {
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return translated("Can't write %1: %2").arg(target, out.errorString());
-    return {};
+    const std::string failure = stk::write_whole_file(native(target), view_of(bytes));
+    return failure.empty() ? QString() : cant_write(target, failure);
 }
 
 QByteArray read_whole_file(const QString& path, bool* ok) {

@@ -1,6 +1,7 @@
 #pragma once
-// Files the export writes whole: a copy or a byte buffer lands complete under its name, replacing
-// whatever stood there, or the old file stays and the caller learns why.
+// Files the export writes whole (stk/whole_file.h): a copy or a byte buffer lands complete under
+// its name, replacing whatever stood there (a link too, which is never followed), or the old file
+// stays and the caller learns why.
 #include <QByteArray>
 #include <QString>
 
@@ -9,10 +10,12 @@ namespace spin_export {
 // Sources are read only when they are regular files (or resources): a FIFO or a device in their
 // place is a file that can't be read, at once.
 
-// Copies `source` to `target`, replacing an existing target. Empty on success, else the reason.
+// Copies `source` (a file, or a resource ":/...") to `target`, replacing an existing target.
+// Empty on success, else the reason, naming the file.
 QString replace_with_copy(const QString& source, const QString& target);
 
-// Writes `bytes` to `target`, replacing an existing target. Empty on success, else the reason.
+// Writes `bytes` to `target`, replacing an existing target. Empty on success, else the reason,
+// naming the file.
 QString replace_with_bytes(const QString& target, const QByteArray& bytes);
 
 // The whole file, or nothing when it can't be read.

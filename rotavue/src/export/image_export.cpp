@@ -7,7 +7,6 @@
 
 #include <qv/image_unified.h>
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <cfenv>
@@ -20,16 +19,27 @@ using photo = qv::image_unified<qv::image_freeimage>;
 
 constexpr int jpeg_quality = 85;
 
+// A photograph the decoder read only in part (cut short, corrupt data) is exported as decoded,
+// and named all the same, as one that can't be read.
+void note_partly_read(const std::string& warnings, const QString& path, QStringList& failures) {
+    if (!warnings.empty())
+        failures << translated("The photograph %1 could be read only in part (%2); it was exported as far as it could "
+                               "be read.")
+                        .arg(path, QString::fromStdString(warnings));
+}
+
 // Loads with metadata and profile, unturned, as 32-bit BGRA laid over white for JPEG output.
-// Empty when the photograph can't be read; the reason is in `failure`.
-photo load_for_export(const QString& path, const QString& suffix, QString& failure) {
+// Empty when the photograph can't be read; why, and a photograph read only in part, go into
+// `failures`.
+photo load_for_export(const QString& path, const QString& suffix, QStringList& failures) {
     photo loaded(path, false, false, false);
     if (loaded && loaded.bytes_per_pixel() != 4)
         loaded.convert_to_32_bits();
     if (!loaded || loaded.bytes_per_pixel() != 4) {
-        failure = translated("Can't read the photograph %1; it was left out.").arg(path);
+        failures << translated("Can't read the photograph %1; it was left out.").arg(path);
         return photo();
     }
+    note_partly_read(loaded.storage().decoder_warnings(), path, failures);
     if (suffix != QLatin1String("png"))
         composite_over_white(loaded.storage());
     return loaded;
@@ -43,14 +53,9 @@ photo scaled_copy(const photo& source, QSize size) {
     return scaled;
 }
 
-// An earlier export's file under the name goes before anything is read, so a photograph that
-// can't be read or written never leaves an older picture in its place.
-void remove_earlier(const QString& path) {
-    if (QFile::exists(path))
-        QFile::remove(path);
-}
-
-// Writes the pixels, then the metadata.
+// Writes the pixels, then the metadata, into a new file that replaces an earlier one only once
+// it is complete: a photograph that can't be read or written leaves the earlier export's picture
+// whole.
 bool save_photo(const photo& image, const QString& path, QStringList& failures) {
     if (image.save(path, std::string(), jpeg_quality, false, true, false, false))
         return true;
@@ -70,20 +75,15 @@ bool copy_photo(const QString& source, const QString& target, QStringList& failu
 bool export_scaled(const image_export_inputs& in, const QString& source, grid_cell cell, QStringList& failures) {
     const QString preview_path = in.image_folder + preview_name(cell, in.suffix);
     const QString full_path = in.image_folder + full_size_name(cell, in.suffix);
-    remove_earlier(preview_path);
-    remove_earlier(full_path);
-    QString failure;
-    const photo loaded = load_for_export(source, in.suffix, failure);
-    if (!loaded) {
-        failures << failure;
+    const photo loaded = load_for_export(source, in.suffix, failures);
+    if (!loaded)
         return false;
-    }
     bool written = save_photo(scaled_copy(loaded, in.preview), preview_path, failures);
     if (in.full_is_photo_size) {
         // The full size is the photograph itself: its own file when it already is what the
-        // suffix says, else the loaded image saved again at its size.
-        const bool same_kind =
-            QFileInfo(source).suffix() == in.suffix && contents_match_suffix(source, in.suffix);
+        // suffix says (and was read whole), else the loaded image saved again at its size.
+        const bool same_kind = QFileInfo(source).suffix() == in.suffix && contents_match_suffix(source, in.suffix) &&
+                               loaded.storage().decoder_warnings().empty();
         written = (same_kind ? copy_photo(source, full_path, failures) : save_photo(loaded, full_path, failures)) && written;
     } else {
         written = save_photo(scaled_copy(loaded, in.full), full_path, failures) && written;
@@ -91,20 +91,32 @@ bool export_scaled(const image_export_inputs& in, const QString& source, grid_ce
     return written;
 }
 
-// Copy branch: the photograph as it is under its preview name, or saved again when its
-// contents are not of the suffix's format.
+// Copy branch: the photograph as it is under its preview name and its full-size name (the viewer
+// asks for both). It is decoded all the same: one that can't be read is left out, and one whose
+// contents are not of the suffix's format, or that can be read only in part, is saved again as
+// decoded.
 bool export_copied(const image_export_inputs& in, const QString& source, grid_cell cell, QStringList& failures) {
-    const QString target = in.image_folder + preview_name(cell, in.suffix);
-    remove_earlier(target);
-    if (contents_match_suffix(source, in.suffix))
-        return copy_photo(source, target, failures);
-    QString failure;
-    const photo loaded = load_for_export(source, in.suffix, failure);
-    if (!loaded) {
-        failures << failure;
-        return false;
+    const QStringList targets = {in.image_folder + preview_name(cell, in.suffix),
+                                 in.image_folder + full_size_name(cell, in.suffix)};
+    bool written = true;
+    if (contents_match_suffix(source, in.suffix)) {
+        const qv::image_freeimage decoded(source, qv::metadata_map(), qv::load_depth::bgra8);
+        if (!decoded) {
+            failures << translated("Can't read the photograph %1; it was left out.").arg(source);
+            return false;
+        }
+        if (decoded.decoder_warnings().empty()) {
+            for (const QString& target : targets)
+                written = copy_photo(source, target, failures) && written;
+            return written;
+        }
     }
-    return save_photo(loaded, target, failures);
+    const photo loaded = load_for_export(source, in.suffix, failures);
+    if (!loaded)
+        return false;
+    for (const QString& target : targets)
+        written = save_photo(loaded, target, failures) && written;
+    return written;
 }
 
 }  // namespace
@@ -114,13 +126,10 @@ bool scales_photographs(QSize entered_preview, QSize photo_size) {
 }
 
 QStringList photograph_targets(const image_export_inputs& in) {
-    const bool scaled = scales_photographs(in.entered_preview, in.photo_size);
     QStringList targets;
     for (std::size_t i = 0; i < in.photos.size(); ++i) {
         const grid_cell cell = cell_of(int(i), in.columns, in.start_column, in.invert_rotation);
-        targets << in.image_folder + preview_name(cell, in.suffix);
-        if (scaled)
-            targets << in.image_folder + full_size_name(cell, in.suffix);
+        targets << in.image_folder + preview_name(cell, in.suffix) << in.image_folder + full_size_name(cell, in.suffix);
     }
     return targets;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The photographs of an export, one at a time: scaled to the preview and the full-size box with
-// their colour profile and metadata, or copied as they are when the first one is no larger than
-// the preview box. Files are named by grid row and column.
+// their colour profile and metadata, or copied as they are under both names when the first one is
+// no larger than the preview box. Files are named by grid row and column; each replaces an
+// earlier export's file only once it is complete.
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -38,7 +39,8 @@ bool scales_photographs(QSize entered_preview, QSize photo_size);
 QStringList photograph_targets(const image_export_inputs& inputs);
 
 // Writes every photograph; `progress` runs after each. A photograph that can't be read is left
-// out and listed; every file that can't be written is listed.
+// out and listed, one read only in part is written as decoded and listed; every file that can't
+// be written is listed.
 image_export_result export_photographs(const image_export_inputs& inputs, const std::function<void()>& progress);
 
 }  // namespace spin_export

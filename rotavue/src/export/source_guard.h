@@ -1,7 +1,9 @@
 #pragma once
-// An export never writes over one of the photographs it exports: a series loaded from an earlier
-// export's folder (its "full_" pictures, say) and exported into that same folder again would
-// otherwise be removed before it is read.
+// What an export reads must stay as it is while it writes: its photographs, the icons of the
+// buttons folder, the hotspot icons and images. A target is one of them when it is the same file
+// once links are resolved; an earlier export's pictures loaded again and exported into the same
+// folder would otherwise be replaced while they are still to be read, or for good.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -9,8 +11,23 @@
 
 namespace spin_export {
 
-// The first of `targets` that is one of `photos` (the same file once links are resolved); empty
-// when none is. A target that does not exist yet is no photograph.
-QString photograph_among_targets(const std::vector<QString>& photos, const QStringList& targets);
+class files_read {
+public:
+    // Files that do not exist are no files read.
+    void add(const QString& path);
+    void add(const std::vector<QString>& paths);
+
+    // The path under which the file that `target` is was added; empty when it is none of them
+    // (or `target` does not exist).
+    QString file_at(const QString& target) const;
+    // The first of `targets` that is one of the files, as file_at tells it; empty when none is.
+    QString first_among(const QStringList& targets) const;
+
+private:
+    QHash<QString, QString> by_canonical_path_;
+};
+
+// Whether the two paths name one existing file, once links are resolved.
+bool same_file(const QString& a, const QString& b);
 
 }  // namespace spin_export

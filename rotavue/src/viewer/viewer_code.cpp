@@ -5,9 +5,10 @@
 #include "viewer/js_obfuscator.h"
 #include "viewer/path_component.h"
 
+#include <stk/whole_file.h>
+
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -153,13 +154,12 @@ QString translated(const char* text) {
     return QCoreApplication::translate("MainWindow", text);
 }
 
-// Writes `text` completely to `path`, or leaves whatever stood there before.
+// Writes `text` whole to `path` (stk/whole_file.h), or leaves whatever stood there before; a link
+// there is replaced, not followed.
 QString write_whole_file(const QString& path, const std::string& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return translated("Can't create output file: %1").arg(path);
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit())
-        return translated("Can't write output file: %1").arg(path);
+    const std::string failure = stk::write_whole_file(QFile::encodeName(path).toStdString(), text);
+    if (!failure.empty())
+        return translated("Can't write output file: %1 (%2)").arg(path, QString::fromLocal8Bit(failure.c_str()));
     return {};
 }
 

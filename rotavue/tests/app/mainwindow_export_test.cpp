@@ -25,15 +25,15 @@ protected:
 
     QString path(const QString& name) const { return scratch.filePath(name); }
 
-    // Photographs of 400 × 300 in <scratch>/photos, in the order given (the window sorts them).
-    std::vector<image_entry> photos(const QStringList& names) const {
-        QDir().mkpath(path("photos"));
+    // Photographs of 400 × 300 in <scratch>/<folder>, in the order given (the window sorts them).
+    std::vector<image_entry> photos(const QStringList& names, const QString& folder = "photos") const {
+        QDir().mkpath(path(folder));
         std::vector<image_entry> list;
         for (const QString& name : names) {
             QImage image(400, 300, QImage::Format_RGB32);
             image.fill(QColor(40 * list.size() % 255, 120, 200));
-            image.save(path("photos/" + name));
-            list.push_back({path("photos/" + name), {}});
+            image.save(path(folder + "/" + name));
+            list.push_back({path(folder + "/" + name), {}});
         }
         return list;
     }
@@ -154,6 +154,44 @@ TEST_F(window_export, failures_end_in_one_box_and_the_overlay_says_so) {
     EXPECT_TRUE(texts[0].contains("full_0_1.png")) << texts[0].toStdString();
     EXPECT_NE(window.overlay_label->text(), "Export finished.");
     EXPECT_TRUE(QFile::exists(path("photos/ring/ring.html"))) << "the rest was written";
+}
+
+// An earlier export's pictures loaded again and exported into the folder they lie in: refused
+// before the export stores, shows, uses up or creates anything.
+TEST_F(window_export, a_refused_export_changes_nothing_and_the_overlay_says_so) {
+    MainWindow window;
+    window.images = photos({"0_0.png", "0_1.png"}, "out/ring");
+    fill_panel(window, 2);
+    window.location_ask_radio->setChecked(true);
+    QStringList texts;
+    when_shown<QMessageBox> close_box([&](QMessageBox& box) {
+        texts << box.text();
+        box.accept();
+    });
+    const auto expect_refused = [&](const char* how) {
+        EXPECT_EQ(window.last_export.status, spin_export::export_status::refused) << how;
+        ASSERT_EQ(texts.size(), 1) << how;
+        EXPECT_TRUE(texts.takeFirst().contains(path("out/ring/0_0.png"))) << how;
+        EXPECT_EQ(window.overlay_label->text(), "Export failed.") << how;
+        EXPECT_TRUE(window.overlay->isHidden()) << how << ": never shown";
+        EXPECT_FALSE(window.settings.contains("path_save")) << how;
+        EXPECT_FALSE(window.settings.contains("rotavue_id")) << how;
+        EXPECT_EQ(QDir(path("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"ring"}) << how;
+        EXPECT_EQ(QDir(path("out/ring")).entryList(QDir::Files), (QStringList{"0_0.png", "0_1.png"})) << how;
+    };
+    {
+        when_shown<QFileDialog> choose([&](QFileDialog& dialog) {
+            dialog.setDirectory(path("out"));
+            static_cast<QDialog&>(dialog).accept();
+        });
+        window.save();
+    }
+    expect_refused("the folder chosen in the dialog");
+
+    window.export_folder_override = path("out");
+    window.save();
+    expect_refused("the single-use folder handed over");
+    EXPECT_EQ(window.export_folder_override, path("out")) << "not used up by a refused export";
 }
 
 TEST_F(window_export, an_export_asked_for_while_one_runs_starts_after_it) {

@@ -4,6 +4,7 @@
 // publishes: photographs at their sizes with the source's profile and tags, the icons, the viewer
 // file, and the next export number in its settings.
 #include "export_fixtures.h"
+#include "file_size_limit.h"
 #include "fixtures.h"
 #include "remote_test_client.h"
 
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 inline void PrintTo(const QSize& size, std::ostream* out) {
@@ -352,6 +354,93 @@ TEST_F(remote_program, a_controller_connecting_at_start_up_is_served) {
     ASSERT_TRUE(controller.wait_for_messages(1, program_timeout_ms)) << program->output();
     EXPECT_EQ(controller.received[0].args.value("Result"), "ok") << program->output();
     EXPECT_TRUE(QFile::exists(home.path("www/rotavue.html")));
+}
+
+// The files of a folder, below it, with their bytes.
+std::map<QString, QByteArray> folder_snapshot(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    for (const QString& file : files_below(folder)) {
+        QFile read(folder + file);
+        files[file] = read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+    }
+    return files;
+}
+
+// A program whose writes fail past 256 KB, as on a file system that fills up: its first export of
+// small photographs is written whole; the re-export of large ones under the same name fails
+// part-way, answers "error" naming what it could not write, and leaves every earlier file whole.
+TEST_F(remote_program, a_re_export_whose_writes_fail_part_way_leaves_the_earlier_export_whole) {
+    home.make_photos(3);
+    QDir().mkpath(home.path("large"));
+    for (int i = 0; i < 3; ++i)
+        export_fixtures::write_grainy_jpeg(home.path(QStringLiteral("large/%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'))),
+                                           {1200, 800}, QColor::fromHsv(i * 90, 200, 200));
+    {
+        const stk_test::file_size_limit full(256 * 1024);  // inherited by the program and its ExifTool
+        program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"});
+    }
+    ASSERT_TRUE(controller.connect_to(home.socket(), program_timeout_ms)) << program->output();
+    const auto export_into_www = [&](const QString& photos) {
+        controller.send("LoadFiles", {{"Files", QStringList{home.path(photos)}}});
+        controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("www")}});
+        controller.send("SetPath", {{"Name", "OutputFolder"}, {"Value", "shoe"}});
+        controller.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+    };
+    export_into_www("photos");
+    ASSERT_TRUE(controller.wait_for_messages(1, program_timeout_ms)) << program->output();
+    ASSERT_EQ(controller.received[0].args.value("Result"), "ok") << program->output();
+    const std::map<QString, QByteArray> earlier = folder_snapshot(home.path("www/"));
+
+    controller.send("DoAction", {{"Name", "Reset"}});
+    export_into_www("large");
+    ASSERT_TRUE(controller.wait_for_messages(2, program_timeout_ms)) << program->output();
+    EXPECT_EQ(controller.received[1].args.value("Result"), "error");
+    const QString message = controller.received[1].args.value("Message").toString();
+    EXPECT_TRUE(message.contains(home.path("www/shoe/full_0_0.jpg"))) << message.toStdString();
+
+    QStringList earlier_files;
+    for (const auto& [file, bytes] : earlier) {
+        earlier_files << file;
+        const QString path = home.path("www/") + file;
+        QFile now(path);
+        ASSERT_TRUE(now.open(QIODevice::ReadOnly)) << file.toStdString();
+        const QByteArray written = now.readAll();
+        if (written == bytes)
+            continue;  // kept as it was
+        // Written anew: whole, and not named as a failure.
+        EXPECT_FALSE(message.contains(path)) << file.toStdString();
+        if (file.endsWith(".jpg"))
+            EXPECT_TRUE(export_fixtures::is_whole_picture(path)) << file.toStdString();
+        else
+            EXPECT_TRUE(written.startsWith("<div>") && written.trimmed().endsWith("</div>")) << file.toStdString();
+    }
+    EXPECT_EQ(files_below(home.path("www/")), earlier_files) << "nothing more, no temporary file";
+    EXPECT_TRUE(program->running());
+}
+
+// A link planted at the viewer page's name is replaced by the page; the file it named stays.
+TEST_F(remote_program, a_link_planted_at_the_viewer_page_is_replaced_and_its_target_kept) {
+    start(3);
+    const QString precious = home.path("precious.html");
+    {
+        QFile file(precious);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<p>the user's own page</p>\n");
+    }
+    ASSERT_TRUE(QFile::link(precious, home.path("www/shoe.html")));
+
+    controller.send("LoadFiles", {{"Files", QStringList{home.path("photos")}}});
+    controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("www")}});
+    controller.send("SetPath", {{"Name", "OutputFolder"}, {"Value", "shoe"}});
+    controller.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+    ASSERT_TRUE(controller.wait_for_messages(1, program_timeout_ms)) << program->output();
+    EXPECT_EQ(controller.received[0].args.value("Result"), "ok") << program->output();
+
+    EXPECT_FALSE(QFileInfo(home.path("www/shoe.html")).isSymLink());
+    expect_spin(home, home.path("www/"), "shoe", 1, 3);
+    QFile kept(precious);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "<p>the user's own page</p>\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -290,4 +291,15 @@ TEST(PresetBundle, SavingReportsWhatFailedAndKeepsTheOldFile) {
     // A folder that does not exist, and a "folder" that is a file.
     EXPECT_NE(save_whole_file(dir.filePath("missing/bundle.tpb"), "x"), QString());
     EXPECT_NE(save_whole_file(path + "/inside.tpb", "x"), QString());
+
+    // A link planted under the bundle's name is replaced; the file it named stays as it was.
+    const QString linked = dir.filePath("linked.tpb");
+    ASSERT_TRUE(QFile::link(path, linked));
+    ASSERT_EQ(save_whole_file(linked, "through the link?"), QString());
+    EXPECT_FALSE(QFileInfo(linked).isSymLink());
+    QFile named(path);
+    ASSERT_TRUE(named.open(QIODevice::ReadOnly));
+    EXPECT_EQ(named.readAll(), QByteArray("new content"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"bundle.tpb", "linked.tpb"}));
 }

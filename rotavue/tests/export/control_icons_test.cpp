@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using namespace spin_export;
@@ -50,6 +52,28 @@ TEST(ControlIcons, ExportedFromTheButtonsFolderAndMeasured) {
     EXPECT_EQ(result.sizes.at("play.png").width, 32);
     EXPECT_EQ(result.sizes.at("x.png").height, 40);
     EXPECT_EQ(result.max_height, 32) << "x.png does not make the bar taller";
+}
+
+// A user who edited the icons of an exported folder and made it the buttons folder: the export
+// reads its icons there and leaves them as they are.
+TEST(ControlIcons, TheButtonsFolderBeingTheTargetKeepsTheUsersIcons) {
+    icon_folders f;
+    icon_step_inputs in = f.inputs();
+    in.target_folder = f.buttons;
+    const std::map<QString, QByteArray> before = [&] {
+        std::map<QString, QByteArray> files;
+        for (const QString& file : files_below(f.buttons))
+            files[file] = file_bytes(f.buttons + file);
+        return files;
+    }();
+    EXPECT_TRUE(icon_targets(in).isEmpty()) << icon_targets(in).join(' ').toStdString();
+    const icon_step_result result = export_control_icons(in);
+    EXPECT_TRUE(result.failures.isEmpty()) << result.failures.join('\n').toStdString();
+    for (const auto& [file, bytes] : before)
+        EXPECT_EQ(file_bytes(f.buttons + file), bytes) << file.toStdString();
+    EXPECT_EQ(result.sizes.at("play.png").width, 32) << "measured as the user's icon";
+    EXPECT_EQ(result.max_height, 32);
+    EXPECT_EQ(result.urls.at("play.png"), "spin/play.png");
 }
 
 TEST(ControlIcons, NotExportedNothingIsWrittenOrRemoved) {
@@ -96,13 +120,16 @@ TEST(ControlIcons, WithoutAButtonsFolderNothingIsTakenFromTheWorkingFolder) {
 
 TEST(ControlIcons, EmbeddedIconsAreTheBuiltInOnesAsDataAddresses) {
     icon_folders f;
-    write_png(f.target + "play.png", {5, 5}, Qt::red);  // an earlier export's icon goes
+    // An earlier export's icon stays: its viewer page needs it until a new page replaces it.
+    write_png(f.target + "play.png", {5, 5}, Qt::red);
+    const QByteArray earlier = file_bytes(f.target + "play.png");
     icon_step_inputs in = f.inputs();
     in.embed = true;
     in.buttons_folder = buttons_folder(f.buttons, true);
     const icon_step_result result = export_control_icons(in);
     EXPECT_TRUE(result.failures.isEmpty());
-    EXPECT_TRUE(files_below(f.target).isEmpty());
+    EXPECT_EQ(files_below(f.target), QStringList{"play.png"});
+    EXPECT_EQ(file_bytes(f.target + "play.png"), earlier);
     const std::string play = result.urls.at("play.png");
     EXPECT_EQ(play, "data:image/png;base64," + file_bytes(built_in_image("play.png")).toBase64().toStdString());
     EXPECT_EQ(result.sizes.at("play.png").width, 24) << "the built-in icon is measured, not the folder's";

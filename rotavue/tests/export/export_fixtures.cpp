@@ -3,6 +3,7 @@
 #include "fixtures.h"
 
 #include <qv/exiftool.h>
+#include <qv/image_freeimage.h>
 
 #include <QDirIterator>
 #include <QFile>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -24,15 +26,35 @@ QString scratch::path(const QString& name) const {
     return name.isEmpty() ? dir_.path() + QLatin1Char('/') : dir_.filePath(name);
 }
 
-void write_tagged_jpeg(const QString& path, QSize size, QColor colour) {
-    const qv::freeimage_bitmap dib =
-        fixtures::rgb24(size.width(), size.height(), [&](int, int) { return std::uint32_t(colour.rgb() & 0xFFFFFF); });
+namespace {
+
+void write_tagged_jpeg(const QString& path, const qv::freeimage_bitmap& dib) {
     fixtures::attach_profile(dib.get(), fixtures::adobe_rgb_profile_bytes());
     fixtures::save(dib.get(), FIF_JPEG, path, JPEG_QUALITYSUPERB);
     const bool tagged = qv::exiftool::instance()->write_exif_data(
         path, {{"Make", "Quorvane"}, {"Model", "Turntable 3"}, {"Artist", "Export Test"}});
     if (!tagged)
         throw std::runtime_error("ExifTool did not tag " + path.toStdString());
+}
+
+}  // namespace
+
+void write_tagged_jpeg(const QString& path, QSize size, QColor colour) {
+    write_tagged_jpeg(path, fixtures::rgb24(size.width(), size.height(),
+                                            [&](int, int) { return std::uint32_t(colour.rgb() & 0xFFFFFF); }));
+}
+
+void write_grainy_jpeg(const QString& path, QSize size, QColor colour) {
+    std::uint32_t state = 2463534242u ^ std::uint32_t(colour.rgb());
+    write_tagged_jpeg(path, fixtures::rgb24(size.width(), size.height(), [&](int, int) {
+                          state ^= state << 13;  // xorshift: grain that does not repeat
+                          state ^= state >> 17;
+                          state ^= state << 5;
+                          const auto grain = [&](int channel, int shift) {
+                              return std::uint32_t(std::clamp(channel + int(state >> shift & 63) - 32, 0, 255));
+                          };
+                          return grain(colour.red(), 0) << 16 | grain(colour.green(), 8) << 8 | grain(colour.blue(), 16);
+                      }));
 }
 
 void write_png(const QString& path, QSize size, QColor colour, int alpha) {
@@ -81,6 +103,11 @@ QStringList files_below(const QString& folder) {
         files << it.next().mid(folder.size());
     files.sort();
     return files;
+}
+
+bool is_whole_picture(const QString& path) {
+    const qv::image_freeimage decoded(path, qv::metadata_map(), qv::load_depth::bgra8);
+    return decoded && decoded.decoder_warnings().empty();
 }
 
 std::map<std::string, std::string> tags_of(const QString& path) {

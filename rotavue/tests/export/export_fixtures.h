@@ -28,6 +28,9 @@ private:
 
 // A JPEG of one colour with the Adobe RGB profile and camera tags (Make, Model, Artist).
 void write_tagged_jpeg(const QString& path, QSize size, QColor colour);
+// A JPEG of fine grain around the colour (it compresses little, as a camera photograph), with
+// the same profile and tags.
+void write_grainy_jpeg(const QString& path, QSize size, QColor colour);
 // A PNG of one colour whose every pixel has the given alpha.
 void write_png(const QString& path, QSize size, QColor colour, int alpha = 255);
 // A PNG with 16 bits per channel.
@@ -40,6 +43,10 @@ bool same_colour(QColor a, QColor b, int tolerance = 6);
 QByteArray file_bytes(const QString& path);
 // The files below a folder, relative paths, sorted.
 QStringList files_below(const QString& folder);
+
+// Whether the file is a whole picture: it decodes, and the decoder met neither its end too early
+// nor corrupt data.
+bool is_whole_picture(const QString& path);
 
 // Tags as ExifTool reads them back.
 std::map<std::string, std::string> tags_of(const QString& path);

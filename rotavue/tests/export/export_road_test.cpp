@@ -5,7 +5,12 @@
 #include "fixtures.h"
 
 #include "export/export_road.h"
+#include "file_size_limit.h"
 
+#include <qv/image_freeimage.h>
+#include <stk/whole_file.h>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <map>
 #include <clocale>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -171,6 +181,8 @@ TEST(ExportRoad, CameraRawPhotographsAreMeasuredAndExportedThroughTheImageLibrar
     EXPECT_GT(right.blue(), right.green() + 40) << "the right half stays blue";
 }
 
+// The viewer asks for the full size of every cell when it zooms: in the copy branch it is the
+// same picture as the preview.
 TEST(ExportRoad, SmallPhotographsAreCopiedMirroredAndReencodedWhenTheirKindDiffers) {
     scratch s;
     QStringList photos = make_photos(s, 3, {150, 120});
@@ -186,8 +198,10 @@ TEST(ExportRoad, SmallPhotographsAreCopiedMirroredAndReencodedWhenTheirKindDiffe
     EXPECT_EQ(file_bytes(folder + "0_2.jpg"), file_bytes(photos[2]));
     EXPECT_TRUE(file_bytes(folder + "0_1.jpg").startsWith("\xFF\xD8\xFF"));
     EXPECT_TRUE(same_colour(centre_colour(folder + "0_1.jpg"), Qt::darkRed));
-    for (const QString& file : files_below(folder))
-        EXPECT_FALSE(file.startsWith("full_")) << file.toStdString();
+    for (const char* cell : {"0_0", "0_1", "0_2", "0_3"}) {
+        EXPECT_EQ(file_bytes(folder + "full_" + cell + ".jpg"), file_bytes(folder + cell + ".jpg")) << cell;
+        EXPECT_FALSE(file_bytes(folder + cell + ".jpg").isEmpty()) << cell;
+    }
 }
 
 TEST(ExportRoad, ModesWriteTheirFileSets) {
@@ -378,18 +392,41 @@ TEST(ExportRoad, AGeneratedHotspotNameReplacesAnEarlierPicture) {
     EXPECT_TRUE(same_colour(centre_colour(copy), Qt::green, 0));
 }
 
-TEST(ExportRoad, AHotspotImageNeverReplacesAPhotographOfTheSeries) {
-    scratch s;
-    auto [request, photograph] = central_export_with_hotspot_image(s);
-    ASSERT_FALSE(photograph.isEmpty());
-    // A photograph of the series now lies where the hotspot image goes.
-    write_png(photograph, {400, 300}, Qt::darkGreen);
-    request.images.push_back({photograph, {}});
-    request.panel.images_horizontal = "2";
-    const run r = export_into(s, request);
-    EXPECT_EQ(r.outcome.status, export_status::failed);
-    EXPECT_TRUE(r.outcome.failures.join('\n').contains(photograph)) << r.outcome.summary().toStdString();
-    EXPECT_TRUE(same_colour(centre_colour(photograph), Qt::darkGreen, 0)) << "the photograph stays";
+// A hotspot image's copy never takes the name of a file the export reads: a photograph of the
+// series, or another hotspot's image that the user chose inside the image folder. It goes under
+// the next free name, and both stay what they were.
+TEST(ExportRoad, AHotspotImagesCopyNeverReplacesAFileTheExportReads) {
+    const struct {
+        const char* what;
+        bool as_photograph;
+    } cases[] = {{"a photograph of the series", true}, {"another hotspot's image", false}};
+    for (const auto& c : cases) {
+        scratch s;
+        auto [request, taken] = central_export_with_hotspot_image(s);
+        ASSERT_FALSE(taken.isEmpty());
+        // The name the red hotspot image got now holds another picture, read by this export.
+        write_png(taken, {400, 300}, Qt::darkGreen);
+        if (c.as_photograph) {
+            request.images.push_back({taken, {}});
+            request.panel.images_horizontal = "2";
+        } else {
+            request.hotspots.push_back({2, "", "", taken, "", false});
+            request.images[0].placements.push_back({2, 0.25f, 0.25f});
+        }
+        const run r = export_into(s, request);
+        ASSERT_TRUE(r.outcome.ok()) << c.what << ": " << r.outcome.summary().toStdString();
+        EXPECT_TRUE(same_colour(centre_colour(taken), Qt::darkGreen, 0)) << c.what << ": it stays";
+        QStringList copies = files_below(s.path("out/spin/")).filter(QRegularExpression("^i\\d+\\.png$"));
+        copies.removeAll(QFileInfo(taken).fileName());
+        ASSERT_FALSE(copies.isEmpty()) << c.what;
+        QStringList reds;
+        for (const QString& copy : copies)
+            if (same_colour(centre_colour(s.path("out/spin/") + copy), Qt::red, 0))
+                reds << copy;
+        EXPECT_EQ(reds.size(), 1) << c.what << ": the red image under a name of its own";
+        EXPECT_TRUE(file_bytes(s.path("out/spin/qv_rotavue.json")).contains(("\"" + reds.value(0).section('.', 0, 0) + "\"").toUtf8()))
+            << c.what;
+    }
 }
 
 TEST(ExportRoad, CounterAdvancesOncePastThePhotographs) {
@@ -428,7 +465,8 @@ TEST(ExportRoad, UnreadablePhotographsAreLeftOutAndListed) {
     EXPECT_EQ(r.outcome.images_written, 2);
     ASSERT_EQ(r.outcome.failures.size(), 1) << r.outcome.summary().toStdString();
     EXPECT_TRUE(r.outcome.failures[0].contains(photos[1]));
-    EXPECT_FALSE(QFile::exists(s.path("out/spin/0_1.jpg"))) << "no older picture stands in the cell";
+    EXPECT_TRUE(same_colour(centre_colour(s.path("out/spin/0_1.jpg")), Qt::magenta, 0))
+        << "the earlier export's picture stays whole";
     EXPECT_TRUE(QFile::exists(s.path("out/spin/0_2.jpg")));
     EXPECT_TRUE(QFile::exists(s.path("out/spin.html")));
 }
@@ -496,7 +534,11 @@ TEST(ExportRoad, NeverWritesOverThePhotographsItExports) {
             << r.outcome.message.toStdString();
         for (int i = 0; i < photos.size(); ++i)
             EXPECT_EQ(file_bytes(photos[i]), before[std::size_t(i)]) << c.what << ": " << photos[i].toStdString();
-        EXPECT_FALSE(r.host.stored.count("rotavue_id")) << c.what;
+        // Refused before anything changed: nothing stored, shown or created.
+        EXPECT_TRUE(r.host.stored.empty()) << c.what;
+        EXPECT_EQ(r.host.busy_calls, 0) << c.what;
+        EXPECT_EQ(QDir(folder + "..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"spin"}) << c.what;
+        EXPECT_EQ(files_below(folder).size(), photos.size()) << c.what;
     }
 }
 
@@ -563,6 +605,219 @@ TEST(ExportRoad, ZoomSwitchedOffWithANoticeWhenTheSizesLeaveNoRoom) {
     const run smaller = export_into(s, request, "smaller");
     EXPECT_EQ(smaller.outcome.status, export_status::refused);
     EXPECT_FALSE(QDir(s.path("smaller")).exists());
+}
+
+// The export's file road as a user with a full disk, planted links and killed exports meets it.
+
+// `count` grainy photographs (each one large to write) of `size`, named 01.jpg ... in `folder`.
+QStringList make_grainy_photos(const scratch& s, int count, QSize size, const QString& folder) {
+    QDir().mkpath(s.path(folder));
+    QStringList photos;
+    for (int i = 0; i < count; ++i) {
+        photos << s.path(QStringLiteral("%1/%2.jpg").arg(folder).arg(i + 1, 2, 10, QLatin1Char('0')));
+        write_grainy_jpeg(photos.back(), size, colour_of(i + 5));
+    }
+    return photos;
+}
+
+// Every file below the folder with its bytes.
+std::map<QString, QByteArray> snapshot(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    for (const QString& file : files_below(folder))
+        files[file] = file_bytes(folder + file);
+    return files;
+}
+
+// A re-export under the same name onto a file system that fills up half-way: every earlier file
+// stays whole, old or new, and each one not written anew is named.
+TEST(ExportRoad, AReExportThatFailsLeavesTheEarlierExportWhole) {
+    scratch s;
+    const run first = export_into(s, request_for(make_photos(s, 3)));
+    ASSERT_TRUE(first.outcome.ok()) << first.outcome.summary().toStdString();
+    const std::map<QString, QByteArray> earlier = snapshot(s.path("out/"));
+
+    export_request again = request_for(make_grainy_photos(s, 3, {800, 600}, "grainy"));
+    run r;
+    r.host.folder_answer = s.path("out");
+    {
+        // The previews (about 5 KB) fit, the full sizes (12 KB) and the viewer don't.
+        const stk_test::file_size_limit full(8 * 1024);
+        r.outcome = run_export(again, r.host);
+    }
+    EXPECT_EQ(r.outcome.status, export_status::failed);
+    const QString failures = r.outcome.failures.join('\n');
+    EXPECT_TRUE(failures.contains("spin.html") && failures.contains("full_0_2.jpg")) << failures.toStdString();
+    QStringList earlier_names;
+    for (const auto& entry : earlier)
+        earlier_names << entry.first;
+    EXPECT_EQ(files_below(s.path("out/")), earlier_names) << "no file more, no temporary file";
+    int replaced = 0;
+    for (const auto& [file, bytes] : earlier) {
+        const QString path = s.path("out/") + file;
+        const QByteArray now = file_bytes(path);
+        if (now == bytes)
+            continue;
+        ++replaced;
+        EXPECT_TRUE(file.endsWith(".jpg") && is_whole_picture(path)) << file.toStdString() << " is cut short";
+        EXPECT_FALSE(failures.contains(file)) << file.toStdString() << " was written, yet named";
+    }
+    EXPECT_GT(replaced, 0) << "the previews were written anew";
+}
+
+// Nothing written goes unseen: on a file system that is full from a point, every file of the
+// export either is whole (a picture that decodes whole, an icon as its source) or is named.
+TEST(ExportRoad, EveryFileThatCantBeWrittenIsNamed) {
+    for (const long limit : {700L, 6L * 1024, 60L * 1024}) {
+        scratch s;
+        const QStringList photos = make_grainy_photos(s, 2, {600, 450}, "photos");
+        run r;
+        r.host.folder_answer = s.path("out");
+        {
+            const stk_test::file_size_limit full(static_cast<rlim_t>(limit));
+            r.outcome = run_export(request_for(photos), r.host);
+        }
+        EXPECT_EQ(r.outcome.status, export_status::failed) << limit;
+        const QString failures = r.outcome.failures.join('\n');
+        QStringList expected = {"spin.html"};
+        for (const char* cell : {"0_0.jpg", "0_1.jpg", "full_0_0.jpg", "full_0_1.jpg"})
+            expected << QStringLiteral("spin/") + cell;
+        for (const char* icon : {"play.png", "pause_over.png", "x.png", "drag_to_spin.png"})
+            expected << QStringLiteral("spin/") + icon;
+        for (const QString& file : expected) {
+            const QString path = s.path("out/") + file;
+            if (!QFile::exists(path)) {
+                EXPECT_TRUE(failures.contains(path)) << limit << ": " << file.toStdString() << " is neither there nor named";
+            } else if (file.endsWith(".jpg")) {
+                EXPECT_TRUE(is_whole_picture(path)) << limit << ": " << file.toStdString();
+            } else if (file.endsWith(".png")) {
+                EXPECT_EQ(file_bytes(path), file_bytes(":/images/" + QFileInfo(file).fileName()))
+                    << limit << ": " << file.toStdString();
+            }
+        }
+        for (const QString& file : files_below(s.path("out/")))
+            EXPECT_FALSE(QFileInfo(file).fileName().startsWith('.')) << limit << ": " << file.toStdString() << " stays";
+    }
+}
+
+// A link planted at any path the export writes is replaced by the new file; the file it named
+// stays as it was.
+TEST(ExportRoad, ALinkAtAnyPathItWritesIsReplacedNotFollowed) {
+    const struct {
+        const char* what;
+        std::function<void(export_request&)> set;
+        QStringList planted;
+    } cases[] = {
+        {"fragment", [](export_request&) {},
+         {"spin.html", "spin/0_0.jpg", "spin/full_0_1.jpg", "spin/play.png", "spin/x.png"}},
+        {"central library with example page",
+         [](export_request& r) {
+             r.config.enable_use_central = r.settings.central_html = true;
+             r.config.enable_make_js_lib = r.config.enable_export_html_example = true;
+             r.settings.javascript_library = r.settings.javascript_library_url_example_html = true;
+         },
+         {"spin.html", "spin.js", "spin/qv_rotavue.json", "play.png"}},
+    };
+    for (const auto& c : cases) {
+        scratch s;
+        export_request request = request_for(make_photos(s, 2));
+        c.set(request);
+        QDir().mkpath(s.path("out/spin"));
+        QDir().mkpath(s.path("own"));
+        for (const QString& name : c.planted) {
+            const QString own = s.path("own/") + QString(name).replace('/', '_');
+            QFile file(own);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("the user's own file");
+            file.close();
+            ASSERT_TRUE(QFile::link(own, s.path("out/") + name));
+        }
+        const run r = export_into(s, request);
+        ASSERT_TRUE(r.outcome.ok()) << c.what << ": " << r.outcome.summary().toStdString();
+        for (const QString& name : c.planted) {
+            EXPECT_FALSE(QFileInfo(s.path("out/") + name).isSymLink()) << c.what << ": " << name.toStdString();
+            EXPECT_NE(file_bytes(s.path("out/") + name), "the user's own file") << c.what << ": " << name.toStdString();
+            EXPECT_EQ(file_bytes(s.path("own/") + QString(name).replace('/', '_')), "the user's own file")
+                << c.what << ": " << name.toStdString();
+        }
+    }
+}
+
+// Leftovers of a killed export do not fail the next one: ExifTool's temporary file of an earlier
+// program stays where it is and no longer stands in the way, and the temporary files of a killed
+// export of ours go.
+TEST(ExportRoad, LeftoversOfAKilledExportDoNotFailTheNext) {
+    scratch s;
+    const QStringList photos = make_photos(s, 2);
+    QDir().mkpath(s.path("out/spin"));
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const QString ours = QStringLiteral("%1%2-00ff.jpg").arg(stk::whole_file_marker.data()).arg(ended);
+    const QStringList planted = {"spin/0_0.jpg_exiftool_tmp", "spin/full_0_1.jpg_exiftool_tmp", "spin/" + ours,
+                                 "spin/" + ours + "_exiftool_tmp"};
+    for (const QString& name : planted) {
+        QFile file(s.path("out/") + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const run r = export_into(s, request_for(photos));
+    ASSERT_TRUE(r.outcome.ok()) << r.outcome.summary().toStdString();
+    for (const char* picture : {"spin/0_0.jpg", "spin/full_0_1.jpg"})
+        EXPECT_EQ(tags_of(s.path("out/") + picture).count("Make") ? tags_of(s.path("out/") + picture).at("Make") : "",
+                  "Quorvane")
+            << picture << " has its tags";
+    const QStringList left = files_below(s.path("out/"));
+    EXPECT_TRUE(left.contains("spin/0_0.jpg_exiftool_tmp") && left.contains("spin/full_0_1.jpg_exiftool_tmp"))
+        << "not ours: kept";
+    EXPECT_FALSE(left.contains("spin/" + ours) || left.contains("spin/" + ours + "_exiftool_tmp")) << "ours: gone";
+}
+
+// A photograph cut short after it was loaded (or holding corrupt data) is exported as far as the
+// decoder reads it, and named, in both branches.
+TEST(ExportRoad, APhotographReadOnlyInPartIsExportedAndNamed) {
+    const struct {
+        const char* what;
+        QSize size;
+        QStringList written;
+    } cases[] = {{"scaled", {800, 600}, {"spin/0_1.jpg", "spin/full_0_1.jpg"}},
+                 {"copied", {180, 120}, {"spin/0_1.jpg", "spin/full_0_1.jpg"}}};
+    for (const auto& c : cases) {
+        scratch s;
+        const QStringList photos = make_grainy_photos(s, 3, c.size, "photos");
+        QFile cut(photos[1]);
+        ASSERT_TRUE(cut.resize(cut.size() * 6 / 10));
+        const run r = export_into(s, request_for(photos));
+        EXPECT_EQ(r.outcome.status, export_status::failed) << c.what;
+        ASSERT_EQ(r.outcome.failures.size(), 1) << c.what << ": " << r.outcome.summary().toStdString();
+        EXPECT_TRUE(r.outcome.failures[0].contains(photos[1])) << r.outcome.failures[0].toStdString();
+        for (const QString& file : c.written)
+            EXPECT_TRUE(is_whole_picture(s.path("out/") + file)) << c.what << ": " << file.toStdString();
+        EXPECT_TRUE(QFile::exists(s.path("out/spin.html"))) << c.what;
+    }
+}
+
+// Exported files are dated when they are written, not as the photograph: a scaled picture, a
+// full size copied from the photograph's own file and a copied small photograph alike.
+TEST(ExportRoad, ExportedFilesAreDatedWhenWritten) {
+    scratch s;
+    QStringList photos = make_photos(s, 1, {400, 300});
+    photos << make_photos(s, 1, {150, 100}, "small");
+    const QDateTime long_ago(QDate(2001, 2, 3), QTime(4, 5, 6));
+    for (const QString& photo : photos) {
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(long_ago, QFileDevice::FileModificationTime));
+    }
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-2);
+    export_request scaled = request_for({photos[0]});
+    scaled.panel.output_full_width = "400";  // "100.00%": the full size is a copy of the photograph
+    scaled.panel.output_full_height = "300";
+    ASSERT_TRUE(export_into(s, scaled, "scaled").outcome.ok());
+    ASSERT_TRUE(export_into(s, request_for({photos[1]}), "copied").outcome.ok());
+    for (const char* file : {"scaled/spin/0_0.jpg", "scaled/spin/full_0_0.jpg", "copied/spin/0_0.jpg",
+                             "copied/spin/full_0_0.jpg"})
+        EXPECT_GE(QFileInfo(s.path(file)).lastModified(), start) << file;
 }
 
 }  // namespace

@@ -250,35 +250,37 @@ TEST(ExportFolder, LocationRules) {
     in.first_photo = photos + "/ring01.jpg";
     in.export_name = "ring42";
 
+    // Chosen, not yet stored: the export stores it once nothing refuses it any more.
+    const auto expect_chosen = [](const std::optional<chosen_folder>& chosen, const QString& folder,
+                                  const std::optional<QString>& path_save, bool override_used) {
+        ASSERT_TRUE(chosen.has_value()) << folder.toStdString();
+        EXPECT_EQ(chosen->folder, folder);
+        EXPECT_EQ(chosen->path_save, path_save) << folder.toStdString();
+        EXPECT_EQ(chosen->override_used, override_used) << folder.toStdString();
+    };
     recording_host host;
     in.location = folder_choice::subfolder_of_images;
-    EXPECT_EQ(choose_export_folder(in, host), photos + "/ring42/");
-    EXPECT_EQ(host.stored["path_save"].toString(), photos + "/");
-
+    expect_chosen(choose_export_folder(in, host), photos + "/ring42/", photos + "/", false);
     in.location = folder_choice::besides_images;
-    EXPECT_EQ(choose_export_folder(in, host), photos + "/");
-    EXPECT_EQ(host.stored["path_save"].toString(), photos);
-
+    expect_chosen(choose_export_folder(in, host), photos + "/", photos, false);
     in.first_photo = "/ring01.jpg";  // the root folder: stored as "/", the slash comes back
-    EXPECT_EQ(choose_export_folder(in, host), "/");
-    EXPECT_EQ(host.stored["path_save"].toString(), "/");
+    expect_chosen(choose_export_folder(in, host), "/", QString("/"), false);
+    EXPECT_TRUE(host.stored.empty());
 
     recording_host asked;
     in.location = folder_choice::ask;
     in.path_save = photos;
-    EXPECT_EQ(choose_export_folder(in, asked), std::nullopt);  // cancelled
+    EXPECT_FALSE(choose_export_folder(in, asked).has_value());  // cancelled
     EXPECT_EQ(asked.asked_from, QStringList{photos});
-    EXPECT_EQ(asked.stored.count("path_save"), 0u);
     asked.folder_answer = scratch.path("out");
-    EXPECT_EQ(choose_export_folder(in, asked), scratch.path("out/"));
-    EXPECT_EQ(asked.stored["path_save"].toString(), scratch.path("out"));
+    expect_chosen(choose_export_folder(in, asked), scratch.path("out/"), scratch.path("out"), false);
 
     recording_host overridden;
     in.override_folder = scratch.path("remote");
-    EXPECT_EQ(choose_export_folder(in, overridden), scratch.path("remote/"));
+    expect_chosen(choose_export_folder(in, overridden), scratch.path("remote/"), std::nullopt, true);
     EXPECT_TRUE(overridden.asked_from.isEmpty());
-    EXPECT_EQ(overridden.overrides_used, 1);
-    EXPECT_TRUE(overridden.stored.empty());
+    EXPECT_EQ(overridden.overrides_used, 0);
+    EXPECT_TRUE(asked.stored.empty() && overridden.stored.empty());
 }
 
 TEST(ExportFolder, DialogStartsWhereItCan) {

@@ -253,7 +253,8 @@ TEST(ViewerCode, WritesTheViewerAndTheExamplePageWhenDue) {
     EXPECT_FALSE(QFile::exists(root + "plain.html"));
 
     const viewer::written_viewer failed = viewer::write_viewer_files(root + "missing/folder/", v);
-    EXPECT_EQ(failed.error, "Can't create output file: " + root + "missing/folder/plain.js");
+    EXPECT_TRUE(failed.error.startsWith("Can't write output file: " + root + "missing/folder/plain.js ("))
+        << failed.error.toStdString();
 }
 
 TEST(ViewerCode, ExamplePageEncodesTheScriptAddress) {
