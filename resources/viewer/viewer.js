@@ -1031,10 +1031,11 @@ function $_update_size()
   }
 %%parent_resizer%%
   var sizing_element=outer.parentNode;
+  var sizing_height=sizing_element.offsetHeight>0?sizing_element.offsetHeight:%%height%%;
   if(outer.style.width!=sizing_element.offsetWidth+'px')
     outer.style.width=sizing_element.offsetWidth+'px';
-  if(outer.style.height!=sizing_element.offsetHeight+'px')
-    outer.style.height=sizing_element.offsetHeight+'px';
+  if(outer.style.height!=sizing_height+'px')
+    outer.style.height=sizing_height+'px';
   var natural_w=$_image_full_width>0?$_image_full_width:$_output_width_full;
   var natural_h=$_image_full_height>0?$_image_full_height:$_output_height_full;
   if(!(natural_w>0&&natural_h>0))
@@ -1077,7 +1078,10 @@ function $_update_size()
   }
   var bars=document.getElementsByClassName('$_buttons');
   for(var b=0;b<bars.length;b++)
+  {
+    bars[b].style.maxWidth=frame_w+'px';
     bars[b].style.transform='translate('+(-bars[b].offsetWidth/2)+'px,'+(-2*bars[b].offsetHeight)+'px) translate('+frame_w/2+'px,'+frame_h+'px)';
+  }
 }
 
 function $_onlick_play()
