@@ -768,11 +768,36 @@ function $_quit_fullscreen()
       ev.screenY=ev.center.y;
       $_mouse_up(ev,false);
     });
+    $_share_touch_with_page(manager);
   }
   $_old_zoom=2;
   $_current_zoom=1;
   $_update_size();
   $_callback_fullscreen_quit($_create_event());
+}
+
+function $_share_touch_with_page(manager)
+{
+  manager.set({touchAction:$_images_v>1?'compute':'pan-y'});
+  var gestures=['pan','pinch'];
+  for(var g=0;g<gestures.length;g++)
+  {
+    var recognizer=manager.get(gestures[g]);
+    recognizer.set({enable:$_unless_taken_over(recognizer.options.enable)});
+  }
+  manager.on('hammer.input',function(input_data)
+  {
+    if(input_data.eventType&Hammer.INPUT_CANCEL)
+      $_mouse_up(null,false);
+  });
+}
+
+function $_unless_taken_over(enabled)
+{
+  return function(recognizer_asked,input_data)
+  {
+    return enabled&&!(input_data&&input_data.eventType&Hammer.INPUT_CANCEL);
+  };
 }
 
 function $_stop()

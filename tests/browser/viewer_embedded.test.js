@@ -1,5 +1,6 @@
 // The exported viewer embedded in a shop's page: each sizing keeps the picture, the buttons and the
-// grab area inside the element the page gave the viewer.
+// grab area inside the element the page gave the viewer, and on a phone's touch screen a spin of one
+// row leaves vertical swipes to the page while a spin of several rows keeps them for its rows.
 'use strict';
 const h = require('./harness');
 
@@ -53,6 +54,69 @@ function expect_inside(found, label) {
   h.expect_equal(found.hits, [], `${label}: points below the element that reach the viewer`);
 }
 
+// A phone held upright, as shop visitors meet the viewer.
+const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+// A column as wide as the screen with the spin at its full width, and page text far below it.
+const phone_page = { host_style: 'width:100%', size_type: 3, page_style: 'p.below{margin-bottom:1600px;}' };
+
+// Counts the page's pointer moves and notes when the browser takes a gesture over (pointercancel).
+async function watch_pointers(page) {
+  await page.evaluate(() => {
+    window.rotavue_test_moves = 0;
+    window.rotavue_test_cancelled = false;
+    window.addEventListener('pointerdown', () => { window.rotavue_test_moves = 0; window.rotavue_test_cancelled = false; }, true);
+    window.addEventListener('pointermove', () => { window.rotavue_test_moves++; }, true);
+    window.addEventListener('pointercancel', () => { window.rotavue_test_cancelled = true; }, true);
+  });
+}
+
+// A one-finger swipe through the browser's own touch input, which honours the page's touch-action.
+// Each move is handled by the page before the next goes out (unless the browser has taken the
+// gesture over), and the finger rests before it lifts, so a scrolled page does not fling on.
+async function swipe(page, cdp, dx, dy, steps = 20) {
+  const from = await h.viewer_centre(page, '.host');
+  const finger = (i) => [{ x: from.x + (dx * i) / steps, y: from.y + (dy * i) / steps }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: finger(0) });
+  for (let i = 1; i <= steps; i++) {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: finger(i) });
+    await page.waitForFunction((n) => window.rotavue_test_moves >= n || window.rotavue_test_cancelled, i);
+  }
+  await page.waitForTimeout(100);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// Two fingers `from_gap` px either side of the viewer's centre spread to `to_gap` px.
+async function pinch(page, cdp, from_gap, to_gap, steps = 10) {
+  const centre = await h.viewer_centre(page, '.host');
+  const fingers = (i) => {
+    const gap = from_gap + ((to_gap - from_gap) * i) / steps;
+    return [{ x: centre.x - gap, y: centre.y, id: 1 }, { x: centre.x + gap, y: centre.y, id: 2 }];
+  };
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers(0) });
+  for (let i = 1; i <= steps; i++) {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: fingers(i) });
+    await page.waitForFunction((n) => window.rotavue_test_moves >= 2 * n || window.rotavue_test_cancelled, i);
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// The page's scroll position once the browser has drawn what the last gesture did.
+async function scrolled(page) {
+  return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(window.scrollY)))));
+}
+
+async function to_top(page) {
+  await page.evaluate(() => window.scrollTo(0, 0));
+  h.expect_equal(await scrolled(page), 0, 'the page is back at its top');
+}
+
+async function open_on_phone(options) {
+  const v = await h.open_viewer({ ...spin, ...phone_page, ...options }, 'index.html', { device: phone });
+  await h.wait_for(v.page, (s) => s.visible && s.full_visible, '.host');
+  await watch_pointers(v.page);
+  return { v, cdp: await v.page.context().newCDPSession(v.page) };
+}
+
 h.run({
   async 'each sizing keeps picture, buttons and grab area inside the element, in smaller and larger parents'() {
     const cases = [];
@@ -83,5 +147,49 @@ h.run({
       await v.close();
     }
     h.expect(failures.length === 0, `${failures.length} of ${cases.length} cases failed:\n    ${failures.join('\n    ')}`);
+  },
+
+  async 'on a phone a one-row spin leaves vertical swipes to the page and keeps horizontal ones and the pinch'() {
+    const { v, cdp } = await open_on_phone({ rows: 1 });
+    // Hammer.js starts the pan after 10 px, within the first moves: 205 px turn four columns.
+    const turn_and_scroll = async (label, column) => {
+      await to_top(v.page);
+      await swipe(v.page, cdp, 0, -200);
+      h.expect(await scrolled(v.page) >= 100, `${label}: a swipe upwards scrolls the page down`);
+      h.expect_equal((await h.state(v.page, '.host')).cell, { row: 0, column }, `${label}: the vertical swipe turned nothing`);
+      // The browser took the last gesture over; the next one starts where the finger is.
+      await to_top(v.page);
+      await swipe(v.page, cdp, -205, 0);
+      h.expect_equal((await h.state(v.page, '.host')).cell, { row: 0, column: (column + 4) % 12 },
+        `${label}: a swipe to the left turns four columns on`);
+      h.expect_equal(await scrolled(v.page), 0, `${label}: the horizontal swipe left the page where it was`);
+      return (column + 4) % 12;
+    };
+    let column = await turn_and_scroll('at start', 0);
+    column = await turn_and_scroll('again', column);
+    // Closing the lightbox adds a gesture manager to the spin; the page keeps its vertical swipes.
+    await h.click_button(v.page, 'fullscreen', { host: '.host' });
+    await v.page.keyboard.press('Escape');
+    h.expect(!(await h.state(v.page, '.host')).lightbox, 'the lightbox is closed');
+    await turn_and_scroll('after the lightbox', column);
+
+    await to_top(v.page);
+    const fitted = (await h.state(v.page, '.host')).zoom_scale;
+    await pinch(v.page, cdp, 40, 120);
+    const zoomed = await h.wait_for(v.page, (s) => s.zoom_scale > fitted * 1.5, '.host');
+    h.expect(zoomed.zoom_scale > fitted * 1.5, `the pinch zoomed the spin: ${zoomed.zoom_scale}`);
+    h.expect_equal(await v.page.evaluate(() => window.visualViewport.scale), 1, 'the page itself was not zoomed');
+    h.expect_equal(await scrolled(v.page), 0, 'the pinch did not scroll the page');
+    await v.close();
+  },
+
+  async 'on a phone a spin of two rows keeps vertical swipes: they change the row'() {
+    const { v, cdp } = await open_on_phone({ rows: 2 });
+    await swipe(v.page, cdp, 0, 205);
+    h.expect_equal((await h.state(v.page, '.host')).cell, { row: 1, column: 0 }, 'a swipe downwards shows the next row');
+    await swipe(v.page, cdp, 0, -205);
+    h.expect_equal((await h.state(v.page, '.host')).cell, { row: 0, column: 0 }, 'a swipe upwards shows the previous row');
+    h.expect_equal(await scrolled(v.page), 0, 'the page did not scroll');
+    await v.close();
   },
 });

@@ -304,6 +304,7 @@ std::string script_end(const export_values& values) {
              "  $_last_pinch=ev.scale*$_last_zoom_pinched;\r\n"
              "  $_last_zoom_pinched=$_current_zoom;\r\n"
              "});\r\n");
+    out.code("$_share_touch_with_page(mc);\r\n");
     return out.take();
 }
 
