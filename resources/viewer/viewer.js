@@ -768,11 +768,36 @@ function $_quit_fullscreen()
       ev.screenY=ev.center.y;
       $_mouse_up(ev,false);
     });
+    $_share_touch_with_page(manager);
   }
   $_old_zoom=2;
   $_current_zoom=1;
   $_update_size();
   $_callback_fullscreen_quit($_create_event());
+}
+
+function $_share_touch_with_page(manager)
+{
+  manager.set({touchAction:$_images_v>1?'compute':'pan-y'});
+  var gestures=['pan','pinch'];
+  for(var g=0;g<gestures.length;g++)
+  {
+    var recognizer=manager.get(gestures[g]);
+    recognizer.set({enable:$_unless_taken_over(recognizer.options.enable)});
+  }
+  manager.on('hammer.input',function(input_data)
+  {
+    if(input_data.eventType&Hammer.INPUT_CANCEL)
+      $_mouse_up(null,false);
+  });
+}
+
+function $_unless_taken_over(enabled)
+{
+  return function(recognizer_asked,input_data)
+  {
+    return enabled&&!(input_data&&input_data.eventType&Hammer.INPUT_CANCEL);
+  };
 }
 
 function $_stop()
@@ -1031,10 +1056,11 @@ function $_update_size()
   }
 %%parent_resizer%%
   var sizing_element=outer.parentNode;
+  var sizing_height=sizing_element.offsetHeight>0?sizing_element.offsetHeight:%%height%%;
   if(outer.style.width!=sizing_element.offsetWidth+'px')
     outer.style.width=sizing_element.offsetWidth+'px';
-  if(outer.style.height!=sizing_element.offsetHeight+'px')
-    outer.style.height=sizing_element.offsetHeight+'px';
+  if(outer.style.height!=sizing_height+'px')
+    outer.style.height=sizing_height+'px';
   var natural_w=$_image_full_width>0?$_image_full_width:$_output_width_full;
   var natural_h=$_image_full_height>0?$_image_full_height:$_output_height_full;
   if(!(natural_w>0&&natural_h>0))
@@ -1077,7 +1103,10 @@ function $_update_size()
   }
   var bars=document.getElementsByClassName('$_buttons');
   for(var b=0;b<bars.length;b++)
+  {
+    bars[b].style.maxWidth=frame_w+'px';
     bars[b].style.transform='translate('+(-bars[b].offsetWidth/2)+'px,'+(-2*bars[b].offsetHeight)+'px) translate('+frame_w/2+'px,'+frame_h+'px)';
+  }
 }
 
 function $_onlick_play()

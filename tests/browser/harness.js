@@ -96,18 +96,21 @@ async function start_browser() {
 // `fake_clock`: the page runs on Playwright's clock (installed before any script caches Date.now),
 // so a test can pause time and step it, independent of how busy the machine is; 'paused' stops
 // the page's time before it loads, so no timer of the viewer runs until the test steps the clock.
-async function open_viewer(options, page_path = 'index.html', { viewport = { width: 1000, height: 700 }, prepare = null, fake_clock = false, fixture = 'viewer' } = {}) {
+// `device`: options of a browser context of the page's own (a phone's touch screen, say), in
+// place of `viewport`.
+async function open_viewer(options, page_path = 'index.html', { viewport = { width: 1000, height: 700 }, prepare = null, fake_clock = false, fixture = 'viewer', device = null } = {}) {
   const folder = make_spin(options, fixture);
   if (prepare)
     prepare(folder);
-  return open_folder(folder, page_path, { viewport, fake_clock });
+  return open_folder(folder, page_path, { viewport, fake_clock, device });
 }
 
 // Serves `folder` (removed when the session closes) and opens `page_path` in a fresh page, as
 // open_viewer does with the folder it generated.
-async function open_folder(folder, page_path = 'index.html', { viewport = { width: 1000, height: 700 }, fake_clock = false } = {}) {
+async function open_folder(folder, page_path = 'index.html', { viewport = { width: 1000, height: 700 }, fake_clock = false, device = null } = {}) {
   const server = await serve(folder);
-  const page = await browser.newPage({ viewport });
+  const context = device ? await browser.newContext(device) : null;
+  const page = context ? await context.newPage() : await browser.newPage({ viewport });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   if (fake_clock)
@@ -130,6 +133,8 @@ async function open_folder(folder, page_path = 'index.html', { viewport = { widt
     page, server, folder, errors,
     async close() {
       await page.close();
+      if (context)
+        await context.close();
       await server.close();
       fs.rmSync(folder, { recursive: true, force: true });
       if (errors.length > 0)

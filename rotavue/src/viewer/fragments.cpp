@@ -304,6 +304,9 @@ std::string script_end(const export_values& values) {
              "  $_last_pinch=ev.scale*$_last_zoom_pinched;\r\n"
              "  $_last_zoom_pinched=$_current_zoom;\r\n"
              "});\r\n");
+    // A spin of one row leaves vertical swipes to the page; a gesture the browser takes over for
+    // scrolling (its pointer cancelled at 0, 0) begins no pan or pinch and ends a drag.
+    out.code("$_share_touch_with_page(mc);\r\n");
     return out.take();
 }
 

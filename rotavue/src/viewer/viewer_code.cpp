@@ -76,7 +76,12 @@ void check_values(const export_values& v) {
         throw std::invalid_argument("The image suffix must be letters and digits.");
 }
 
-constexpr std::string_view wrapper_start = "<div>\r\n<script>\r\n";
+// The HTML fragment's own element holds the viewer. Sized by its parent (every sizing but the
+// entered box), it passes the parent's height on, so the viewer fills the element the page made
+// for it; a parent without a height of its own leaves it as tall as its content.
+std::string_view wrapper_start(const export_values& v) {
+    return v.size_type == 0 ? "<div>\r\n<script>\r\n" : "<div style=\"height:100%;\">\r\n<script>\r\n";
+}
 
 // Runs on the page's load event with the element around the running script. The script element
 // and this viewer's entry function are both taken while the script runs (a later viewer on the
@@ -292,7 +297,7 @@ text_template filled_template(const text_template& prototype, const export_value
 std::string viewer_source(const text_template& prototype, const export_values& v) {
     std::string output;
     if (!v.library_mode)
-        output += wrapper_start;
+        output += wrapper_start(v);
     output += filled_template(prototype, v).text;
     if (!v.library_mode)
         output += load_listener(v);

@@ -135,7 +135,8 @@ TEST(Fragments, ScriptEndWithSeveralRows) {
               "mc.on(\"pinchstart\",function(ev)\r\n{\r\n"
               "  qvrt12_pinch_offset+=ev.scale*qvrt12_last_zoom_pinched-qvrt12_last_pinch;\r\n});\r\n"
               "mc.on(\"pinchend\",function(ev)\r\n{\r\n  qvrt12_last_pinch=ev.scale*qvrt12_last_zoom_pinched;\r\n"
-              "  qvrt12_last_zoom_pinched=qvrt12_current_zoom;\r\n});\r\n");
+              "  qvrt12_last_zoom_pinched=qvrt12_current_zoom;\r\n});\r\n"
+              "qvrt12_share_touch_with_page(mc);\r\n");
     // The icon prefix is data: the obfuscator passes it unchanged.
     EXPECT_NE(text.find(js_protected("lib/")), std::string::npos);
 }

@@ -10,8 +10,10 @@
 // left_right [1], fullscreen [1], drag [1], zoom [1], up_down [rows>1 or library], mode [off]
 // (off, rotate, pingpong), once [0], speed [4], delay [0], size_type [0], double_zoom [1],
 // images_prefix [the name as an address and "/" outside the central mode], viewers [1] (HTML fragments on one page),
-// host_style [] (style of the library's target element), page_style [] (rules added to the page's
-// style sheet, which already gives every img a border and a margin).
+// host_style [] (style of the library's target element; given for an HTML fragment, the fragment
+// stands in a div of class "host" with this style), text_below [0] (a paragraph with a link to
+// "#below" after each viewer), page_style [] (rules added to the page's style sheet, which already
+// gives every img a border and a margin).
 //
 // The page is <folder>/index.html, except for the example page (<folder>/<name>.html).
 #include "../fixture_options.h"
@@ -200,12 +202,20 @@ int main(int argc, char** argv) {
                         "\"></div>\n<script src=\"" + QByteArray::fromStdString(viewer::viewer_file_name(v)) +
                         "\"></script>\n<script>qv_rotavue_init(\"target\",\"" +
                         QByteArray::fromStdString(v.central_mode ? v.export_name : std::string()) + "\");</script>\n";
+            else if (given.count("host_style") != 0)
+                body += "<p>Viewer " + QByteArray::number(k) + "</p>\n<div class=\"host\" style=\"" +
+                        QByteArray::fromStdString(option(given, "host_style", "")) + "\">" + read_text(viewer_path) +
+                        "</div>\n";
             else
                 body += "<p>Viewer " + QByteArray::number(k) + "</p>\n" + read_text(viewer_path) + "\n";
+            if (number(given, "text_below", 0) != 0)
+                body += "<p class=\"below\">The page's own text goes on below the viewer, with <a href=\"#below\">a "
+                        "link</a> that must stay within reach of a click or a tap.</p>\n";
         }
         if (!body.isEmpty())
             write_text(folder + "index.html",
                        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Rotavue test page</title>\n"
+                       "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n"
                        "<style>body{margin:0;font-family:sans-serif;} img{border:2px solid red;margin:5px;}" +
                            QByteArray::fromStdString(option(given, "page_style", "")) + "</style>\n"
                        "</head><body>\n" +
