@@ -1,8 +1,7 @@
 #include <qv/help.h>
 
 #include <qv/language.h>
-
-#include <stk/whole_file.h>
+#include <qv/whole_file_qt.h>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -31,11 +30,10 @@ QString help_folder() {
 // The page is written whole (stk/whole_file.h): a link planted under its name is replaced, never
 // followed, and the browser never sees half a page.
 bool write_completely(const QString& path, const QByteArray& bytes) {
-    const std::string failure = stk::write_whole_file(
-        QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (!failure.empty())
-        qWarning() << "Could not write the help page" << path << ":" << failure.c_str();
-    return failure.empty();
+    const QString failure = write_whole_file(path, bytes);
+    if (!failure.isEmpty())
+        qWarning() << "Could not write the help page" << path << ":" << qUtf8Printable(failure);
+    return failure.isEmpty();
 }
 
 }  // namespace

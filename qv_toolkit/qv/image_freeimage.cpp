@@ -3,11 +3,10 @@
 #include <qv/freeimage_convert.h>
 #include <qv/icc_profile.h>
 #include <qv/log_line.h>
+#include <qv/whole_file_qt.h>
 
 #include <stk/assert.h>
 #include <stk/whole_file.h>
-
-#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -438,7 +437,7 @@ bool image_freeimage::write_encoded(stk::whole_file& file, const QString& path, 
 }
 
 bool image_freeimage::save(const QString& path, int quality) const {
-    stk::whole_file file(QFile::encodeName(path).toStdString());
+    stk::whole_file file(native_path(path));
     if (write_encoded(file, path, quality) && file.commit())
         return true;
     if (!file.ok())

@@ -3,10 +3,8 @@
 #include <qv/freeimage_setup.h>
 #include <qv/qimage_encoding.h>
 #include <qv/regular_file.h>
+#include <qv/whole_file_qt.h>
 
-#include <stk/whole_file.h>
-
-#include <QFile>
 #include <QImage>
 #include <QString>
 #include <QVector>
@@ -136,9 +134,7 @@ image_simple<N, T>& image_simple<N, T>::operator=(image_simple&& other) noexcept
 template <int N, typename T>
 bool image_simple<N, T>::save(const QString& path, std::string format, int quality, bool, int, int) const {
     const QByteArray bytes = encoded(path, format, quality);
-    return !bytes.isEmpty() &&
-           stk::write_whole_file(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))
-               .empty();
+    return !bytes.isEmpty() && write_whole_file(path, bytes).isEmpty();
 }
 
 template <int N, typename T>

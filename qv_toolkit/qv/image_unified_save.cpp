@@ -6,6 +6,7 @@
 #include <qv/exiftool_tags.h>
 #include <qv/log_line.h>
 #include <qv/qimage_encoding.h>
+#include <qv/whole_file_qt.h>
 
 #include <stk/text.h>
 #include <stk/whole_file.h>
@@ -20,13 +21,17 @@ namespace qv {
 
 namespace {
 
-// The storages that encode through Qt hand over the file's bytes; the FreeImage storage writes
-// into the file as it encodes, so no copy of a large picture is held.
+// The storages that encode through Qt hand over the file's bytes (none when they can't be
+// encoded); the FreeImage storage writes into the file as it encodes, so no copy of a large
+// picture is held.
+bool write_encoded_bytes(stk::whole_file& file, const QByteArray& bytes) {
+    return !bytes.isEmpty() && file.write(bytes_of(bytes));
+}
+
 template <int N>
 bool write_pixels(stk::whole_file& file, const image_simple<N, unsigned char>& plain, const QString& path,
                   const std::string& format, int quality) {
-    const QByteArray bytes = plain.encoded(path, format, quality);
-    return !bytes.isEmpty() && file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return write_encoded_bytes(file, plain.encoded(path, format, quality));
 }
 
 bool write_pixels(stk::whole_file& file, const image_freeimage& storage, const QString& path, const std::string&,
@@ -36,8 +41,7 @@ bool write_pixels(stk::whole_file& file, const image_freeimage& storage, const Q
 
 bool write_pixels(stk::whole_file& file, const image_crossbreed& storage, const QString& path,
                   const std::string& format, int quality) {
-    const QByteArray bytes = encoded_qimage(static_cast<const QImage&>(storage), path, format, quality);
-    return !bytes.isEmpty() && file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return write_encoded_bytes(file, encoded_qimage(static_cast<const QImage&>(storage), path, format, quality));
 }
 
 bool save_failed(const QString& path, const std::string& why) {
@@ -51,7 +55,7 @@ bool save_failed(const QString& path, const std::string& why) {
 template <typename Storage>
 bool write_whole_image(const Storage& storage, const QString& path, const std::string& format, int quality,
                        const metadata_map* tags) {
-    stk::whole_file file(QFile::encodeName(path).toStdString());
+    stk::whole_file file(native_path(path));
     if (!write_pixels(file, storage, path, format, quality))
         return save_failed(path, file.ok() ? "the pixels can't be encoded for this file name" : file.error());
     if (!file.close())

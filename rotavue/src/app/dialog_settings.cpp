@@ -11,11 +11,9 @@
 #include <qv/pixel.h>
 #include <qv/qimage_encoding.h>
 #include <qv/radio.h>
-
-#include <stk/whole_file.h>
+#include <qv/whole_file_qt.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QImage>
@@ -87,10 +85,7 @@ int dialog_settings::write_default_buttons(const QString& prefix) {
         // skipped.
         const QString target = prefix + QString::fromLatin1(image.file_name);
         const QByteArray bytes = qv::encoded_qimage(QImage(QString::fromLatin1(image.resource)), target, {}, -1);
-        if (!bytes.isEmpty() &&
-            stk::write_whole_file(QFile::encodeName(target).toStdString(),
-                                  std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))
-                .empty())
+        if (!bytes.isEmpty() && qv::write_whole_file(target, bytes).isEmpty())
             ++written;
     }
     return written;

@@ -2,13 +2,13 @@
 
 #include "bundle/json_syntax.h"
 
+#include <qv/whole_file_qt.h>
+
 #include <stk/json.h>
 #include <stk/json_builder.h>
 #include <stk/json_reader.h>
-#include <stk/whole_file.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cfloat>
@@ -191,10 +191,9 @@ QByteArray write_preset_bundle(const std::vector<hotspot>& hotspots, const std::
 }
 
 QString save_whole_file(const QString& path, const QByteArray& bytes) {
-    const std::string failure = stk::write_whole_file(
-        QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (!failure.empty())
-        return translated("The file \"%1\" can't be saved: %2.").arg(path, QString::fromLocal8Bit(failure.c_str()));
+    const QString failure = qv::write_whole_file(path, bytes);
+    if (!failure.isEmpty())
+        return translated("The file \"%1\" can't be saved: %2.").arg(path, failure);
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include "export/translation.h"
 
 #include <qv/regular_file.h>
+#include <qv/whole_file_qt.h>
 
 #include <stk/whole_file.h>
 
@@ -14,16 +15,12 @@ namespace {
 
 constexpr qint64 copy_block = 1 << 20;
 
-std::string native(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
-std::string_view view_of(const QByteArray& bytes) {
-    return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+QString cant_write(const QString& target, const QString& why) {
+    return translated("Can't write %1: %2").arg(target, why);
 }
 
 QString cant_write(const QString& target, const std::string& why) {
-    return translated("Can't write %1: %2").arg(target, QString::fromLocal8Bit(why.c_str()));
+    return cant_write(target, QString::fromLocal8Bit(why.c_str()));
 }
 
 }  // namespace
@@ -33,14 +30,14 @@ QString replace_with_copy(const QString& source, const QString& target) {
     const QString refused = qv::open_regular_file(in, source);
     if (!refused.isEmpty())
         return translated("Can't read %1: %2").arg(source, refused);
-    stk::whole_file out(native(target));
+    stk::whole_file out(qv::native_path(target));
     if (!out.is_open())
         return cant_write(target, out.error());
     while (!in.atEnd()) {
         const QByteArray block = in.read(copy_block);
         if (block.isEmpty() && in.error() != QFileDevice::NoError)
             return translated("Can't read %1: %2").arg(source, in.errorString());
-        if (!out.write(view_of(block)))
+        if (!out.write(qv::bytes_of(block)))
             return cant_write(target, out.error());
     }
     if (!out.commit())
@@ -49,8 +46,8 @@ QString replace_with_copy(const QString& source, const QString& target) {
 }
 
 QString replace_with_bytes(const QString& target, const QByteArray& bytes) {
-    const std::string failure = stk::write_whole_file(native(target), view_of(bytes));
-    return failure.empty() ? QString() : cant_write(target, failure);
+    const QString failure = qv::write_whole_file(target, bytes);
+    return failure.isEmpty() ? QString() : cant_write(target, failure);
 }
 
 QByteArray read_whole_file(const QString& path, bool* ok) {
