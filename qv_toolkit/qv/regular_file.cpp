@@ -81,35 +81,37 @@ QString open_regular_file(QFile& file, const QString& path) {
     return QString();
 }
 
+std::optional<QByteArray> read_whole_file(QFile& file, qint64 max_bytes) {
+    max_bytes = std::min(max_bytes, largest_whole_file);
+    const qint64 length = std::max(file.size(), qint64(0));
+    if (length > max_bytes)
+        return std::nullopt;
+    if (!file.seek(0))
+        return QByteArray();
+    // One byte beyond the length shows a file that grew past the limit since it was measured.
+    QByteArray content = file.read(length + 1);
+    if (content.size() > max_bytes)
+        return std::nullopt;
+    if (content.size() > length)
+        content.truncate(static_cast<int>(length));
+    return content;
+}
+
 std::optional<QByteArray> read_regular_file(const QString& path, qint64 max_bytes, QString* why) {
     const auto refused = [why](const QString& reason) -> std::optional<QByteArray> {
         if (why)
             *why = reason;
         return std::nullopt;
     };
-    max_bytes = std::min(max_bytes, largest_whole_file);
     QFile file;
     const QString refusal = open_regular_file(file, path);
     if (!refusal.isEmpty())
         return refused(refusal);
-    const qint64 length = file.size();
-    if (length > max_bytes)
-        return refused(larger_than(max_bytes));
-    // One byte beyond the length shows a file that grew past the limit since it was measured;
-    // a file that shrank gives what it still holds.
-    QByteArray content(static_cast<int>(std::min(length + 1, max_bytes + 1)), Qt::Uninitialized);
-    qint64 filled = 0;
-    while (filled < content.size()) {
-        const qint64 got = file.read(content.data() + filled, content.size() - filled);
-        if (got < 0)
-            return refused(file.errorString());
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    if (filled > max_bytes)
-        return refused(larger_than(max_bytes));
-    content.truncate(static_cast<int>(std::min(filled, length)));
+    std::optional<QByteArray> content = read_whole_file(file, max_bytes);
+    if (!content)
+        return refused(larger_than(std::min(max_bytes, largest_whole_file)));
+    if (file.error() != QFileDevice::NoError)
+        return refused(file.errorString());
     return content;
 }
 

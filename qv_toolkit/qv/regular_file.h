@@ -23,6 +23,11 @@ QString open_regular_file(QFile& file, const QString& path);
 // The most a whole file read into memory may hold (a QByteArray's limit, with room to spare).
 constexpr qint64 largest_whole_file = (qint64(1) << 31) - (qint64(1) << 20);
 
+// The whole content of an open file of at most `max_bytes`, read from its start whatever was read
+// before: the length is the file's size (a negative answer counts as 0); a file that shrank since
+// gives what it still holds. Nothing when the length, or what the file yields, exceeds `max_bytes`.
+std::optional<QByteArray> read_whole_file(QFile& file, qint64 max_bytes = largest_whole_file);
+
 // The whole of a regular file of at most `max_bytes`, opened as above. Nothing when it can't be
 // read or is larger; `why` then tells why, as a clause.
 std::optional<QByteArray> read_regular_file(const QString& path, qint64 max_bytes = largest_whole_file,

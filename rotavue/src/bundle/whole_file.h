@@ -5,19 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
-
-class QFile;
-
 namespace bundle {
 
 // Bundles and settings files are small; nothing sensible comes near this.
 constexpr qint64 max_settings_file_bytes = 64 * 1024 * 1024;
-
-// The whole content of an open file: the length is taken by seeking to the end (a negative answer
-// counts as 0), then the file is read from its start; when fewer bytes arrive, what arrived is the
-// content. Nothing when the length, or what the file yields, exceeds `max_bytes`.
-std::optional<QByteArray> read_whole_file(QFile& file, qint64 max_bytes = max_settings_file_bytes);
 
 struct file_content {
     QByteArray bytes;

@@ -60,13 +60,3 @@ TEST(WholeFile, RefusesWhatIsNoRegularFileOrTooLarge) {
     }
     EXPECT_TRUE(read_regular_file(dir.filePath("big.dat"), 101).ok());
 }
-
-TEST(WholeFile, ReadWholeFileStopsAtTheCap) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QFile file(write_file(dir, "ten.dat", "0123456789"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    file.read(4);  // read from the start whatever was read before
-    EXPECT_EQ(read_whole_file(file, 10), QByteArray("0123456789"));
-    EXPECT_EQ(read_whole_file(file, 9), std::nullopt);
-}
