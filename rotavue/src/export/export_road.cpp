@@ -32,6 +32,7 @@ struct modes {
     bool images_only = false;
     bool export_icons = false;
     bool library = false;
+    bool example_page = false;  // the library's example page "NAME.html" beside it
 };
 
 modes modes_of(const export_request& r) {
@@ -42,6 +43,7 @@ modes modes_of(const export_request& r) {
     m.images_only = c.only_images_and_json || (c.enable_use_central && s.only_export_images);
     m.export_icons = !c.only_images_and_json && !m.images_only && !s.no_button_export;
     m.library = c.enable_make_js_lib && s.javascript_library;
+    m.example_page = m.library && c.enable_export_html_example && s.javascript_library_url_example_html;
     return m;
 }
 
@@ -153,7 +155,7 @@ viewer::export_values viewer_values(const export_request& r, const export_plan& 
     viewer::export_values v;
     v.central_mode = plan.mode.central;
     v.library_mode = plan.mode.library;
-    v.example_page = plan.mode.library && r.config.enable_export_html_example && s.javascript_library_url_example_html;
+    v.example_page = plan.mode.example_page;
     v.export_name = plan.name.toStdString();
     v.images_prefix = plan.images_prefix;
     v.icon_prefix = plan.icon_prefix;
@@ -194,11 +196,11 @@ viewer::export_values viewer_values(const export_request& r, const export_plan& 
 QStringList export_targets(const export_request& r, const export_plan& plan, const image_export_inputs& photos) {
     QStringList targets = photograph_targets(photos);
     if (plan.mode.central)
-        targets << plan.image_folder + QStringLiteral("qv_rotavue.json");
+        targets << plan.image_folder + description_file_name;
     if (!plan.mode.images_only) {
         targets << icon_targets(icon_inputs(r, plan));
         targets << plan.folder + plan.name + (plan.mode.library ? QStringLiteral(".js") : QStringLiteral(".html"));
-        if (plan.mode.library && r.config.enable_export_html_example && r.settings.javascript_library_url_example_html)
+        if (plan.mode.example_page)
             targets << plan.folder + plan.name + QStringLiteral(".html");
     }
     return targets;
@@ -258,9 +260,7 @@ QString output_file_to_open(const export_request& request, const QString& folder
     const export_name_result name = export_name(request.panel.export_name, request.output_name_override);
     if (m.images_only || !name.ok())
         return QString();
-    const bool example_page =
-        m.library && request.config.enable_export_html_example && request.settings.javascript_library_url_example_html;
-    const bool html = !m.library || example_page;
+    const bool html = !m.library || m.example_page;
     return folder + name.name + (html ? QStringLiteral(".html") : QStringLiteral(".js"));
 }
 
