@@ -32,6 +32,7 @@ inline void PrintTo(const QSize& size, std::ostream* out) {
 namespace {
 
 using app_test::remote_test_client;
+using export_fixtures::file_bytes;
 using export_fixtures::files_below;
 using export_fixtures::tags_of;
 
@@ -294,9 +295,7 @@ TEST_F(remote_program, many_exports_in_one_write_are_each_answered_and_each_in_i
         return home.path(QStringLiteral("sets/%1/%2.jpg").arg(set).arg(index));
     };
     QByteArray write;
-    const auto record = [](const QString& name, const QVariantMap& args) {
-        return qv::ipc_wire::encode_record(name, qv::ipc_wire::encode_payload(args));
-    };
+    const auto record = remote_test_client::record;
     for (int set = 0; set < exports; ++set) {
         QDir().mkpath(home.path(QStringLiteral("sets/%1").arg(set)));
         for (int index = 0; index < 2; ++index) {
@@ -315,10 +314,6 @@ TEST_F(remote_program, many_exports_in_one_write_are_each_answered_and_each_in_i
     ASSERT_TRUE(controller.wait_for_messages(exports, program_timeout_ms))
         << controller.received.size() << " replies\n" << program->output();
 
-    const auto bytes = [](const QString& file) {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
-    };
     for (int set = 0; set < exports; ++set) {
         SCOPED_TRACE(set);
         EXPECT_EQ(controller.received[std::size_t(set)].args,
@@ -327,8 +322,8 @@ TEST_F(remote_program, many_exports_in_one_write_are_each_answered_and_each_in_i
             << "an empty text, not a null one";
         const QString spin = home.path(QStringLiteral("www/%1/spin%1").arg(set));
         EXPECT_TRUE(QFile::exists(spin + ".html"));
-        EXPECT_EQ(bytes(spin + "/0_0.jpg"), bytes(photo(set, 0)));
-        EXPECT_EQ(bytes(spin + "/0_1.jpg"), bytes(photo(set, 1)));
+        EXPECT_EQ(file_bytes(spin + "/0_0.jpg"), file_bytes(photo(set, 0)));
+        EXPECT_EQ(file_bytes(spin + "/0_1.jpg"), file_bytes(photo(set, 1)));
         EXPECT_FALSE(QFile::exists(spin + "/0_2.jpg"));
     }
     EXPECT_TRUE(program->running());
@@ -356,16 +351,6 @@ TEST_F(remote_program, a_controller_connecting_at_start_up_is_served) {
     EXPECT_TRUE(QFile::exists(home.path("www/rotavue.html")));
 }
 
-// The files of a folder, below it, with their bytes.
-std::map<QString, QByteArray> folder_snapshot(const QString& folder) {
-    std::map<QString, QByteArray> files;
-    for (const QString& file : files_below(folder)) {
-        QFile read(folder + file);
-        files[file] = read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
-    }
-    return files;
-}
-
 // A program whose writes fail past 256 KB, as on a file system that fills up: its first export of
 // small photographs is written whole; the re-export of large ones under the same name fails
 // part-way, answers "error" naming what it could not write, and leaves every earlier file whole.
@@ -389,7 +374,7 @@ TEST_F(remote_program, a_re_export_whose_writes_fail_part_way_leaves_the_earlier
     export_into_www("photos");
     ASSERT_TRUE(controller.wait_for_messages(1, program_timeout_ms)) << program->output();
     ASSERT_EQ(controller.received[0].args.value("Result"), "ok") << program->output();
-    const std::map<QString, QByteArray> earlier = folder_snapshot(home.path("www/"));
+    const std::map<QString, QByteArray> earlier = export_fixtures::snapshot(home.path("www/"));
 
     controller.send("DoAction", {{"Name", "Reset"}});
     export_into_www("large");

@@ -53,9 +53,12 @@ public:
         }
     }
 
-    void send(const QString& name, const QVariantMap& args) {
-        send_raw(qv::ipc_wire::encode_record(name, qv::ipc_wire::encode_payload(args)));
+    // One command as it goes over the wire; records joined are sent in one write by send_raw.
+    static QByteArray record(const QString& name, const QVariantMap& args) {
+        return qv::ipc_wire::encode_record(name, qv::ipc_wire::encode_payload(args));
     }
+
+    void send(const QString& name, const QVariantMap& args) { send_raw(record(name, args)); }
 
     void send_raw(const QByteArray& bytes) {
         socket.write(bytes);

@@ -350,10 +350,6 @@ TEST_F(remote_mode, a_name_another_program_serves_leaves_remote_control_off_with
     EXPECT_TRUE(wait_until([&] { return other.is_connected(); })) << "the other program keeps its name";
 }
 
-}  // namespace
-
-namespace {
-
 // Pipelined exports: every command of the batch below arrives in one read. Each export takes the
 // photographs, location and name that stood when it arrived, and each is answered.
 class pipelined_exports : public remote_window {};
@@ -361,9 +357,7 @@ class pipelined_exports : public remote_window {};
 TEST_F(pipelined_exports, each_export_in_one_write_takes_what_stood_when_it_arrived) {
     const int batches = 6;
     QByteArray write;
-    const auto record = [](const QString& name, const QVariantMap& args) {
-        return qv::ipc_wire::encode_record(name, qv::ipc_wire::encode_payload(args));
-    };
+    const auto record = remote_test_client::record;
     for (int b = 0; b < batches; ++b) {
         const QString folder = QString("set%1").arg(b);
         photos({"1.png", "2.png"}, {40, 30}, folder);

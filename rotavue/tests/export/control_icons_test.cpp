@@ -60,12 +60,7 @@ TEST(ControlIcons, TheButtonsFolderBeingTheTargetKeepsTheUsersIcons) {
     icon_folders f;
     icon_step_inputs in = f.inputs();
     in.target_folder = f.buttons;
-    const std::map<QString, QByteArray> before = [&] {
-        std::map<QString, QByteArray> files;
-        for (const QString& file : files_below(f.buttons))
-            files[file] = file_bytes(f.buttons + file);
-        return files;
-    }();
+    const std::map<QString, QByteArray> before = snapshot(f.buttons);
     EXPECT_TRUE(icon_targets(in).isEmpty()) << icon_targets(in).join(' ').toStdString();
     const icon_step_result result = export_control_icons(in);
     EXPECT_TRUE(result.failures.isEmpty()) << result.failures.join('\n').toStdString();

@@ -105,6 +105,13 @@ QStringList files_below(const QString& folder) {
     return files;
 }
 
+std::map<QString, QByteArray> snapshot(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    for (const QString& file : files_below(folder))
+        files[file] = file_bytes(folder + file);
+    return files;
+}
+
 bool is_whole_picture(const QString& path) {
     const qv::image_freeimage decoded(path, qv::metadata_map(), qv::load_depth::bgra8);
     return decoded && decoded.decoder_warnings().empty();

@@ -43,6 +43,8 @@ bool same_colour(QColor a, QColor b, int tolerance = 6);
 QByteArray file_bytes(const QString& path);
 // The files below a folder, relative paths, sorted.
 QStringList files_below(const QString& folder);
+// The same files with their bytes: what a folder held, to compare with what it holds later.
+std::map<QString, QByteArray> snapshot(const QString& folder);
 
 // Whether the file is a whole picture: it decodes, and the decoder met neither its end too early
 // nor corrupt data.

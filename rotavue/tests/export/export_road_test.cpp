@@ -620,14 +620,6 @@ QStringList make_grainy_photos(const scratch& s, int count, QSize size, const QS
     return photos;
 }
 
-// Every file below the folder with its bytes.
-std::map<QString, QByteArray> snapshot(const QString& folder) {
-    std::map<QString, QByteArray> files;
-    for (const QString& file : files_below(folder))
-        files[file] = file_bytes(folder + file);
-    return files;
-}
-
 // A re-export under the same name onto a file system that fills up half-way: every earlier file
 // stays whole, old or new, and each one not written anew is named.
 TEST(ExportRoad, AReExportThatFailsLeavesTheEarlierExportWhole) {
