@@ -121,7 +121,6 @@ void ipc_server::notice_a_peer_that_has_left() {
     // away by a peer that is already gone. A peer that is there and silent stays.
     while (peer != nullptr && peer->state() == QLocalSocket::ConnectedState && peer->waitForReadyRead(0)) {
     }
-
 }
 
 void ipc_server::on_peer_received_data() {

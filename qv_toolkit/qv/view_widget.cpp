@@ -115,7 +115,6 @@ void view_widget::set_image(QImage* shown, bool fit) {
         fitted_.reset();
 }
 
-
 void view_widget::fit_image(bool fit) {
     const QImage* const shown = scene_item->image;
     const QList<QGraphicsView*> views = scene_item->scene()->views();

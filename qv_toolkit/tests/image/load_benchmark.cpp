@@ -38,8 +38,12 @@ int main(int argc, char** argv) {
     }
     const std::string name = path.toStdString();
 
-    for (const char* round : {"cold", "warm", "after the heap gave its free memory back"}) {
-        if (std::string(round) != "warm" && std::string(round) != "cold")
+    const struct {
+        const char* name;
+        bool memory_given_back;
+    } rounds[] = {{"cold", false}, {"warm", false}, {"after the heap gave its free memory back", true}};
+    for (const auto& round : rounds) {
+        if (round.memory_given_back)
             qv::give_back_free_memory();
         const double decode = seconds([&] {
             qv::freeimage_bitmap dib(FreeImage_Load(FIF_JPEG, name.c_str(), JPEG_ACCURATE));
@@ -47,7 +51,7 @@ int main(int argc, char** argv) {
         qv::image_freeimage image;
         const double load = seconds([&] { image.load(path, {}); });
         std::printf("%s: FreeImage decode %.3f s, image_freeimage::load %.3f s (%d x %d, %d bytes a pixel)\n",
-                     round, decode, load, image.width(), image.height(), image.bytes_per_pixel());
+                     round.name, decode, load, image.width(), image.height(), image.bytes_per_pixel());
     }
     return 0;
 }

@@ -150,7 +150,8 @@ void MainWindow::report_refused_export_folder(const QString& marker) {
            "folder name (not empty, not \".\" or \"..\", without \"/\", \"\\\" or control characters).")
             .arg(QDir::toNativeSeparators(marker));
     std::cerr << message.toStdString() << std::endl;
-    // While a controller is connected the box logs itself instead (qv/unattended.h). On the heap, watched: a window destroyed while the box runs takes the box with it.
+    // While a controller is connected the box logs itself instead (qv/unattended.h). On the heap,
+    // watched: a window destroyed while the box runs takes the box with it.
     const QPointer<qv::message_box> box =
         new qv::message_box(QMessageBox::Critical, tr("Error"), message, QMessageBox::NoButton, this);
     qv::message_box::prepare(*box, QMessageBox::Ok, QMessageBox::Ok);

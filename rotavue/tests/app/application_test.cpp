@@ -18,7 +18,6 @@ public:
         return answer;
     }
     QStringList opened;
-
     bool answer = false;
 };
 
