@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 
+#include <functional>
 #include <map>
 
 namespace spin_export {
@@ -101,7 +102,7 @@ private:
                 make_json_object(out, "content", h->html.toStdString());
             } else if (!h->image.isEmpty()) {
                 if (usable_image(h->image))
-                    make_json_object(out, "image", name_of(image_names_, h->image));
+                    make_json_object(out, "image", image_name(h->image));
             }
         }
         make_json_object(out, "x", placement.x, "y", placement.y);
@@ -114,22 +115,29 @@ private:
                plain_suffix(QFileInfo(path).completeSuffix());
     }
 
-    std::string name_of(std::map<QString, std::string>& names, const QString& path) {
+    // The generator's name for `path`, the same each time it is asked; a name `taken` refuses is
+    // passed over for the next one.
+    std::string name_of(std::map<QString, std::string>& names, const QString& path,
+                        const std::function<bool(const std::string&)>& taken = {}) {
         const auto found = names.find(path);
         if (found != names.end())
             return found->second;
         std::string name = generator_.unique_image_filename_from_filepath(path.toStdString());
-        // An image's copy never replaces a file the export reads (a photograph, an icon, another
-        // hotspot's image): such a name is passed over for the next one.
-        const auto taken_by_a_file_read = [&](const std::string& candidate) {
-            const QString target = image_target(path, candidate);
-            return !same_file(path, target) && !in_.read_by_export->file_at(target).isEmpty();
-        };
-        if (&names == &image_names_ && in_.read_by_export)
-            while (taken_by_a_file_read(name))
-                name = generator_.unique_image_filename_from_filepath(path.toStdString());
+        while (taken && taken(name))
+            name = generator_.unique_image_filename_from_filepath(path.toStdString());
         names.emplace(path, name);
         return name;
+    }
+
+    // An image's copy never replaces a file the export reads (a photograph, an icon, another
+    // hotspot's image).
+    std::string image_name(const QString& path) {
+        if (in_.read_by_export == nullptr)
+            return name_of(image_names_, path);
+        return name_of(image_names_, path, [&](const std::string& candidate) {
+            const QString target = image_target(path, candidate);
+            return !same_file(path, target) && !in_.read_by_export->file_at(target).isEmpty();
+        });
     }
 
     // A hotspot image is copied only when it is a file that reads as an image; checked once.
