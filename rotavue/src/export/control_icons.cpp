@@ -25,11 +25,14 @@ QSize image_size(const QString& path) {
     return qv::read_image_with_qt(path).size();
 }
 
+// Where the buttons folder holds the icon, when the user's icons are used at all (not embedded).
+QString users_icon_path(const icon_step_inputs& in, const QString& name) {
+    return in.embed || in.buttons_folder.isEmpty() ? QString() : in.buttons_folder + name;
+}
+
 // The icon of the buttons folder when the folder holds it as an image; empty when it does not.
 QString users_icon(const icon_step_inputs& in, const QString& name) {
-    if (in.embed || in.buttons_folder.isEmpty())
-        return {};
-    const QString path = in.buttons_folder + name;
+    const QString path = users_icon_path(in, name);
     return image_size(path).isEmpty() ? QString() : path;
 }
 
@@ -53,7 +56,7 @@ public:
         }
 
         // The user's icon when the folder holds it as an image, the built-in one otherwise.
-        QString source = in_.embed ? built_in_image(name) : users_icon(in_, name);
+        QString source = users_icon_path(in_, name);
         QSize size = image_size(source);
         if (size.isEmpty()) {
             source = built_in_image(name);
