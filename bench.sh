@@ -24,6 +24,11 @@ run() {
   "$program" "$@"
 }
 
+# As in test.sh: Qt's runtime folder in the build folder, not in the temporary folder.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$dir/runtime"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+fi
 cd "$dir"
 echo "Machine: $(nproc) hardware threads, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 run qv_toolkit/bench/image_bench "$@"
