@@ -2,6 +2,7 @@
 
 #include <qv/git_version.h>
 #include <qv/message_box.h>
+#include <qv/unattended.h>
 
 #include <QKeySequence>
 #include <QShortcut>
@@ -32,6 +33,7 @@ void install(QWidget* widget) {
                                    Qt::WindowShortcut);
     shortcut->setContext(Qt::ApplicationShortcut);
     QObject::connect(shortcut, &QShortcut::activated, [widget] {
+        const asked_at_screen asked;
         message_box::information(widget, QStringLiteral("Application Information"), text(), QMessageBox::Ok,
                                  QMessageBox::NoButton);
     });

@@ -2,6 +2,7 @@
 
 #include <qv/message_box.h>
 #include <qv/services_resources.h>
+#include <qv/unattended.h>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -62,6 +63,7 @@ QString get_language_suffix(const QString& settings_key) {
 void ask_for_application_restart_if_language_changed(QWidget* parent, const QString& suffix_in_use) {
     if (get_language_suffix(QStringLiteral("lang")) == suffix_in_use)
         return;
+    const asked_at_screen asked;
     const QMessageBox::StandardButton answer = message_box::question(
         parent, QObject::tr("Application language changed"),
         QObject::tr("The application language has been changed.\n"

@@ -67,6 +67,8 @@ int message_box::exec() {
         log_box_not_shown(windowTitle(), text());
         return -1;
     }
+    // Commands handled while the box waits decide for their own boxes.
+    const asked_at_screen not_for_what_runs_meanwhile(false);
     return QMessageBox::exec();
 }
 

@@ -11,6 +11,9 @@ namespace {
 
 std::mutex test_mutex;
 
+// Boxes are shown on the GUI thread; a scope there speaks for the boxes of that thread.
+thread_local bool asked_by_user = false;
+
 std::function<bool()>& stored_test() {
     static std::function<bool()> test;
     return test;
@@ -24,12 +27,22 @@ void set_unattended_test(std::function<bool()> test) {
 }
 
 bool unattended() {
+    if (asked_by_user)
+        return false;
     std::function<bool()> test;
     {
         const std::lock_guard<std::mutex> lock(test_mutex);
         test = stored_test();
     }
     return test && test();
+}
+
+asked_at_screen::asked_at_screen(bool asked) : outer_(asked_by_user) {
+    asked_by_user = asked;
+}
+
+asked_at_screen::~asked_at_screen() {
+    asked_by_user = outer_;
 }
 
 void log_box_not_shown(const QString& title, const QString& text) {

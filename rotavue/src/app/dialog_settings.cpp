@@ -11,6 +11,7 @@
 #include <qv/pixel.h>
 #include <qv/qimage_encoding.h>
 #include <qv/radio.h>
+#include <qv/unattended.h>
 #include <qv/whole_file_qt.h>
 
 #include <QDir>
@@ -308,6 +309,7 @@ void dialog_settings::choose_buttons_folder() {
 void dialog_settings::fill_with_default_buttons() {
     const QString folder = buttons_path_field->text();
     if (folder.isEmpty() || !QDir(folder).exists()) {
+        const qv::asked_at_screen asked;
         qv::message_box::critical(nullptr, tr("Error"), tr("You have to choose a folder to export the images into."),
                                   QMessageBox::Ok, QMessageBox::NoButton);
         return;

@@ -12,6 +12,7 @@
 #include <qv/graphics_view.h>
 #include <qv/lineedit.h>
 #include <qv/message_box.h>
+#include <qv/unattended.h>
 #include <qv/view_widget.h>
 
 #include <QCoreApplication>
@@ -40,6 +41,7 @@ QString choose_tetherix_file(MainWindow& window, const QString& key, const QStri
 std::optional<QByteArray> read_chosen_file(MainWindow& window, const QString& path) {
     bundle::file_content content = bundle::read_regular_file(path);
     if (!content.ok()) {
+        const qv::asked_at_screen asked;
         qv::message_box::critical(&window, MainWindow::tr("Error"), content.error, QMessageBox::Ok, QMessageBox::Ok);
         return std::nullopt;
     }
@@ -83,6 +85,7 @@ void MainWindow::import_preset_bundle() {
     file_buffer = std::move(*content);
     bundle::bundle_reading reading = bundle::read_preset_bundle(file_buffer, images.size());
     if (!reading.bundle) {
+        const qv::asked_at_screen asked;
         qv::message_box::critical(this, tr("Error"),
                                   tr("\"%1\" is no preset bundle; the hotspots stay as they were.\n%2")
                                       .arg(path, reading.error),
@@ -113,8 +116,10 @@ void MainWindow::export_preset_bundle() {
     if (path.isEmpty())
         return;
     const QString error = bundle::save_whole_file(path, bundle::write_preset_bundle(hotspots, images));
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
+        const qv::asked_at_screen asked;
         qv::message_box::critical(this, tr("Error"), error, QMessageBox::Ok, QMessageBox::Ok);
+    }
 }
 
 void MainWindow::import_settings_file() {

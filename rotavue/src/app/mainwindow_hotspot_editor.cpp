@@ -21,6 +21,7 @@
 #include <qv/message_box.h>
 #include <qv/pixel.h>
 #include <qv/textedit.h>
+#include <qv/unattended.h>
 #include <qv/view_widget.h>
 #include <qv/widget_box_scrollable.h>
 
@@ -292,6 +293,7 @@ void MainWindow::add_hotspot_icons() {
 }
 
 void MainWindow::delete_hotspot_icon() {
+    const qv::asked_at_screen asked;
     if (qv::message_box::question(this, tr("Are you sure?"), tr("Do you really want to delete this icon?"),
                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
         return;

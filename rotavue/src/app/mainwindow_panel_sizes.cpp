@@ -8,12 +8,15 @@
 #include <qv/clickable_label.h>
 #include <qv/lineedit.h>
 #include <qv/message_box.h>
+#include <qv/unattended.h>
 
 #include <QLabel>
 
 namespace {
 
+// The size actions are the user's clicks alone.
 void show_error(const QString& text) {
+    const qv::asked_at_screen asked;
     qv::message_box::critical(nullptr, MainWindow::tr("Error"), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 

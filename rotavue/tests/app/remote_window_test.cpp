@@ -7,8 +7,11 @@
 
 #include <qv/image_crossbreed.h>
 #include <qv/lineedit.h>
+#include <qv/message_box.h>
 #include <qv/radio.h>
+#include <qv/unattended.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -17,6 +20,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <memory>
 #include <thread>
@@ -412,6 +416,34 @@ TEST_F(pipelined_exports, boxes_are_logged_instead_of_shown_while_a_controller_i
     ASSERT_TRUE(wait_until([&] { return !window->ipc_server.is_connected(); }));
     std::thread([] { qv::image_crossbreed::show_out_of_memory(30000, 20000); }).join();
     EXPECT_TRUE(wait_until([&] { return boxes.count() == 1; }));
+}
+
+// A box the user at the screen asked for (the information box, the question before an icon is
+// deleted) lies on no road a command reaches: it shows while a controller is connected, and the
+// commands handled while it waits still log their own boxes and are answered.
+TEST_F(pipelined_exports, a_box_the_user_asked_for_shows_and_commands_meanwhile_log_theirs) {
+    window->images = photos({"1.png"});
+    client.send("LoadFiles", {{"Files", QStringList{path("out/.qv-export-dir")}}});
+    client.send("SetPath", {{"Name", "ExportLocation"}, {"Value", path("out")}});
+    client.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+    bool shown = false;
+    QVariantMap reply_while_shown;
+    QTimer::singleShot(0, [&] {
+        auto* const box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        shown = box != nullptr && box->isVisible();
+        reply_while_shown = next_reply();
+        if (box != nullptr)
+            box->accept();
+    });
+    {
+        const qv::asked_at_screen asked;
+        qv::message_box::information(window.get(), "Application Information", "asked for at the screen");
+    }
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(wait_until([&] { return !reply_while_shown.isEmpty(); }));
+    EXPECT_EQ(reply_while_shown, ok_reply);
+    EXPECT_TRUE(log().contains("The export folder marker"));
+    EXPECT_FALSE(log().contains("asked for at the screen"));
 }
 
 }  // namespace
