@@ -179,6 +179,14 @@ protected:
         ASSERT_TRUE(controller.connect_to(home.socket(), program_timeout_ms)) << program->output();
     }
 
+    // The photographs of `photos` exported as "shoe" into www/ with `rows` rows.
+    void ask_export(const QString& photos, int rows = 1) {
+        controller.send("LoadFiles", {{"Files", QStringList{home.path(photos)}}});
+        controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("www")}});
+        controller.send("SetPath", {{"Name", "OutputFolder"}, {"Value", "shoe"}});
+        controller.send("DoAction", {{"Name", "Export"}, {"VLayers", rows}});
+    }
+
     program_home home;
     std::unique_ptr<rotavue_process> program;
     remote_test_client controller;
@@ -202,10 +210,7 @@ TEST_F(remote_program, exports_what_a_controller_asks_for_and_answers_with_the_o
     ASSERT_TRUE(second.connect_to(home.socket(), 5000));
     EXPECT_TRUE(second.wait_for_disconnection()) << program->output();
 
-    controller.send("LoadFiles", {{"Files", QStringList{home.path("photos")}}});
-    controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("www")}});
-    controller.send("SetPath", {{"Name", "OutputFolder"}, {"Value", "shoe"}});
-    controller.send("DoAction", {{"Name", "Export"}, {"VLayers", 2}});
+    ask_export("photos", 2);
     ASSERT_TRUE(controller.wait_for_messages(2, program_timeout_ms)) << program->output();
     EXPECT_EQ(controller.received[1].name, "ActionDone");
     EXPECT_EQ(controller.received[1].args, (QVariantMap{{"Name", "Export"}, {"Result", "ok"}, {"Message", ""}}))
@@ -236,10 +241,7 @@ TEST_F(remote_program, a_fifo_and_a_device_handed_over_are_refused_at_once_and_t
     }
 
     controller.send("DoAction", {{"Name", "Reset"}});
-    controller.send("LoadFiles", {{"Files", QStringList{home.path("photos")}}});
-    controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("www")}});
-    controller.send("SetPath", {{"Name", "OutputFolder"}, {"Value", "shoe"}});
-    controller.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+    ask_export("photos");
     ASSERT_TRUE(controller.wait_for_messages(3, program_timeout_ms)) << program->output();
     EXPECT_EQ(controller.received[2].args.value("Result"), "ok") << program->output();
     expect_spin(home, home.path("www/"), "shoe", 1, 3);
@@ -365,19 +367,13 @@ TEST_F(remote_program, a_re_export_whose_writes_fail_part_way_leaves_the_earlier
         program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"});
     }
     ASSERT_TRUE(controller.connect_to(home.socket(), program_timeout_ms)) << program->output();
-    const auto export_into_www = [&](const QString& photos) {
-        controller.send("LoadFiles", {{"Files", QStringList{home.path(photos)}}});
-        controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("www")}});
-        controller.send("SetPath", {{"Name", "OutputFolder"}, {"Value", "shoe"}});
-        controller.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
-    };
-    export_into_www("photos");
+    ask_export("photos");
     ASSERT_TRUE(controller.wait_for_messages(1, program_timeout_ms)) << program->output();
     ASSERT_EQ(controller.received[0].args.value("Result"), "ok") << program->output();
     const std::map<QString, QByteArray> earlier = export_fixtures::snapshot(home.path("www/"));
 
     controller.send("DoAction", {{"Name", "Reset"}});
-    export_into_www("large");
+    ask_export("large");
     ASSERT_TRUE(controller.wait_for_messages(2, program_timeout_ms)) << program->output();
     EXPECT_EQ(controller.received[1].args.value("Result"), "error");
     const QString message = controller.received[1].args.value("Message").toString();
@@ -414,10 +410,7 @@ TEST_F(remote_program, a_link_planted_at_the_viewer_page_is_replaced_and_its_tar
     }
     ASSERT_TRUE(QFile::link(precious, home.path("www/shoe.html")));
 
-    controller.send("LoadFiles", {{"Files", QStringList{home.path("photos")}}});
-    controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("www")}});
-    controller.send("SetPath", {{"Name", "OutputFolder"}, {"Value", "shoe"}});
-    controller.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+    ask_export("photos");
     ASSERT_TRUE(controller.wait_for_messages(1, program_timeout_ms)) << program->output();
     EXPECT_EQ(controller.received[0].args.value("Result"), "ok") << program->output();
 
