@@ -164,10 +164,9 @@ void make_old(const std::string& path) {
     fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24));
 }
 
-// The writer of a spin's file that was killed half-way, as by kill -9 during an export: what it
-// left in `folder`.
-std::vector<std::string> files_of_a_killed_writer(const std::string& folder) {
-    const std::vector<std::string> before = entries(folder);
+// Leaves in `folder` what the writer of a spin's file killed half-way (as by kill -9 during an
+// export) leaves there.
+void leave_files_of_a_killed_writer(const std::string& folder) {
     const pid_t child = fork();
     if (child == 0) {
         stk::whole_file file(folder + "/0_22.jpg");
@@ -175,13 +174,7 @@ std::vector<std::string> files_of_a_killed_writer(const std::string& folder) {
         std::raise(SIGKILL);
         _exit(1);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    std::vector<std::string> left;
-    for (const std::string& name : entries(folder))
-        if (std::find(before.begin(), before.end(), name) == before.end())
-            left.push_back(name);
-    return left;
+    waitpid(child, nullptr, 0);
 }
 
 // Only names of exactly the form the writer makes are leftovers: the marker, the writer's process
@@ -306,7 +299,7 @@ TEST(WrittenWhole, ALiveWritersFilesAreKeptByAWriterInAnotherProcessIdNamespace)
          true, true},
         {"a writer that was killed",
          [](const std::string& folder) {
-             files_of_a_killed_writer(folder);
+             leave_files_of_a_killed_writer(folder);
              return std::unique_ptr<stk::whole_file>();
          },
          true, false},
