@@ -1,15 +1,15 @@
 #include <stk/whole_file.h>
 
+#include <stk/whole_file_leftovers.h>
+#include <stk/whole_file_names.h>
+
 #include <cerrno>
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
 #include <random>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,39 +22,6 @@ std::string system_error(int error) {
     return strerror_r(error, buffer, sizeof buffer);
 }
 
-// The writer's process id in a temporary name, or 0 when the name is none of ours.
-pid_t writer_of(std::string_view name) {
-    if (name.substr(0, whole_file_marker.size()) != whole_file_marker)
-        return 0;
-    name.remove_prefix(whole_file_marker.size());
-    pid_t pid = 0;
-    std::size_t digits = 0;
-    for (; digits < name.size() && digits < 9 && name[digits] >= '0' && name[digits] <= '9'; ++digits)
-        pid = pid * 10 + (name[digits] - '0');
-    return digits > 0 && digits < name.size() && name[digits] == '-' ? pid : 0;
-}
-
-bool has_ended(pid_t pid) {
-    return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH;
-}
-
-// Removes the temporary files that writers which have ended left in the folder.
-void remove_leftovers(const std::string& folder) {
-    DIR* listing = opendir(folder.c_str());
-    if (!listing)
-        return;
-    const int folder_descriptor = dirfd(listing);
-    while (const dirent* entry = readdir(listing)) {
-        const pid_t writer = writer_of(entry->d_name);
-        if (writer <= 0 || !has_ended(writer))
-            continue;
-        struct stat status {};
-        if (fstatat(folder_descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
-            unlinkat(folder_descriptor, entry->d_name, 0);
-    }
-    closedir(listing);
-}
-
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -62,39 +29,41 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The target's suffix with its dot, when it has a short one: tools tell the file's type by it.
-std::string suffix_of(const std::string& path) {
-    const std::size_t dot = path.rfind('.');
-    const std::size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || path.size() - dot > 17)
-        return {};
-    return path.substr(dot);
-}
-
-std::string temporary_name(const std::string& target) {
+// The paths of a new writer's files in `folder` ("/" when it is the root).
+whole_file_names::writer_names new_writer_paths(const std::string& folder, const std::string& target) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    char unique[64];
-    std::snprintf(unique, sizeof unique, "%.*s%ld-%016" PRIx64, static_cast<int>(whole_file_marker.size()),
-                  whole_file_marker.data(), static_cast<long>(getpid()), static_cast<std::uint64_t>(random()));
-    return unique + suffix_of(target);
+    const std::string start = folder == "/" ? "/" : folder + "/";
+    whole_file_names::writer_names names =
+        whole_file_names::make(static_cast<long>(getpid()), random(), whole_file_names::suffix_of(target));
+    return {start + names.file, start + names.lock};
 }
 
 }  // namespace
 
 whole_file::whole_file(std::string target) : target_(std::move(target)) {
     const std::string folder = folder_of(target_);
-    remove_leftovers(folder);
-    for (int attempt = 0; attempt < 8 && descriptor_ < 0; ++attempt) {
-        temporary_ = (folder == "/" ? std::string() : folder) + "/" + temporary_name(target_);
-        descriptor_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (descriptor_ < 0 && errno != EEXIST)
-            break;
+    remove_whole_file_leftovers(folder);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
+        const whole_file_names::writer_names paths = new_writer_paths(folder, target_);
+        // The lock comes first and goes last, so that the writer's files are never without it.
+        // Where the file system takes no locks, the files' age alone keeps them.
+        lock_descriptor_ = ::open(paths.lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (lock_descriptor_ < 0) {
+            error = errno;
+            continue;
+        }
+        lock_ = paths.lock;
+        flock(lock_descriptor_, LOCK_EX | LOCK_NB);
+        descriptor_ = ::open(paths.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor_ >= 0) {
+            temporary_ = paths.file;
+            return;
+        }
+        error = errno;
+        end_writing();
     }
-    if (descriptor_ < 0) {
-        const int error = errno;
-        temporary_.clear();  // nothing of ours to remove
-        fail(system_error(error));
-    }
+    fail(system_error(error));
 }
 
 whole_file::~whole_file() {
@@ -102,6 +71,18 @@ whole_file::~whole_file() {
         ::close(descriptor_);
     if (!committed_ && !temporary_.empty())
         ::unlink(temporary_.c_str());
+    end_writing();
+}
+
+void whole_file::end_writing() {
+    if (lock_descriptor_ < 0)
+        return;
+    if (!temporary_.empty())
+        ::unlink(whole_file_names::exiftool_file_of(temporary_).c_str());
+    ::unlink(lock_.c_str());
+    ::close(lock_descriptor_);
+    lock_descriptor_ = -1;
+    lock_.clear();
 }
 
 bool whole_file::fail(std::string why) {
@@ -153,6 +134,7 @@ bool whole_file::commit() {
     if (::rename(temporary_.c_str(), target_.c_str()) != 0)
         return fail(system_error(errno));
     committed_ = true;
+    end_writing();
     return true;
 }
 

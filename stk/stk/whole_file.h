@@ -6,15 +6,18 @@
 // was. The temporary name keeps the target's suffix at its end, so a tool that tells file types by
 // their suffix (ExifTool) can write into the temporary file before it takes the target's place.
 //
-// Temporary names carry a fixed marker and the writing process's id. Before a new temporary file
-// is made, the folder's leftovers of writers that have ended (a killed export, and ExifTool's own
-// temporary file beside ours) are removed; nothing else in the folder is touched.
+// Temporary names are of one exact form (whole_file_names.h): a fixed marker, the writer's process
+// id and a random part, and the target's suffix. For as long as it writes, the writer holds a lock
+// on a lock file of its own beside the new file. Before a new temporary file is made, the folder's
+// leftovers of writers that have ended (a killed export, and ExifTool's own temporary file beside
+// ours) are removed; nothing else in the folder is touched, and never a live writer's files, also
+// those of another instance in another process-id namespace or on another host sharing the folder.
 #include <string>
 #include <string_view>
 
 namespace stk {
 
-// The start of every temporary name: ".qv-writing-<process id>-<random hex>[.<target's suffix>]".
+// The start of every temporary name: ".qv-writing-<process id>-<16 hex digits>[.<target's suffix>]".
 inline constexpr std::string_view whole_file_marker = ".qv-writing-";
 
 class whole_file {
@@ -46,10 +49,15 @@ public:
 
 private:
     bool fail(std::string why);
+    // Removes what is left of the writer's files (ExifTool's temporary file of one that failed),
+    // then the lock file, and lets go of the lock.
+    void end_writing();
 
     std::string target_;
     std::string temporary_;
+    std::string lock_;
     int descriptor_ = -1;
+    int lock_descriptor_ = -1;
     bool committed_ = false;
     std::string error_;
 };

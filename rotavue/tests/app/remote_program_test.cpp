@@ -76,7 +76,9 @@ private:
 // The built program, running until the test ends.
 class rotavue_process {
 public:
-    rotavue_process(const program_home& home, const QStringList& arguments) : home(home) {
+    // `wrapper`: a command line that runs the program, in front of it (empty: run it directly).
+    rotavue_process(const program_home& home, const QStringList& arguments, const QStringList& wrapper = {})
+        : home(home) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("XDG_CONFIG_HOME", home.path("config"));
@@ -87,7 +89,8 @@ public:
         process.setProcessEnvironment(environment);
         process.setStandardOutputFile(home.path("out.txt"));
         process.setStandardErrorFile(home.path("err.txt"));
-        process.start(QStringLiteral(ROTAVUE_PROGRAM), arguments);
+        const QStringList command = wrapper + QStringList{QStringLiteral(ROTAVUE_PROGRAM)} + arguments;
+        process.start(command.front(), command.mid(1));
         process.waitForStarted();
     }
 
@@ -419,6 +422,62 @@ TEST_F(remote_program, a_link_planted_at_the_viewer_page_is_replaced_and_its_tar
     QFile kept(precious);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "<p>the user's own page</p>\n");
+}
+
+// A command line that runs a program in a process-id namespace of its own (and its own /proc),
+// as a sandboxed or containerised copy runs: as root, or else in a user namespace where
+// unprivileged ones are allowed. Empty when neither works here.
+QStringList process_id_namespace_wrapper() {
+    const QStringList namespaced = {"--pid", "--fork", "--mount-proc", "--kill-child"};
+    for (const QStringList& user : {QStringList{}, QStringList{"--user", "--map-root-user"}}) {
+        const QStringList wrapper = QStringList{"unshare"} + user + namespaced;
+        QProcess probe;
+        probe.start(wrapper.front(), wrapper.mid(1) + QStringList{"true"});
+        if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return wrapper;
+    }
+    return {};
+}
+
+// Two programs exporting the same spin into one folder at once, one of them in another
+// process-id namespace, where the other's process ids name no process: neither takes the other's
+// temporary files for leftovers of an ended writer, both are answered "ok", and the spin is whole.
+TEST(remote_programs, two_exporting_into_one_folder_at_once_across_process_id_namespaces_both_succeed) {
+    const QStringList wrapper = process_id_namespace_wrapper();
+    if (wrapper.isEmpty())
+        GTEST_SKIP() << "no process-id namespace can be made here: not root, and unprivileged user namespaces "
+                        "are not allowed";
+    constexpr int photos = 12;
+    constexpr int rows = 2;
+    program_home homes[2];
+    homes[0].make_photos(photos);
+    std::unique_ptr<rotavue_process> programs[2];
+    remote_test_client controllers[2];
+    for (int i = 0; i < 2; ++i) {
+        programs[i] = std::make_unique<rotavue_process>(homes[i], QStringList{"--enable-remote"},
+                                                        i == 0 ? QStringList{} : wrapper);
+        ASSERT_TRUE(controllers[i].connect_to(homes[i].socket(), program_timeout_ms)) << programs[i]->output();
+    }
+    // Each takes its commands first; then both exports are asked for together.
+    for (int i = 0; i < 2; ++i) {
+        controllers[i].send("LoadFiles", {{"Files", QStringList{homes[0].path("photos")}}});
+        controllers[i].send("SetPath", {{"Name", "ExportLocation"}, {"Value", homes[0].path("www")}});
+        controllers[i].send("SetPath", {{"Name", "OutputFolder"}, {"Value", "shoe"}});
+    }
+    const QByteArray export_command = remote_test_client::record("DoAction", {{"Name", "Export"}, {"VLayers", rows}});
+    for (remote_test_client& controller : controllers)
+        controller.socket.write(export_command);
+    for (remote_test_client& controller : controllers)
+        controller.socket.waitForBytesWritten(5000);
+
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "the program beside the test" : "the program in its own process-id namespace");
+        ASSERT_TRUE(controllers[i].wait_for_messages(1, program_timeout_ms)) << programs[i]->output();
+        EXPECT_EQ(controllers[i].received[0].args, (QVariantMap{{"Name", "Export"}, {"Result", "ok"}, {"Message", ""}}))
+            << programs[i]->output();
+        EXPECT_TRUE(programs[i]->running());
+    }
+    expect_spin(homes[0], homes[0].path("www/"), "shoe", rows, photos / rows);
 }
 
 }  // namespace

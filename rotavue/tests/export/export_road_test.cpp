@@ -746,12 +746,14 @@ TEST(ExportRoad, LeftoversOfAKilledExportDoNotFailTheNext) {
         _exit(0);
     ASSERT_GT(ended, 0);
     waitpid(ended, nullptr, 0);
-    const QString ours = QStringLiteral("%1%2-00ff.jpg").arg(stk::whole_file_marker.data()).arg(ended);
+    const QString ours = QStringLiteral("%1%2-00000000000000ff.jpg").arg(stk::whole_file_marker.data()).arg(ended);
     const QStringList planted = {"spin/0_0.jpg_exiftool_tmp", "spin/full_0_1.jpg_exiftool_tmp", "spin/" + ours,
                                  "spin/" + ours + "_exiftool_tmp"};
     for (const QString& name : planted) {
         QFile file(s.path("out/") + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // Since yesterday: younger ones of our form may be a writer's where locks do not reach.
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
     }
     const run r = export_into(s, request_for(photos));
     ASSERT_TRUE(r.outcome.ok()) << r.outcome.summary().toStdString();
