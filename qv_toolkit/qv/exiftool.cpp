@@ -132,9 +132,12 @@ bool exiftool::start_child() {
         return false;
     }
     std::string error;
+    // "-ec": values come C-escaped (control characters and the backslash), so a line break or a
+    // tab in a text tag survives the read instead of being printed as '.', and every value is one
+    // line; ExifTool undoes the escape in the values it writes, so a value goes back as it was read.
     const std::vector<std::string> arguments = {
         options_.script.toStdString(), "-stay_open", "True", "-@", "-", "-common_args", "-charset",
-        "filename=utf8", "-args", "-f", "-sort"};
+        "filename=utf8", "-args", "-ec", "-f", "-sort"};
     if (process_.start(perl.toStdString(), arguments, error, child_environment()))
         return true;
     say("Error: Could not start Exiftool... (" + error + ")");

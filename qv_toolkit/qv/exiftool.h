@@ -48,17 +48,18 @@ public:
     // Asks the child to quit and kills it when it has not after the quit timeout.
     ~exiftool() override;
 
-    // All tags of the file, tag name to value. Empty when the file has none or the request
-    // failed (the reason is printed).
+    // All tags of the file, tag name to value in ExifTool's C-escaped form (metadata.h). Empty
+    // when the file has none or the request failed (the reason is printed).
     metadata_map read_exif_data(const QString& path, bool group_names = false, bool print = false);
 
-    // Writes every entry into the file in place. False when ExifTool did not update the file,
-    // the request failed or an entry could not be passed safely (a name that is no tag name,
-    // a value with a line break that can't be escaped); binary placeholders are never written.
+    // Writes every entry into the file in place, values in the C-escaped form that ExifTool
+    // undoes (a raw line break in a value is taken as it stands). False when ExifTool did not
+    // update the file, the request failed or an entry could not be passed safely (a name that is
+    // no tag name, a raw line break with '$' or '@'); binary placeholders are never written.
     bool write_exif_data(const QString& path, metadata_map tags);
 
-    // Writes "-Name=Value" lines, one a line, into the file in place; same result as
-    // write_exif_data. Any other line refuses the request.
+    // Writes "-Name=Value" lines, one a line, values C-escaped, into the file in place; same
+    // result as write_exif_data. Any other line refuses the request.
     bool execute_raw_command(const QString& path, const QString& arguments);
 
     // "Software" and "CreatorTool" become "<organisation> - <application>".

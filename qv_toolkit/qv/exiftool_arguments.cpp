@@ -31,13 +31,39 @@ void for_each_line(std::string_view text, Visit visit) {
     }
 }
 
+// Where the value of a tag assignment ("-Name=Value", also "+=", "-=", "<=") starts; npos for
+// any other argument. ExifTool's own pattern: '-', name characters, an optional '#', white
+// space, an optional '+', '-' or '<', then '='.
+std::size_t assigned_value_start(std::string_view argument) {
+    if (argument.empty() || argument.front() != '-')
+        return std::string_view::npos;
+    std::size_t at = 1;
+    while (at < argument.size() && (is_name_character(argument[at]) || argument[at] == '-' || argument[at] == ':'))
+        ++at;
+    if (at == 1)
+        return std::string_view::npos;
+    if (at < argument.size() && argument[at] == '#')
+        ++at;
+    while (at < argument.size() && std::isspace(static_cast<unsigned char>(argument[at])))
+        ++at;
+    if (at < argument.size() && (argument[at] == '+' || argument[at] == '-' || argument[at] == '<'))
+        ++at;
+    return at < argument.size() && argument[at] == '=' ? at + 1 : std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<std::string> argument_line(std::string_view argument) {
     if (argument.find('\0') != std::string_view::npos)
         return std::nullopt;
-    if (argument.find_first_of("\r\n") == std::string_view::npos)
+    if (argument.find_first_of("\r\n") == std::string_view::npos) {
+        // ExifTool takes one space after the '=' of an assignment for decoration and drops it:
+        // a value that starts with a space is given one more.
+        const std::size_t value = assigned_value_start(argument);
+        if (value < argument.size() && argument[value] == ' ')
+            return std::string(argument.substr(0, value)) + " " + std::string(argument.substr(value));
         return std::string(argument);
+    }
     // ExifTool 12.57 puts a backslash before every '$' and '@' of a "#[CSTR]" line.
     if (argument.find_first_of("$@") != std::string_view::npos)
         return std::nullopt;
@@ -75,7 +101,11 @@ metadata_map parse_tag_lines(std::string_view answer) {
         const std::string_view name = trimmed(line.substr(1, equals - 1));
         if (name.empty())
             return;
-        tags[std::string(name)] = std::string(trimmed(line.substr(equals + 1)));
+        // The value as it stands: escaped, it holds no line break, and spaces at its ends are its own.
+        std::string_view value = line.substr(equals + 1);
+        if (!value.empty() && value.back() == '\r')
+            value.remove_suffix(1);
+        tags[std::string(name)] = std::string(value);
     });
     return tags;
 }

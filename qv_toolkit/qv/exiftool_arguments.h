@@ -10,7 +10,8 @@
 
 namespace qv::exiftool_protocol {
 
-// The line that passes `argument` to ExifTool as one argument: as it stands, or in ExifTool's
+// The line that passes `argument` to ExifTool as one argument: as it stands (a value assigned
+// with a leading space gets the one more space that ExifTool drops after '='), or in ExifTool's
 // "#[CSTR]" escaped form when it holds a line break. Nothing when it can't be passed whole (a
 // NUL byte; or a line break together with '$' or '@', which that form does not keep).
 std::optional<std::string> argument_line(std::string_view argument);
@@ -19,8 +20,9 @@ std::optional<std::string> argument_line(std::string_view argument);
 // letters, digits, '_', and '-' or ':' inside (group names), with an optional trailing '#'.
 bool is_tag_name(std::string_view name);
 
-// The tag lines ("-Name=Value") of an answer: split at the first '=' only, name and value
-// trimmed of white space; a later line of the same name wins. Other lines are passed over.
+// The tag lines ("-Name=Value") of an answer: split at the first '=' only, the name trimmed of
+// white space, the value kept as it stands (C-escaped, it carries its own spaces; only a CR of
+// the line end goes); a later line of the same name wins. Other lines are passed over.
 metadata_map parse_tag_lines(std::string_view answer);
 
 // Whether the text, without trailing white space, ends with the whole line `line`.

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -38,6 +39,23 @@ TEST(exiftool_argument_line, passes_every_argument_as_one_line_or_refuses_it) {
     }
 }
 
+TEST(exiftool_argument_line, keeps_the_spaces_a_value_starts_with) {
+    // ExifTool drops one space after the '=' of an assignment on a plain line.
+    const std::pair<std::string, std::string> rows[] = {
+        {"-XPTitle=  two", "-XPTitle=   two"},
+        {"-Artist= x", "-Artist=  x"},
+        {"-Orientation#= 1", "-Orientation#=  1"},
+        {"-Keywords+= k", "-Keywords+=  k"},
+        {"-XMP-dc:Title= t", "-XMP-dc:Title=  t"},
+        {"-Artist=x = y ", "-Artist=x = y "},
+        {"-Artist=", "-Artist="},
+        {"/photos/a = b.jpg", "/photos/a = b.jpg"},
+        {"-Comment= a\nb", "#[CSTR]-Comment= a\\nb"},  // that form drops nothing
+    };
+    for (const auto& [argument, line] : rows)
+        EXPECT_EQ(argument_line(argument), line) << argument;
+}
+
 TEST(exiftool_tag_name, takes_names_and_group_names_but_nothing_that_ExifTool_reads_otherwise) {
     for (const char* good : {"Artist", "Orientation#", "XMP-dc:Creator", "IFD0:Make", "GPSLatitude", "A"})
         EXPECT_TRUE(is_tag_name(good)) << good;
@@ -46,7 +64,7 @@ TEST(exiftool_tag_name, takes_names_and_group_names_but_nothing_that_ExifTool_re
         EXPECT_FALSE(is_tag_name(bad)) << bad;
 }
 
-TEST(exiftool_tag_lines, split_at_the_first_equals_sign_and_trim) {
+TEST(exiftool_tag_lines, split_at_the_first_equals_sign_and_keep_the_value_as_it_stands) {
     const qv::metadata_map tags = parse_tag_lines(
         "-Comment=a=b\n"
         "-Query= x=1&y=2 \n"
@@ -56,10 +74,13 @@ TEST(exiftool_tag_lines, split_at_the_first_equals_sign_and_trim) {
         "-Artist=first\n"
         "-Artist=last\n"
         "- Spaced =v\r\n"
+        "-Escaped=one\\ntwo\\\\n\\x1b \n"
         "-=nameless\n"
         "{ready7}\n");
+    // Names are trimmed; a value keeps its own spaces and its escapes.
     const qv::metadata_map expected = {
-        {"Artist", "last"}, {"Comment", "a=b"}, {"Empty", ""}, {"Query", "x=1&y=2"}, {"Spaced", "v"}};
+        {"Artist", "last"},     {"Comment", "a=b"}, {"Empty", ""}, {"Escaped", "one\\ntwo\\\\n\\x1b "},
+        {"Query", " x=1&y=2 "}, {"Spaced", "v"}};
     EXPECT_EQ(tags, expected);
 }
 

@@ -86,6 +86,25 @@ TEST_F(exiftool_bridge, writes_tags_in_place_without_a_backup) {
     EXPECT_EQ(QDir(dir.path(".")).entryList(QDir::Files), QStringList{"photo.jpg"});
 }
 
+// The map holds values C-escaped, each one line; a write undoes the escape.
+TEST_F(exiftool_bridge, control_characters_and_backslashes_are_read_escaped_and_written_back_as_they_were) {
+    const QString source = dir.path("source.jpg");
+    const QString copy = dir.path("copy.jpg");
+    write_jpeg(source);
+    write_jpeg(copy);
+    set_tags(source, {"-UserComment=Studio North\nask studio@example.com", "-Copyright=C:\\new\ttab\x07"});
+
+    const qv::metadata_map tags = bridge.read_exif_data(source);
+    EXPECT_EQ(tags.at("UserComment"), "Studio North\\nask studio@example.com");
+    EXPECT_EQ(tags.at("Copyright"), "C:\\\\new\\ttab\\x07");
+    ASSERT_TRUE(bridge.write_exif_data(copy, {{"UserComment", tags.at("UserComment")},
+                                             {"Copyright", tags.at("Copyright")},
+                                             {"Artist", "a\\tb \\x41"}}));
+    EXPECT_EQ(exiftool_cli({"-b", "-UserComment", copy}), "Studio North\nask studio@example.com");
+    EXPECT_EQ(exiftool_cli({"-b", "-Copyright", copy}), "C:\\new\ttab\x07");
+    EXPECT_EQ(exiftool_cli({"-b", "-Artist", copy}), "a\tb A");
+}
+
 TEST_F(exiftool_bridge, reports_a_write_that_failed) {
     const QString broken = dir.path("broken.jpg");
     fixtures::write_file(broken, std::string("not a JPEG at all"));

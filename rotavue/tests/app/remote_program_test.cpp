@@ -51,12 +51,17 @@ public:
     QString path(const QString& name) const { return dir.filePath(name); }
     QString socket() const { return path("tmp/qv.rotavue.ipc"); }
 
-    // Tagged JPEGs with the Adobe RGB profile, 01.jpg ... in photos/.
+    // Tagged JPEGs with the Adobe RGB profile, 01.jpg ... in photos/; the first has a comment of
+    // two lines too.
     void make_photos(int count) const {
         for (int i = 0; i < count; ++i)
             export_fixtures::write_tagged_jpeg(path(QStringLiteral("photos/%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'))),
                                                {450, 300}, QColor::fromHsv(i * 40 % 360, 200, 220));
+        if (count > 0)
+            export_fixtures::set_text_tags(path("photos/01.jpg"), two_line_comment);
     }
+
+    const std::map<std::string, std::string> two_line_comment = {{"UserComment", "Studio North\nask studio@example.com"}};
 
     // The export counter as the program stored it; 0 until then.
     int export_counter() const {
@@ -157,6 +162,8 @@ void expect_spin(const program_home& home, const QString& folder, const QString&
         for (const char* tag : {"ProfileDescription", "Make", "Model", "Artist"})
             EXPECT_EQ(tags.count(tag) ? tags.at(tag) : "(none)", source.at(tag)) << photo.toStdString() << " " << tag;
     }
+    // The line break as ExifTool's command line reads it: not turned into a '.'.
+    EXPECT_EQ(export_fixtures::text_tags_of(images + "0_0.jpg", {"UserComment"}), home.two_line_comment);
 
     QFile viewer(folder + name + ".html");
     ASSERT_TRUE(viewer.open(QIODevice::ReadOnly)) << viewer.fileName().toStdString();

@@ -8,6 +8,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +124,48 @@ bool is_whole_picture(const QString& path) {
 
 std::map<std::string, std::string> tags_of(const QString& path) {
     return qv::exiftool::instance()->read_exif_data(path);
+}
+
+namespace {
+
+QByteArray exiftool_cli(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("perl"), QStringList{qv::exiftool::default_options().script} + arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        throw std::runtime_error("ExifTool's command line did not finish");
+    return process.readAllStandardOutput();
+}
+
+}  // namespace
+
+void set_text_tags(const QString& path, const std::map<std::string, std::string>& tags) {
+    QTemporaryDir values;
+    QStringList arguments = {QStringLiteral("-overwrite_original")};
+    int n = 0;
+    for (const auto& [name, value] : tags) {
+        const QString file = values.filePath(QString::number(n++));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(value.data(), qint64(value.size())) != qint64(value.size()))
+            throw std::runtime_error("can't write " + file.toStdString());
+        arguments << QStringLiteral("-%1<=%2").arg(QString::fromStdString(name), file);
+    }
+    if (!exiftool_cli(arguments << path).contains("1 image files updated"))
+        throw std::runtime_error("ExifTool's command line did not tag " + path.toStdString());
+}
+
+std::map<std::string, std::string> text_tags_of(const QString& path, const std::vector<std::string>& names) {
+    QStringList arguments = {QStringLiteral("-json")};
+    for (const std::string& name : names)
+        arguments << QStringLiteral("-") + QString::fromStdString(name);
+    const QJsonObject read = QJsonDocument::fromJson(exiftool_cli(arguments << path)).array().at(0).toObject();
+    std::map<std::string, std::string> tags;
+    for (const std::string& name : names) {
+        // The JSON names carry no group.
+        const QString key = QString::fromStdString(name.substr(name.find(':') + 1));
+        if (read.contains(key))
+            tags[name] = read.value(key).toString().toStdString();
+    }
+    return tags;
 }
 
 QString recording_host::choose_folder(const QString& start_folder) {

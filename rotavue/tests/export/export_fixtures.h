@@ -13,6 +13,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace export_fixtures {
 
@@ -52,6 +53,12 @@ bool is_whole_picture(const QString& path);
 
 // Tags as ExifTool reads them back.
 std::map<std::string, std::string> tags_of(const QString& path);
+
+// ExifTool's command line, not the bridge, as a witness of text tags: sets each tag to exactly
+// these bytes (read from a file, so that no escaping is involved) ...
+void set_text_tags(const QString& path, const std::map<std::string, std::string>& tags);
+// ... and gives the named tags' values as its JSON output reports them (absent ones left out).
+std::map<std::string, std::string> text_tags_of(const QString& path, const std::vector<std::string>& names);
 
 // Answers the folder dialog with `folder_answer` and records every call.
 class recording_host : public spin_export::export_host {

@@ -108,6 +108,34 @@ TEST(ExportRoad, WrittenPhotographsKeepProfileAndTagsAtTheirSizes) {
     }
 }
 
+TEST(ExportRoad, TextTagsReachTheExportedPicturesByteForByte) {
+    const std::map<std::string, std::string> text_tags = {
+        {"UserComment", "Studio North\nask studio@example.com"},
+        {"ImageDescription", "first line\r\nsecond line\rthird"},
+        {"Artist", "Name:\tAnn\tB."},
+        {"Copyright", "bell\a escape\x1b[1m unit\x1f delete\x7f end"},
+        {"XPComment", "C:\\Photos\\spin\\"},
+        {"XPTitle", "  spaced at both ends  "},
+        {"Comment", "\\n is text, so are \\t, \\x41, \\r and \\\\"},
+        {"XMP-dc:Description", "line one\n$5 @home\tcost\\"},
+    };
+    std::vector<std::string> names;
+    for (const auto& tag : text_tags)
+        names.push_back(tag.first);
+    scratch s;
+    const QStringList photos = make_photos(s, 2);
+    set_text_tags(photos[0], text_tags);
+    ASSERT_EQ(text_tags_of(photos[0], names), text_tags) << "the photograph holds the tags";
+
+    const run r = export_into(s, request_for(photos));
+    ASSERT_TRUE(r.outcome.ok()) << r.outcome.summary().toStdString();
+    for (const char* file : {"0_0.jpg", "full_0_0.jpg"}) {
+        const auto exported = text_tags_of(s.path(QStringLiteral("out/spin/") + file), names);
+        for (const auto& [name, value] : text_tags)
+            EXPECT_EQ(exported.count(name) ? exported.at(name) : "(none)", value) << file << " " << name;
+    }
+}
+
 TEST(ExportRoad, FullSizeOfThePhotographsOwnSizeIsCopiedOnlyWhenItsKindMatches) {
     scratch s;
     QStringList photos = make_photos(s, 2);
