@@ -78,6 +78,8 @@ bool export_scaled(const image_export_inputs& in, const QString& source, grid_ce
     const photo loaded = load_for_export(source, in.suffix, failures);
     if (!loaded)
         return false;
+    if (in.checked)
+        in.checked(source);
     bool written = save_photo(scaled_copy(loaded, in.preview), preview_path, failures);
     if (in.full_is_photo_size) {
         // The full size is the photograph itself: its own file when it already is what the
@@ -106,6 +108,8 @@ bool export_copied(const image_export_inputs& in, const QString& source, grid_ce
             return false;
         }
         if (decoded.decoder_warnings().empty()) {
+            if (in.checked)
+                in.checked(source);
             for (const QString& target : targets)
                 written = copy_photo(source, target, failures) && written;
             return written;
