@@ -399,7 +399,8 @@ private:
 
 // Exports of small photographs (copied as they are) while a tool rewrites them in place: an
 // export that answers "ok" has every picture whole and equal to one whole version of its
-// photograph; a picture that is not names its photograph in an "error".
+// photograph; a picture that is not (a version read only in part, saved again as decoded) is
+// still a whole picture and names its photograph in an "error".
 TEST_F(remote_program, photographs_rewritten_in_place_during_exports_are_published_whole_or_named) {
     start(0);
     constexpr int photos = 4;
@@ -440,6 +441,8 @@ TEST_F(remote_program, photographs_rewritten_in_place_during_exports_are_publish
                     if (bytes == of_photo[0] || bytes == of_photo[1])
                         continue;
                     ++not_whole;
+                    EXPECT_TRUE(export_fixtures::is_whole_picture(home.path(picture)))
+                        << picture.toStdString() << ": " << bytes.size() << " bytes, cut short";
                     EXPECT_EQ(answer.value("Result"), "error") << picture.toStdString() << ": " << bytes.size() << " bytes";
                     EXPECT_TRUE(message.contains(paths[i]))
                         << picture.toStdString() << " (" << bytes.size() << " bytes) is not whole, and its "
