@@ -6,6 +6,7 @@
 #include <qv/metadata.h>
 #include <qv/pixel.h>
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -88,6 +89,12 @@ public:
     bool load(const QString& path, const metadata_map& metadata, load_depth depth = load_depth::bgra8);
     bool load(const QString& path, const metadata_source& metadata, load_depth depth = load_depth::bgra8,
               int decode_long_edge = 0);
+    // As load, on `contents`, the bytes of the file `path` read already, so that a caller can
+    // write the very bytes it had decoded: `path` names the format when the contents don't, and
+    // the file in messages. The bytes are not copied; this reference to them goes once they are
+    // decoded.
+    bool load_contents(QByteArray contents, const QString& path, const metadata_source& metadata,
+                       load_depth depth = load_depth::bgra8, int decode_long_edge = 0);
 
     // What load found; empty for an image that was not loaded from a file. Copies keep it, a
     // turn or a scaled copy (new pixels) does not.

@@ -275,13 +275,17 @@ bool image_freeimage::load(const QString& path, const metadata_map& metadata, lo
 bool image_freeimage::load(const QString& path, const metadata_source& metadata, load_depth depth,
                            int decode_long_edge) {
     release();
-    const std::string p = path.toStdString();
-
     QString why;
     std::optional<QByteArray> read = read_regular_file(path, largest_whole_file, &why);
     if (!read)
-        return load_failed(p, why.toStdString());
-    QByteArray bytes = std::move(*read);
+        return load_failed(path.toStdString(), why.toStdString());
+    return load_contents(std::move(*read), path, metadata, depth, decode_long_edge);
+}
+
+bool image_freeimage::load_contents(QByteArray bytes, const QString& path, const metadata_source& metadata,
+                                    load_depth depth, int decode_long_edge) {
+    release();
+    const std::string p = path.toStdString();
     if (bytes.isEmpty())
         return load_failed(p, "the file is empty");
 
@@ -289,7 +293,9 @@ bool image_freeimage::load(const QString& path, const metadata_source& metadata,
     decoded_orientation orientation;
     std::string decoder_warnings;
     {
-        freeimage_memory memory(FreeImage_OpenMemory(reinterpret_cast<BYTE*>(bytes.data()),
+        // The decoders only read the memory they are given: constData, so that bytes the caller
+        // shares are not copied.
+        freeimage_memory memory(FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.constData())),
                                                      static_cast<DWORD>(bytes.size())));
         const FREE_IMAGE_FORMAT fif = detect_format(memory.get(), path);
         if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))

@@ -11,6 +11,7 @@
 #include <qv/metadata.h>
 #include <qv/pixel.h>
 
+#include <QByteArray>
 #include <QFileInfo>
 #include <QString>
 
@@ -72,6 +73,10 @@ public:
     // `unused` is handed to the storages that read through Qt. Returns whether the storage
     // holds pixels.
     bool load(const QString& path, bool direct, bool unused, bool auto_orient);
+    // As load without `direct`, the pixels decoded from `contents`, the bytes of the file `path`
+    // read already (the tags still come from the file): a caller that writes the file's bytes
+    // writes those it decoded. FreeImage storage only.
+    bool load_contents(const QString& path, QByteArray contents, bool auto_orient);
 
     // Writes the pixels (`format` names the format for the storages that write through Qt;
     // empty: from the suffix), then, unless `skip_metadata`, the metadata in place through
@@ -128,6 +133,9 @@ public:
     pixel_argb average_color() const;
 
 private:
+    // load without `direct`: the pixels from `contents` when given, else from the file.
+    bool load_with_metadata(const QString& path, QByteArray* contents, bool unused, bool auto_orient);
+
     // is_jpeg and is_tiff from the file's suffix, in any letter case.
     void take_kind_from_suffix(const QString& path) {
         const QString suffix = QFileInfo(path).suffix().toLower();

@@ -53,6 +53,31 @@ bool image_unified<Impl>::load(const QString& path, bool direct, bool unused, bo
                 turn_upright_as_stored(*this);
         return holds_pixels(storage());
     }
+    return load_with_metadata(path, nullptr, unused, auto_orient);
+}
+
+template <typename Impl>
+bool image_unified<Impl>::load_contents(const QString& path, QByteArray contents, bool auto_orient) {
+    static_assert(is_freeimage<Impl>, "only the FreeImage storage decodes bytes read already");
+    return load_with_metadata(path, &contents, false, auto_orient);
+}
+
+template <typename Impl>
+bool image_unified<Impl>::load_with_metadata(const QString& path, QByteArray* contents, bool unused,
+                                             bool auto_orient) {
+    const bool storage_flag = is_freeimage<Impl> ? false : unused;
+    // The pixels, from the bytes read already when there are any (FreeImage storage only).
+    const auto decode = [&]([[maybe_unused]] const metadata_source& tags, [[maybe_unused]] load_depth depth) {
+        if constexpr (is_freeimage<Impl>) {
+            if (contents) {
+                storage().load_contents(std::move(*contents), path, tags, depth);
+                return;
+            }
+            storage() = Impl(path, tags, depth);
+        } else {
+            storage() = Impl(path, storage_flag, metadata_map());  // the storages that read through Qt take no tags
+        }
+    };
 
     take_kind_from_suffix(path);
     if (has_camera_raw_suffix(path))
@@ -62,7 +87,8 @@ bool image_unified<Impl>::load(const QString& path, bool direct, bool unused, bo
     // what is no regular file goes to the pixel reader alone, which refuses it at once.
     if (!QFileInfo(path).isFile()) {
         metadata = metadata_map{{"Orientation", std::string()}};  // as read from a file without tags
-        storage() = Impl(path, storage_flag, metadata_map());
+        const metadata_map none;
+        decode(metadata_source([&none]() -> const metadata_map& { return none; }), load_depth::bgra8);
         return holds_pixels(storage());
     }
 
@@ -81,12 +107,8 @@ bool image_unified<Impl>::load(const QString& path, bool direct, bool unused, bo
         return metadata;
     };
 
-    if constexpr (is_freeimage<Impl>) {
-        // Camera RAW files are toned at 16 bits a channel, then brought down to 8.
-        storage() = Impl(path, metadata_source(tags), is_raw ? load_depth::keep_16_bit_channels : load_depth::bgra8);
-    } else {
-        storage() = Impl(path, storage_flag, metadata_map());  // the storages that read through Qt take no tags
-    }
+    // Camera RAW files are toned at 16 bits a channel, then brought down to 8.
+    decode(metadata_source(tags), is_raw ? load_depth::keep_16_bit_channels : load_depth::bgra8);
     if (is_raw && holds_pixels(storage())) {
         apply_camera_raw_tone(*this);
         if constexpr (is_freeimage<Impl>)
@@ -111,5 +133,6 @@ template bool image_unified<image_simple<3, unsigned char>>::load(const QString&
 template bool image_unified<image_simple<4, unsigned char>>::load(const QString&, bool, bool, bool);
 template bool image_unified<image_freeimage>::load(const QString&, bool, bool, bool);
 template bool image_unified<image_crossbreed>::load(const QString&, bool, bool, bool);
+template bool image_unified<image_freeimage>::load_contents(const QString&, QByteArray, bool);
 
 }  // namespace qv

@@ -57,15 +57,11 @@ QByteArray read_whole_file(const QString& path, bool* ok) {
     return bytes.value_or(QByteArray());
 }
 
-bool contents_match_suffix(const QString& path, const QString& suffix) {
-    QFile file;
-    if (!qv::open_regular_file(file, path).isEmpty())
-        return false;
-    const QByteArray head = file.read(8);
+bool contents_match_suffix(const QByteArray& contents, const QString& suffix) {
     if (suffix == QLatin1String("jpg"))
-        return head.startsWith(QByteArray("\xFF\xD8\xFF", 3));
+        return contents.startsWith(QByteArray("\xFF\xD8\xFF", 3));
     if (suffix == QLatin1String("png"))
-        return head == QByteArray("\x89PNG\r\n\x1A\n", 8);
+        return contents.startsWith(QByteArray("\x89PNG\r\n\x1A\n", 8));
     return false;
 }
 

@@ -21,9 +21,9 @@ QString replace_with_bytes(const QString& target, const QByteArray& bytes);
 // The whole file, or nothing when it can't be read.
 QByteArray read_whole_file(const QString& path, bool* ok = nullptr);
 
-// Whether the file's contents are of the format its exported suffix names ("jpg": JPEG, "png":
+// Whether a file's contents are of the format its exported suffix names ("jpg": JPEG, "png":
 // PNG), whatever its own name says.
-bool contents_match_suffix(const QString& path, const QString& suffix);
+bool contents_match_suffix(const QByteArray& contents, const QString& suffix);
 
 // A regular file (or a resource) that Qt reads as an image.
 bool is_image_file(const QString& path);

@@ -6,10 +6,13 @@
 #include "export/translation.h"
 
 #include <qv/image_unified.h>
+#include <qv/log_line.h>
+#include <qv/regular_file.h>
 
 #include <QFileInfo>
 
 #include <cfenv>
+#include <optional>
 
 namespace spin_export {
 
@@ -28,21 +31,53 @@ void note_partly_read(const std::string& warnings, const QString& path, QStringL
                         .arg(path, QString::fromStdString(warnings));
 }
 
-// Loads with metadata and profile, unturned, as 32-bit BGRA laid over white for JPEG output.
-// Empty when the photograph can't be read; why, and a photograph read only in part, go into
-// `failures`.
-photo load_for_export(const QString& path, const QString& suffix, QStringList& failures) {
-    photo loaded(path, false, false, false);
+QString cant_read(const QString& path) {
+    return translated("Can't read the photograph %1; it was left out.").arg(path);
+}
+
+// The photograph's file, read once: the bytes that are decoded, checked and, when the photograph
+// is copied, written. A tool may rewrite the file in place at any moment (a tethering program,
+// `cp` over it, a sync client); what it holds then is never read again. Nothing when it can't be
+// read; that goes into `failures`.
+std::optional<QByteArray> read_photograph(const QString& path, QStringList& failures) {
+    QString why;
+    std::optional<QByteArray> contents = qv::read_regular_file(path, qv::largest_whole_file, &why);
+    if (!contents) {
+        qv::log_line(stderr, "Can't load " + path.toStdString() + ": " + why.toStdString());
+        failures << cant_read(path);
+    }
+    return contents;
+}
+
+// Decodes `contents`, the photograph's bytes, with metadata (ExifTool reads the file) and profile,
+// unturned, as 32-bit BGRA laid over white for JPEG output. Empty when they can't be decoded;
+// that, and a photograph read only in part, go into `failures`.
+photo load_for_export(const QString& path, QByteArray contents, const QString& suffix, QStringList& failures) {
+    photo loaded;
+    loaded.load_contents(path, std::move(contents), false);
     if (loaded && loaded.bytes_per_pixel() != 4)
         loaded.convert_to_32_bits();
     if (!loaded || loaded.bytes_per_pixel() != 4) {
-        failures << translated("Can't read the photograph %1; it was left out.").arg(path);
+        failures << cant_read(path);
         return photo();
     }
     note_partly_read(loaded.storage().decoder_warnings(), path, failures);
     if (suffix != QLatin1String("png"))
         composite_over_white(loaded.storage());
     return loaded;
+}
+
+enum class decoding { fails, in_part, whole };
+
+// How the decoder reads a photograph's bytes, without its tags.
+decoding decode_check(const QByteArray& contents, const QString& path) {
+    const qv::metadata_map no_tags;
+    qv::image_freeimage decoded;
+    if (!decoded.load_contents(contents, path, qv::metadata_source([&no_tags]() -> const qv::metadata_map& {
+                                   return no_tags;
+                               })))
+        return decoding::fails;
+    return decoded.decoder_warnings().empty() ? decoding::whole : decoding::in_part;
 }
 
 // A new image of `size` made from `source`, with its profile and metadata.
@@ -63,8 +98,9 @@ bool save_photo(const photo& image, const QString& path, QStringList& failures) 
     return false;
 }
 
-bool copy_photo(const QString& source, const QString& target, QStringList& failures) {
-    const QString failure = replace_with_copy(source, target);
+// The photograph's own bytes, as they were checked, under `target`.
+bool write_copy(const QByteArray& contents, const QString& target, QStringList& failures) {
+    const QString failure = replace_with_bytes(target, contents);
     if (failure.isEmpty())
         return true;
     failures << failure;
@@ -75,16 +111,25 @@ bool copy_photo(const QString& source, const QString& target, QStringList& failu
 bool export_scaled(const image_export_inputs& in, const QString& source, grid_cell cell, QStringList& failures) {
     const QString preview_path = in.image_folder + preview_name(cell, in.suffix);
     const QString full_path = in.image_folder + full_size_name(cell, in.suffix);
-    const photo loaded = load_for_export(source, in.suffix, failures);
+    std::optional<QByteArray> contents = read_photograph(source, failures);
+    if (!contents)
+        return false;
+    // The full size is the photograph itself: its own bytes when they already are what the
+    // suffix says (and decode whole), else the loaded image saved again at its size. Only then
+    // are the bytes kept past their decoding (shared, not copied).
+    const bool may_copy = in.full_is_photo_size && QFileInfo(source).suffix() == in.suffix &&
+                          contents_match_suffix(*contents, in.suffix);
+    const QByteArray own_bytes = may_copy ? *contents : QByteArray();
+    const photo loaded = load_for_export(source, std::move(*contents), in.suffix, failures);
+    contents.reset();
     if (!loaded)
         return false;
+    if (in.checked)
+        in.checked(source);
     bool written = save_photo(scaled_copy(loaded, in.preview), preview_path, failures);
     if (in.full_is_photo_size) {
-        // The full size is the photograph itself: its own file when it already is what the
-        // suffix says (and was read whole), else the loaded image saved again at its size.
-        const bool same_kind = QFileInfo(source).suffix() == in.suffix && contents_match_suffix(source, in.suffix) &&
-                               loaded.storage().decoder_warnings().empty();
-        written = (same_kind ? copy_photo(source, full_path, failures) : save_photo(loaded, full_path, failures)) && written;
+        const bool copied = may_copy && loaded.storage().decoder_warnings().empty();
+        written = (copied ? write_copy(own_bytes, full_path, failures) : save_photo(loaded, full_path, failures)) && written;
     } else {
         written = save_photo(scaled_copy(loaded, in.full), full_path, failures) && written;
     }
@@ -92,26 +137,32 @@ bool export_scaled(const image_export_inputs& in, const QString& source, grid_ce
 }
 
 // Copy branch: the photograph as it is under its preview name and its full-size name (the viewer
-// asks for both). It is decoded all the same: one that can't be read is left out, and one whose
-// contents are not of the suffix's format, or that can be read only in part, is saved again as
-// decoded.
+// asks for both). Its bytes are decoded all the same: one that can't be read is left out, and one
+// whose contents are not of the suffix's format, or that can be read only in part, is saved again
+// as decoded.
 bool export_copied(const image_export_inputs& in, const QString& source, grid_cell cell, QStringList& failures) {
     const QStringList targets = {in.image_folder + preview_name(cell, in.suffix),
                                  in.image_folder + full_size_name(cell, in.suffix)};
+    std::optional<QByteArray> contents = read_photograph(source, failures);
+    if (!contents)
+        return false;
     bool written = true;
-    if (contents_match_suffix(source, in.suffix)) {
-        const qv::image_freeimage decoded(source, qv::metadata_map(), qv::load_depth::bgra8);
-        if (!decoded) {
-            failures << translated("Can't read the photograph %1; it was left out.").arg(source);
+    if (contents_match_suffix(*contents, in.suffix)) {
+        const decoding decoded = decode_check(*contents, source);
+        if (decoded == decoding::fails) {
+            failures << cant_read(source);
             return false;
         }
-        if (decoded.decoder_warnings().empty()) {
+        if (decoded == decoding::whole) {
+            if (in.checked)
+                in.checked(source);
             for (const QString& target : targets)
-                written = copy_photo(source, target, failures) && written;
+                written = write_copy(*contents, target, failures) && written;
             return written;
         }
     }
-    const photo loaded = load_for_export(source, in.suffix, failures);
+    const photo loaded = load_for_export(source, std::move(*contents), in.suffix, failures);
+    contents.reset();
     if (!loaded)
         return false;
     for (const QString& target : targets)

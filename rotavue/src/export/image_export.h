@@ -24,6 +24,9 @@ struct image_export_inputs {
     QSize preview;                // fitted
     QSize full;                   // fitted
     bool full_is_photo_size = false;  // the full-size percentage reads "100.00%"
+    // Runs for each photograph once it is checked, before its files are written: tests rewrite
+    // the photograph there, as a tool that rewrites photographs in place may at any moment.
+    std::function<void(const QString& photo)> checked;
 };
 
 struct image_export_result {

@@ -22,8 +22,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 inline void PrintTo(const QSize& size, std::ostream* out) {
     *out << size.width() << " x " << size.height();
@@ -338,6 +347,123 @@ TEST_F(remote_program, many_exports_in_one_write_are_each_answered_and_each_in_i
         EXPECT_EQ(file_bytes(spin + "/0_1.jpg"), file_bytes(photo(set, 1)));
         EXPECT_FALSE(QFile::exists(spin + "/0_2.jpg"));
     }
+    EXPECT_TRUE(program->running());
+}
+
+// Rewrites photographs in place, over and over, each time with its other version, as `cp` over a
+// file, a tethering program or a sync client does: truncated, half written, the rest written,
+// with short pauses between. It stops when it goes.
+class in_place_rewriter {
+public:
+    using versions = std::vector<std::array<QByteArray, 2>>;
+
+    in_place_rewriter(QStringList paths, versions of_each)
+        : paths_(std::move(paths)), versions_(std::move(of_each)), thread_([this] { run(); }) {}
+    in_place_rewriter(const in_place_rewriter&) = delete;
+    in_place_rewriter& operator=(const in_place_rewriter&) = delete;
+    ~in_place_rewriter() {
+        stop_ = true;
+        thread_.join();
+    }
+
+    int rewrites() const { return rewrites_; }
+
+private:
+    static void pause() { std::this_thread::sleep_for(std::chrono::microseconds(400)); }
+
+    static void write_all(int fd, const char* bytes, std::size_t size) {
+        while (size > 0) {
+            const ssize_t wrote = ::write(fd, bytes, size);
+            if (wrote <= 0)
+                return;
+            bytes += wrote;
+            size -= std::size_t(wrote);
+        }
+    }
+
+    void run() {
+        for (int round = 1; !stop_; ++round) {
+            for (int i = 0; i < paths_.size() && !stop_; ++i) {
+                const QByteArray& version = versions_[std::size_t(i)][std::size_t(round % 2)];
+                const std::size_t half = std::size_t(version.size()) / 2;
+                const int fd = ::open(QFile::encodeName(paths_[i]).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                if (fd < 0)
+                    continue;
+                pause();
+                write_all(fd, version.constData(), half);
+                pause();
+                write_all(fd, version.constData() + half, std::size_t(version.size()) - half);
+                ::close(fd);
+                ++rewrites_;
+                pause();
+            }
+        }
+    }
+
+    const QStringList paths_;
+    const versions versions_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> rewrites_{0};
+    std::thread thread_;  // last: it starts once the rest is made
+};
+
+// Exports of small photographs (copied as they are) while a tool rewrites them in place: an
+// export that answers "ok" has every picture whole and equal to one whole version of its
+// photograph; a picture that is not (a version read only in part, saved again as decoded) is
+// still a whole picture and names its photograph in an "error".
+TEST_F(remote_program, photographs_rewritten_in_place_during_exports_are_published_whole_or_named) {
+    start(0);
+    constexpr int photos = 4;
+    constexpr int exports = 20;
+    QDir().mkpath(home.path("tethered"));
+    QStringList paths;
+    in_place_rewriter::versions versions(photos);
+    for (int i = 0; i < photos; ++i) {
+        paths << home.path(QStringLiteral("tethered/%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0')));
+        for (int v = 0; v < 2; ++v) {  // smaller than the preview box, grainy: slow to write
+            export_fixtures::write_grainy_jpeg(paths.back(), {240, 180}, QColor::fromHsv(i * 80 + v * 40, 200, 200));
+            versions[std::size_t(i)][std::size_t(v)] = file_bytes(paths.back());
+        }
+    }
+    ask_export("tethered");
+    ASSERT_TRUE(controller.wait_for_messages(1, program_timeout_ms)) << program->output();
+    ASSERT_EQ(controller.received[0].args.value("Result"), "ok") << program->output();
+
+    int answered_ok = 0;
+    int not_whole = 0;
+    {
+        const in_place_rewriter rewriter(paths, versions);
+        for (int e = 0; e < exports; ++e) {
+            SCOPED_TRACE(e);
+            // The same photographs and name; the location is given for each export.
+            controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("www")}});
+            controller.send("DoAction", {{"Name", "Export"}});
+            ASSERT_TRUE(controller.wait_for_messages(std::size_t(e) + 2, program_timeout_ms)) << program->output();
+            const QVariantMap answer = controller.received.back().args;
+            const QString message = answer.value("Message").toString();
+            if (answer.value("Result") == "ok")
+                ++answered_ok;
+            for (int i = 0; i < photos; ++i) {
+                for (const char* prefix : {"", "full_"}) {
+                    const QString picture = QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i);
+                    const QByteArray bytes = file_bytes(home.path(picture));
+                    const auto& of_photo = versions[std::size_t(i)];
+                    if (bytes == of_photo[0] || bytes == of_photo[1])
+                        continue;
+                    ++not_whole;
+                    EXPECT_TRUE(export_fixtures::is_whole_picture(home.path(picture)))
+                        << picture.toStdString() << ": " << bytes.size() << " bytes, cut short";
+                    EXPECT_EQ(answer.value("Result"), "error") << picture.toStdString() << ": " << bytes.size() << " bytes";
+                    EXPECT_TRUE(message.contains(paths[i]))
+                        << picture.toStdString() << " (" << bytes.size() << " bytes) is not whole, and its "
+                        << "photograph is not named in: " << message.toStdString();
+                }
+            }
+        }
+        EXPECT_GT(rewriter.rewrites(), exports) << "the photographs were rewritten while they were exported";
+    }
+    std::cout << answered_ok << " of " << exports << " exports answered \"ok\"; " << not_whole
+              << " pictures were not a whole version of their photograph\n";
     EXPECT_TRUE(program->running());
 }
 

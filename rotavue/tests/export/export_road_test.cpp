@@ -5,6 +5,8 @@
 #include "fixtures.h"
 
 #include "export/export_road.h"
+#include "export/image_export.h"
+#include "export/output_sizes.h"
 #include "file_size_limit.h"
 
 #include <qv/image_freeimage.h>
@@ -816,6 +818,60 @@ TEST(ExportRoad, APhotographReadOnlyInPartIsExportedAndNamed) {
         for (const QString& file : c.written)
             EXPECT_TRUE(is_whole_picture(s.path("out/") + file)) << c.what << ": " << file.toStdString();
         EXPECT_TRUE(QFile::exists(s.path("out/spin.html"))) << c.what;
+    }
+}
+
+// A photograph rewritten in place between its check and the writing of its files (emptied, or
+// half of another version written, as `cp` over it leaves it for a moment): what is written is
+// the photograph as it was checked, whole, in the copy branch and as the full size that is the
+// photograph's own.
+TEST(ExportRoad, WritesThePhotographAsItWasCheckedWhenItIsRewrittenMeanwhile) {
+    const struct {
+        const char* what;
+        QSize size;
+        QStringList copies;
+    } branches[] = {{"copied", {180, 120}, {"0_0.jpg", "full_0_0.jpg"}},
+                    {"scaled, full size its own", {400, 300}, {"full_0_0.jpg"}}};
+    const struct {
+        const char* what;
+        std::function<QByteArray(const QByteArray&)> left_of;
+    } rewrites[] = {{"emptied", [](const QByteArray&) { return QByteArray(); }},
+                    {"half of another version", [](const QByteArray& other) { return other.left(other.size() / 2); }}};
+    for (const auto& b : branches) {
+        for (const auto& rewrite : rewrites) {
+            SCOPED_TRACE(std::string(b.what) + ", " + rewrite.what);
+            scratch s;
+            const QString photo = make_grainy_photos(s, 1, b.size, "photos").front();
+            write_grainy_jpeg(s.path("other.jpg"), b.size, Qt::darkMagenta);
+            const QByteArray checked = file_bytes(photo);
+            const QByteArray left = rewrite.left_of(file_bytes(s.path("other.jpg")));
+
+            image_export_inputs in;
+            in.photos = {photo};
+            in.image_folder = s.path("out/");
+            ASSERT_TRUE(QDir().mkpath(in.image_folder));
+            in.photo_size = b.size;
+            in.entered_preview = {200, 200};
+            in.preview = fit_box(in.entered_preview, b.size);
+            in.full = b.size;
+            in.full_is_photo_size = true;
+            int rewritten = 0;
+            in.checked = [&](const QString& path) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));  // truncated, as `cp` opens it
+                ASSERT_EQ(file.write(left), left.size());
+                ++rewritten;
+            };
+            const image_export_result result = export_photographs(in, {});
+            EXPECT_EQ(rewritten, 1);
+            EXPECT_TRUE(result.failures.isEmpty()) << result.failures.join('\n').toStdString();
+            EXPECT_EQ(result.written, 1);
+            for (const QString& copy : b.copies) {
+                const QByteArray written = file_bytes(in.image_folder + copy);
+                EXPECT_EQ(written.size(), checked.size()) << copy.toStdString();
+                EXPECT_TRUE(written == checked) << copy.toStdString() << " is not the photograph as it was checked";
+            }
+        }
     }
 }
 
