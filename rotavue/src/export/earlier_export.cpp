@@ -22,7 +22,8 @@ QSet<QString> file_names(const QString& folder) {
 }
 
 bool holds_first_picture(const QString& folder) {
-    return QFileInfo::exists(folder + QStringLiteral("/0_0.jpg")) || QFileInfo::exists(folder + QStringLiteral("/0_0.png"));
+    return QFileInfo::exists(folder + QStringLiteral("/0_0.jpg")) ||
+           QFileInfo::exists(folder + QStringLiteral("/0_0.png"));
 }
 
 // "NAME.html" or "NAME.js" in `parent`, written by this program.
@@ -69,9 +70,11 @@ image_folder_files export_in(const QString& folder) {
     if (description.of_this_program) {
         export_files.written.insert(description_file_name);
         // A hotspot image is its name, ".", and its source's whole suffix.
-        for (const QString& name : names)
-            if (description.hotspot_images.contains(name.section(QLatin1Char('.'), 0, 0)) && name.contains(QLatin1Char('.')))
+        for (const QString& name : names) {
+            const int dot = name.indexOf(QLatin1Char('.'));
+            if (dot > 0 && description.hotspot_images.contains(name.left(dot)))
                 export_files.written.insert(name);
+        }
     }
     export_files.central = description.of_this_program && page_beside;
     export_files.written.intersect(names);

@@ -46,7 +46,8 @@ bool is_viewer_file(const file_ends& ends) {
 }
 
 bool is_example_page(const file_ends& ends) {
-    static const QRegularExpression start(QStringLiteral("^\\s*<div id=\"target\">\\s*<script src=\"[^\"]*\\.js\"></script>"));
+    static const QRegularExpression start(
+        QStringLiteral("^\\s*<div id=\"target\">\\s*<script src=\"[^\"]*\\.js\"></script>"));
     return ends.tail.isEmpty() && start.match(QString::fromLatin1(ends.head)).hasMatch() &&
            ends.head.contains("qv_rotavue_init(\"target\",");
 }
