@@ -4,7 +4,6 @@
 #include "export/description.h"
 #include "export/generated_files.h"
 #include "export/picture_grid.h"
-#include "export/photo_names.h"
 #include "viewer/viewer_code.h"
 
 #include <QDir>
