@@ -1,7 +1,5 @@
 #include "export/photo_names.h"
 
-#include <QRegularExpression>
-
 namespace spin_export {
 
 grid_cell cell_of(int index, int columns, int start_column, bool invert) {
@@ -21,11 +19,6 @@ QString preview_name(grid_cell cell, const QString& suffix) {
 
 QString full_size_name(grid_cell cell, const QString& suffix) {
     return QStringLiteral("full_") + preview_name(cell, suffix);
-}
-
-bool is_exported_picture_name(const QString& file_name) {
-    static const QRegularExpression name(QStringLiteral("^(full_)?\\d+_\\d+\\.(jpg|png)$"));
-    return name.match(file_name).hasMatch();
 }
 
 }  // namespace spin_export

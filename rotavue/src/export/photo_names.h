@@ -18,7 +18,4 @@ grid_cell cell_of(int index, int columns, int start_column, bool invert);
 QString preview_name(grid_cell cell, const QString& suffix);
 QString full_size_name(grid_cell cell, const QString& suffix);
 
-// Whether a file name is one of those two, for a JPEG or PNG picture.
-bool is_exported_picture_name(const QString& file_name);
-
 }  // namespace spin_export

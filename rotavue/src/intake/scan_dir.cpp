@@ -35,13 +35,12 @@ QStringList scan_dir(const QString& folder, bool recursive) {
         return order != 0 ? order < 0 : a.fileName() < b.fileName();
     });
     // An export written among the photographs holds pictures of them and icons, no photographs.
-    const QSet<QString> earlier_export = spin_export::earlier_export_entries(folder);
+    // Its folder may hold the user's own photographs too: only the export's files stay out.
+    const QSet<QString> earlier_export = spin_export::earlier_export_files(folder);
     for (const QFileInfo& entry : entries) {
-        if (earlier_export.contains(entry.fileName()))
-            continue;
         if (entry.isDir())
             found += scan_dir(entry.absoluteFilePath(), recursive);
-        else
+        else if (!earlier_export.contains(entry.fileName()))
             found += entry.absoluteFilePath();
     }
     return found;

@@ -306,6 +306,70 @@ TEST_F(remote_program, marker_files_on_the_command_line_export_once_the_window_r
     EXPECT_EQ(program->output().find("Enabling IPC remote mode"), std::string::npos) << program->output();
 }
 
+// Loading a folder again takes the user's photographs and nothing an export wrote: album/trip/
+// holds phone photographs named by date and time, with the user's own page album/trip.html beside
+// it; album/spin/ holds photographs that an export named "spin" into album/ put its pictures and
+// icons beside. Each folder, and the folder above them, is loaded and exported: the pictures show
+// what was taken in.
+TEST_F(remote_program, loading_again_takes_the_users_photographs_and_nothing_an_export_wrote) {
+    start(0);
+    const auto make_photos = [&](const QString& folder, const QStringList& names, int hue) {
+        QDir().mkpath(home.path(folder));
+        QStringList paths;
+        for (const QString& name : names) {
+            paths << home.path(folder + "/" + name);
+            export_fixtures::write_tagged_jpeg(paths.back(), {450, 300}, QColor::fromHsv(hue, 200, 220));
+            hue += 25;
+        }
+        return paths;
+    };
+    const QStringList trip = make_photos("album/trip", {"20240315_142201.jpg", "20240315_142305.jpg", "20240316_090412.jpg"}, 0);
+    {
+        QFile page(home.path("album/trip.html"));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<html><body><h1>Our trip</h1><img src=\"trip/20240315_142201.jpg\"></body></html>\n");
+    }
+    const QStringList spin = make_photos("album/spin", {"01.jpg", "02.jpg", "03.jpg", "04.jpg", "05.jpg", "06.jpg"}, 180);
+    controller.send("LoadFiles", {{"Files", QStringList{home.path("album/spin")}}});
+    controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("album")}});
+    controller.send("SetPath", {{"Name", "OutputFolder"}, {"Value", "spin"}});
+    controller.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+    ASSERT_TRUE(controller.wait_for_messages(1, program_timeout_ms)) << program->output();
+    ASSERT_EQ(controller.received[0].args.value("Result"), "ok") << program->output();
+    ASSERT_GE(QDir(home.path("album/spin")).entryList(QDir::Files).size(), 6 + 12 + 18) << "the export lies among them";
+
+    const struct {
+        const char* load;
+        QStringList photographs;
+    } cases[] = {
+        {"album", spin + trip},
+        {"album/spin", spin},
+        {"album/trip", trip},
+    };
+    for (const auto& loaded : cases) {
+        SCOPED_TRACE(loaded.load);
+        const std::size_t answers = controller.received.size();
+        const QString www = home.path(QStringLiteral("www/%1").arg(answers));
+        controller.send("DoAction", {{"Name", "Reset"}});
+        controller.send("LoadFiles", {{"Files", QStringList{home.path(loaded.load)}}});
+        controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", www}});
+        controller.send("SetPath", {{"Name", "OutputFolder"}, {"Value", "shoe"}});
+        controller.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+        ASSERT_TRUE(controller.wait_for_messages(answers + 1, program_timeout_ms)) << program->output();
+        EXPECT_EQ(controller.received.back().args, (QVariantMap{{"Name", "Export"}, {"Result", "ok"}, {"Message", ""}}))
+            << program->output();
+        const int count = loaded.photographs.size();
+        EXPECT_FALSE(QFile::exists(QStringLiteral("%1/shoe/0_%2.jpg").arg(www).arg(count))) << "more than the photographs";
+        for (int i = 0; i < count; ++i) {
+            const QString picture = QStringLiteral("%1/shoe/0_%2.jpg").arg(www).arg(i);
+            EXPECT_TRUE(export_fixtures::same_colour(export_fixtures::centre_colour(picture),
+                                                     export_fixtures::centre_colour(loaded.photographs[i])))
+                << picture.toStdString() << " shows " << loaded.photographs[i].toStdString();
+        }
+    }
+    EXPECT_TRUE(program->running());
+}
+
 // Many exports in one write, each with a list, a location and a name of its own before it: every
 // export takes the photographs, location and name that stood when it arrived, in order, and
 // every one is answered.
