@@ -9,10 +9,14 @@
 #include <qv/log_line.h>
 #include <qv/regular_file.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cfenv>
 #include <optional>
+#include <tuple>
+
+#include <sys/stat.h>
 
 namespace spin_export {
 
@@ -67,6 +71,41 @@ photo load_for_export(const QString& path, QByteArray contents, const QString& s
     return loaded;
 }
 
+// What tells that a file was rewritten: a rewrite in place changes its status-change time (and
+// mostly its size); a new file put in its place is another inode.
+struct file_state {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::tuple<time_t, long> modified{}, changed{};
+
+    bool operator==(const file_state& other) const {
+        return std::tie(device, inode, size, modified, changed) ==
+               std::tie(other.device, other.inode, other.size, other.modified, other.changed);
+    }
+};
+
+std::optional<file_state> state_of(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return file_state{status.st_dev,
+                      status.st_ino,
+                      status.st_size,
+                      {status.st_mtim.tv_sec, status.st_mtim.tv_nsec},
+                      {status.st_ctim.tv_sec, status.st_ctim.tv_nsec}};
+}
+
+// A picture saved again takes its pixels from the bytes read once, but its tags from ExifTool,
+// which reads the file by itself. A photograph rewritten between the two reads would give
+// pictures of one version with the tags of another: it is named, as one that changed.
+void note_changed_between_reads(const std::optional<file_state>& before, const QString& path, QStringList& failures) {
+    if (!before || !(state_of(path) == before))
+        failures << translated("The photograph %1 changed while it was exported; its pictures may carry the tags of "
+                               "the newer version.")
+                        .arg(path);
+}
+
 enum class decoding { fails, in_part, whole };
 
 // How the decoder reads a photograph's bytes, without its tags.
@@ -111,9 +150,12 @@ bool write_copy(const QByteArray& contents, const QString& target, QStringList& 
 bool export_scaled(const image_export_inputs& in, const QString& source, grid_cell cell, QStringList& failures) {
     const QString preview_path = in.image_folder + preview_name(cell, in.suffix);
     const QString full_path = in.image_folder + full_size_name(cell, in.suffix);
+    const std::optional<file_state> read_state = state_of(source);
     std::optional<QByteArray> contents = read_photograph(source, failures);
     if (!contents)
         return false;
+    if (in.bytes_read)
+        in.bytes_read(source);
     // The full size is the photograph itself: its own bytes when they already are what the
     // suffix says (and decode whole), else the loaded image saved again at its size. Only then
     // are the bytes kept past their decoding (shared, not copied).
@@ -124,6 +166,7 @@ bool export_scaled(const image_export_inputs& in, const QString& source, grid_ce
     contents.reset();
     if (!loaded)
         return false;
+    note_changed_between_reads(read_state, source, failures);
     if (in.checked)
         in.checked(source);
     bool written = save_photo(scaled_copy(loaded, in.preview), preview_path, failures);
@@ -143,9 +186,12 @@ bool export_scaled(const image_export_inputs& in, const QString& source, grid_ce
 bool export_copied(const image_export_inputs& in, const QString& source, grid_cell cell, QStringList& failures) {
     const QStringList targets = {in.image_folder + preview_name(cell, in.suffix),
                                  in.image_folder + full_size_name(cell, in.suffix)};
+    const std::optional<file_state> read_state = state_of(source);
     std::optional<QByteArray> contents = read_photograph(source, failures);
     if (!contents)
         return false;
+    if (in.bytes_read)
+        in.bytes_read(source);
     bool written = true;
     if (contents_match_suffix(*contents, in.suffix)) {
         const decoding decoded = decode_check(*contents, source);
@@ -165,6 +211,7 @@ bool export_copied(const image_export_inputs& in, const QString& source, grid_ce
     contents.reset();
     if (!loaded)
         return false;
+    note_changed_between_reads(read_state, source, failures);
     for (const QString& target : targets)
         written = save_photo(loaded, target, failures) && written;
     return written;

@@ -27,6 +27,9 @@ struct image_export_inputs {
     // Runs for each photograph once it is checked, before its files are written: tests rewrite
     // the photograph there, as a tool that rewrites photographs in place may at any moment.
     std::function<void(const QString& photo)> checked;
+    // Runs for each photograph once its bytes are read, before ExifTool reads its tags: tests
+    // rewrite the photograph there, between the two reads of its file.
+    std::function<void(const QString& photo)> bytes_read;
 };
 
 struct image_export_result {

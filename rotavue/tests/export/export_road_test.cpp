@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -872,6 +873,47 @@ TEST(ExportRoad, WritesThePhotographAsItWasCheckedWhenItIsRewrittenMeanwhile) {
                 EXPECT_TRUE(written == checked) << copy.toStdString() << " is not the photograph as it was checked";
             }
         }
+    }
+}
+
+// A picture saved again takes its pixels from the bytes read once and its tags from a second
+// read of the file (ExifTool's): a photograph rewritten between the two is named, so a spin that
+// may mix two versions of it is not answered "ok". The scaled branch, and a small photograph
+// whose contents are not of its suffix's format (saved again in the copy branch).
+TEST(ExportRoad, APhotographRewrittenBetweenItsTwoReadsIsNamed) {
+    const struct {
+        const char* what;
+        QSize size;
+        const char* format;
+    } cases[] = {{"scaled", {400, 300}, "JPG"}, {"copied, saved again", {180, 120}, "PNG"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch s;
+        ASSERT_TRUE(QDir().mkpath(s.path("photos")));
+        const QString photo = s.path("photos/01.jpg");
+        QImage pixels(c.size, QImage::Format_RGB32);
+        pixels.fill(Qt::darkCyan);
+        ASSERT_TRUE(pixels.save(photo, c.format));
+        write_tagged_jpeg(s.path("other.jpg"), c.size, Qt::darkMagenta);
+        const QByteArray other = file_bytes(s.path("other.jpg"));
+
+        image_export_inputs in;
+        in.photos = {photo};
+        in.image_folder = s.path("out/");
+        ASSERT_TRUE(QDir().mkpath(in.image_folder));
+        in.photo_size = c.size;
+        in.entered_preview = {200, 200};
+        in.preview = fit_box(in.entered_preview, c.size);
+        in.full = c.size;
+        in.full_is_photo_size = true;
+        in.bytes_read = [&](const QString& path) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(other), other.size());
+        };
+        const image_export_result result = export_photographs(in, {});
+        EXPECT_TRUE(result.failures.join('\n').contains("The photograph " + photo + " changed while it was exported"))
+            << result.failures.join('\n').toStdString();
     }
 }
 
