@@ -51,8 +51,9 @@ private:
 };
 
 constexpr int mode_label_x = 715;
+constexpr int mode_label_width = 200;
 constexpr int help_button_from_right = 66;
-constexpr int gap = 8;
+constexpr int gap = 8;  // as between the header's buttons
 
 // Where the mode label starts in a header `header_width` wide: at its place while its text ends
 // a gap before the help button, else as far left as that needs, but not over the header button
@@ -116,7 +117,7 @@ void MainWindow::build_header() {
 
     central_mode_label = new qv::label(tr("Central HTML Mode active."));
     central_mode_label->setStyleSheet(QStringLiteral("font:bold 14px;color:rgb(191,191,191);background:none;"));
-    place(header, central_mode_label, mode_label_x, 13, 200, 20);
+    place(header, central_mode_label, mode_label_x, 13, mode_label_width, 20);
     update_central_mode_label();
     // At 200% a laptop's screen leaves the window about 960 pixels wide: the label moves left so
     // that the help button, created after it and so drawn over it, leaves its text whole.
@@ -131,7 +132,7 @@ void MainWindow::build_header() {
         for (lfgui::qt_hybrid_child& child : header->children)
             if (child.widget == label) {
                 child.x_px = mode_label_place(header->width(), text_width, leftmost);
-                child.width_px = std::max(200, text_width);
+                child.width_px = std::max(mode_label_width, text_width);
             }
         header->place_children();
     });
@@ -143,7 +144,7 @@ void MainWindow::build_header() {
 
     auto* help_button = header_button(QStringLiteral(":/images/help.png"), -1, -1);
     help_button->setToolTip(tr("Shows the help window."));
-    place(header, help_button, -66, 11, 23, 22, 1.0f);
+    place(header, help_button, -help_button_from_right, 11, 23, 22, 1.0f);
     connect(help_button, &QPushButton::clicked, this, [this] { help_clicked(); });
 }
 
