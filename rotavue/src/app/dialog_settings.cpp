@@ -5,6 +5,7 @@
 
 #include <qv/button_dark.h>
 #include <qv/checkbox.h>
+#include <qv/dark_scrollbars.h>
 #include <qv/label.h>
 #include <qv/lineedit.h>
 #include <qv/message_box.h>
@@ -17,9 +18,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -57,6 +62,26 @@ qv::checkbox* check(const QString& text, const QString& tip) {
 
 QString pictures_folder() {
     return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QLatin1Char('/');
+}
+
+// The scroll area of the rows asks for all of them (QScrollArea's own hint stops at 24 lines), so
+// the dialog's preferred size is the one in which nothing scrolls.
+class rows_area : public QScrollArea {
+public:
+    QSize sizeHint() const override { return widget() != nullptr ? widget()->sizeHint() : QScrollArea::sizeHint(); }
+};
+
+// The room a window has on the screen that `anchor`'s window is on (the primary screen without
+// one): the screen's area without panels, less the frame the window system gives that window.
+QSize room_on_screen(const QWidget* anchor) {
+    const QWidget* window = anchor != nullptr ? anchor->window() : nullptr;
+    const QScreen* screen = window != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QSize frame(0, 0);
+    if (window != nullptr && window->isVisible())
+        frame = window->frameGeometry().size() - window->geometry().size();
+    return screen->availableGeometry().size() - frame;
 }
 
 }  // namespace
@@ -98,8 +123,18 @@ dialog_settings::dialog_settings(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(tr("Settings"));
 
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(10, 10, 10, 10);
+    // The rows scroll inside the dialog when they are taller than the screen allows; the spacer
+    // and "Ok" stay below them, where a grid row of their own would have put them.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(10, 10, 10, 10);
+    outer->setSpacing(5);
+    auto* rows = new rows_area;
+    rows->setFrameShape(QFrame::NoFrame);
+    rows->setWidgetResizable(true);
+    qv::set_dark_scrollbars(rows);
+    auto* content = new QWidget;
+    auto* grid = new QGridLayout(content);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(5);
     grid->setHorizontalSpacing(5);
     grid->setColumnStretch(1, 1);
@@ -205,11 +240,13 @@ dialog_settings::dialog_settings(QWidget* parent) : QDialog(parent) {
         tr("By default the images are exported as PNG if they are PNG and as JPEG otherwise.\nWith this option "
            "enabled they are always exported as JPEG.\nTransparency is treated as if in front of a white background.\n"));
     grid->addWidget(always_jpeg_checkbox, 24, 0, 1, 4);
-    grid->addWidget(spacer(), 25, 0);
+    rows->setWidget(content);
+    outer->addWidget(rows);
+    outer->addWidget(spacer());
     ok_button = new qv::button_dark(QStringLiteral("Ok"));
     ok_button->setDefault(true);
     ok_button->setMinimumHeight(22);
-    grid->addWidget(ok_button, 26, 0, 1, 4);
+    outer->addWidget(ok_button);
 
     for (QWidget* widget : std::initializer_list<QWidget*>{icons_hint, no_button_export_checkbox,
                                                           embed_icons_checkbox, size_heading, size_radios[0],
@@ -239,9 +276,12 @@ dialog_settings::dialog_settings(QWidget* parent) : QDialog(parent) {
 
     load_values();
 
-    // Hidden rows take no room.
+    // Hidden rows take no room. The rows keep their whole height and scroll when the dialog is
+    // bounded by the screen.
+    content->setMinimumHeight(content->sizeHint().height());
     const QSize preferred = sizeHint();
-    setFixedSize(static_cast<int>(static_cast<float>(preferred.width()) * 1.2f), preferred.height());
+    const QSize whole(static_cast<int>(static_cast<float>(preferred.width()) * 1.2f), preferred.height());
+    setFixedSize(whole.boundedTo(room_on_screen(parent)));
 }
 
 dialog_settings::~dialog_settings() = default;

@@ -108,13 +108,22 @@ void MainWindow::export_preset_bundle() {
     QFileDialog dialog(this, tr("Save as"), folder + QStringLiteral("tetherix preset bundle.tpb"),
                        QStringLiteral("TPB (*.tpb)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // A name typed without a suffix gets ".tpb" before the dialog asks whether to replace a file.
+    // A name typed without any suffix gets ".tpb" before the dialog asks whether to replace a file.
     dialog.setDefaultSuffix(QStringLiteral("tpb"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    const QString path = bundle::bundle_file_name(dialog.selectedFiles().first());
+    const QString chosen = dialog.selectedFiles().first();
+    const QString path = bundle::bundle_file_name(chosen);
     if (path.isEmpty())
         return;
+    // The dialog asked before replacing the name it was given, not the one with ".tpb" added.
+    if (path != chosen && QFileInfo::exists(path)) {
+        const qv::asked_at_screen asked;
+        if (qv::message_box::question(this, tr("Save as"),
+                                      tr("\"%1\" already exists.\nDo you want to replace it?").arg(path),
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
     const QString error = bundle::save_whole_file(path, bundle::write_preset_bundle(hotspots, images));
     if (!error.isEmpty()) {
         const qv::asked_at_screen asked;

@@ -18,6 +18,9 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 constexpr qv::pixel_argb icon_highlight = qv::make_argb(255, 240, 240, 240);
@@ -29,6 +32,36 @@ qv::button_dark* header_button(const QString& icon, int icon_x, int icon_y) {
     if (!icon.isEmpty())
         button->set_icon(icon, icon_x, icon_y, icon_highlight, icon_normal);
     return button;
+}
+
+// Runs `action` after every resize of the widget it watches; owned by that widget.
+class after_resize : public QObject {
+public:
+    after_resize(QWidget* watched, std::function<void()> action) : QObject(watched), action(std::move(action)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            action();
+        return false;
+    }
+
+private:
+    std::function<void()> action;
+};
+
+constexpr int mode_label_x = 715;
+constexpr int mode_label_width = 200;
+constexpr int help_button_from_right = 66;
+constexpr int gap = 8;  // as between the header's buttons
+
+// Where the mode label starts in a header `header_width` wide: at its place while its text ends
+// a gap before the help button, else as far left as that needs, but not over the header button
+// that ends at `leftmost` (the help button then covers the text's end, as in a window narrower
+// than any start size).
+int mode_label_place(int header_width, int text_width, int leftmost) {
+    const int fitting = header_width - help_button_from_right - gap - text_width;
+    return std::max(leftmost + gap, std::min(mode_label_x, fitting));
 }
 
 }  // namespace
@@ -84,8 +117,25 @@ void MainWindow::build_header() {
 
     central_mode_label = new qv::label(tr("Central HTML Mode active."));
     central_mode_label->setStyleSheet(QStringLiteral("font:bold 14px;color:rgb(191,191,191);background:none;"));
-    place(header, central_mode_label, 715, 13, 200, 20);
+    place(header, central_mode_label, mode_label_x, 13, mode_label_width, 20);
     update_central_mode_label();
+    // At 200% a laptop's screen leaves the window about 960 pixels wide: the label moves left so
+    // that the help button, created after it and so drawn over it, leaves its text whole.
+    const QWidget* before = hotspots_button != nullptr ? static_cast<QWidget*>(hotspots_button) : reset_button;
+    new after_resize(header, [header, label = central_mode_label, before] {
+        label->ensurePolished();
+        const int text_width = label->fontMetrics().horizontalAdvance(label->text());
+        int leftmost = 0;
+        for (const lfgui::qt_hybrid_child& child : header->children)
+            if (child.widget == before)
+                leftmost = child.x_px + child.width_px;
+        for (lfgui::qt_hybrid_child& child : header->children)
+            if (child.widget == label) {
+                child.x_px = mode_label_place(header->width(), text_width, leftmost);
+                child.width_px = std::max(mode_label_width, text_width);
+            }
+        header->place_children();
+    });
 
     auto* about_button = header_button(QStringLiteral(":/images/info.png"), -1, -1);
     about_button->setToolTip(tr("Shows the about dialog."));
@@ -94,7 +144,7 @@ void MainWindow::build_header() {
 
     auto* help_button = header_button(QStringLiteral(":/images/help.png"), -1, -1);
     help_button->setToolTip(tr("Shows the help window."));
-    place(header, help_button, -66, 11, 23, 22, 1.0f);
+    place(header, help_button, -help_button_from_right, 11, 23, 22, 1.0f);
     connect(help_button, &QPushButton::clicked, this, [this] { help_clicked(); });
 }
 
@@ -110,8 +160,12 @@ void MainWindow::center_on_window(QWidget* dialog) const {
     const int x = (window.left() + window.right()) / 2 - (current.right() - current.left()) / 2;
     const int y = (window.top() + window.bottom()) / 2 - (current.bottom() - current.top()) / 2;
     const QRect centred(QPoint(x, y), current.size());
+    // The centred dialog, with a frame like the window's, must lie where panels leave room, so
+    // that none covers its "Ok"; otherwise Qt places it within that area when it shows.
+    const QMargins frame(window.left() - frameGeometry().left(), window.top() - frameGeometry().top(),
+                         frameGeometry().right() - window.right(), frameGeometry().bottom() - window.bottom());
     QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen != nullptr && screen->geometry().contains(centred))
+    if (screen != nullptr && screen->availableGeometry().contains(centred.marginsAdded(frame)))
         dialog->setGeometry(centred);
 }
 

@@ -181,7 +181,8 @@ void MainWindow::preview_clicked(QMouseEvent* e) {
         // stays on for a click on the photograph.
         if (!hotspots::on_photograph(f))
             return;
-        selected_hotspot = hotspots::place_hotspot(hotspots, active->placements, selected_hotspot, f.x, f.y);
+        selected_hotspot = hotspots::place_hotspot(hotspots, images, static_cast<std::size_t>(active_image_index()),
+                                                   selected_hotspot, f.x, f.y);
         pipette_button->click();  // leaves placement mode
         update_selected_hotspot(&hotspots[static_cast<std::size_t>(selected_hotspot)]);
     } else {
@@ -215,7 +216,7 @@ void MainWindow::remove_hotspot_placement() {
 }
 
 int MainWindow::get_hotspot_id() const {
-    return hotspots::next_hotspot_id(hotspots);
+    return hotspots::next_hotspot_id(hotspots, images);
 }
 
 void MainWindow::hotspot_strip_released() {

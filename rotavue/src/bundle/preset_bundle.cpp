@@ -9,7 +9,6 @@
 #include <stk/json_reader.h>
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <cfloat>
 #include <climits>
@@ -114,7 +113,7 @@ std::string utf8(const QString& text) {
 }  // namespace
 
 QString bundle_file_name(const QString& chosen) {
-    if (chosen.isEmpty() || !QFileInfo(chosen).suffix().isEmpty())
+    if (chosen.isEmpty() || chosen.endsWith(QStringLiteral(".tpb"), Qt::CaseInsensitive))
         return chosen;
     return chosen + QStringLiteral(".tpb");
 }

@@ -19,8 +19,9 @@
 
 namespace bundle {
 
-// The file a bundle is saved to: a name chosen without a suffix gets ".tpb", so that the open
-// dialog, which lists "*.tpb", finds it again.
+// The file a bundle is saved to: every name that does not end in ".tpb" (any case) gets it, also
+// one with a dot of its own ("sneaker v1.2"), so that the open dialog, which lists "*.tpb", finds
+// it again.
 QString bundle_file_name(const QString& chosen);
 
 struct preset_bundle {

@@ -5,11 +5,15 @@
 
 namespace hotspots {
 
-int next_hotspot_id(const std::vector<hotspot>& list) {
+int next_hotspot_id(const std::vector<hotspot>& list, const std::vector<image_entry>& images) {
     std::set<int> used;
     for (const hotspot& h : list)
         if (h.id > 0)
             used.insert(h.id);
+    for (const image_entry& entry : images)
+        for (const hotspot_placement& p : entry.placements)
+            if (p.id > 0)
+                used.insert(p.id);
     int id = 1;
     for (int taken : used) {
         if (taken != id)
@@ -35,8 +39,9 @@ bool placed_anywhere(const std::vector<image_entry>& images, int id) {
                         [id](const image_entry& entry) { return find_placement(entry.placements, id) >= 0; });
 }
 
-int place_hotspot(std::vector<hotspot>& list, std::vector<hotspot_placement>& placements, int selected, float x,
-                  float y) {
+int place_hotspot(std::vector<hotspot>& list, std::vector<image_entry>& images, std::size_t active, int selected,
+                  float x, float y) {
+    std::vector<hotspot_placement>& placements = images.at(active).placements;
     if (valid_index(selected, list.size())) {
         const int id = list[static_cast<std::size_t>(selected)].id;
         const int existing = find_placement(placements, id);
@@ -49,7 +54,7 @@ int place_hotspot(std::vector<hotspot>& list, std::vector<hotspot_placement>& pl
         return selected;
     }
     hotspot made;
-    made.id = next_hotspot_id(list);
+    made.id = next_hotspot_id(list, images);
     list.push_back(made);
     placements.push_back(hotspot_placement{made.id, x, y});
     return static_cast<int>(list.size()) - 1;

@@ -9,8 +9,10 @@
 
 namespace hotspots {
 
-// The id a new hotspot gets: the smallest of 1 or more that no hotspot has.
-int next_hotspot_id(const std::vector<hotspot>& list);
+// The id a new hotspot gets: the smallest of 1 or more that no hotspot has and no placement on
+// any photograph uses. A placement whose id names no hotspot (a bundle made elsewhere) stays
+// its own: a new hotspot with that id would take it over.
+int next_hotspot_id(const std::vector<hotspot>& list, const std::vector<image_entry>& images);
 
 // Index of the first hotspot with `id`; -1 when none has it.
 int find_hotspot(const std::vector<hotspot>& list, int id);
@@ -26,12 +28,12 @@ inline bool valid_index(int index, std::size_t size) {
     return index >= 0 && static_cast<std::size_t>(index) < size;
 }
 
-// A click in placement mode at (x, y) on the photograph whose placements are given. With a
-// hotspot selected its first placement there moves, or one is added; with none selected a new
-// hotspot (next id, empty texts) is appended and placed. Returns the index of the hotspot placed,
-// which becomes the selected one.
-int place_hotspot(std::vector<hotspot>& list, std::vector<hotspot_placement>& placements, int selected, float x,
-                  float y);
+// A click in placement mode at (x, y) on photograph `active` of the list. With a hotspot
+// selected its first placement there moves, or one is added; with none selected a new hotspot
+// (next id, empty texts) is appended and placed. Returns the index of the hotspot placed, which
+// becomes the selected one.
+int place_hotspot(std::vector<hotspot>& list, std::vector<image_entry>& images, std::size_t active, int selected,
+                  float x, float y);
 
 // Moves the first placement of the hotspot at `index` to (x, y); false when the index names no
 // hotspot or the hotspot has no placement on this photograph.

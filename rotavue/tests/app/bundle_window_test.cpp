@@ -2,6 +2,7 @@
 // that are no bundle or can't be read or written (a box, nothing changed), and cancelled dialogs.
 #include "hotspot_test_support.h"
 
+#include <bundle/preset_bundle.h>
 #include <bundle/whole_file.h>
 
 #include <QFile>
@@ -106,10 +107,11 @@ TEST_F(bundle_window, a_click_on_a_tile_after_an_import_selects_the_imported_hot
     EXPECT_EQ(window->hotspot_name_field->text(), "six");
 }
 
-TEST_F(bundle_window, a_name_typed_without_a_suffix_is_saved_as_a_bundle_that_opens) {
+TEST_F(bundle_window, a_name_typed_without_tpb_is_saved_as_a_bundle_that_opens) {
     QDir().mkpath(path("bundles"));
     const std::pair<QString, QString> cases[] = {
         {"studio_bündel", "studio_bündel.tpb"},
+        {"sneaker v1.2", "sneaker v1.2.tpb"},
         {"ring.tpb", "ring.tpb"},
         {"RING2.TPB", "RING2.TPB"},
     };
@@ -122,11 +124,69 @@ TEST_F(bundle_window, a_name_typed_without_a_suffix_is_saved_as_a_bundle_that_op
         ASSERT_TRUE(QFile::exists(path("bundles/" + saved))) << typed.toStdString();
     }
     EXPECT_EQ(QDir(path("bundles")).entryList(QDir::Files, QDir::Name),
-              QStringList({"RING2.TPB", "ring.tpb", "studio_bündel.tpb"}));
+              QStringList({"RING2.TPB", "ring.tpb", "sneaker v1.2.tpb", "studio_bündel.tpb"}));
     // Opened again, it gives back the hotspots.
     window->hotspots.clear();
-    open_bundle(path("bundles/studio_bündel.tpb"));
+    open_bundle(path("bundles/sneaker v1.2.tpb"));
     EXPECT_EQ(window->hotspots.size(), 2u);
+}
+
+TEST_F(bundle_window, a_bundle_the_added_tpb_would_replace_is_replaced_only_when_the_user_agrees) {
+    const QString existing = write("sneaker v1.2.tpb", "{\"hotspots\": []}");
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        message_box_answer box(answer);
+        {
+            file_dialog_answer choose({path("sneaker v1.2")});
+            window->bundle_export_button->click();
+        }
+        ASSERT_EQ(box.texts.size(), 1);
+        EXPECT_TRUE(box.texts[0].contains("sneaker v1.2.tpb")) << box.texts[0].toStdString();
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().contains("Clasp"), answer == QMessageBox::Yes);
+    }
+    EXPECT_FALSE(QFile::exists(path("sneaker v1.2")));
+}
+
+TEST_F(bundle_window, a_new_hotspot_takes_no_id_a_stray_placement_of_a_bundle_uses) {
+    // Another program's bundle: a placement on the fifth photograph whose id names no hotspot.
+    const QByteArray stray =
+        R"({"hotspots": [], "images_hotspots": [[],[],[],[],[{"id":1,"x":0.9,"y":0.9}]]})";
+    load_photos(5);
+    open_bundle(write("stray.tpb", stray));
+    ASSERT_TRUE(window->hotspots.empty());
+    show_photo(0);
+    // The file dialog took the window's activation with it; F1 needs it back.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    place_new(QPointF(100, 50));
+
+    ASSERT_EQ(window->hotspots.size(), 1u);
+    EXPECT_EQ(window->hotspots[0].id, 2);
+    EXPECT_EQ(window->get_hotspot_id(), 3);
+    ASSERT_EQ(window->images[0].placements.size(), 1u);
+    EXPECT_EQ(window->images[0].placements[0].id, 2);
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_TRUE(window->images[i].placements.empty()) << i;
+    // The stray placement stays as it was read, and is saved back unchanged.
+    ASSERT_EQ(window->images[4].placements.size(), 1u);
+    EXPECT_EQ(window->images[4].placements[0].id, 1);
+    EXPECT_EQ(window->images[4].placements[0].x, 0.9f);
+    EXPECT_EQ(window->images[4].placements[0].y, 0.9f);
+    {
+        file_dialog_answer choose({path("saved.tpb")});
+        window->bundle_export_button->click();
+    }
+    QFile saved(path("saved.tpb"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    const bundle::bundle_reading reading = bundle::read_preset_bundle(text, 5);
+    ASSERT_TRUE(reading.bundle) << text.toStdString();
+    ASSERT_EQ(reading.bundle->placements[4].size(), 1u);
+    EXPECT_EQ(reading.bundle->placements[4][0].id, 1);
+    EXPECT_EQ(reading.bundle->placements[4][0].x, 0.9f);
+    EXPECT_EQ(reading.bundle->placements[4][0].y, 0.9f);
+    EXPECT_TRUE(text.contains(R"("x": 0.900000)")) << text.toStdString();
 }
 
 TEST_F(bundle_window, a_file_that_is_no_bundle_says_so_and_changes_nothing) {

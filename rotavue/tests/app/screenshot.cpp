@@ -1,7 +1,10 @@
 // Renders the main window at its start size, and the settings dialog, into PNG files:
-//     mainwindow_screenshot <folder> <name prefix>
+//     mainwindow_screenshot <folder> <name prefix> [settings]
 // writes <folder>/<prefix>_mainwindow.png (and at 1280 × 800 and at the smallest size,
-// <prefix>_mainwindow_<w>x<h>.png) and <folder>/<prefix>_settings.png, the export's
+// <prefix>_mainwindow_<w>x<h>.png) and <folder>/<prefix>_settings.png (as it opens on this
+// screen: rows that don't fit scroll above "Ok"; with "settings" only this picture), the header
+// with the central mode on (<prefix>_header.png: the mode label where the configuration
+// offers it), the export's
 // busy overlay and its box after an export that could not write everything
 // (<prefix>_export_overlay.png, <prefix>_export_failed.png), and <prefix>_photos.png: the window
 // with twelve photographs in five columns (the first row's tiles, the row arrows, the third
@@ -17,6 +20,7 @@
 
 #include <qv/button_dark.h>
 #include <qv/clickable_label.h>
+#include <qv/label.h>
 #include <qv/lineedit.h>
 #include <qv/radio.h>
 #include <qv/widget_box_scrollable.h>
@@ -27,6 +31,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -102,11 +107,22 @@ int main(int argc, char* argv[]) {
     qv::application<MainWindow> app(app_argc, argv);
     QDir().mkpath(folder);
 
+    const bool settings_only = argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("settings");
+
     bool saved = true;
     {
         MainWindow window;
         window.show();
         QTest::qWait(50);
+        if (settings_only) {
+            dialog_settings dialog(&window);
+            dialog.show();
+            QTest::qWait(50);
+            saved = dialog.grab().save(folder + QStringLiteral("/%1_settings.png").arg(prefix));
+            if (!saved)
+                std::fprintf(stderr, "could not write the screenshot into %s\n", argv[1]);
+            return saved ? 0 : 1;
+        }
         saved = window.grab().save(folder + QStringLiteral("/%1_mainwindow.png").arg(prefix)) && saved;
         // A common laptop screen, and the smallest the window can be made.
         const QSize start_size = window.size();
@@ -158,6 +174,18 @@ int main(int argc, char* argv[]) {
         grab_box.start(50);
         window.save();
         window.close();
+    }
+    {
+        // The header as it is with the central mode on.
+        QSettings().setValue(QStringLiteral("central_html"), true);
+        MainWindow window;
+        window.show();
+        QTest::qWait(50);
+        saved = window.central_mode_label->parentWidget()->grab().save(
+                    folder + QStringLiteral("/%1_header.png").arg(prefix)) &&
+                saved;
+        window.close();
+        QSettings().remove(QStringLiteral("central_html"));
     }
     {
         const QStringList photos = write_turntable_photos(private_home.path());

@@ -69,11 +69,20 @@ std::vector<image_entry> placed_images() {
 
 }  // namespace
 
-TEST(PresetBundle, ANameWithoutASuffixIsSavedAsTpb) {
+TEST(PresetBundle, EveryNameThatDoesNotEndInTpbGetsIt) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/b/studio_bündel", "/b/studio_bündel.tpb"}, {"/b/ring.tpb", "/b/ring.tpb"},
-        {"/b/ring.TPB", "/b/ring.TPB"},               {"/b/ring.json", "/b/ring.json"},
-        {"/b.d/ring", "/b.d/ring.tpb"},               {"", ""},
+        {"/b/plain", "/b/plain.tpb"},
+        {"/b/studio_bündel", "/b/studio_bündel.tpb"},
+        {"/b/sneaker v1.2", "/b/sneaker v1.2.tpb"},
+        {"/b/ring.json", "/b/ring.json.tpb"},
+        {"/b/ring.tpb.bak", "/b/ring.tpb.bak.tpb"},
+        {"/b/ringtpb", "/b/ringtpb.tpb"},
+        {"/b/studio.tpb", "/b/studio.tpb"},
+        {"/b/ring.TPB", "/b/ring.TPB"},
+        {"/b/ring.Tpb", "/b/ring.Tpb"},
+        {"/b.d/ring", "/b.d/ring.tpb"},
+        {"/b.tpb/ring", "/b.tpb/ring.tpb"},
+        {"", ""},
     };
     for (const auto& [chosen, saved] : cases)
         EXPECT_EQ(bundle::bundle_file_name(QString::fromUtf8(chosen)), QString::fromUtf8(saved)) << chosen;

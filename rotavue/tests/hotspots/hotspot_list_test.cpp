@@ -27,7 +27,35 @@ TEST(HotspotList, NextIdIsTheSmallestFreeOneFromOne) {
                  {{1, 3, 2}, 4}, {{1, 1, 2}, 3}, {{0, -4}, 1}, {{2147483647}, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.ids));
-        EXPECT_EQ(next_hotspot_id(with_ids(c.ids)), c.next);
+        EXPECT_EQ(next_hotspot_id(with_ids(c.ids), {}), c.next);
+    }
+}
+
+TEST(HotspotList, NextIdIsNoneThatAPlacementUses) {
+    // Placements whose id names no hotspot come from bundles made elsewhere: a new hotspot with
+    // that id would take them over.
+    const struct {
+        std::vector<int> ids;
+        std::vector<std::vector<int>> placed;  // placement ids per photograph
+        int next;
+    } cases[] = {
+        {{}, {{}, {}, {}, {}, {1}}, 2},
+        {{1, 3}, {{1}, {2}}, 4},
+        {{2}, {{1, 1}, {4}}, 3},
+        {{1}, {{5}}, 2},
+        {{}, {{0, -2}}, 1},
+        {{}, {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.ids) + " placed " + testing::PrintToString(c.placed));
+        std::vector<image_entry> images;
+        for (const std::vector<int>& ids : c.placed) {
+            image_entry entry;
+            for (int id : ids)
+                entry.placements.push_back({id, 0.9f, 0.9f});
+            images.push_back(entry);
+        }
+        EXPECT_EQ(next_hotspot_id(with_ids(c.ids), images), c.next);
     }
 }
 
@@ -42,8 +70,9 @@ TEST(HotspotList, LookupsTakeTheFirstMatch) {
 
 TEST(HotspotList, PlacingWithoutSelectionMakesTheNextHotspot) {
     auto list = with_ids({1, 3});
-    std::vector<hotspot_placement> placements{{1, 0.9f, 0.9f}};
-    const int placed = place_hotspot(list, placements, -1, 0.25f, 0.75f);
+    std::vector<image_entry> images{{"/p/1.jpg", {{1, 0.9f, 0.9f}}}};
+    const std::vector<hotspot_placement>& placements = images[0].placements;
+    const int placed = place_hotspot(list, images, 0, -1, 0.25f, 0.75f);
     ASSERT_EQ(placed, 2);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[2].id, 2);
@@ -57,15 +86,16 @@ TEST(HotspotList, PlacingWithoutSelectionMakesTheNextHotspot) {
 
 TEST(HotspotList, PlacingTheSelectedHotspotMovesItsFirstPlacementOrAddsOne) {
     auto list = with_ids({1, 2});
-    std::vector<hotspot_placement> here{{2, 0.1f, 0.1f}, {2, 0.5f, 0.5f}};
-    EXPECT_EQ(place_hotspot(list, here, 1, 0.3f, 0.4f), 1);
+    std::vector<image_entry> images{{"/p/1.jpg", {{2, 0.1f, 0.1f}, {2, 0.5f, 0.5f}}}, {"/p/2.jpg", {{1, 0.6f, 0.6f}}}};
+    const std::vector<hotspot_placement>& here = images[0].placements;
+    EXPECT_EQ(place_hotspot(list, images, 0, 1, 0.3f, 0.4f), 1);
     ASSERT_EQ(here.size(), 2u);
     EXPECT_EQ(here[0].x, 0.3f);
     EXPECT_EQ(here[0].y, 0.4f);
     EXPECT_EQ(here[1].x, 0.5f);  // the later duplicate is not touched
 
-    std::vector<hotspot_placement> elsewhere{{1, 0.6f, 0.6f}};
-    EXPECT_EQ(place_hotspot(list, elsewhere, 1, -0.2f, 1.5f), 1);
+    const std::vector<hotspot_placement>& elsewhere = images[1].placements;
+    EXPECT_EQ(place_hotspot(list, images, 1, 1, -0.2f, 1.5f), 1);
     ASSERT_EQ(elsewhere.size(), 2u);
     EXPECT_EQ(elsewhere[1].id, 2);
     EXPECT_EQ(elsewhere[1].x, -0.2f);
