@@ -499,7 +499,10 @@ TEST_F(remote_program, photographs_rewritten_in_place_during_exports_are_publish
         const in_place_rewriter rewriter(paths, versions);
         for (int e = 0; e < exports; ++e) {
             SCOPED_TRACE(e);
-            // The same photographs and name; the location is given for each export.
+            // The same photographs and name; the location is given for each export. The pictures
+            // of the export before go first: an export that stops before it writes (its first
+            // photograph read while it was rewritten) must not be judged by what an earlier one left.
+            ASSERT_TRUE(QDir(home.path("www/shoe")).removeRecursively());
             controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("www")}});
             controller.send("DoAction", {{"Name", "Export"}});
             ASSERT_TRUE(controller.wait_for_messages(std::size_t(e) + 2, program_timeout_ms)) << program->output();
@@ -510,6 +513,10 @@ TEST_F(remote_program, photographs_rewritten_in_place_during_exports_are_publish
             for (int i = 0; i < photos; ++i) {
                 for (const char* prefix : {"", "full_"}) {
                     const QString picture = QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i);
+                    if (!QFileInfo::exists(home.path(picture))) {
+                        EXPECT_EQ(answer.value("Result"), "error") << picture.toStdString() << " was not written";
+                        continue;
+                    }
                     const QByteArray bytes = file_bytes(home.path(picture));
                     const auto& of_photo = versions[std::size_t(i)];
                     if (bytes == of_photo[0] || bytes == of_photo[1])
