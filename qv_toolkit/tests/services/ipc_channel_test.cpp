@@ -161,34 +161,34 @@ TEST_F(channel, answers_written_before_unframeable_data_are_delivered_before_the
     ASSERT_TRUE(wait_until([&] { return !server.is_connected(); }));
 }
 
-// A peer that sends a command and leaves, and a next peer that connects and sends at once, while
-// that command runs and processes events (as an export does): the command completes, what the
-// first peer sent behind it is not run, its answer goes to nobody, and the next peer is served,
-// also when it sent before the server came to accept it.
+// A peer that leaves while its command runs and processes events (as an export does), and a next
+// peer that connects and sends meanwhile: the command completes, what the first peer sent behind
+// it is not run, its answer goes to nobody, and the next peer is served and answered.
 TEST_F(channel, a_peer_leaving_while_its_command_processes_events_gets_no_answer_and_the_next_is_served) {
+    QLocalSocket first;
+    QLocalSocket next;
+    QByteArray to_next;
+    QObject::connect(&next, &QLocalSocket::readyRead, [&] { to_next += next.readAll(); });
     qv::ipc_server::peer_id asked = 0;
     bool completed = false;
     server.register_callback("Export", [&](const args_type&) {
         asked = server.current_peer();
+        first.abort();
         EXPECT_TRUE(wait_until([&] { return server.current_peer() != asked; }));
-        settle(20);  // where a departed peer's socket used to be deleted under its own signal
+        EXPECT_TRUE(connect_raw(next, name));
+        send_raw(next, record("DoAction", {{"Name", "Reset"}}));
+        settle(50);  // events go on while the command runs, as during an export
         server.call_peer(asked, "ActionDone", {{"Name", "Export"}});
         completed = true;
     });
-    QLocalSocket first;
     ASSERT_TRUE(connect_raw(first, name));
     ASSERT_TRUE(wait_until([&] { return server.is_connected(); }));
     send_raw(first, record("Export", {}) + record("SetPath", {{"Name", "OutputFolder"}}));
-    first.abort();
-    QLocalSocket next;
-    QByteArray to_next;
-    QObject::connect(&next, &QLocalSocket::readyRead, [&] { to_next += next.readAll(); });
-    ASSERT_TRUE(connect_raw(next, name));
-    send_raw(next, record("DoAction", {{"Name", "Reset"}}));
 
     ASSERT_TRUE(wait_until([&] { return completed && !received.empty(); }));
     EXPECT_NE(asked, 0u);
     EXPECT_TRUE(log.has(QtWarningMsg, "Not sending \"ActionDone\" - the peer that asked for it has left"));
+    settle();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].name, "DoAction") << "the departed peer's SetPath ran";
     ASSERT_TRUE(server.is_connected());
