@@ -117,11 +117,11 @@ void ipc_server::do_call(const QString& name, const QByteArray& payload) {
 }
 
 void ipc_server::call_peer(peer_id to, const QString& name, const IPCFunctionArgsType& args) {
-    if (to == 0 || to != current_peer()) {
+    if (peer != nullptr && to != current_peer()) {
         qWarning() << "Not sending" << name << "- the peer that asked for it has left";
         return;
     }
-    call(name, args);
+    call(name, args);  // with no peer at all, that logs it and sends nothing
 }
 
 void ipc_server::on_server_connection_pending() {

@@ -42,8 +42,8 @@ public:
     using peer_id = quint64;
     // The attached peer (the one whose commands run while it is attached), or 0.
     peer_id current_peer() const { return peer != nullptr ? peer_number : 0; }
-    // Sends to `to` only while that peer is still attached; otherwise logs and drops the message,
-    // so an answer never reaches a peer that did not ask for it.
+    // Sends to `to` only while that peer is still attached; otherwise logs and drops the message
+    // (with no peer attached, as call does), so an answer never reaches a peer that did not ask.
     void call_peer(peer_id to, const QString& name, const IPCFunctionArgsType& args);
 
 private slots:
