@@ -433,8 +433,10 @@ struct departure {
 // photograph whole.
 void expect_whole_spin(const QString& folder, const QString& name, int count) {
     EXPECT_TRUE(QFile::exists(folder + name + ".html")) << (folder + name).toStdString();
-    for (const QString& photo : photo_names(1, count))
-        EXPECT_TRUE(export_fixtures::is_whole_picture(folder + name + "/" + photo)) << (folder + name + "/" + photo).toStdString();
+    for (const QString& photo : photo_names(1, count)) {
+        const QString path = folder + name + "/" + photo;
+        EXPECT_TRUE(export_fixtures::is_whole_picture(path)) << path.toStdString();
+    }
 }
 
 // Controllers that send exports of large photographs and leave at several moments, while an
