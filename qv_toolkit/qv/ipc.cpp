@@ -50,11 +50,11 @@ void ipc::decode_payload(const QString& name, const QByteArray& payload) {
     run_callback(name, value.toMap());
 }
 
-bool ipc::read_records(QIODevice& device) {
+bool ipc::read_records(QIODevice& device, const std::function<bool()>& keep_reading) {
     ipc_wire::record_reader reader(device);
     // A callback may close the connection; the device may then be gone or closed.
     const QPointer<QIODevice> alive(&device);
-    while (alive && device.isOpen()) {
+    while (alive && device.isOpen() && (!keep_reading || keep_reading())) {
         QString name;
         QByteArray payload;
         switch (reader.read(name, payload)) {

@@ -50,9 +50,10 @@ public:
 
 protected:
     // Runs every whole record that `device` holds, in order, and leaves a partial one there for
-    // the next call. False when the data cannot be framed any more (a forged or oversized
-    // header): that is logged, and the caller drops the connection.
-    bool read_records(QIODevice& device);
+    // the next call; stops early once `keep_reading` (when given) says no, asked before each
+    // record. False when the data cannot be framed any more (a forged or oversized header): that
+    // is logged, and the caller drops the connection.
+    bool read_records(QIODevice& device, const std::function<bool()>& keep_reading = {});
 
     // Writes one record in a single write and logs how it went.
     static void write_record(QIODevice& device, const QString& name, const QByteArray& payload);

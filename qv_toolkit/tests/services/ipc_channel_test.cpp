@@ -1,5 +1,6 @@
 // A server and its peers over real local sockets: commands and replies, batches, records split
-// across writes, data that cannot be framed, a second peer, and sending without a connection.
+// across writes, data that cannot be framed, a second peer, a peer that leaves while its command
+// runs, and sending without a connection.
 #include "ipc_test_support.h"
 
 #include <qv/ipc_client.h>
@@ -143,6 +144,58 @@ TEST_F(channel, unframeable_data_drops_the_peer_and_the_server_serves_on) {
     ASSERT_TRUE(connect_raw(next, name));
     send_raw(next, record("DoAction", {{"Name", "Reset"}}));
     ASSERT_TRUE(received_count(1));
+}
+
+// Answers written by the commands before a record that can't be framed, in the same write, reach
+// the peer before its connection is closed.
+TEST_F(channel, answers_written_before_unframeable_data_are_delivered_before_the_close) {
+    server.register_callback("Export", [this](const args_type&) { server.call("ActionDone", {{"Name", "Export"}}); });
+    QLocalSocket peer;
+    QByteArray answers;
+    QObject::connect(&peer, &QLocalSocket::readyRead, [&] { answers += peer.readAll(); });
+    ASSERT_TRUE(connect_raw(peer, name));
+    send_raw(peer, record("Export", {}) + record("Export", {}) + QByteArray::fromHex("00000003414243"));
+    ASSERT_TRUE(wait_until([&] { return peer.state() == QLocalSocket::UnconnectedState; }));
+    const QByteArray answer = record("ActionDone", {{"Name", "Export"}});
+    EXPECT_EQ(answers, answer + answer);
+    ASSERT_TRUE(wait_until([&] { return !server.is_connected(); }));
+}
+
+// A peer that leaves while its command runs and processes events (as an export does), and a next
+// peer that connects and sends meanwhile: the command completes, what the first peer sent behind
+// it is not run, its answer goes to nobody, and the next peer is served and answered.
+TEST_F(channel, a_peer_leaving_while_its_command_processes_events_gets_no_answer_and_the_next_is_served) {
+    QLocalSocket first;
+    QLocalSocket next;
+    QByteArray to_next;
+    QObject::connect(&next, &QLocalSocket::readyRead, [&] { to_next += next.readAll(); });
+    qv::ipc_server::peer_id asked = 0;
+    bool completed = false;
+    server.register_callback("Export", [&](const args_type&) {
+        asked = server.current_peer();
+        first.abort();
+        EXPECT_TRUE(wait_until([&] { return server.current_peer() != asked; }));
+        EXPECT_TRUE(connect_raw(next, name));
+        send_raw(next, record("DoAction", {{"Name", "Reset"}}));
+        settle(50);  // events go on while the command runs, as during an export
+        server.call_peer(asked, "ActionDone", {{"Name", "Export"}});
+        completed = true;
+    });
+    ASSERT_TRUE(connect_raw(first, name));
+    ASSERT_TRUE(wait_until([&] { return server.is_connected(); }));
+    send_raw(first, record("Export", {}) + record("SetPath", {{"Name", "OutputFolder"}}));
+
+    ASSERT_TRUE(wait_until([&] { return completed && !received.empty(); }));
+    EXPECT_NE(asked, 0u);
+    EXPECT_TRUE(log.has(QtWarningMsg, "Not sending \"ActionDone\" - the peer that asked for it has left"));
+    settle();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].name, "DoAction") << "the departed peer's SetPath ran";
+    ASSERT_TRUE(server.is_connected());
+    EXPECT_NE(server.current_peer(), asked);
+    server.call_peer(server.current_peer(), "ActionDone", {{"Name", "Export"}});
+    ASSERT_TRUE(wait_until([&] { return !to_next.isEmpty(); }));
+    EXPECT_EQ(to_next, record("ActionDone", {{"Name", "Export"}})) << "only its own answer";
 }
 
 TEST_F(channel, an_unreadable_payload_runs_the_command_with_no_arguments) {

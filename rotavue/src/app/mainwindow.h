@@ -229,14 +229,16 @@ public:
     void ipc_do_action(const qv::ipc::IPCFunctionArgsType& args);
     void ipc_set_path(const qv::ipc::IPCFunctionArgsType& args);
     void ipc_load_files(const qv::ipc::IPCFunctionArgsType& args);
-    // Their bodies, run once no export runs.
-    void do_remote_action(const qv::ipc::IPCFunctionArgsType& args);
+    // Their bodies, run once no export runs; `from` is the controller that sent the command.
+    void do_remote_action(const qv::ipc::IPCFunctionArgsType& args, qv::ipc_server::peer_id from);
     void do_remote_set_path(const qv::ipc::IPCFunctionArgsType& args);
-    // Runs `command` now, or after the running export and the commands already waiting for it.
-    void run_remote_command(std::function<void()> command);
-    // The export of "DoAction" "Export": save(), then "ActionDone" with its outcome and `notice`.
-    void export_and_reply(const QString& notice);
-    void send_action_done(const qv::ipc::IPCFunctionArgsType& args);
+    // Runs `command` now, or after the running export and the commands already waiting for it,
+    // with the controller that sent it; dropped if that controller has left by then.
+    void run_remote_command(std::function<void(qv::ipc_server::peer_id from)> command);
+    // The export of "DoAction" "Export": save(), then "ActionDone" with its outcome and `notice`,
+    // to `to` if it is still connected.
+    void export_and_reply(const QString& notice, qv::ipc_server::peer_id to);
+    void send_action_done(const qv::ipc::IPCFunctionArgsType& args, qv::ipc_server::peer_id to);
 
     // ---- Hotspots on the preview: mainwindow_hotspots.cpp ----
     // Hooks of the preview's view: markers and the drop hint, marker press, drag and click.

@@ -1,7 +1,9 @@
 // MainWindow: the remote-control commands "DoAction", "SetPath" and "LoadFiles", and the export
 // a controller asks for, answered with "ActionDone". Commands run in the order they came; an
 // export runs when its command's turn comes, and every command behind it waits for its end, so
-// the export sees no change of the list, the grid or the overrides.
+// the export sees no change of the list, the grid or the overrides. A controller may leave at
+// any moment: its running export completes, its answer is not sent, and the commands it left
+// waiting are dropped, so nothing runs or answers on its behalf once the next controller is on.
 #include <app/mainwindow.h>
 
 #include <export/export_folder.h>
@@ -59,18 +61,25 @@ void MainWindow::start_remote_control(const QString& server_name) {
     qv::set_unattended_test([this] { return ipc_server.is_connected(); });
 }
 
-void MainWindow::run_remote_command(std::function<void()> command) {
+void MainWindow::run_remote_command(std::function<void(qv::ipc_server::peer_id from)> command) {
     if (export_running || !actions_after_export.empty())
         qDebug("IPC: the command waits until the running export has ended");
-    run_after_export(std::move(command));
+    const qv::ipc_server::peer_id from = ipc_server.current_peer();
+    run_after_export([this, from, command = std::move(command)] {
+        if (ipc_server.current_peer() != from) {
+            qWarning("IPC: a command of a controller that has left is dropped");
+            return;
+        }
+        command(from);
+    });
 }
 
 void MainWindow::ipc_do_action(const qv::ipc::IPCFunctionArgsType& args) {
     qDebug("%s called", do_action_signature);
-    run_remote_command([this, args] { do_remote_action(args); });
+    run_remote_command([this, args](qv::ipc_server::peer_id from) { do_remote_action(args, from); });
 }
 
-void MainWindow::do_remote_action(const qv::ipc::IPCFunctionArgsType& args) {
+void MainWindow::do_remote_action(const qv::ipc::IPCFunctionArgsType& args, qv::ipc_server::peer_id from) {
     if (!args.contains(QStringLiteral("Name"))) {
         qWarning("Invalid IPC message format. Does not contain \"Name\" key!");
         return;
@@ -91,7 +100,7 @@ void MainWindow::do_remote_action(const qv::ipc::IPCFunctionArgsType& args) {
     if (!layers.ok()) {
         // Nothing changes, and the controller still gets its answer instead of waiting for ever.
         qWarning("IPC: DoAction \"Export\" ignored: %s", qUtf8Printable(layers.error));
-        send_action_done(remote::action_done_error(layers.error));
+        send_action_done(remote::action_done_error(layers.error), from);
         return;
     }
     const remote::grid_split split = remote::split_into_rows(int(images.size()), layers.layers);
@@ -105,21 +114,22 @@ void MainWindow::do_remote_action(const qv::ipc::IPCFunctionArgsType& args) {
     // Now, with the photographs, location and name as they stand when this command arrives: the
     // commands behind it wait for the export's end (run_remote_command), so a list or location
     // sent after it, even in the same write, belongs to the next export.
-    export_and_reply(notice);
+    export_and_reply(notice, from);
 }
 
-void MainWindow::export_and_reply(const QString& notice) {
+void MainWindow::export_and_reply(const QString& notice, qv::ipc_server::peer_id to) {
     save();
-    send_action_done(remote::action_done(last_export, notice));
+    send_action_done(remote::action_done(last_export, notice), to);
 }
 
-void MainWindow::send_action_done(const qv::ipc::IPCFunctionArgsType& args) {
-    ipc_server.call(QStringLiteral("ActionDone"), args);
+void MainWindow::send_action_done(const qv::ipc::IPCFunctionArgsType& args, qv::ipc_server::peer_id to) {
+    // The export processes events: its controller may have left, and another come, meanwhile.
+    ipc_server.call_peer(to, QStringLiteral("ActionDone"), args);
 }
 
 void MainWindow::ipc_set_path(const qv::ipc::IPCFunctionArgsType& args) {
     qDebug("%s called", set_path_signature);
-    run_remote_command([this, args] { do_remote_set_path(args); });
+    run_remote_command([this, args](qv::ipc_server::peer_id) { do_remote_set_path(args); });
 }
 
 void MainWindow::do_remote_set_path(const qv::ipc::IPCFunctionArgsType& args) {
@@ -170,5 +180,5 @@ void MainWindow::ipc_load_files(const qv::ipc::IPCFunctionArgsType& args) {
         else
             paths << path;
     }
-    run_remote_command([this, paths] { add_files_or_folders(paths); });
+    run_remote_command([this, paths](qv::ipc_server::peer_id) { add_files_or_folders(paths); });
 }

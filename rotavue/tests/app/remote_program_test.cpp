@@ -684,4 +684,136 @@ TEST(remote_programs, two_exporting_into_one_folder_at_once_across_process_id_na
     expect_spin(homes[0], homes[0].path("www/"), "shoe", rows, photos / rows);
 }
 
+// How a controller leaves after its one write of commands.
+enum class leaving { right_away, after_100_ms, after_500_ms, after_the_first_answer };
+
+struct departure {
+    leaving when;
+    int exports;  // queued in that write, each after the one before
+};
+
+// The spin `name` in `folder` of `count` photographs in one row: the viewer file and every
+// photograph whole.
+void expect_whole_spin(const QString& folder, const QString& name, int count) {
+    EXPECT_TRUE(QFile::exists(folder + name + ".html")) << (folder + name).toStdString();
+    for (const QString& photo : photo_names(1, count)) {
+        const QString path = folder + name + "/" + photo;
+        EXPECT_TRUE(export_fixtures::is_whole_picture(path)) << path.toStdString();
+    }
+}
+
+// Controllers that send exports of large photographs and leave at several moments, while an
+// export runs and with more exports queued behind it. The program lives on; the export running
+// when its controller left is written whole; an export queued behind it is either not started
+// (the departed controller's commands are dropped) or written whole; the next controller is
+// served and gets its own answer only, none on the departed one's behalf.
+TEST_F(remote_program, a_controller_that_leaves_at_any_moment_leaves_whole_files_and_the_next_one_is_served) {
+    constexpr int large_photos = 16;
+    home.make_photos(4);
+    QDir().mkpath(home.path("large"));
+    for (int i = 0; i < large_photos; ++i)
+        export_fixtures::write_grainy_jpeg(home.path(QStringLiteral("large/%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'))),
+                                           {1200, 800}, QColor::fromHsv(i * 20, 200, 200));
+    program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"});
+    const auto record = remote_test_client::record;
+    // The next controller's export leaves a photograph over, so its answer tells itself apart.
+    const QVariantMap next_answer{{"Name", "Export"}, {"Result", "ok"},
+                                  {"Message", "4 photographs don't divide into 3 rows: 1 left over."}};
+
+    const departure departures[] = {{leaving::right_away, 1},
+                                    {leaving::after_100_ms, 3},
+                                    {leaving::after_500_ms, 2},
+                                    {leaving::after_the_first_answer, 2}};
+    int round = 0;
+    for (const departure& gone : departures) {
+        SCOPED_TRACE(round);
+        const QString www = home.path(QStringLiteral("www/%1/").arg(round++));
+        {
+            remote_test_client departed;
+            ASSERT_TRUE(departed.connect_to(home.socket(), program_timeout_ms)) << program->output();
+            QByteArray write = record("DoAction", {{"Name", "Reset"}}) +
+                               record("LoadFiles", {{"Files", QStringList{home.path("large")}}});
+            for (int e = 0; e < gone.exports; ++e)
+                write += record("SetPath", {{"Name", "ExportLocation"}, {"Value", www}}) +
+                         record("SetPath", {{"Name", "OutputFolder"}, {"Value", QStringLiteral("spin%1").arg(e)}}) +
+                         record("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+            departed.send_raw(write);
+            switch (gone.when) {
+            case leaving::right_away:
+                break;
+            case leaving::after_100_ms:
+                QThread::msleep(100);
+                break;
+            case leaving::after_500_ms:
+                QThread::msleep(500);
+                break;
+            case leaving::after_the_first_answer:
+                ASSERT_TRUE(departed.wait_for_messages(1, program_timeout_ms)) << program->output();
+                break;
+            }
+            departed.socket.abort();
+        }
+
+        remote_test_client next;
+        ASSERT_TRUE(next.connect_to(home.socket(), program_timeout_ms)) << program->output();
+        next.send("DoAction", {{"Name", "Reset"}});
+        next.send("LoadFiles", {{"Files", QStringList{home.path("photos")}}});
+        next.send("SetPath", {{"Name", "ExportLocation"}, {"Value", www}});
+        next.send("SetPath", {{"Name", "OutputFolder"}, {"Value", "next"}});
+        next.send("DoAction", {{"Name", "Export"}, {"VLayers", 3}});
+        ASSERT_TRUE(wait_until([&] { return !next.received.empty() || !program->running(); })) << program->output();
+        ASSERT_TRUE(program->running()) << "the program died\n" << program->output();
+        EXPECT_EQ(next.received[0].args, next_answer) << "an answer on the departed controller's behalf";
+        EXPECT_TRUE(QFile::exists(www + "next.html"));
+
+        expect_whole_spin(www, "spin0", large_photos);
+        for (int e = 1; e < gone.exports; ++e) {
+            const QString name = QStringLiteral("spin%1").arg(e);
+            if (QFile::exists(www + name + ".html"))
+                expect_whole_spin(www, name, large_photos);
+            else
+                EXPECT_FALSE(QFileInfo::exists(www + name)) << "a part of " << name.toStdString();
+        }
+        next.socket.abort();
+    }
+}
+
+// An export and, in the same write, a record that can't be framed: the export's answer is
+// delivered, then the connection is closed, and the next controller is served.
+TEST_F(remote_program, a_malformed_record_behind_an_export_closes_the_connection_after_its_answer) {
+    home.make_photos(3);
+    program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"});
+    // Headers that start no valid record: a name of odd length, and a payload over 16 MB.
+    const auto header = [](quint32 name_bytes, const QByteArray& name, quint32 payload_bytes) {
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream << name_bytes;
+        stream.writeRawData(name.constData(), name.size());
+        stream << payload_bytes;
+        return bytes;
+    };
+    const QByteArray cases[] = {header(3, QByteArray("\0A\0", 3), 0),
+                                header(4, QByteArray("\0A\0B", 4), 16u * 1024u * 1024u + 1u)};
+    int round = 0;
+    for (const QByteArray& tail : cases) {
+        SCOPED_TRACE(round);
+        const QString www = home.path(QStringLiteral("www/%1").arg(round++));
+        remote_test_client sender;
+        ASSERT_TRUE(sender.connect_to(home.socket(), program_timeout_ms)) << program->output();
+        sender.send_raw(remote_test_client::record("DoAction", {{"Name", "Reset"}}) +
+                        remote_test_client::record("LoadFiles", {{"Files", QStringList{home.path("photos")}}}) +
+                        remote_test_client::record("SetPath", {{"Name", "ExportLocation"}, {"Value", www}}) +
+                        remote_test_client::record("DoAction", {{"Name", "Export"}}) + tail);
+        ASSERT_TRUE(sender.wait_for_disconnection(program_timeout_ms)) << program->output();
+        ASSERT_EQ(sender.received.size(), 1u) << program->output();
+        EXPECT_EQ(sender.received[0].args, (QVariantMap{{"Name", "Export"}, {"Result", "ok"}, {"Message", ""}}));
+        EXPECT_TRUE(QFile::exists(www + "/rotavue.html"));
+    }
+    ASSERT_TRUE(controller.connect_to(home.socket(), program_timeout_ms)) << program->output();
+    controller.send("DoAction", {{"Name", "Export"}, {"VLayers", 0}});
+    ASSERT_TRUE(controller.wait_for_messages(1, program_timeout_ms)) << program->output();
+    EXPECT_EQ(controller.received[0].args.value("Result"), "error");
+    EXPECT_TRUE(program->running());
+}
+
 }  // namespace

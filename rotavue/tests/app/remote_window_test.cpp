@@ -240,6 +240,36 @@ TEST_F(remote_window, exports_that_waited_take_what_was_sent_before_them_only) {
     EXPECT_FALSE(QFile::exists(path("second/field/0_3.png")));
 }
 
+// A controller that leaves while its commands wait behind an export: they are dropped, nothing
+// runs or is answered on its behalf, and the controller that comes next gets its own answer only.
+TEST_F(remote_window, commands_a_departed_controller_left_waiting_are_dropped) {
+    window->images = photos({"1.png", "2.png", "3.png"});
+    window->columns_field->setText("3");
+    window->export_folder_override = path("first");
+    remote_test_client next;
+    QTimer::singleShot(0, window.get(), [&] {
+        client.send("DoAction", {{"Name", "Reset"}});
+        client.send("LoadFiles", {{"Files", QStringList{path("photos/1.png")}}});
+        client.send("SetPath", {{"Name", "ExportLocation"}, {"Value", path("departed")}});
+        client.send("DoAction", {{"Name", "Export"}, {"VLayers", 2}});  // its answer would not be ok_reply
+        ASSERT_TRUE(wait_until([&] { return window->actions_after_export.size() == 4; }));
+        client.socket.abort();
+        ASSERT_TRUE(wait_until([&] { return !window->ipc_server.is_connected(); }));
+        ASSERT_TRUE(next.connect_to(server));
+        next.send("SetPath", {{"Name", "ExportLocation"}, {"Value", path("next")}});
+        next.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+        ASSERT_TRUE(wait_until([&] { return window->actions_after_export.size() == 6; }));
+    });
+    window->save();
+    ASSERT_TRUE(window->last_export.ok()) << window->last_export.summary().toStdString();
+
+    ASSERT_TRUE(next.wait_for_messages(1));
+    EXPECT_EQ(next.received[0].args, ok_reply) << "an answer on the departed controller's behalf";
+    EXPECT_TRUE(QFile::exists(path("next/field/0_2.png"))) << "the departed controller's list was taken";
+    EXPECT_FALSE(QFileInfo::exists(path("departed")));
+    EXPECT_TRUE(log().contains("IPC: a command of a controller that has left is dropped"));
+}
+
 TEST_F(remote_window, set_path_takes_the_last_value_and_a_value_the_export_cannot_take_is_an_error) {
     window->images = photos({"1.png"});
     window->columns_field->setText("1");
