@@ -94,6 +94,9 @@ public:
     void add_command_line_paths(const QStringList& arguments);
 
     // ---- Log, task queue and shortcuts: mainwindow_log.cpp ----
+    // The log window keeps this many of the newest lines: a program that runs for days does not
+    // grow with every command it logs.
+    static constexpr int log_line_limit = 5000;
     void start_log_capture();
     void create_log_window();
     void create_editing_shortcuts();     // Esc, F1, Delete
