@@ -20,6 +20,7 @@
 #include <stk/thread_pool.h>
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QMainWindow>
 #include <QSettings>
@@ -397,6 +398,9 @@ public:
     // Paths whose thumbnail job waits on the worker (GUI thread only): every sort empties the
     // cache, and a list handed over file by file would otherwise queue each photograph again.
     std::set<QString> thumbnails_queued;
+    // The strip's tile for each path it shows (the first, when a path is there twice): a thumbnail
+    // that arrives finds its tile without a walk along a row of thousands.
+    QHash<QString, qv::widget_thumbnail*> tile_by_path;
     qv::widget_box_scrollable* thumbnail_strip = nullptr;
     QString output_folder;
     QImage background_show_buttons = load_app_image(QStringLiteral(":/images/background_show_buttons.png"));
