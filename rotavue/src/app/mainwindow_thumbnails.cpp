@@ -196,6 +196,7 @@ void MainWindow::update_thumbnails() {
         for (int i = 0; first + i < shape.end_of_row(current_row); ++i) {
             scoped_timer adding("adding thumbnail", true);
             auto* tile = new qv::widget_thumbnail(tile_size, tile_size);
+            tile->setStyleSheet(unselected_tile_style);
             QBoxLayout* layout = thumbnail_strip->box_layout;
             layout->insertWidget(layout->count() - 1, tile);
             tiles.push_back(tile);
@@ -261,8 +262,11 @@ void MainWindow::apply_thumbnail(const QString& path, const QImage& image, bool 
 void MainWindow::thumbnail_clicked(int column, qv::widget_thumbnail* tile) {
     active_column = column;
     show_preview(tile->path);
+    // Only the tile highlighted before changes: restyling every tile of a row of thousands posts
+    // events to each, and Qt's queue of posted events is searched on every post.
     for (QWidget* other : thumbnail_strip->widgets)
-        other->setStyleSheet(unselected_tile_style);
+        if (other != tile && other->styleSheet() != unselected_tile_style)
+            other->setStyleSheet(unselected_tile_style);
     tile->setStyleSheet(selected_tile_style);
     show_selected_hotspot();  // its placement on this photograph
 }
