@@ -183,6 +183,8 @@ int main(int argc, char** argv) {
         std::printf("%-58s", QStringLiteral("%1, N = %2").arg(kind).arg(cycles).toUtf8().constData());
         for (const auto& [cycle, held] : figures.at)
             std::printf("%14s", QStringLiteral("%1 / %2").arg(held.rss_mb).arg(held.anon_mb).toUtf8().constData());
+        for (std::size_t missing_column = figures.at.size(); missing_column < 3; ++missing_column)
+            std::printf("%14s", "-");  // N = 200, or the run stopped early
         std::printf("%10.1f%s\n", figures.seconds, figures.ok ? "" : "  (failed)");
         std::fflush(stdout);
     }
