@@ -20,6 +20,7 @@
 #include <stk/thread_pool.h>
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QMainWindow>
 #include <QSettings>
@@ -94,6 +95,9 @@ public:
     void add_command_line_paths(const QStringList& arguments);
 
     // ---- Log, task queue and shortcuts: mainwindow_log.cpp ----
+    // The log window keeps this many of the newest lines: a program that runs for days does not
+    // grow with every command it logs.
+    static constexpr int log_line_limit = 5000;
     void start_log_capture();
     void create_log_window();
     void create_editing_shortcuts();     // Esc, F1, Delete
@@ -396,6 +400,9 @@ public:
     // Paths whose thumbnail job waits on the worker (GUI thread only): every sort empties the
     // cache, and a list handed over file by file would otherwise queue each photograph again.
     std::set<QString> thumbnails_queued;
+    // The strip's tile for each path it shows (the first, when a path is there twice): a thumbnail
+    // that arrives finds its tile without a walk along a row of thousands.
+    QHash<QString, qv::widget_thumbnail*> tile_by_path;
     qv::widget_box_scrollable* thumbnail_strip = nullptr;
     QString output_folder;
     QImage background_show_buttons = load_app_image(QStringLiteral(":/images/background_show_buttons.png"));

@@ -48,6 +48,10 @@ void MainWindow::create_log_window() {
     if (descriptor_capture)
         descriptor_capture->flush();
     log_window = new QTextEdit;
+    // The newest lines only, and no undo history of every line appended: a program that runs for
+    // days would grow with every command it logs.
+    log_window->setUndoRedoEnabled(false);
+    log_window->document()->setMaximumBlockCount(log_line_limit);
     // Plain text: file names and library messages are never markup.
     log_window->setPlainText(QString::fromUtf8(QByteArray::fromStdString(log_buffer.take())));
     log_window->resize(800, 300);

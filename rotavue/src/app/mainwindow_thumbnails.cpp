@@ -48,6 +48,20 @@ void paint_row_button(qv::button_dark* button, QPainter& painter, const spin_gri
     painter.drawText(number_area, Qt::AlignHCenter | Qt::AlignVCenter, QString::number(state.row_number));
 }
 
+// Tiles put into a shown strip are each shown later by a queued call that lays the whole row out
+// again: a row of n tiles cost n layout passes over up to n tiles (minutes for 10,000 missing
+// photographs). Hidden while its tiles are replaced, the strip is laid out once as it shows again.
+class hidden_while_rebuilt {
+public:
+    explicit hidden_while_rebuilt(QWidget* content) : content_(content) { content_->hide(); }
+    ~hidden_while_rebuilt() { content_->show(); }
+    hidden_while_rebuilt(const hidden_while_rebuilt&) = delete;
+    hidden_while_rebuilt& operator=(const hidden_while_rebuilt&) = delete;
+
+private:
+    QWidget* content_;
+};
+
 }  // namespace
 
 void MainWindow::build_preview() {
@@ -162,11 +176,13 @@ void MainWindow::update_thumbnails() {
     int to_select_column = -1;
     {
         const std::lock_guard<std::mutex> lock(task_queue.mutex);
+        const hidden_while_rebuilt hidden(thumbnail_strip->scroll_area->widget());
         for (QWidget* tile : tiles) {
             thumbnail_strip->box_layout->removeWidget(tile);
             delete tile;
         }
         tiles.clear();
+        tile_by_path.clear();
         preview_image = QImage();
         view_widget->set_image(nullptr, true);
         view_widget->update();
@@ -180,6 +196,7 @@ void MainWindow::update_thumbnails() {
         for (int i = 0; first + i < shape.end_of_row(current_row); ++i) {
             scoped_timer adding("adding thumbnail", true);
             auto* tile = new qv::widget_thumbnail(tile_size, tile_size);
+            tile->setStyleSheet(unselected_tile_style);
             QBoxLayout* layout = thumbnail_strip->box_layout;
             layout->insertWidget(layout->count() - 1, tile);
             tiles.push_back(tile);
@@ -190,6 +207,8 @@ void MainWindow::update_thumbnails() {
             tile->bottom_label->setText(
                 QFontMetrics(tile->bottom_label->font()).elidedText(name, Qt::ElideLeft, tile_name_width));
             tile->path = path;
+            if (!tile_by_path.contains(path))
+                tile_by_path.insert(path, tile);
             connect(tile->image_label, &qv::clickable_label::clicked, this,
                     [this, i, tile] { thumbnail_clicked(i, tile); });
             if (i == active_column) {
@@ -213,12 +232,7 @@ void MainWindow::update_thumbnails() {
 }
 
 qv::widget_thumbnail* MainWindow::tile_of(const QString& path) const {
-    for (QWidget* widget : thumbnail_strip->widgets) {
-        auto* tile = static_cast<qv::widget_thumbnail*>(widget);
-        if (tile->path == path)
-            return tile;
-    }
-    return nullptr;
+    return tile_by_path.value(path, nullptr);
 }
 
 void MainWindow::queue_thumbnail(const QString& path) {
@@ -248,8 +262,11 @@ void MainWindow::apply_thumbnail(const QString& path, const QImage& image, bool 
 void MainWindow::thumbnail_clicked(int column, qv::widget_thumbnail* tile) {
     active_column = column;
     show_preview(tile->path);
+    // Only the tile highlighted before changes: restyling every tile of a row of thousands posts
+    // events to each, and Qt's queue of posted events is searched on every post.
     for (QWidget* other : thumbnail_strip->widgets)
-        other->setStyleSheet(unselected_tile_style);
+        if (other != tile && other->styleSheet() != unselected_tile_style)
+            other->setStyleSheet(unselected_tile_style);
     tile->setStyleSheet(selected_tile_style);
     show_selected_hotspot();  // its placement on this photograph
 }

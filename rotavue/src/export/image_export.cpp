@@ -9,6 +9,7 @@
 #include <qv/log_line.h>
 #include <qv/regular_file.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -233,6 +234,12 @@ QStringList photograph_targets(const image_export_inputs& in) {
 }
 
 image_export_result export_photographs(const image_export_inputs& in, const std::function<void()>& progress) {
+    // After a photograph that was written the window gets its events; after one that was not
+    // (missing, unreadable: no time spent) only when a tenth of a second has passed, so a list
+    // of 10,000 paths that no longer exist costs no repaint of the window for each of them.
+    constexpr qint64 progress_interval_ms = 100;
+    QElapsedTimer since_progress;
+    since_progress.start();
     image_export_result result;
     const bool scaled = scales_photographs(in.entered_preview, in.photo_size);
     for (std::size_t i = 0; i < in.photos.size(); ++i) {
@@ -242,8 +249,10 @@ image_export_result export_photographs(const image_export_inputs& in, const std:
                                     : export_copied(in, in.photos[i], cell, result.failures);
         if (written)
             ++result.written;
-        if (progress)
+        if (progress && (written || since_progress.elapsed() >= progress_interval_ms)) {
             progress();
+            since_progress.restart();
+        }
     }
     return result;
 }

@@ -3,11 +3,29 @@
 #include <cerrno>
 #include <unistd.h>
 
+namespace {
+
+// Past `limit` bytes the oldest text goes, down to half the limit, so a writer that goes on while
+// nobody takes the text (the user reads in the log window) moves the kept text now and then, not
+// at every line. The kept text starts at a line's start when one begins in it.
+void keep_newest(std::string& text, std::size_t limit) {
+    if (text.size() <= limit)
+        return;
+    std::size_t cut = text.size() - limit / 2;
+    const std::size_t line_end = text.find('\n', cut - 1);
+    if (line_end != std::string::npos && line_end + 1 < text.size())
+        cut = line_end + 1;
+    text.erase(0, cut);
+}
+
+}  // namespace
+
 void log_capture_buffer::append(const char* data, std::size_t size) {
     if (size == 0)
         return;
     const std::lock_guard<std::mutex> lock(mutex);
     text.append(data, size);
+    keep_newest(text, limit);
     if (echo_fd < 0)
         return;
     // Echo is a courtesy: a full or closed descriptor loses the copy, never the log.

@@ -10,7 +10,9 @@
 
 class log_capture_buffer : public std::streambuf {
 public:
-    log_capture_buffer() = default;
+    // Past `limit` bytes not yet taken, the oldest lines are let go.
+    static constexpr std::size_t default_limit = std::size_t(1) << 20;
+    explicit log_capture_buffer(std::size_t limit = default_limit) : limit(limit) {}
     log_capture_buffer(const log_capture_buffer&) = delete;
     log_capture_buffer& operator=(const log_capture_buffer&) = delete;
 
@@ -36,4 +38,5 @@ private:
     mutable std::mutex mutex;
     std::string text;
     int echo_fd = -1;
+    const std::size_t limit;
 };

@@ -104,20 +104,29 @@ void output_capture::flush() {
     std::fflush(stdout);
     std::fflush(stderr);
     const std::lock_guard<std::mutex> lock(read_mutex);
-    drain_available();
+    drain_available(true);
 }
 
-void output_capture::drain_available() {
+void output_capture::drain_available(bool everything) {
     char chunk[4096];
     for (;;) {
         const ssize_t n = ::read(pipe_read, chunk, sizeof chunk);
         if (n > 0) {
-            sink.append(chunk, static_cast<std::size_t>(n));
+            partial_line.append(chunk, static_cast<std::size_t>(n));
+            const std::size_t end = partial_line.rfind('\n');
+            if (end != std::string::npos) {
+                sink.append(partial_line.data(), end + 1);
+                partial_line.erase(0, end + 1);
+            }
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        return;  // empty (EAGAIN), ended, or failed
+        break;  // empty (EAGAIN), ended, or failed
+    }
+    if (everything && !partial_line.empty()) {
+        sink.append(partial_line.data(), partial_line.size());
+        partial_line.clear();
     }
 }
 
@@ -132,7 +141,7 @@ void output_capture::read_loop() {
         }
         {
             const std::lock_guard<std::mutex> lock(read_mutex);
-            drain_available();
+            drain_available(false);
         }
         if (fds[1].revents != 0)
             break;
@@ -141,5 +150,5 @@ void output_capture::read_loop() {
             break;
     }
     const std::lock_guard<std::mutex> lock(read_mutex);
-    drain_available();
+    drain_available(true);
 }

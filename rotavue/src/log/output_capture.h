@@ -15,6 +15,7 @@
 #include <log/log_capture_buffer.h>
 
 #include <mutex>
+#include <string>
 #include <thread>
 
 class output_capture {
@@ -36,8 +37,9 @@ public:
 
 private:
     void read_loop();
-    // Moves what the pipe holds now into the sink; call with `read_mutex` held.
-    void drain_available();
+    // Moves what the pipe holds now into the sink, whole lines only unless `everything`; call
+    // with `read_mutex` held.
+    void drain_available(bool everything);
 
     log_capture_buffer& sink;
     int saved_out = -1;
@@ -47,5 +49,8 @@ private:
     int wake_write = -1;
     bool capturing = false;
     std::mutex read_mutex;
+    // A line a read cut in two (a read ends wherever the pipe's content ends), held until its end
+    // comes, so that a line of another writer is not put inside it; guarded by read_mutex.
+    std::string partial_line;
     std::thread reader;
 };

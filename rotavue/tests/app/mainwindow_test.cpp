@@ -4,6 +4,8 @@
 
 #include <app/application_config.h>
 
+#include <log/output_capture.h>
+
 #include <qv/button_dark.h>
 #include <qv/label.h>
 #include <qv/lineedit.h>
@@ -15,12 +17,15 @@
 #include <QScrollArea>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -192,6 +197,54 @@ TEST_F(mainwindow, output_waits_while_the_log_window_has_the_focus) {
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(wait_until([&] { return window.log_window->toPlainText().contains("while focused"); }));
+}
+
+// A program that runs for days logs every command: the window keeps the newest lines only, and
+// what waits while the user reads in the log window can't grow without bound either.
+TEST_F(mainwindow, the_log_keeps_a_bounded_number_of_the_newest_lines) {
+    MainWindow window;
+    // Megabytes of test lines stay out of the test's own output; its failures don't.
+    const auto quietly = [&window](const std::function<void()>& write) {
+        window.log_buffer.set_echo_descriptor(-1);
+        write();
+        if (window.descriptor_capture)
+            window.log_buffer.set_echo_descriptor(window.descriptor_capture->original_stdout());
+    };
+    window.pump_log();
+    const int written = MainWindow::log_line_limit + 3000;
+    quietly([&] {
+        for (int i = 0; i < written; ++i)
+            std::cout << "soak line " << i << '\n';
+        std::cout << std::flush;
+        window.pump_log();
+    });
+    QTextDocument* document = window.log_window->document();
+    EXPECT_LE(document->blockCount(), MainWindow::log_line_limit);
+    EXPECT_GE(document->blockCount(), MainWindow::log_line_limit / 2);
+    EXPECT_EQ(document->lastBlock().text(), QString("soak line %1").arg(written - 1));
+    EXPECT_FALSE(document->toPlainText().contains("soak line 0\n"));
+    // A paragraph at a time is what the document keeps; no history of every insertion beside it.
+    EXPECT_FALSE(document->isUndoRedoEnabled());
+
+    window.show_log();
+    QApplication::setActiveWindow(window.log_window);
+    window.log_window->setFocus();
+    ASSERT_TRUE(wait_until([&] { return window.log_window->hasFocus(); }));
+    const std::string line(99, 'x');
+    const std::size_t focused_bytes = 3 * log_capture_buffer::default_limit;
+    std::string waiting;
+    quietly([&] {
+        window.log_buffer.take();  // what came before the focus
+        for (std::size_t bytes = 0; bytes < focused_bytes; bytes += line.size() + 1)
+            std::cout << line << '\n';
+        std::cout << "newest while focused" << std::endl;
+        window.pump_log();
+        waiting = window.log_buffer.take();
+    });
+    EXPECT_LE(waiting.size(), log_capture_buffer::default_limit);
+    EXPECT_GT(waiting.size(), log_capture_buffer::default_limit / 4);
+    EXPECT_EQ(waiting.substr(waiting.size() - 21), "newest while focused\n");
+    EXPECT_EQ(waiting.substr(0, line.size() + 1), line + '\n') << "kept from a line's start";
 }
 
 TEST_F(mainwindow, shortcuts_click_their_buttons_also_while_hidden) {

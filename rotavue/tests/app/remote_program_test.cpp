@@ -6,6 +6,7 @@
 #include "export_fixtures.h"
 #include "file_size_limit.h"
 #include "fixtures.h"
+#include "program_home.h"
 #include "remote_test_client.h"
 
 #include <qt_wait.h>
@@ -17,7 +18,6 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -47,19 +47,9 @@ using export_fixtures::tags_of;
 
 constexpr int program_timeout_ms = 120000;  // generous: the sanitizer build starts slowly
 
-// A home of one program run: settings, cache, runtime and temporary folder (where the socket
-// "qv.rotavue.ipc" lies), the photographs and the web folder the exports go to.
-class program_home {
+// A home of one program run (program_home.h), with its photographs and the program's settings.
+class program_home : public app_test::program_folders {
 public:
-    program_home() {
-        for (const char* folder : {"config", "cache", "runtime", "tmp", "photos", "www"})
-            QDir().mkpath(path(folder));
-        QFile::setPermissions(path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QString socket() const { return path("tmp/qv.rotavue.ipc"); }
-
     // Tagged JPEGs with the Adobe RGB profile, 01.jpg ... in photos/; the first has a comment of
     // two lines too.
     void make_photos(int count) const {
@@ -82,9 +72,6 @@ public:
         const QSettings stored(path("config/Quorvane/Rotavue v2.conf"), QSettings::IniFormat);
         return stored.contains("path_save");
     }
-
-private:
-    QTemporaryDir dir;
 };
 
 // The built program, running until the test ends.
@@ -93,12 +80,7 @@ public:
     // `wrapper`: a command line that runs the program, in front of it (empty: run it directly).
     rotavue_process(const program_home& home, const QStringList& arguments, const QStringList& wrapper = {})
         : home(home) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("XDG_CONFIG_HOME", home.path("config"));
-        environment.insert("XDG_CACHE_HOME", home.path("cache"));
-        environment.insert("XDG_RUNTIME_DIR", home.path("runtime"));
-        environment.insert("TMPDIR", home.path("tmp"));
+        QProcessEnvironment environment = home.environment();
         environment.insert("ROTAVUE_LOG_ECHO", "1");  // the log, for a failing test's message
         process.setProcessEnvironment(environment);
         process.setStandardOutputFile(home.path("out.txt"));

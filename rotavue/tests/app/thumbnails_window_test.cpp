@@ -443,6 +443,50 @@ TEST_F(thumbnails, the_preview_of_a_rebuilt_row_loads_after_the_queue_is_unlocke
     EXPECT_EQ(checked, 1);
 }
 
+// Counts what the strip's widgets are sent while a row is built: a layout pass per tile made
+// a row of thousands of photographs (all missing, say) take minutes to answer.
+class strip_event_counter : public QObject {
+public:
+    explicit strip_event_counter(QWidget* content) : content(content) { qApp->installEventFilter(this); }
+    ~strip_event_counter() override { qApp->removeEventFilter(this); }
+    long moves = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched->isWidgetType() &&
+            content->isAncestorOf(static_cast<QWidget*>(watched)))
+            ++moves;
+        return false;
+    }
+
+private:
+    QWidget* content;
+};
+
+TEST_F(thumbnails, a_row_of_thousands_of_missing_photographs_is_laid_out_once) {
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget* content = window.thumbnail_strip->scroll_area->widget();
+    for (const int count : {500, 1000}) {
+        QStringList missing;
+        for (int i = 0; i < count; ++i)
+            missing << path(QString("gone/%1.jpg").arg(i));
+        window.reset_clicked();
+        QCoreApplication::processEvents();
+        strip_event_counter counter(content);
+        window.columns_field->setText(QString::number(count));
+        window.add_files_or_folders(missing);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window.thumbnail_strip->widgets.size(), std::size_t(count));
+        EXPECT_TRUE(tile_at(window, count - 1)->isVisible());
+        EXPECT_GT(tile_at(window, count - 1)->x(), tile_at(window, count - 2)->x());
+        // Each tile and its labels are placed a few times, not once for every other tile.
+        EXPECT_LE(counter.moves, 20L * count) << count << " tiles";
+    }
+}
+
 TEST_F(thumbnails, closing_with_hundreds_of_thumbnail_jobs_queued_ends_cleanly) {
     QDir(folder.path()).mkdir("many");
     write_photo(path("many/000.jpg"), 640, 480);

@@ -502,6 +502,24 @@ TEST(ExportRoad, UnreadablePhotographsAreLeftOutAndListed) {
     EXPECT_TRUE(QFile::exists(s.path("out/spin.html")));
 }
 
+// A list of hundreds of paths that no longer exist: each is named as left out, and the window is
+// let through its events now and then, not once per path (a repaint per path made 10,000 missing
+// photographs take minutes to answer).
+TEST(ExportRoad, MissingPhotographsAreListedWithoutEventsForEachOfThem) {
+    scratch s;
+    QStringList photos = make_photos(s, 1);
+    constexpr int missing = 500;
+    for (int i = 0; i < missing; ++i)
+        photos << s.path(QStringLiteral("gone/%1.jpg").arg(i));
+    const run r = export_into(s, request_for(photos));
+    EXPECT_EQ(r.outcome.status, export_status::failed);
+    EXPECT_EQ(r.outcome.images_written, 1);
+    ASSERT_EQ(r.outcome.failures.size(), missing);
+    EXPECT_TRUE(r.outcome.failures.back().contains(photos.back()));
+    EXPECT_GE(r.host.progress_calls, 2);  // after the photograph read, and before the viewer
+    EXPECT_LT(r.host.progress_calls, missing / 10);
+}
+
 TEST(ExportRoad, AFirstPhotographThatCantBeMeasuredStopsBeforeAnything) {
     scratch s;
     QStringList photos = make_photos(s, 2);

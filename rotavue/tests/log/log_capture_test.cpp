@@ -95,6 +95,32 @@ TEST(log_capture, whole_lines_from_several_threads_and_every_kind_of_writer) {
     EXPECT_EQ(taken.size(), 4u * 300u) << "a line was torn or doubled";
 }
 
+// Nobody takes the text for a while (the user reads in the log window): the newest text stays,
+// from the start of a line, and the buffer holds no more than its limit, also for one long line.
+TEST(log_capture, keeps_the_newest_whole_lines_within_its_limit) {
+    constexpr std::size_t limit = 1000;
+    log_capture_buffer buffer(limit);
+    std::ostream stream(&buffer);
+    for (int i = 0; i < 500; ++i)
+        stream << "line " << i << '\n';
+    const std::string kept = buffer.take();
+    EXPECT_LE(kept.size(), limit);
+    const std::vector<std::string> lines = lines_of(kept);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_GT(lines.size(), 50u);
+    EXPECT_EQ(lines.front().rfind("line ", 0), 0u) << kept;
+    EXPECT_EQ(lines.back(), "line 499");
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], "line " + std::to_string(500 - lines.size() + i));
+
+    const std::string long_line(3 * limit, 'y');
+    buffer.append(long_line.data(), long_line.size());
+    buffer.append("end\n", 4);
+    const std::string tail = buffer.take();
+    EXPECT_LE(tail.size(), limit);
+    EXPECT_EQ(tail.substr(tail.size() - 5), "yend\n");
+}
+
 TEST(log_capture, a_child_process_is_captured_and_the_descriptors_come_back) {
     const ino_t out_before = inode_of(STDOUT_FILENO);
     const ino_t err_before = inode_of(STDERR_FILENO);
