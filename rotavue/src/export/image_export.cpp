@@ -40,38 +40,6 @@ QString cant_read(const QString& path) {
     return translated("Can't read the photograph %1; it was left out.").arg(path);
 }
 
-// The photograph's file, read once: the bytes that are decoded, checked and, when the photograph
-// is copied, written. A tool may rewrite the file in place at any moment (a tethering program,
-// `cp` over it, a sync client); what it holds then is never read again. Nothing when it can't be
-// read; that goes into `failures`.
-std::optional<QByteArray> read_photograph(const QString& path, QStringList& failures) {
-    QString why;
-    std::optional<QByteArray> contents = qv::read_regular_file(path, qv::largest_whole_file, &why);
-    if (!contents) {
-        qv::log_line(stderr, "Can't load " + path.toStdString() + ": " + why.toStdString());
-        failures << cant_read(path);
-    }
-    return contents;
-}
-
-// Decodes `contents`, the photograph's bytes, with metadata (ExifTool reads the file) and profile,
-// unturned, as 32-bit BGRA laid over white for JPEG output. Empty when they can't be decoded;
-// that, and a photograph read only in part, go into `failures`.
-photo load_for_export(const QString& path, QByteArray contents, const QString& suffix, QStringList& failures) {
-    photo loaded;
-    loaded.load_contents(path, std::move(contents), false);
-    if (loaded && loaded.bytes_per_pixel() != 4)
-        loaded.convert_to_32_bits();
-    if (!loaded || loaded.bytes_per_pixel() != 4) {
-        failures << cant_read(path);
-        return photo();
-    }
-    note_partly_read(loaded.storage().decoder_warnings(), path, failures);
-    if (suffix != QLatin1String("png"))
-        composite_over_white(loaded.storage());
-    return loaded;
-}
-
 // What tells that a file was rewritten: a rewrite in place changes its status-change time (and
 // mostly its size); a new file put in its place is another inode.
 struct file_state {
@@ -105,6 +73,48 @@ void note_changed_between_reads(const std::optional<file_state>& before, const Q
         failures << translated("The photograph %1 changed while it was exported; its pictures may carry the tags of "
                                "the newer version.")
                         .arg(path);
+}
+
+// The photograph's file, read once: the bytes that are decoded, checked and, when the photograph
+// is copied, written. A tool may rewrite the file in place at any moment (a tethering program,
+// `cp` over it, a sync client); what it holds then is never read again.
+struct photograph_read {
+    QByteArray contents;
+    std::optional<file_state> state;  // as it was before the read
+};
+
+// Nothing when the photograph can't be read; that goes into `failures`.
+std::optional<photograph_read> read_photograph(const image_export_inputs& in, const QString& path,
+                                               QStringList& failures) {
+    std::optional<file_state> state = state_of(path);
+    QString why;
+    std::optional<QByteArray> contents = qv::read_regular_file(path, qv::largest_whole_file, &why);
+    if (!contents) {
+        qv::log_line(stderr, "Can't load " + path.toStdString() + ": " + why.toStdString());
+        failures << cant_read(path);
+        return std::nullopt;
+    }
+    if (in.bytes_read)
+        in.bytes_read(path);
+    return photograph_read{std::move(*contents), state};
+}
+
+// Decodes `contents`, the photograph's bytes, with metadata (ExifTool reads the file) and profile,
+// unturned, as 32-bit BGRA laid over white for JPEG output. Empty when they can't be decoded;
+// that, and a photograph read only in part, go into `failures`.
+photo load_for_export(const QString& path, QByteArray contents, const QString& suffix, QStringList& failures) {
+    photo loaded;
+    loaded.load_contents(path, std::move(contents), false);
+    if (loaded && loaded.bytes_per_pixel() != 4)
+        loaded.convert_to_32_bits();
+    if (!loaded || loaded.bytes_per_pixel() != 4) {
+        failures << cant_read(path);
+        return photo();
+    }
+    note_partly_read(loaded.storage().decoder_warnings(), path, failures);
+    if (suffix != QLatin1String("png"))
+        composite_over_white(loaded.storage());
+    return loaded;
 }
 
 enum class decoding { fails, in_part, whole };
@@ -151,20 +161,18 @@ bool write_copy(const QByteArray& contents, const QString& target, QStringList& 
 bool export_scaled(const image_export_inputs& in, const QString& source, grid_cell cell, QStringList& failures) {
     const QString preview_path = in.image_folder + preview_name(cell, in.suffix);
     const QString full_path = in.image_folder + full_size_name(cell, in.suffix);
-    const std::optional<file_state> read_state = state_of(source);
-    std::optional<QByteArray> contents = read_photograph(source, failures);
-    if (!contents)
+    std::optional<photograph_read> read = read_photograph(in, source, failures);
+    if (!read)
         return false;
-    if (in.bytes_read)
-        in.bytes_read(source);
     // The full size is the photograph itself: its own bytes when they already are what the
     // suffix says (and decode whole), else the loaded image saved again at its size. Only then
     // are the bytes kept past their decoding (shared, not copied).
     const bool may_copy = in.full_is_photo_size && QFileInfo(source).suffix() == in.suffix &&
-                          contents_match_suffix(*contents, in.suffix);
-    const QByteArray own_bytes = may_copy ? *contents : QByteArray();
-    const photo loaded = load_for_export(source, std::move(*contents), in.suffix, failures);
-    contents.reset();
+                          contents_match_suffix(read->contents, in.suffix);
+    const QByteArray own_bytes = may_copy ? read->contents : QByteArray();
+    const std::optional<file_state> read_state = read->state;
+    const photo loaded = load_for_export(source, std::move(read->contents), in.suffix, failures);
+    read.reset();
     if (!loaded)
         return false;
     note_changed_between_reads(read_state, source, failures);
@@ -187,15 +195,12 @@ bool export_scaled(const image_export_inputs& in, const QString& source, grid_ce
 bool export_copied(const image_export_inputs& in, const QString& source, grid_cell cell, QStringList& failures) {
     const QStringList targets = {in.image_folder + preview_name(cell, in.suffix),
                                  in.image_folder + full_size_name(cell, in.suffix)};
-    const std::optional<file_state> read_state = state_of(source);
-    std::optional<QByteArray> contents = read_photograph(source, failures);
-    if (!contents)
+    std::optional<photograph_read> read = read_photograph(in, source, failures);
+    if (!read)
         return false;
-    if (in.bytes_read)
-        in.bytes_read(source);
     bool written = true;
-    if (contents_match_suffix(*contents, in.suffix)) {
-        const decoding decoded = decode_check(*contents, source);
+    if (contents_match_suffix(read->contents, in.suffix)) {
+        const decoding decoded = decode_check(read->contents, source);
         if (decoded == decoding::fails) {
             failures << cant_read(source);
             return false;
@@ -204,12 +209,13 @@ bool export_copied(const image_export_inputs& in, const QString& source, grid_ce
             if (in.checked)
                 in.checked(source);
             for (const QString& target : targets)
-                written = write_copy(*contents, target, failures) && written;
+                written = write_copy(read->contents, target, failures) && written;
             return written;
         }
     }
-    const photo loaded = load_for_export(source, std::move(*contents), in.suffix, failures);
-    contents.reset();
+    const std::optional<file_state> read_state = read->state;
+    const photo loaded = load_for_export(source, std::move(read->contents), in.suffix, failures);
+    read.reset();
     if (!loaded)
         return false;
     note_changed_between_reads(read_state, source, failures);
