@@ -840,6 +840,27 @@ TEST(ExportRoad, APhotographReadOnlyInPartIsExportedAndNamed) {
     }
 }
 
+// The export of one photograph of `size` into out/, in a box of 200 x 200, its full size its own.
+image_export_inputs one_photograph_inputs(const scratch& s, const QString& photo, QSize size) {
+    image_export_inputs in;
+    in.photos = {photo};
+    in.image_folder = s.path("out/");
+    QDir().mkpath(in.image_folder);
+    in.photo_size = size;
+    in.entered_preview = {200, 200};
+    in.preview = fit_box(in.entered_preview, size);
+    in.full = size;
+    in.full_is_photo_size = true;
+    return in;
+}
+
+// Rewrites `path` in place with `bytes`, truncated first as `cp` opens it.
+void rewrite_in_place(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
 // A photograph rewritten in place between its check and the writing of its files (emptied, or
 // half of another version written, as `cp` over it leaves it for a moment): what is written is
 // the photograph as it was checked, whole, in the copy branch and as the full size that is the
@@ -865,20 +886,10 @@ TEST(ExportRoad, WritesThePhotographAsItWasCheckedWhenItIsRewrittenMeanwhile) {
             const QByteArray checked = file_bytes(photo);
             const QByteArray left = rewrite.left_of(file_bytes(s.path("other.jpg")));
 
-            image_export_inputs in;
-            in.photos = {photo};
-            in.image_folder = s.path("out/");
-            ASSERT_TRUE(QDir().mkpath(in.image_folder));
-            in.photo_size = b.size;
-            in.entered_preview = {200, 200};
-            in.preview = fit_box(in.entered_preview, b.size);
-            in.full = b.size;
-            in.full_is_photo_size = true;
+            image_export_inputs in = one_photograph_inputs(s, photo, b.size);
             int rewritten = 0;
             in.checked = [&](const QString& path) {
-                QFile file(path);
-                ASSERT_TRUE(file.open(QIODevice::WriteOnly));  // truncated, as `cp` opens it
-                ASSERT_EQ(file.write(left), left.size());
+                rewrite_in_place(path, left);
                 ++rewritten;
             };
             const image_export_result result = export_photographs(in, {});
@@ -915,20 +926,8 @@ TEST(ExportRoad, APhotographRewrittenBetweenItsTwoReadsIsNamed) {
         write_tagged_jpeg(s.path("other.jpg"), c.size, Qt::darkMagenta);
         const QByteArray other = file_bytes(s.path("other.jpg"));
 
-        image_export_inputs in;
-        in.photos = {photo};
-        in.image_folder = s.path("out/");
-        ASSERT_TRUE(QDir().mkpath(in.image_folder));
-        in.photo_size = c.size;
-        in.entered_preview = {200, 200};
-        in.preview = fit_box(in.entered_preview, c.size);
-        in.full = c.size;
-        in.full_is_photo_size = true;
-        in.bytes_read = [&](const QString& path) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            ASSERT_EQ(file.write(other), other.size());
-        };
+        image_export_inputs in = one_photograph_inputs(s, photo, c.size);
+        in.bytes_read = [&](const QString& path) { rewrite_in_place(path, other); };
         const image_export_result result = export_photographs(in, {});
         EXPECT_TRUE(result.failures.join('\n').contains("The photograph " + photo + " changed while it was exported"))
             << result.failures.join('\n').toStdString();
