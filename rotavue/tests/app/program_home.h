@@ -2,6 +2,7 @@
 // The folders of one run of the real program: settings, cache, runtime and temporary folder (where
 // its socket "qv.rotavue.ipc" lies), the photographs and the web folder the exports go to, in a
 // temporary folder removed with it; and the environment that points the program at them.
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -35,5 +36,18 @@ public:
 private:
     QTemporaryDir dir;
 };
+
+// A memory figure of the running process `pid` (a line of /proc/PID/status: "VmHWM", "VmRSS",
+// "RssAnon"), in MB; -1 when it can't be read.
+inline long process_memory_mb(qint64 pid, const QByteArray& field) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray start = field + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(start))
+            return line.mid(start.size()).trimmed().split(' ').value(0).toLong() / 1024;
+    return -1;
+}
 
 }  // namespace app_test

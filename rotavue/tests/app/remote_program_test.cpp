@@ -99,15 +99,7 @@ public:
     bool running() const { return process.state() == QProcess::Running; }
 
     // The most memory the program has held so far (VmHWM), in MB; -1 when it can't be read.
-    long peak_memory_mb() const {
-        QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
-        return -1;
-    }
+    long peak_memory_mb() const { return app_test::process_memory_mb(process.processId(), "VmHWM"); }
 
     // What the program wrote, for failure messages.
     std::string output() const {

@@ -16,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -71,18 +70,8 @@ public:
     }
 
     memory held() const {
-        memory m;
-        QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
-        if (!status.open(QIODevice::ReadOnly))
-            return m;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            const long mb = line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLong() / 1024;
-            if (line.startsWith("VmRSS:"))
-                m.rss_mb = mb;
-            else if (line.startsWith("RssAnon:"))
-                m.anon_mb = mb;
-        }
-        return m;
+        return {app_test::process_memory_mb(process.processId(), "VmRSS"),
+                app_test::process_memory_mb(process.processId(), "RssAnon")};
     }
 
     app_test::program_folders home;
