@@ -6,7 +6,7 @@
 #include "export_fixtures.h"
 #include "file_size_limit.h"
 #include "fixtures.h"
-#include "program_home.h"
+#include "remote_program.h"
 #include "remote_test_client.h"
 
 #include <qt_wait.h>
@@ -17,22 +17,14 @@
 #include <QImageReader>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <atomic>
-#include <chrono>
-#include <iostream>
+#include <ostream>
 #include <map>
 #include <memory>
-#include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 inline void PrintTo(const QSize& size, std::ostream* out) {
     *out << size.width() << " x " << size.height();
@@ -40,86 +32,15 @@ inline void PrintTo(const QSize& size, std::ostream* out) {
 
 namespace {
 
+using app_test::program_home;
+using app_test::program_timeout_ms;
+using app_test::remote_program;
 using app_test::remote_test_client;
+using app_test::rotavue_process;
+using app_test::wait_until;
 using export_fixtures::file_bytes;
 using export_fixtures::files_below;
 using export_fixtures::tags_of;
-
-constexpr int program_timeout_ms = 120000;  // generous: the sanitizer build starts slowly
-
-// A home of one program run (program_home.h), with its photographs and the program's settings.
-class program_home : public app_test::program_folders {
-public:
-    // Tagged JPEGs with the Adobe RGB profile, 01.jpg ... in photos/; the first has a comment of
-    // two lines too.
-    void make_photos(int count) const {
-        for (int i = 0; i < count; ++i)
-            export_fixtures::write_tagged_jpeg(path(QStringLiteral("photos/%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'))),
-                                               {450, 300}, QColor::fromHsv(i * 40 % 360, 200, 220));
-        if (count > 0)
-            export_fixtures::set_text_tags(path("photos/01.jpg"), two_line_comment);
-    }
-
-    const std::map<std::string, std::string> two_line_comment = {{"UserComment", "Studio North\nask studio@example.com"}};
-
-    // The export counter as the program stored it; 0 until then.
-    int export_counter() const {
-        const QSettings stored(path("config/Quorvane/Rotavue v2.conf"), QSettings::IniFormat);
-        return stored.value("rotavue_id", 0).toInt();
-    }
-
-    bool has_path_save() const {
-        const QSettings stored(path("config/Quorvane/Rotavue v2.conf"), QSettings::IniFormat);
-        return stored.contains("path_save");
-    }
-};
-
-// The built program, running until the test ends.
-class rotavue_process {
-public:
-    // `wrapper`: a command line that runs the program, in front of it (empty: run it directly).
-    rotavue_process(const program_home& home, const QStringList& arguments, const QStringList& wrapper = {})
-        : home(home) {
-        QProcessEnvironment environment = home.environment();
-        environment.insert("ROTAVUE_LOG_ECHO", "1");  // the log, for a failing test's message
-        process.setProcessEnvironment(environment);
-        process.setStandardOutputFile(home.path("out.txt"));
-        process.setStandardErrorFile(home.path("err.txt"));
-        const QStringList command = wrapper + QStringList{QStringLiteral(ROTAVUE_PROGRAM)} + arguments;
-        process.start(command.front(), command.mid(1));
-        process.waitForStarted();
-    }
-
-    ~rotavue_process() {
-        // Offscreen there is no window to close; the program keeps nothing a test needs.
-        process.kill();
-        process.waitForFinished(10000);
-    }
-
-    bool running() const { return process.state() == QProcess::Running; }
-
-    // The most memory the program has held so far (VmHWM), in MB; -1 when it can't be read.
-    long peak_memory_mb() const { return app_test::process_memory_mb(process.processId(), "VmHWM"); }
-
-    // What the program wrote, for failure messages.
-    std::string output() const {
-        QString text;
-        for (const char* name : {"out.txt", "err.txt"}) {
-            QFile file(home.path(name));
-            if (file.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(file.readAll());
-        }
-        return text.toStdString();
-    }
-
-private:
-    const program_home& home;
-    QProcess process;
-};
-
-bool wait_until(const std::function<bool()>& done, int timeout_ms = program_timeout_ms) {
-    return stk_test::wait_until(done, timeout_ms);
-}
 
 QStringList photo_names(int rows, int columns) {
     QStringList names;
@@ -162,28 +83,6 @@ void expect_spin(const program_home& home, const QString& folder, const QString&
         EXPECT_TRUE(file == name + ".html" || photograph || icon) << "unexpected " << file.toStdString();
     }
 }
-
-// A program in remote mode with `photos` photographs ready and a controller connected.
-class remote_program : public ::testing::Test {
-protected:
-    void start(int photos) {
-        home.make_photos(photos);
-        program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"});
-        ASSERT_TRUE(controller.connect_to(home.socket(), program_timeout_ms)) << program->output();
-    }
-
-    // The photographs of `photos` exported as "shoe" into www/ with `rows` rows.
-    void ask_export(const QString& photos, int rows = 1) {
-        controller.send("LoadFiles", {{"Files", QStringList{home.path(photos)}}});
-        controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("www")}});
-        controller.send("SetPath", {{"Name", "OutputFolder"}, {"Value", "shoe"}});
-        controller.send("DoAction", {{"Name", "Export"}, {"VLayers", rows}});
-    }
-
-    program_home home;
-    std::unique_ptr<rotavue_process> program;
-    remote_test_client controller;
-};
 
 TEST_F(remote_program, exports_what_a_controller_asks_for_and_answers_with_the_outcome) {
     start(8);
@@ -385,130 +284,6 @@ TEST_F(remote_program, many_exports_in_one_write_are_each_answered_and_each_in_i
         EXPECT_EQ(file_bytes(spin + "/0_1.jpg"), file_bytes(photo(set, 1)));
         EXPECT_FALSE(QFile::exists(spin + "/0_2.jpg"));
     }
-    EXPECT_TRUE(program->running());
-}
-
-// Rewrites photographs in place, over and over, each time with its other version, as `cp` over a
-// file, a tethering program or a sync client does: truncated, half written, the rest written,
-// with short pauses between. It stops when it goes.
-class in_place_rewriter {
-public:
-    using versions = std::vector<std::array<QByteArray, 2>>;
-
-    in_place_rewriter(QStringList paths, versions of_each)
-        : paths_(std::move(paths)), versions_(std::move(of_each)), thread_([this] { run(); }) {}
-    in_place_rewriter(const in_place_rewriter&) = delete;
-    in_place_rewriter& operator=(const in_place_rewriter&) = delete;
-    ~in_place_rewriter() {
-        stop_ = true;
-        thread_.join();
-    }
-
-    int rewrites() const { return rewrites_; }
-
-private:
-    static void pause() { std::this_thread::sleep_for(std::chrono::microseconds(400)); }
-
-    static void write_all(int fd, const char* bytes, std::size_t size) {
-        while (size > 0) {
-            const ssize_t wrote = ::write(fd, bytes, size);
-            if (wrote <= 0)
-                return;
-            bytes += wrote;
-            size -= std::size_t(wrote);
-        }
-    }
-
-    void run() {
-        for (int round = 1; !stop_; ++round) {
-            for (int i = 0; i < paths_.size() && !stop_; ++i) {
-                const QByteArray& version = versions_[std::size_t(i)][std::size_t(round % 2)];
-                const std::size_t half = std::size_t(version.size()) / 2;
-                const int fd = ::open(QFile::encodeName(paths_[i]).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-                if (fd < 0)
-                    continue;
-                pause();
-                write_all(fd, version.constData(), half);
-                pause();
-                write_all(fd, version.constData() + half, std::size_t(version.size()) - half);
-                ::close(fd);
-                ++rewrites_;
-                pause();
-            }
-        }
-    }
-
-    const QStringList paths_;
-    const versions versions_;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> rewrites_{0};
-    std::thread thread_;  // last: it starts once the rest is made
-};
-
-// Exports of small photographs (copied as they are) while a tool rewrites them in place: an
-// export that answers "ok" has every picture whole and equal to one whole version of its
-// photograph; a picture that is not (a version read only in part, saved again as decoded) is
-// still a whole picture and names its photograph in an "error".
-TEST_F(remote_program, photographs_rewritten_in_place_during_exports_are_published_whole_or_named) {
-    start(0);
-    constexpr int photos = 4;
-    constexpr int exports = 20;
-    QDir().mkpath(home.path("tethered"));
-    QStringList paths;
-    in_place_rewriter::versions versions(photos);
-    for (int i = 0; i < photos; ++i) {
-        paths << home.path(QStringLiteral("tethered/%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0')));
-        for (int v = 0; v < 2; ++v) {  // smaller than the preview box, grainy: slow to write
-            export_fixtures::write_grainy_jpeg(paths.back(), {240, 180}, QColor::fromHsv(i * 80 + v * 40, 200, 200));
-            versions[std::size_t(i)][std::size_t(v)] = file_bytes(paths.back());
-        }
-    }
-    ask_export("tethered");
-    ASSERT_TRUE(controller.wait_for_messages(1, program_timeout_ms)) << program->output();
-    ASSERT_EQ(controller.received[0].args.value("Result"), "ok") << program->output();
-
-    int answered_ok = 0;
-    int not_whole = 0;
-    {
-        const in_place_rewriter rewriter(paths, versions);
-        for (int e = 0; e < exports; ++e) {
-            SCOPED_TRACE(e);
-            // The same photographs and name; the location is given for each export. The pictures
-            // of the export before go first: an export that stops before it writes (its first
-            // photograph read while it was rewritten) must not be judged by what an earlier one left.
-            ASSERT_TRUE(QDir(home.path("www/shoe")).removeRecursively());
-            controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("www")}});
-            controller.send("DoAction", {{"Name", "Export"}});
-            ASSERT_TRUE(controller.wait_for_messages(std::size_t(e) + 2, program_timeout_ms)) << program->output();
-            const QVariantMap answer = controller.received.back().args;
-            const QString message = answer.value("Message").toString();
-            if (answer.value("Result") == "ok")
-                ++answered_ok;
-            for (int i = 0; i < photos; ++i) {
-                for (const char* prefix : {"", "full_"}) {
-                    const QString picture = QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i);
-                    if (!QFileInfo::exists(home.path(picture))) {
-                        EXPECT_EQ(answer.value("Result"), "error") << picture.toStdString() << " was not written";
-                        continue;
-                    }
-                    const QByteArray bytes = file_bytes(home.path(picture));
-                    const auto& of_photo = versions[std::size_t(i)];
-                    if (bytes == of_photo[0] || bytes == of_photo[1])
-                        continue;
-                    ++not_whole;
-                    EXPECT_TRUE(export_fixtures::is_whole_picture(home.path(picture)))
-                        << picture.toStdString() << ": " << bytes.size() << " bytes, cut short";
-                    EXPECT_EQ(answer.value("Result"), "error") << picture.toStdString() << ": " << bytes.size() << " bytes";
-                    EXPECT_TRUE(message.contains(paths[i]))
-                        << picture.toStdString() << " (" << bytes.size() << " bytes) is not whole, and its "
-                        << "photograph is not named in: " << message.toStdString();
-                }
-            }
-        }
-        EXPECT_GT(rewriter.rewrites(), exports) << "the photographs were rewritten while they were exported";
-    }
-    std::cout << answered_ok << " of " << exports << " exports answered \"ok\"; " << not_whole
-              << " pictures were not a whole version of their photograph\n";
     EXPECT_TRUE(program->running());
 }
 

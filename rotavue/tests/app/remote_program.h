@@ -1,0 +1,130 @@
+#pragma once
+// The real program for tests that drive it as another process does: started offscreen in a home
+// of its own (program_home.h) with photographs made in code, and a controller on its socket.
+#include "export_fixtures.h"
+#include "program_home.h"
+#include "remote_test_client.h"
+
+#include <qt_wait.h>
+
+#include <QColor>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStringList>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace app_test {
+
+inline constexpr int program_timeout_ms = 120000;  // generous: the sanitizer build starts slowly
+
+// A home of one program run (program_home.h), with its photographs and the program's settings.
+class program_home : public program_folders {
+public:
+    // Tagged JPEGs with the Adobe RGB profile, 01.jpg ... in photos/; the first has a comment of
+    // two lines too.
+    void make_photos(int count) const {
+        for (int i = 0; i < count; ++i)
+            export_fixtures::write_tagged_jpeg(path(QStringLiteral("photos/%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'))),
+                                               {450, 300}, QColor::fromHsv(i * 40 % 360, 200, 220));
+        if (count > 0)
+            export_fixtures::set_text_tags(path("photos/01.jpg"), two_line_comment);
+    }
+
+    const std::map<std::string, std::string> two_line_comment = {{"UserComment", "Studio North\nask studio@example.com"}};
+
+    // The export counter as the program stored it; 0 until then.
+    int export_counter() const {
+        const QSettings stored(path("config/Quorvane/Rotavue v2.conf"), QSettings::IniFormat);
+        return stored.value("rotavue_id", 0).toInt();
+    }
+
+    // A value in the program's settings, as its settings dialog stores it; set before it starts.
+    void store_setting(const QString& key, const QVariant& value) const {
+        QSettings stored(path("config/Quorvane/Rotavue v2.conf"), QSettings::IniFormat);
+        stored.setValue(key, value);
+    }
+
+    bool has_path_save() const {
+        const QSettings stored(path("config/Quorvane/Rotavue v2.conf"), QSettings::IniFormat);
+        return stored.contains("path_save");
+    }
+};
+
+// The built program, running until the test ends.
+class rotavue_process {
+public:
+    // `wrapper`: a command line that runs the program, in front of it (empty: run it directly).
+    rotavue_process(const program_home& home, const QStringList& arguments, const QStringList& wrapper = {})
+        : home(home) {
+        QProcessEnvironment environment = home.environment();
+        environment.insert("ROTAVUE_LOG_ECHO", "1");  // the log, for a failing test's message
+        process.setProcessEnvironment(environment);
+        process.setStandardOutputFile(home.path("out.txt"));
+        process.setStandardErrorFile(home.path("err.txt"));
+        const QStringList command = wrapper + QStringList{QStringLiteral(ROTAVUE_PROGRAM)} + arguments;
+        process.start(command.front(), command.mid(1));
+        process.waitForStarted();
+    }
+
+    ~rotavue_process() {
+        // Offscreen there is no window to close; the program keeps nothing a test needs.
+        process.kill();
+        process.waitForFinished(10000);
+    }
+
+    bool running() const { return process.state() == QProcess::Running; }
+
+    // The most memory the program has held so far (VmHWM), in MB; -1 when it can't be read.
+    long peak_memory_mb() const { return process_memory_mb(process.processId(), "VmHWM"); }
+
+    // What the program wrote, for failure messages.
+    std::string output() const {
+        QString text;
+        for (const char* name : {"out.txt", "err.txt"}) {
+            QFile file(home.path(name));
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll());
+        }
+        return text.toStdString();
+    }
+
+private:
+    const program_home& home;
+    QProcess process;
+};
+
+inline bool wait_until(const std::function<bool()>& done, int timeout_ms = program_timeout_ms) {
+    return stk_test::wait_until(done, timeout_ms);
+}
+
+// A program in remote mode with `photos` photographs ready and a controller connected.
+class remote_program : public ::testing::Test {
+protected:
+    void start(int photos) {
+        home.make_photos(photos);
+        program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"});
+        ASSERT_TRUE(controller.connect_to(home.socket(), program_timeout_ms)) << program->output();
+    }
+
+    // The photographs of `photos` exported as "shoe" into www/ with `rows` rows.
+    void ask_export(const QString& photos, int rows = 1) {
+        controller.send("LoadFiles", {{"Files", QStringList{home.path(photos)}}});
+        controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("www")}});
+        controller.send("SetPath", {{"Name", "OutputFolder"}, {"Value", "shoe"}});
+        controller.send("DoAction", {{"Name", "Export"}, {"VLayers", rows}});
+    }
+
+    program_home home;
+    std::unique_ptr<rotavue_process> program;
+    remote_test_client controller;
+};
+
+}  // namespace app_test
