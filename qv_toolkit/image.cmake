@@ -53,6 +53,8 @@ add_library(qv_image STATIC
   qv/regular_file.h
   qv/whole_file_qt.cpp
   qv/whole_file_qt.h
+  qv/whole_version.cpp
+  qv/whole_version.h
   qv/xcb_handles.h
   ${QV_IMAGE_RESOURCES})
 target_include_directories(qv_image PUBLIC "${CMAKE_CURRENT_LIST_DIR}")

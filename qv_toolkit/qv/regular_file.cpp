@@ -1,5 +1,6 @@
 #include <qv/regular_file.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -97,22 +98,49 @@ std::optional<QByteArray> read_whole_file(QFile& file, qint64 max_bytes) {
     return content;
 }
 
+namespace {
+
+std::optional<QByteArray> refused(const QString& reason, QString* why) {
+    if (why)
+        *why = reason;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QByteArray> read_open_file(QFile& file, qint64 max_bytes, QString* why) {
+    std::optional<QByteArray> content = read_whole_file(file, max_bytes);
+    if (!content)
+        return refused(larger_than(std::min(max_bytes, largest_whole_file)), why);
+    if (file.error() != QFileDevice::NoError)
+        return refused(file.errorString(), why);
+    return content;
+}
+
 std::optional<QByteArray> read_regular_file(const QString& path, qint64 max_bytes, QString* why) {
-    const auto refused = [why](const QString& reason) -> std::optional<QByteArray> {
-        if (why)
-            *why = reason;
-        return std::nullopt;
-    };
     QFile file;
     const QString refusal = open_regular_file(file, path);
     if (!refusal.isEmpty())
-        return refused(refusal);
-    std::optional<QByteArray> content = read_whole_file(file, max_bytes);
-    if (!content)
-        return refused(larger_than(std::min(max_bytes, largest_whole_file)));
-    if (file.error() != QFileDevice::NoError)
-        return refused(file.errorString());
-    return content;
+        return refused(refusal, why);
+    return read_open_file(file, max_bytes, why);
+}
+
+namespace {
+
+// QImage(path) takes the name's suffix as the format to try first, then the contents tell.
+QImage read_image(QIODevice& device, const QString& name) {
+    QImageReader reader(&device, QFileInfo(name).suffix().toLower().toLatin1());
+    return reader.read();
+}
+
+}  // namespace
+
+QImage image_from_bytes(const QByteArray& bytes, const QString& name) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    return read_image(buffer, name);
 }
 
 QImage read_image_with_qt(const QString& path) {
@@ -121,9 +149,7 @@ QImage read_image_with_qt(const QString& path) {
     QFile file;
     if (!open_regular_file(file, path).isEmpty())
         return QImage();
-    // QImage(path) takes the suffix as the format to try first; so does the reader given it.
-    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
-    return reader.read();
+    return read_image(file, path);
 }
 
 }  // namespace qv

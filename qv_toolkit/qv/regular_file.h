@@ -28,10 +28,17 @@ constexpr qint64 largest_whole_file = (qint64(1) << 31) - (qint64(1) << 20);
 // gives what it still holds. Nothing when the length, or what the file yields, exceeds `max_bytes`.
 std::optional<QByteArray> read_whole_file(QFile& file, qint64 max_bytes = largest_whole_file);
 
+// The whole content of an open file of at most `max_bytes`, as read_whole_file gives it; nothing
+// when it is larger or can't be read, and `why` then tells why, as a clause.
+std::optional<QByteArray> read_open_file(QFile& file, qint64 max_bytes = largest_whole_file, QString* why = nullptr);
+
 // The whole of a regular file of at most `max_bytes`, opened as above. Nothing when it can't be
 // read or is larger; `why` then tells why, as a clause.
 std::optional<QByteArray> read_regular_file(const QString& path, qint64 max_bytes = largest_whole_file,
                                             QString* why = nullptr);
+
+// What read_image_with_qt gives for a file of that name that holds `bytes`.
+QImage image_from_bytes(const QByteArray& bytes, const QString& name);
 
 // What QImage(path) gives, read from a regular file only (the format by the name's suffix, else
 // by the contents, as Qt does); a resource path (":/...") is read as it is. Null when the file

@@ -1,0 +1,270 @@
+// One whole version of a file that another program rewrites in place: a read that a writer
+// overlapped is read again, a file that changes at every read is given up. Under a read lease a
+// writer that has the file open is waited for, however long it stalls; without one the file's
+// times tell, and a file dated ahead of the clock is taken only when two reads agree.
+#include "fixtures.h"
+
+#include <qv/icc_profile.h>
+#include <qv/whole_version.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using std::chrono::hours;
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+// Rewrites the file in place with `text`, the way `cp` does: truncated, then written.
+void rewrite_in_place(const QString& path, const std::string& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(text.data(), qint64(text.size())), qint64(text.size()));
+}
+
+nanoseconds real_time_now() {
+    return std::chrono::system_clock::now().time_since_epoch();
+}
+
+// Whether this process may take read leases on files in `folder`.
+bool leases_work(const QString& folder) {
+    const QString probe = folder + "/lease-probe";
+    fixtures::write_file(probe, std::string("probe"));
+    const int fd = ::open(QFile::encodeName(probe).constData(), O_RDONLY | O_CLOEXEC);
+    const bool works = fd >= 0 && ::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return works;
+}
+
+// Waits until a lease of this process is being broken: a writer's open of the file waits on it.
+bool lease_break_begun() {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000) {
+        std::ifstream locks("/proc/locks");
+        for (std::string line; std::getline(locks, line);)
+            if (line.find("LEASE") != std::string::npos && line.find("BREAKING") != std::string::npos)
+                return true;
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    return false;
+}
+
+// Writers on threads of their own, joined when it goes.
+class writers {
+public:
+    ~writers() {
+        for (std::thread& writer : threads_)
+            writer.join();
+    }
+    void start(std::function<void()> write) { threads_.emplace_back(std::move(write)); }
+
+private:
+    std::vector<std::thread> threads_;
+};
+
+struct change_case {
+    const char* what;
+    // Runs after each read of the file, on the reading thread; `other` is a second file beside it.
+    std::function<void(const QString& path, const QString& other, int read, writers& others)> change;
+    std::string expected;  // the version the read must give; empty: none, the file kept changing
+};
+
+void expect_read(const qv::version_read& read, const std::string& expected, const QString& path, int reads) {
+    if (expected.empty()) {
+        EXPECT_FALSE(read.contents.has_value());
+        EXPECT_TRUE(read.kept_changing);
+        EXPECT_EQ(read.why, "it kept changing while it was read");
+        EXPECT_GT(reads, 2);
+        return;
+    }
+    ASSERT_TRUE(read.contents.has_value()) << read.why.toStdString();
+    EXPECT_EQ(read.contents->toStdString(), expected);
+    EXPECT_EQ(read.state, qv::file_state_of(path)) << "the state of the version read";
+}
+
+// Another program opens the file for writing while it is read under a lease: the open waits for
+// the lease, which is seen broken; the file is read again once that writer is done.
+TEST(WholeVersion, UnderALeaseAWriterThatOpensTheFileDuringTheReadIsSeen) {
+    fixtures::scratch files;
+    if (!leases_work(files.path("")))
+        GTEST_SKIP() << "this file system grants no read lease";
+    const auto rewrite_from_another_thread = [](const QString& path, writers& others, const std::string& text) {
+        others.start([path, text] { rewrite_in_place(path, text); });
+        ASSERT_TRUE(lease_break_begun()) << "the writer's open did not wait for the lease";
+    };
+    const change_case changes[] = {
+        {"left alone", [](const QString&, const QString&, int, writers&) {}, "version one"},
+        {"rewritten during the first read",
+         [&](const QString& path, const QString&, int read, writers& others) {
+             if (read == 1)
+                 rewrite_from_another_thread(path, others, "version two");
+         },
+         "version two"},
+        {"rewritten during every read",
+         [&](const QString& path, const QString&, int read, writers& others) {
+             rewrite_from_another_thread(path, others, read % 2 ? "version two" : "version one");
+         },
+         ""},
+    };
+    for (const change_case& change : changes) {
+        SCOPED_TRACE(change.what);
+        const QString path = files.path("photo.jpg");
+        fixtures::write_file(path, std::string("version one"));
+        int reads = 0;
+        qv::version_read read;
+        {
+            writers others;
+            qv::version_read_hooks hooks;
+            hooks.after_read = [&](int count) {
+                reads = count;
+                change.change(path, QString(), count, others);
+            };
+            read = qv::read_whole_version(path, qv::largest_whole_file, hooks);
+        }
+        expect_read(read, change.expected, path, reads);
+    }
+}
+
+// A writer that has the file open and stalls half way, for longer than the file's times could
+// tell: the read waits for it, and gives the version it then finishes.
+TEST(WholeVersion, UnderALeaseAWriterThatStallsHalfWayIsWaitedFor) {
+    fixtures::scratch files;
+    if (!leases_work(files.path("")))
+        GTEST_SKIP() << "this file system grants no read lease";
+    const QString path = files.path("photo.jpg");
+    const std::string next(1 << 16, 'n');
+    fixtures::write_file(path, std::string(1 << 16, 'o'));
+    std::atomic<bool> half_written{false};
+    std::thread writer([&] {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, next.data(), next.size() / 2), ssize_t(next.size() / 2));
+        half_written = true;
+        std::this_thread::sleep_for(milliseconds(200));
+        EXPECT_EQ(::write(fd, next.data() + next.size() / 2, next.size() / 2), ssize_t(next.size() / 2));
+        ::close(fd);
+    });
+    while (!half_written)
+        std::this_thread::sleep_for(milliseconds(1));
+    const qv::version_read read = qv::read_whole_version(path);
+    writer.join();
+    ASSERT_TRUE(read.contents.has_value()) << read.why.toStdString();
+    EXPECT_EQ(read.contents->size(), int(next.size()));
+    EXPECT_TRUE(read.contents->toStdString() == next) << "not the version the writer finished";
+}
+
+// Where no lease can be had, the file's state tells: a change during the read moves it, a file
+// put in its place is another one.
+TEST(WholeVersion, WithoutALeaseAReadThatAChangeOverlappedIsReadAgain) {
+    const struct {
+        const char* what;
+        nanoseconds clock_offset;  // of the clock the file's times are compared with
+    } clocks[] = {{"file times in the past", hours(1)}, {"file times ahead of the clock", -hours(1)}};
+    const change_case changes[] = {
+        {"left alone", [](const QString&, const QString&, int, writers&) {}, "version one"},
+        {"rewritten during the first read",
+         [](const QString& path, const QString&, int read, writers&) {
+             if (read == 1)
+                 rewrite_in_place(path, "version two");
+         },
+         "version two"},
+        {"replaced by another file during the first read",
+         [](const QString& path, const QString& other, int read, writers&) {
+             if (read == 1) {
+                 ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+             }
+         },
+         "another file"},
+        {"rewritten during every read",
+         [](const QString& path, const QString&, int read, writers&) {
+             rewrite_in_place(path, read % 2 ? "version two" : "version one");
+         },
+         ""},
+    };
+    for (const auto& clock : clocks) {
+        for (const change_case& change : changes) {
+            SCOPED_TRACE(std::string(clock.what) + ", " + change.what);
+            fixtures::scratch files;
+            const QString path = files.path("photo.jpg");
+            const QString other = files.path("other.jpg");
+            fixtures::write_file(path, std::string("version one"));
+            fixtures::write_file(other, std::string("another file"));
+            int reads = 0;
+            writers none;
+            qv::version_read_hooks hooks;
+            hooks.without_lease = true;
+            hooks.now = [&clock] { return real_time_now() + clock.clock_offset; };
+            hooks.after_read = [&](int read) {
+                reads = read;
+                change.change(path, other, read, none);
+            };
+            const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, hooks);
+            expect_read(read, change.expected, path, reads);
+        }
+    }
+}
+
+// Without a lease: a change in the same tick of the clock that dates files as the change before
+// it leaves the file's times as they were (on kernels that date every change by the coarse
+// clock), so a file is read only once its last change lies further back than that. One whose last
+// change stays a moment ago (here the clock stands still) is never read, and given up.
+TEST(WholeVersion, WithoutALeaseAFileIsReadOnlyOnceItsLastChangeHasSettled) {
+    fixtures::scratch files;
+    const QString path = files.path("photo.jpg");
+    fixtures::write_file(path, std::string("version one"));
+    const std::optional<qv::file_state> state = qv::file_state_of(path);
+    ASSERT_TRUE(state.has_value());
+    qv::version_read_hooks hooks;
+    hooks.without_lease = true;
+    int reads = 0;
+    hooks.now = [&state] { return state->changed + milliseconds(1); };
+    hooks.after_read = [&reads](int read) { reads = read; };
+    const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, hooks);
+    EXPECT_FALSE(read.contents.has_value());
+    EXPECT_TRUE(read.kept_changing);
+    EXPECT_EQ(reads, 0);
+}
+
+TEST(WholeVersion, WhatCantBeReadSaysWhy) {
+    fixtures::scratch files;
+    fixtures::write_file(files.path("ten.dat"), std::string("0123456789"));
+    const struct {
+        QString path;
+        qint64 max_bytes;
+        const char* why;
+    } cases[] = {{files.path("missing.jpg"), qv::largest_whole_file, "No such file or directory"},
+                 {files.path("ten.dat"), 9, "it is larger than 9 bytes"},
+                 {files.path(""), qv::largest_whole_file, "it is a folder"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const qv::version_read read = qv::read_whole_version(c.path, c.max_bytes);
+        EXPECT_FALSE(read.contents.has_value());
+        EXPECT_FALSE(read.kept_changing);
+        EXPECT_EQ(read.why.toStdString(), c.why);
+    }
+    // A resource never changes: it is read as it is.
+    const QByteArray profile = qv::adobe_rgb_profile_bytes();
+    ASSERT_FALSE(profile.isEmpty());
+    const qv::version_read resource = qv::read_whole_version(":/data/icc/AdobeRGB1998.icc");
+    EXPECT_EQ(resource.contents, profile) << resource.why.toStdString();
+}
+
+}  // namespace
