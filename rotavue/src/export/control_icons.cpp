@@ -8,7 +8,6 @@
 
 #include <qv/regular_file.h>
 
-#include <QFile>
 
 namespace spin_export {
 
@@ -55,32 +54,32 @@ public:
             return;
         }
 
-        // The user's icon when the folder holds it as an image, the built-in one otherwise.
+        // The user's icon when the folder holds it as an image, the built-in one otherwise; read
+        // once, so the icon measured is the icon written. One that changed at every read is
+        // named, and whatever stands at its place stays.
         QString source = users_icon_path(in_, name);
-        QSize size = image_size(source);
-        if (size.isEmpty()) {
-            source = built_in_image(name);
-            size = image_size(source);
+        picture_file icon = source.isEmpty() ? picture_file() : read_picture(source);
+        if (icon.kept_changing) {
+            result_.failures << translated("The icon %1 kept changing while it was read; it was left out.").arg(source);
+            return;
         }
-        if (size.isEmpty()) {
+        if (icon.size.isEmpty()) {
+            source = built_in_image(name);
+            icon = read_picture(source);
+        }
+        if (icon.size.isEmpty()) {
             result_.failures << translated("The icon %1 is missing.").arg(name);
             return;
         }
         if (in_.embed) {
-            bool read = false;
-            const QByteArray bytes = read_whole_file(source, &read);
-            if (!read) {
-                result_.failures << translated("Can't read %1.").arg(source);
-                return;
-            }
-            result_.urls[key] = png_data_uri(bytes);
+            result_.urls[key] = png_data_uri(icon.bytes);
         } else if (!same_file(source, target)) {
             // The buttons folder may be the very folder the icons go to: its icon then stays.
-            const QString failure = replace_with_copy(source, target);
+            const QString failure = replace_with_bytes(target, icon.bytes);
             if (!failure.isEmpty())
                 result_.failures << failure;
         }
-        measured(name, size);
+        measured(name, icon.size);
     }
 
     icon_step_result take() { return std::move(result_); }

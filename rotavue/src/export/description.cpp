@@ -53,26 +53,31 @@ public:
 
         value icons(kind::object);
         for (const auto& [path, name] : icon_names_) {
-            bool usable = is_image_file(path);
-            QByteArray bytes = usable ? read_whole_file(path, &usable) : QByteArray();
-            if (!usable) {
-                bool default_read = false;
-                bytes = read_whole_file(built_in_image(QStringLiteral("default_hotspot_icon.png")), &default_read);
-                if (!default_read) {
+            // Read once: the bytes checked as an image are the bytes embedded.
+            picture_file icon = read_picture(path);
+            if (icon.size.isEmpty()) {
+                const picture_file fallback = read_picture(built_in_image(QStringLiteral("default_hotspot_icon.png")));
+                if (fallback.size.isEmpty()) {
                     result_.stop_message = translated("The default hotspot icon is missing.");
                     return std::move(result_);
                 }
-                result_.failures
-                    << translated("The hotspot icon %1 can't be read as an image; the default icon is used.").arg(path);
+                result_.failures << (icon.kept_changing
+                                         ? translated("The hotspot icon %1 kept changing while it was read; the default "
+                                                      "icon is used.")
+                                         : translated("The hotspot icon %1 can't be read as an image; the default icon "
+                                                      "is used."))
+                                        .arg(path);
+                icon = fallback;
             }
-            make_json_object(icons, name, png_data_uri(bytes));
+            make_json_object(icons, name, png_data_uri(icon.bytes));
         }
 
         for (const auto& [path, name] : image_names_) {
             const QString target = image_target(path, name);
             if (same_file(path, target))
                 continue;  // the image already lies under its name: it stays as it is
-            const QString failure = replace_with_copy(path, target);
+            // The bytes that were checked as an image when the image was named.
+            const QString failure = replace_with_bytes(target, images_read_.at(path).bytes);
             if (!failure.isEmpty())
                 result_.failures << failure;
         }
@@ -140,15 +145,22 @@ private:
         });
     }
 
-    // A hotspot image is copied only when it is a file that reads as an image; checked once.
+    // A hotspot image is copied only when it is a file that reads as an image. It is read once,
+    // as one whole version of its file: those bytes are checked here and copied later.
     bool usable_image(const QString& path) {
-        const auto known = image_checked_.find(path);
-        if (known != image_checked_.end())
-            return known->second;
-        const bool usable = is_image_file(path);
-        if (!usable)
+        const auto known = images_read_.find(path);
+        if (known != images_read_.end())
+            return !known->second.size.isEmpty();
+        picture_file image = read_picture(path);
+        const bool usable = !image.size.isEmpty();
+        if (image.kept_changing)
+            result_.failures << translated("The hotspot image %1 kept changing while it was read; it was left out.")
+                                    .arg(path);
+        else if (!usable)
             result_.failures << translated("The hotspot image %1 can't be read as an image; it was left out.").arg(path);
-        image_checked_.emplace(path, usable);
+        if (!usable)
+            image.bytes.clear();
+        images_read_.emplace(path, std::move(image));
         return usable;
     }
 
@@ -156,7 +168,7 @@ private:
     image_name_generator generator_;
     std::map<QString, std::string> icon_names_;   // in path order
     std::map<QString, std::string> image_names_;
-    std::map<QString, bool> image_checked_;
+    std::map<QString, picture_file> images_read_;  // by path, usable or not
     description_result result_;
 };
 

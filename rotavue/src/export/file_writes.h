@@ -1,31 +1,29 @@
 #pragma once
-// Files the export writes whole (stk/whole_file.h): a copy or a byte buffer lands complete under
-// its name, replacing whatever stood there (a link too, which is never followed), or the old file
-// stays and the caller learns why.
+// Files the export writes whole (stk/whole_file.h): a byte buffer lands complete under its name,
+// replacing whatever stood there (a link too, which is never followed), or the old file stays and
+// the caller learns why; and the pictures it copies, read once.
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 namespace spin_export {
-
-// Sources are read only when they are regular files (or resources): a FIFO or a device in their
-// place is a file that can't be read, at once.
-
-// Copies `source` (a file, or a resource ":/...") to `target`, replacing an existing target.
-// Empty on success, else the reason, naming the file.
-QString replace_with_copy(const QString& source, const QString& target);
 
 // Writes `bytes` to `target`, replacing an existing target. Empty on success, else the reason,
 // naming the file.
 QString replace_with_bytes(const QString& target, const QByteArray& bytes);
 
-// The whole file, or nothing when it can't be read.
-QByteArray read_whole_file(const QString& path, bool* ok = nullptr);
+// A picture the export copies or embeds (a control icon, a hotspot's icon or image), read once
+// as one whole version of its file (another program may rewrite it meanwhile): the bytes checked
+// and measured are the bytes written. Only a regular file (or a resource) is read.
+struct picture_file {
+    QByteArray bytes;
+    QSize size;                  // as Qt reads the bytes; empty when they are no image
+    bool kept_changing = false;  // the file changed at every read; nothing was read
+};
+picture_file read_picture(const QString& path);
 
 // Whether a file's contents are of the format its exported suffix names ("jpg": JPEG, "png":
 // PNG), whatever its own name says.
 bool contents_match_suffix(const QByteArray& contents, const QString& suffix);
-
-// A regular file (or a resource) that Qt reads as an image.
-bool is_image_file(const QString& path);
 
 }  // namespace spin_export

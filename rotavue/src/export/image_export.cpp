@@ -7,17 +7,13 @@
 
 #include <qv/image_unified.h>
 #include <qv/log_line.h>
-#include <qv/regular_file.h>
+#include <qv/whole_version.h>
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cfenv>
 #include <optional>
-#include <tuple>
-
-#include <sys/stat.h>
 
 namespace spin_export {
 
@@ -40,63 +36,42 @@ QString cant_read(const QString& path) {
     return translated("Can't read the photograph %1; it was left out.").arg(path);
 }
 
-// What tells that a file was rewritten: a rewrite in place changes its status-change time (and
-// mostly its size); a new file put in its place is another inode.
-struct file_state {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    std::tuple<time_t, long> modified{}, changed{};
-
-    bool operator==(const file_state& other) const {
-        return std::tie(device, inode, size, modified, changed) ==
-               std::tie(other.device, other.inode, other.size, other.modified, other.changed);
-    }
-};
-
-std::optional<file_state> state_of(const QString& path) {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt;
-    return file_state{status.st_dev,
-                      status.st_ino,
-                      status.st_size,
-                      {status.st_mtim.tv_sec, status.st_mtim.tv_nsec},
-                      {status.st_ctim.tv_sec, status.st_ctim.tv_nsec}};
+QString kept_changing(const QString& path) {
+    return translated("The photograph %1 kept changing while it was read; it was left out.").arg(path);
 }
 
 // A picture saved again takes its pixels from the bytes read once, but its tags from ExifTool,
 // which reads the file by itself. A photograph rewritten between the two reads would give
 // pictures of one version with the tags of another: it is named, as one that changed.
-void note_changed_between_reads(const std::optional<file_state>& before, const QString& path, QStringList& failures) {
-    if (!before || !(state_of(path) == before))
+void note_changed_between_reads(const std::optional<qv::file_state>& before, const QString& path,
+                                QStringList& failures) {
+    if (!before || qv::file_state_of(path) != before)
         failures << translated("The photograph %1 changed while it was exported; its pictures may carry the tags of "
                                "the newer version.")
                         .arg(path);
 }
 
-// The photograph's file, read once: the bytes that are decoded, checked and, when the photograph
-// is copied, written. A tool may rewrite the file in place at any moment (a tethering program,
-// `cp` over it, a sync client); what it holds then is never read again.
+// The photograph's file, read once, as one whole version of it: the bytes that are decoded,
+// checked and, when the photograph is copied, written. A tool may rewrite the file in place at
+// any moment (a tethering program, `cp` over it, a sync client); a read it overlapped is read
+// again, and what the file holds later is never read.
 struct photograph_read {
     QByteArray contents;
-    std::optional<file_state> state;  // as it was before the read
+    std::optional<qv::file_state> state;  // the version's
 };
 
-// Nothing when the photograph can't be read; that goes into `failures`.
+// Nothing when the photograph can't be read, or changed at every read; that goes into `failures`.
 std::optional<photograph_read> read_photograph(const image_export_inputs& in, const QString& path,
                                                QStringList& failures) {
-    std::optional<file_state> state = state_of(path);
-    QString why;
-    std::optional<QByteArray> contents = qv::read_regular_file(path, qv::largest_whole_file, &why);
-    if (!contents) {
-        qv::log_line(stderr, "Can't load " + path.toStdString() + ": " + why.toStdString());
-        failures << cant_read(path);
+    qv::version_read read = qv::read_whole_version(path);
+    if (!read.contents) {
+        qv::log_line(stderr, "Can't load " + path.toStdString() + ": " + read.why.toStdString());
+        failures << (read.kept_changing ? kept_changing(path) : cant_read(path));
         return std::nullopt;
     }
     if (in.bytes_read)
         in.bytes_read(path);
-    return photograph_read{std::move(*contents), state};
+    return photograph_read{std::move(*read.contents), read.state};
 }
 
 // Decodes `contents`, the photograph's bytes, with metadata (ExifTool reads the file) and profile,
@@ -170,7 +145,7 @@ bool export_scaled(const image_export_inputs& in, const QString& source, grid_ce
     const bool may_copy = in.full_is_photo_size && QFileInfo(source).suffix() == in.suffix &&
                           contents_match_suffix(read->contents, in.suffix);
     const QByteArray own_bytes = may_copy ? read->contents : QByteArray();
-    const std::optional<file_state> read_state = read->state;
+    const std::optional<qv::file_state> read_state = read->state;
     const photo loaded = load_for_export(source, std::move(read->contents), in.suffix, failures);
     read.reset();
     if (!loaded)
@@ -213,7 +188,7 @@ bool export_copied(const image_export_inputs& in, const QString& source, grid_ce
             return written;
         }
     }
-    const std::optional<file_state> read_state = read->state;
+    const std::optional<qv::file_state> read_state = read->state;
     const photo loaded = load_for_export(source, std::move(read->contents), in.suffix, failures);
     read.reset();
     if (!loaded)

@@ -13,10 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdint>
 #include <iostream>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,50 +34,26 @@ const struct {
 } rewrite_styles[] = {{"truncated, then written in two halves", rewrite_style::truncated_then_halves},
                       {"one write from the start, not truncated", rewrite_style::one_write_from_start}};
 
-// Bytes after a picture's end, as a phone's motion photo carries its video; each version its own.
-QByteArray tail_after_the_picture(std::uint32_t seed, int size) {
-    QByteArray tail(size, Qt::Uninitialized);
-    std::uint32_t state = 2463534242u ^ seed;
-    for (char& byte : tail) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        byte = char(state >> 24);
-    }
-    return tail;
-}
-
-// The first of a file's two versions, at `path`.
-void leave_first(const QString& path, const std::array<QByteArray, 2>& versions) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(versions[0]) != versions[0].size())
-        throw std::runtime_error("can't write " + path.toStdString());
-}
-
-// Two versions of one photograph of `size`, the first one left at `path`: the same pixels, a
-// comment of the same length that tells them apart, and a tail of `tail_size` bytes of its own.
-// A read that mixes them, or that stops in the tail, still decodes whole.
+// Two versions of one photograph of `size`: the same pixels, and a comment of the same length
+// that tells them apart. A read that mixes them, or that stops in the tail, still decodes whole.
 std::array<QByteArray, 2> photograph_versions(const QString& path, QSize size, QColor colour, int tail_size) {
     export_fixtures::write_tagged_jpeg(path, size, colour);
-    std::array<QByteArray, 2> versions;
-    for (int v = 1; v >= 0; --v) {
+    std::array<QByteArray, 2> pictures;
+    for (int v = 0; v < 2; ++v) {
         export_fixtures::set_text_tags(path, {{"UserComment", "take " + std::to_string(v + 1)}});
-        versions[std::size_t(v)] = file_bytes(path) + tail_after_the_picture(std::uint32_t(qHash(path) + v), tail_size);
+        pictures[std::size_t(v)] = file_bytes(path);
     }
-    leave_first(path, versions);
-    return versions;
+    return export_fixtures::versions_with_tails(path, pictures, tail_size);
 }
 
-// Two versions of one icon, PNGs of 24 x 24 in two colours, each with a tail of its own; the
-// first one left at `path`.
+// Two versions of one icon: PNGs of 24 x 24 in two colours.
 std::array<QByteArray, 2> icon_versions(const QString& path, QColor colour, int tail_size) {
-    std::array<QByteArray, 2> versions;
+    std::array<QByteArray, 2> pictures;
     for (int v = 0; v < 2; ++v) {
         export_fixtures::write_png(path, {24, 24}, v == 0 ? colour : colour.darker());
-        versions[std::size_t(v)] = file_bytes(path) + tail_after_the_picture(std::uint32_t(qHash(path) + v), tail_size);
+        pictures[std::size_t(v)] = file_bytes(path);
     }
-    leave_first(path, versions);
-    return versions;
+    return export_fixtures::versions_with_tails(path, pictures, tail_size);
 }
 
 // A file an export publishes from a source that is being rewritten.

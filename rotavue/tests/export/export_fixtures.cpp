@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -115,6 +116,23 @@ std::map<QString, QByteArray> snapshot(const QString& folder) {
     for (const QString& file : files_below(folder))
         files[file] = file_bytes(folder + file);
     return files;
+}
+
+std::array<QByteArray, 2> versions_with_tails(const QString& path, std::array<QByteArray, 2> pictures, int tail_size) {
+    const int length = std::max(pictures[0].size(), pictures[1].size()) + tail_size;
+    std::uint32_t state = 2463534242u ^ std::uint32_t(qHash(path));
+    for (QByteArray& version : pictures) {
+        while (version.size() < length) {
+            state ^= state << 13;  // xorshift: a tail that does not repeat
+            state ^= state >> 17;
+            state ^= state << 5;
+            version.append(char(state >> 24));
+        }
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pictures[0]) != pictures[0].size())
+        throw std::runtime_error("can't write " + path.toStdString());
+    return pictures;
 }
 
 bool is_whole_picture(const QString& path) {

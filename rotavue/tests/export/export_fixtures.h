@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,6 +47,13 @@ QByteArray file_bytes(const QString& path);
 QStringList files_below(const QString& folder);
 // The same files with their bytes: what a folder held, to compare with what it holds later.
 std::map<QString, QByteArray> snapshot(const QString& folder);
+
+// Two versions of a file made of two pictures, each followed by bytes of its own, as a phone's
+// motion photo carries its video after the picture: `tail_size` bytes longer than the longer
+// picture, and of one length, so a version written over the other without truncating leaves
+// nothing of it. A read that mixes them, or stops in the tail, still decodes whole. The first
+// version is left at `path`.
+std::array<QByteArray, 2> versions_with_tails(const QString& path, std::array<QByteArray, 2> pictures, int tail_size);
 
 // Whether the file is a whole picture: it decodes, and the decoder met neither its end too early
 // nor corrupt data.
