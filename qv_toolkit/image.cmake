@@ -49,6 +49,8 @@ add_library(qv_image STATIC
   qv/monitor_profile_helper.cpp
   qv/monitor_profile_helper.h
   qv/pixel.h
+  qv/read_lease.cpp
+  qv/read_lease.h
   qv/regular_file.cpp
   qv/regular_file.h
   qv/whole_file_qt.cpp

@@ -57,6 +57,18 @@ QString larger_than(qint64 bytes) {
     return QStringLiteral("it is larger than %1 bytes").arg(bytes);
 }
 
+std::optional<QByteArray> refused(const QString& reason, QString* why) {
+    if (why)
+        *why = reason;
+    return std::nullopt;
+}
+
+// QImage(path) takes the name's suffix as the format to try first, then the contents tell.
+QImage read_image(QIODevice& device, const QString& name) {
+    QImageReader reader(&device, QFileInfo(name).suffix().toLower().toLatin1());
+    return reader.read();
+}
+
 }  // namespace
 
 QString open_regular_file(QFile& file, const QString& path) {
@@ -98,16 +110,6 @@ std::optional<QByteArray> read_whole_file(QFile& file, qint64 max_bytes) {
     return content;
 }
 
-namespace {
-
-std::optional<QByteArray> refused(const QString& reason, QString* why) {
-    if (why)
-        *why = reason;
-    return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<QByteArray> read_open_file(QFile& file, qint64 max_bytes, QString* why) {
     std::optional<QByteArray> content = read_whole_file(file, max_bytes);
     if (!content)
@@ -124,16 +126,6 @@ std::optional<QByteArray> read_regular_file(const QString& path, qint64 max_byte
         return refused(refusal, why);
     return read_open_file(file, max_bytes, why);
 }
-
-namespace {
-
-// QImage(path) takes the name's suffix as the format to try first, then the contents tell.
-QImage read_image(QIODevice& device, const QString& name) {
-    QImageReader reader(&device, QFileInfo(name).suffix().toLower().toLatin1());
-    return reader.read();
-}
-
-}  // namespace
 
 QImage image_from_bytes(const QByteArray& bytes, const QString& name) {
     QBuffer buffer;

@@ -1,5 +1,7 @@
 #include <qv/whole_version.h>
 
+#include <qv/read_lease.h>
+
 #include <QFile>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 #include <cstring>
 #include <thread>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -21,8 +21,10 @@ using std::chrono::nanoseconds;
 using std::chrono::seconds;
 using steady = std::chrono::steady_clock;
 
-// How long a file that changes at every read is read again, beyond its settling time.
+// How long a file that keeps changing is read again, beyond the time it must stand unchanged.
 constexpr milliseconds patience{1000};
+// How often a file that someone has open for writing is looked at again: the writer may be done.
+constexpr milliseconds writer_poll{20};
 // File times further ahead of this machine's clock than this are a file server's clock, not a
 // change that is about to settle.
 constexpr seconds clock_lead{1};
@@ -48,16 +50,15 @@ nanoseconds real_time_now() {
     return since_epoch(now);
 }
 
-// How long after a change a file's times are sure to move at the next one. The kernel dates
-// changes by its coarse real-time clock, which advances a tick at a time: two ticks, and at least
-// 20 ms, which also covers file systems that keep hundredths of a second. A status-change time of
-// whole seconds comes from a file system that keeps no fraction of them (FAT keeps two seconds):
-// there it is two seconds more.
-nanoseconds settling_time(const file_state& state) {
-    timespec tick{};
-    const nanoseconds ticks = ::clock_getres(CLOCK_REALTIME_COARSE, &tick) == 0 ? 2 * since_epoch(tick) : milliseconds(20);
-    const nanoseconds settle = std::max<nanoseconds>(ticks, milliseconds(20));
-    return state.changed % seconds(1) == nanoseconds(0) ? settle + seconds(2) : settle;
+// How long a file must have stood unchanged to be read without a lease. A writer that pauses in
+// the middle of the file for longer (a transfer that stalls) can't be told from one that has
+// finished: a second, which also covers the clock ticks that date changes (a change in the tick
+// of the one before moves no time) and file systems that keep hundredths of a second. A
+// status-change time of whole seconds most likely comes from a file system that keeps no fraction
+// of them (FAT keeps two): two seconds more.
+nanoseconds quiet_time(const file_state& state, const version_read_hooks& hooks) {
+    const nanoseconds quiet = hooks.quiet ? *hooks.quiet : nanoseconds(seconds(1));
+    return state.changed % seconds(1) == nanoseconds(0) ? quiet + seconds(2) : quiet;
 }
 
 // Sleeps for `duration` unless that would end past `deadline`; whether it slept.
@@ -67,51 +68,6 @@ bool sleep_before(steady::time_point deadline, nanoseconds duration) {
     std::this_thread::sleep_for(duration);
     return true;
 }
-
-// A read lease on an open file, given back when it goes. The kernel grants it only while no one
-// has the file open for writing, and breaks it when someone opens the file so: that opener waits
-// until the lease is given back (lease-break-time at the most).
-class read_lease {
-public:
-    enum class outcome { held, writer_present, none };
-
-    read_lease(int fd, bool wanted) : fd_(fd) {
-        if (!wanted || !signal_is_harmless())
-            return;
-        // A broken lease is told by a signal, SIGIO unless set: that one ends the process.
-        if (::fcntl(fd_, F_SETSIG, lease_break_signal) != 0)
-            return;
-        if (::fcntl(fd_, F_SETLEASE, F_RDLCK) == 0)
-            outcome_ = outcome::held;
-        else if (errno == EAGAIN)
-            outcome_ = outcome::writer_present;
-        // Anything else (EACCES: another user's file; EINVAL: a file system without leases):
-        // none to be had.
-    }
-    read_lease(const read_lease&) = delete;
-    read_lease& operator=(const read_lease&) = delete;
-    ~read_lease() {
-        if (outcome_ == outcome::held)
-            ::fcntl(fd_, F_SETLEASE, F_UNLCK);
-    }
-
-    outcome taken() const { return outcome_; }
-    // Whether no one has opened the file for writing since the lease was taken.
-    bool unbroken() const { return outcome_ == outcome::held && ::fcntl(fd_, F_GETLEASE) == F_RDLCK; }
-
-private:
-    // SIGURG is ignored unless a program asks for it; a lease is taken only while it still is.
-    static constexpr int lease_break_signal = SIGURG;
-
-    static bool signal_is_harmless() {
-        struct sigaction current {};
-        return ::sigaction(lease_break_signal, nullptr, &current) == 0 &&
-               (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) && !(current.sa_flags & SA_SIGINFO);
-    }
-
-    int fd_;
-    outcome outcome_ = outcome::none;
-};
 
 version_read not_read(const QString& why, bool kept_changing = false) {
     version_read result;
@@ -145,8 +101,8 @@ version_read read_whole_version(const QString& path, qint64 max_bytes, const ver
     QByteArray earlier;
     std::optional<file_state> earlier_state;
     for (int reads = 0;;) {
-        // The clock is read before the file's state: any change after that state was taken is
-        // dated at least a tick short of this moment.
+        // The clock is read before the file's state: a change after that state was taken is dated
+        // no earlier than a tick short of this moment.
         const nanoseconds read_at = now();
         QFile file;
         const QString refusal = open_regular_file(file, path);
@@ -157,22 +113,22 @@ version_read read_whole_version(const QString& path, qint64 max_bytes, const ver
         const std::optional<file_state> before = descriptor_state(file.handle());
         if (!before)
             return not_read(QString::fromLocal8Bit(std::strerror(errno)));
-        const nanoseconds settle = settling_time(*before);
-        const steady::time_point deadline = started + settle + patience;
-        if (lease.taken() == read_lease::outcome::writer_present) {
-            if (!sleep_before(deadline, settle))
-                return kept_changing();
-            continue;
-        }
+        const nanoseconds quiet = quiet_time(*before, hooks);
+        const steady::time_point deadline = started + quiet + patience;
         const bool leased = lease.taken() == read_lease::outcome::held;
+        const bool writer_present = lease.taken() == read_lease::outcome::writer_present;
         const nanoseconds age = read_at - before->changed;
         const bool dated_ahead = age < -nanoseconds(clock_lead);
-        if (!leased && !dated_ahead && age < settle) {
-            // Changed so recently that a change now might not move its times: wait until it might.
-            if (!sleep_before(deadline, settle - age))
+        if (!leased && !dated_ahead && age < quiet) {
+            // Changed so recently that the writer may not be done: wait until the file has stood
+            // unchanged long enough, and look again sooner while someone has it open for writing.
+            const nanoseconds wait = writer_present ? std::min<nanoseconds>(writer_poll, quiet - age) : quiet - age;
+            if (!sleep_before(deadline, wait))
                 return kept_changing();
             continue;
         }
+        // A file someone keeps open for writing but has left unchanged that long is read as
+        // where no lease can be had.
 
         version_read read;
         read.contents = read_open_file(file, max_bytes, &read.why);
@@ -188,7 +144,7 @@ version_read read_whole_version(const QString& path, qint64 max_bytes, const ver
                 return read;
             earlier = std::move(*read.contents);
             earlier_state = before;
-            if (!sleep_before(deadline, settle))
+            if (!sleep_before(deadline, quiet))
                 return kept_changing();
             continue;
         }

@@ -4,23 +4,22 @@
 // so they are not the start of one version and the rest of another, nor a version cut where the
 // rewrite had got to. Nothing in the bytes tells a finished version from one half written.
 //
-// The kernel knows whether a writer is there: a read lease is granted only while no one has the
-// file open for writing, and is broken the moment someone opens it so. A read under a lease that
-// still holds after it, of a file whose state (identity, size, times) did not change, is one
-// whole version. A writer that opens the file meanwhile waits until the lease is given back,
-// right after the read.
+// The kernel knows whether a writer is there (read_lease.h): a read under a lease that still
+// holds after it, of a file whose state (identity, size, times) did not change, is one whole
+// version. A writer that opens the file meanwhile waits until the lease is given back, right
+// after the read.
 //
-// Where no lease can be had (a file system that grants none, such as NFS, or another user's file)
-// the file's state alone must tell. Any write moves the status-change time, but only when the
-// write begins, and in clock ticks (whole seconds on some file systems): a read is taken only of a
-// file whose last change lies further back than that, and only when the file's state after the
-// read is what it was before. Where the file's times lie ahead of this machine's clock (a file
-// server whose clock runs ahead), two reads a settling time apart must agree instead. Without a
-// lease, a writer that stalls in the middle of the file for longer than the settling time can't
-// be told from one that has finished.
+// Where no lease can be had (a network or FUSE file system, another user's file) the file's state
+// alone must tell. Any write moves the status-change time, but only as it begins, and only in
+// clock ticks (whole seconds on some file systems): a read is taken only of a file that has stood
+// unchanged for a second, and only when its state after the read is what it was before. A writer
+// that stalls in the middle of the file for longer can't be told from one that has finished. Where
+// the file's times lie ahead of this machine's clock (a file server whose clock runs ahead), two
+// reads that long apart must agree instead. A file that someone keeps open for writing, but has
+// left unchanged that long, is read in the same way.
 //
-// A file that changed too recently, or has a writer, is waited for; one that changes at every
-// read is given up after a while.
+// A file that changed more recently, or has a writer, is waited for; one that keeps changing, or
+// whose writer keeps it open and changing, is given up after about a second more.
 #include <qv/regular_file.h>
 
 #include <QByteArray>
@@ -62,12 +61,13 @@ struct version_read {
 };
 
 // For tests: what runs after each read of the bytes, before the file's state is taken again,
-// the clock the file's times are compared with (the system's real-time clock), and whether the
-// file is read as where no lease can be had.
+// the clock the file's times are compared with (the system's real-time clock), whether the file
+// is read as where no lease can be had, and how long it must stand unchanged then (a second).
 struct version_read_hooks {
     std::function<void(int read)> after_read;  // 1 for the first read
     std::function<std::chrono::nanoseconds()> now;
     bool without_lease = false;
+    std::optional<std::chrono::nanoseconds> quiet;
 };
 
 // The whole of a regular file of at most `max_bytes` (opened as read_regular_file opens it), as

@@ -1,7 +1,7 @@
 // One whole version of a file that another program rewrites in place: a read that a writer
 // overlapped is read again, a file that changes at every read is given up. Under a read lease a
-// writer that has the file open is waited for, however long it stalls; without one the file's
-// times tell, and a file dated ahead of the clock is taken only when two reads agree.
+// writer that has the file open is waited for, also when it stalls half way; without one the
+// file's times tell, and a file dated ahead of the clock is taken only when two reads agree.
 #include "fixtures.h"
 
 #include <qv/icc_profile.h>
@@ -16,7 +16,6 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -53,14 +52,21 @@ bool leases_work(const QString& folder) {
     return works;
 }
 
-// Waits until a lease of this process is being broken: a writer's open of the file waits on it.
-bool lease_break_begun() {
+// Waits until this process's lease on `path` is being broken: a writer's open of it waits on it.
+// /proc/locks lists "1: LEASE  BREAKING  UNLCK <pid> <major>:<minor>:<inode> 0 EOF".
+bool lease_break_begun(const QString& path) {
+    const std::optional<qv::file_state> state = qv::file_state_of(path);
+    if (!state)
+        return false;
+    const std::string pid = " " + std::to_string(::getpid()) + " ";
+    const std::string inode = ":" + std::to_string(state->inode) + " ";
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 10000) {
         std::ifstream locks("/proc/locks");
         for (std::string line; std::getline(locks, line);)
-            if (line.find("LEASE") != std::string::npos && line.find("BREAKING") != std::string::npos)
+            if (line.find("LEASE") != std::string::npos && line.find("BREAKING") != std::string::npos &&
+                line.find(pid) != std::string::npos && line.find(inode) != std::string::npos)
                 return true;
         std::this_thread::sleep_for(milliseconds(1));
     }
@@ -108,7 +114,7 @@ TEST(WholeVersion, UnderALeaseAWriterThatOpensTheFileDuringTheReadIsSeen) {
         GTEST_SKIP() << "this file system grants no read lease";
     const auto rewrite_from_another_thread = [](const QString& path, writers& others, const std::string& text) {
         others.start([path, text] { rewrite_in_place(path, text); });
-        ASSERT_TRUE(lease_break_begun()) << "the writer's open did not wait for the lease";
+        ASSERT_TRUE(lease_break_begun(path)) << "the writer's open did not wait for the lease";
     };
     const change_case changes[] = {
         {"left alone", [](const QString&, const QString&, int, writers&) {}, "version one"},
@@ -162,13 +168,35 @@ TEST(WholeVersion, UnderALeaseAWriterThatStallsHalfWayIsWaitedFor) {
         EXPECT_EQ(::write(fd, next.data() + next.size() / 2, next.size() / 2), ssize_t(next.size() / 2));
         ::close(fd);
     });
-    while (!half_written)
+    QElapsedTimer waited;
+    waited.start();
+    while (!half_written && waited.elapsed() < 10000)
         std::this_thread::sleep_for(milliseconds(1));
+    ASSERT_TRUE(half_written) << "the writer did not start";
     const qv::version_read read = qv::read_whole_version(path);
     writer.join();
     ASSERT_TRUE(read.contents.has_value()) << read.why.toStdString();
     EXPECT_EQ(read.contents->size(), int(next.size()));
     EXPECT_TRUE(read.contents->toStdString() == next) << "not the version the writer finished";
+}
+
+// A program that keeps the file open for writing but leaves it unchanged (an editor, a tethering
+// program between shots) holds no read back for good: once the file has stood unchanged for the
+// quiet time, it is read as where no lease can be had.
+TEST(WholeVersion, AFileKeptOpenForWritingButLeftUnchangedIsRead) {
+    fixtures::scratch files;
+    if (!leases_work(files.path("")))
+        GTEST_SKIP() << "this file system grants no read lease";
+    const QString path = files.path("photo.jpg");
+    fixtures::write_file(path, std::string("version one"));
+    const int held = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    qv::version_read_hooks hooks;
+    hooks.quiet = milliseconds(100);
+    const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, hooks);
+    ::close(held);
+    ASSERT_TRUE(read.contents.has_value()) << read.why.toStdString();
+    EXPECT_EQ(read.contents->toStdString(), "version one");
 }
 
 // Where no lease can be had, the file's state tells: a change during the read moves it, a file
@@ -177,7 +205,7 @@ TEST(WholeVersion, WithoutALeaseAReadThatAChangeOverlappedIsReadAgain) {
     const struct {
         const char* what;
         nanoseconds clock_offset;  // of the clock the file's times are compared with
-    } clocks[] = {{"file times in the past", hours(1)}, {"file times ahead of the clock", -hours(1)}};
+    } clocks[] = {{"file times as they are", nanoseconds(0)}, {"file times ahead of the clock", -hours(1)}};
     const change_case changes[] = {
         {"left alone", [](const QString&, const QString&, int, writers&) {}, "version one"},
         {"rewritten during the first read",
@@ -211,6 +239,7 @@ TEST(WholeVersion, WithoutALeaseAReadThatAChangeOverlappedIsReadAgain) {
             writers none;
             qv::version_read_hooks hooks;
             hooks.without_lease = true;
+            hooks.quiet = milliseconds(100);
             hooks.now = [&clock] { return real_time_now() + clock.clock_offset; };
             hooks.after_read = [&](int read) {
                 reads = read;
@@ -222,10 +251,11 @@ TEST(WholeVersion, WithoutALeaseAReadThatAChangeOverlappedIsReadAgain) {
     }
 }
 
-// Without a lease: a change in the same tick of the clock that dates files as the change before
-// it leaves the file's times as they were (on kernels that date every change by the coarse
-// clock), so a file is read only once its last change lies further back than that. One whose last
-// change stays a moment ago (here the clock stands still) is never read, and given up.
+// Without a lease a writer that is not done can't be seen, and a change in the same tick of the
+// clock that dates files as the change before it leaves the file's times as they were (on kernels
+// that date every change by the coarse clock): a file is read only once it has stood unchanged
+// for a while. One whose last change stays a moment ago (here the clock stands still) is never
+// read, and given up.
 TEST(WholeVersion, WithoutALeaseAFileIsReadOnlyOnceItsLastChangeHasSettled) {
     fixtures::scratch files;
     const QString path = files.path("photo.jpg");
@@ -234,6 +264,7 @@ TEST(WholeVersion, WithoutALeaseAFileIsReadOnlyOnceItsLastChangeHasSettled) {
     ASSERT_TRUE(state.has_value());
     qv::version_read_hooks hooks;
     hooks.without_lease = true;
+    hooks.quiet = milliseconds(100);
     int reads = 0;
     hooks.now = [&state] { return state->changed + milliseconds(1); };
     hooks.after_read = [&reads](int read) { reads = read; };

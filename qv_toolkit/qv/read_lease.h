@@ -1,0 +1,34 @@
+#pragma once
+// A read lease on an open file (Linux): the kernel grants it only while no one has the file open
+// for writing, and breaks it the moment someone opens the file so; that opener waits until the
+// lease is given back (the system's lease-break-time at the most). It is given back when it goes.
+//
+// Leases are taken only on local file systems that keep them for every writer: on a network or
+// FUSE file system a writer on another machine, or behind the FUSE server, breaks none, and the
+// NFS client answers as if a writer were there whenever it holds no delegation.
+namespace qv {
+
+class read_lease {
+public:
+    enum class outcome {
+        held,
+        writer_present,  // someone has the file open for writing
+        none,            // no lease to be had here (file system, another user's file, not wanted)
+    };
+
+    // `fd`: a file open for reading only.
+    read_lease(int fd, bool wanted);
+    read_lease(const read_lease&) = delete;
+    read_lease& operator=(const read_lease&) = delete;
+    ~read_lease();
+
+    outcome taken() const { return outcome_; }
+    // Whether the lease is held and no one has opened the file for writing since it was taken.
+    bool unbroken() const;
+
+private:
+    int fd_;
+    outcome outcome_ = outcome::none;
+};
+
+}  // namespace qv
