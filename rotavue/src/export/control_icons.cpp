@@ -1,13 +1,13 @@
 #include "export/control_icons.h"
 
 #include "export/file_writes.h"
+#include "export/picture_file.h"
 #include "export/source_guard.h"
 #include "export/translation.h"
 
 #include "resources/app_resources.h"
 
 #include <qv/regular_file.h>
-
 
 namespace spin_export {
 
@@ -55,13 +55,17 @@ public:
         }
 
         // The user's icon when the folder holds it as an image, the built-in one otherwise; read
-        // once, so the icon measured is the icon written. One that changed at every read is
-        // named, and whatever stands at its place stays.
-        QString source = users_icon_path(in_, name);
-        picture_file icon = source.isEmpty() ? picture_file() : read_picture(source);
+        // once, so the icon measured is the icon written. One that keeps changing while it is
+        // read is named and the built-in one takes its place, but for one that is the target
+        // itself: that stays as it is.
+        const QString users = users_icon_path(in_, name);
+        QString source = users;
+        picture_file icon = users.isEmpty() ? picture_file() : read_picture(users);
         if (icon.kept_changing) {
-            result_.failures << translated("The icon %1 kept changing while it was read; it was left out.").arg(source);
-            return;
+            result_.failures << translated("The icon %1 kept changing while it was read; the built-in icon is used.")
+                                    .arg(users);
+            if (same_file(users, target))
+                return;
         }
         if (icon.size.isEmpty()) {
             source = built_in_image(name);

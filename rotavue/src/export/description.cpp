@@ -2,6 +2,7 @@
 
 #include "export/control_icons.h"
 #include "export/file_writes.h"
+#include "export/picture_file.h"
 #include "export/source_guard.h"
 #include "export/translation.h"
 #include "export/unique_names.h"
@@ -76,8 +77,14 @@ public:
             const QString target = image_target(path, name);
             if (same_file(path, target))
                 continue;  // the image already lies under its name: it stays as it is
-            // The bytes that were checked as an image when the image was named.
-            const QString failure = replace_with_bytes(target, images_read_.at(path).bytes);
+            // Read again, as one whole version, and those bytes checked and written: the file
+            // is not held in memory from its check when it was named until here.
+            const picture_file image = read_picture(path);
+            if (image.size.isEmpty()) {
+                result_.failures << image_left_out(path, image);
+                continue;
+            }
+            const QString failure = replace_with_bytes(target, image.bytes);
             if (!failure.isEmpty())
                 result_.failures << failure;
         }
@@ -145,30 +152,31 @@ private:
         });
     }
 
-    // A hotspot image is copied only when it is a file that reads as an image. It is read once,
-    // as one whole version of its file: those bytes are checked here and copied later.
+    // A hotspot image is named only when it is a file that reads as an image; checked once.
     bool usable_image(const QString& path) {
-        const auto known = images_read_.find(path);
-        if (known != images_read_.end())
-            return !known->second.size.isEmpty();
-        picture_file image = read_picture(path);
+        const auto known = image_checked_.find(path);
+        if (known != image_checked_.end())
+            return known->second;
+        const picture_file image = read_picture(path);
         const bool usable = !image.size.isEmpty();
-        if (image.kept_changing)
-            result_.failures << translated("The hotspot image %1 kept changing while it was read; it was left out.")
-                                    .arg(path);
-        else if (!usable)
-            result_.failures << translated("The hotspot image %1 can't be read as an image; it was left out.").arg(path);
         if (!usable)
-            image.bytes.clear();
-        images_read_.emplace(path, std::move(image));
+            result_.failures << image_left_out(path, image);
+        image_checked_.emplace(path, usable);
         return usable;
+    }
+
+    static QString image_left_out(const QString& path, const picture_file& image) {
+        return (image.kept_changing
+                    ? translated("The hotspot image %1 kept changing while it was read; it was left out.")
+                    : translated("The hotspot image %1 can't be read as an image; it was left out."))
+            .arg(path);
     }
 
     const description_inputs& in_;
     image_name_generator generator_;
     std::map<QString, std::string> icon_names_;   // in path order
     std::map<QString, std::string> image_names_;
-    std::map<QString, picture_file> images_read_;  // by path, usable or not
+    std::map<QString, bool> image_checked_;
     description_result result_;
 };
 

@@ -2,9 +2,7 @@
 
 #include "export/translation.h"
 
-#include <qv/regular_file.h>
 #include <qv/whole_file_qt.h>
-#include <qv/whole_version.h>
 
 namespace spin_export {
 
@@ -19,17 +17,6 @@ QString cant_write(const QString& target, const QString& why) {
 QString replace_with_bytes(const QString& target, const QByteArray& bytes) {
     const QString failure = qv::write_whole_file(target, bytes);
     return failure.isEmpty() ? QString() : cant_write(target, failure);
-}
-
-picture_file read_picture(const QString& path) {
-    qv::version_read read = qv::read_whole_version(path);
-    picture_file picture;
-    picture.kept_changing = read.kept_changing;
-    if (read.contents) {
-        picture.bytes = std::move(*read.contents);
-        picture.size = qv::image_from_bytes(picture.bytes, path).size();
-    }
-    return picture;
 }
 
 bool contents_match_suffix(const QByteArray& contents, const QString& suffix) {

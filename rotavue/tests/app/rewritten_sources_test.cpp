@@ -46,16 +46,6 @@ std::array<QByteArray, 2> photograph_versions(const QString& path, QSize size, Q
     return export_fixtures::versions_with_tails(path, pictures, tail_size);
 }
 
-// Two versions of one icon: PNGs of 24 x 24 in two colours.
-std::array<QByteArray, 2> icon_versions(const QString& path, QColor colour, int tail_size) {
-    std::array<QByteArray, 2> pictures;
-    for (int v = 0; v < 2; ++v) {
-        export_fixtures::write_png(path, {24, 24}, v == 0 ? colour : colour.darker());
-        pictures[std::size_t(v)] = file_bytes(path);
-    }
-    return export_fixtures::versions_with_tails(path, pictures, tail_size);
-}
-
 // A file an export publishes from a source that is being rewritten.
 struct published_copy {
     QString published;
@@ -223,7 +213,8 @@ TEST_F(exports_while_rewritten, icons_of_the_buttons_folder_are_published_as_one
             icons << QStringLiteral("%1%2.png").arg(name, state);
     icons << "drag_to_spin.png" << "x.png";
     for (int i = 0; i < icons.size(); ++i)
-        versions_of[icons[i]] = icon_versions(buttons + icons[i], QColor::fromHsv(i * 15, 200, 220), 256 << 10);
+        versions_of[icons[i]] =
+            export_fixtures::png_versions_with_tails(buttons + icons[i], {24, 24}, QColor::fromHsv(i * 15, 200, 220), 256 << 10);
     home.store_setting("settings_buttons_path", buttons);
     QDir().mkpath(home.path("small"));
     for (int i = 0; i < 2; ++i)

@@ -135,6 +135,23 @@ std::array<QByteArray, 2> versions_with_tails(const QString& path, std::array<QB
     return pictures;
 }
 
+std::array<QByteArray, 2> png_versions_with_tails(const QString& path, QSize size, QColor colour, int tail_size) {
+    std::array<QByteArray, 2> pictures;
+    for (int v = 0; v < 2; ++v) {
+        write_png(path, size, v == 0 ? colour : colour.darker());
+        pictures[std::size_t(v)] = file_bytes(path);
+    }
+    return versions_with_tails(path, pictures, tail_size);
+}
+
+QByteArray described_icon(const QString& image_folder) {
+    const QJsonObject icons =
+        QJsonDocument::fromJson(file_bytes(image_folder + "qv_rotavue.json")).object()["icons"].toObject();
+    const QString prefix = "data:image/png;base64,";
+    const QString uri = icons.size() == 1 ? icons.begin().value().toString() : QString();
+    return uri.startsWith(prefix) ? QByteArray::fromBase64(uri.mid(prefix.size()).toLatin1()) : QByteArray();
+}
+
 bool is_whole_picture(const QString& path) {
     const qv::image_freeimage decoded(path, qv::metadata_map(), qv::load_depth::bgra8);
     return decoded && decoded.decoder_warnings().empty();

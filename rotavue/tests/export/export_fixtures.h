@@ -54,6 +54,12 @@ std::map<QString, QByteArray> snapshot(const QString& folder);
 // nothing of it. A read that mixes them, or stops in the tail, still decodes whole. The first
 // version is left at `path`.
 std::array<QByteArray, 2> versions_with_tails(const QString& path, std::array<QByteArray, 2> pictures, int tail_size);
+// The same of two PNGs of `size`, in the colour and in a darker one.
+std::array<QByteArray, 2> png_versions_with_tails(const QString& path, QSize size, QColor colour, int tail_size);
+
+// The one hotspot icon that the central description in `image_folder` carries, as bytes; empty
+// when it carries none, or more than one.
+QByteArray described_icon(const QString& image_folder);
 
 // Whether the file is a whole picture: it decodes, and the decoder met neither its end too early
 // nor corrupt data.

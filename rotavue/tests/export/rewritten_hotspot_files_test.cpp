@@ -7,8 +7,6 @@
 #include "export/export_road.h"
 
 #include <QDir>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -20,16 +18,6 @@ namespace {
 
 using namespace spin_export;
 using namespace export_fixtures;
-
-// The one icon the description at `folder` carries, as bytes; empty when it carries none.
-QByteArray described_icon(const QString& folder) {
-    const QJsonObject icons = QJsonDocument::fromJson(file_bytes(folder + "qv_rotavue.json")).object()["icons"].toObject();
-    if (icons.size() != 1)
-        return {};
-    const QString uri = icons.begin().value().toString();
-    const QString prefix = "data:image/png;base64,";
-    return uri.startsWith(prefix) ? QByteArray::fromBase64(uri.mid(prefix.size()).toLatin1()) : QByteArray();
-}
 
 // The one hotspot image copied into `folder`, as bytes; empty when there is none.
 QByteArray copied_image(const QString& folder) {
@@ -51,16 +39,8 @@ TEST(RewrittenHotspotFiles, AreExportedAsOneWholeVersionOrNamed) {
         write_tagged_jpeg(s.path("photos/01.jpg"), {150, 100}, Qt::darkCyan);
         const QString icon = s.path("hotspots/icon.png");
         const QString image = s.path("hotspots/image.png");
-        const auto two_pictures = [](const QString& path, QSize size, QColor colour) {
-            std::array<QByteArray, 2> pictures;
-            for (int v = 0; v < 2; ++v) {
-                write_png(path, size, v == 0 ? colour : colour.darker());
-                pictures[std::size_t(v)] = file_bytes(path);
-            }
-            return versions_with_tails(path, pictures, 256 << 10);
-        };
-        const auto icon_versions = two_pictures(icon, {16, 16}, Qt::red);
-        const auto image_versions = two_pictures(image, {32, 24}, Qt::blue);
+        const auto icon_versions = png_versions_with_tails(icon, {16, 16}, Qt::red, 256 << 10);
+        const auto image_versions = png_versions_with_tails(image, {32, 24}, Qt::blue, 256 << 10);
 
         export_request request = request_for({s.path("photos/01.jpg")});
         request.config.enable_use_central = request.settings.central_html = true;
