@@ -61,10 +61,11 @@ bool is_viewer_page_of_this_program(const QString& path) {
 
 description_contents read_description(const QString& path) {
     description_contents contents;
-    const std::optional<file_ends> ends = read_ends(path, description_window);
-    if (!ends)
+    // Only its start tells: what a description holds at its end is the icons' data.
+    QFile file;
+    if (!qv::open_regular_file(file, path).isEmpty())
         return contents;
-    const QString text = QString::fromUtf8(ends->head);
+    const QString text = QString::fromUtf8(file.read(description_window));
     static const QRegularExpression grid(QStringLiteral(
         "^\\s*\\{\\s*\"active_image_h\"\\s*:\\s*-?\\d+\\s*,\\s*\"active_image_v\"\\s*:\\s*-?\\d+\\s*,"
         "\\s*\"images_h\"\\s*:\\s*\\d+\\s*,\\s*\"images_v\"\\s*:\\s*\\d+\\s*,"));

@@ -1,6 +1,7 @@
 #include <log/log_capture_buffer.h>
 
 #include <cerrno>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +69,19 @@ thread_local pending_line pending;
 
 }  // namespace
 
+void log_capture_buffer::append_whole_lines(std::string& held, const char* data, std::size_t size) {
+    // `held` ends inside a line: only the new bytes can end one, so a long line written in many
+    // parts is not searched again at each.
+    const std::size_t end = std::string_view(data, size).rfind('\n');
+    if (end == std::string_view::npos) {
+        held.append(data, size);
+        return;
+    }
+    held.append(data, end + 1);
+    append(held.data(), held.size());
+    held.assign(data + end + 1, size - end - 1);
+}
+
 void log_capture_buffer::gather(const char* data, std::size_t size) {
     if (pending.owner != this) {
         if (pending.owner == nullptr || pending.text.empty()) {
@@ -79,12 +93,7 @@ void log_capture_buffer::gather(const char* data, std::size_t size) {
             return;
         }
     }
-    pending.text.append(data, size);
-    const std::size_t end = pending.text.rfind('\n');
-    if (end == std::string::npos)
-        return;
-    append(pending.text.data(), end + 1);
-    pending.text.erase(0, end + 1);
+    append_whole_lines(pending.text, data, size);
 }
 
 log_capture_buffer::int_type log_capture_buffer::overflow(int_type ch) {

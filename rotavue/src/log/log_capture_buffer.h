@@ -17,6 +17,9 @@ public:
     log_capture_buffer& operator=(const log_capture_buffer&) = delete;
 
     void append(const char* data, std::size_t size);
+    // Adds `data` to `held`, a line begun before, and appends the whole lines `held` then starts
+    // with; the rest of its last line stays in `held`, for the next call.
+    void append_whole_lines(std::string& held, const char* data, std::size_t size);
     // The text collected so far; the buffer is empty afterwards.
     std::string take();
     bool empty() const;

@@ -112,12 +112,7 @@ void output_capture::drain_available(bool everything) {
     for (;;) {
         const ssize_t n = ::read(pipe_read, chunk, sizeof chunk);
         if (n > 0) {
-            partial_line.append(chunk, static_cast<std::size_t>(n));
-            const std::size_t end = partial_line.rfind('\n');
-            if (end != std::string::npos) {
-                sink.append(partial_line.data(), end + 1);
-                partial_line.erase(0, end + 1);
-            }
+            sink.append_whole_lines(partial_line, chunk, static_cast<std::size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR)

@@ -116,10 +116,7 @@ protected:
 
     // The photographs of `photos` exported as "shoe" into www/ with `rows` rows.
     void ask_export(const QString& photos, int rows = 1) {
-        controller.send("LoadFiles", {{"Files", QStringList{home.path(photos)}}});
-        controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("www")}});
-        controller.send("SetPath", {{"Name", "OutputFolder"}, {"Value", "shoe"}});
-        controller.send("DoAction", {{"Name", "Export"}, {"VLayers", rows}});
+        controller.ask_export({home.path(photos)}, home.path("www"), "shoe", rows);
     }
 
     program_home home;

@@ -203,10 +203,7 @@ TEST_F(remote_program, loading_again_takes_the_users_photographs_and_nothing_an_
         page.write("<html><body><h1>Our trip</h1><img src=\"trip/20240315_142201.jpg\"></body></html>\n");
     }
     const QStringList spin = make_photos("album/spin", {"01.jpg", "02.jpg", "03.jpg", "04.jpg", "05.jpg", "06.jpg"}, 180);
-    controller.send("LoadFiles", {{"Files", QStringList{home.path("album/spin")}}});
-    controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", home.path("album")}});
-    controller.send("SetPath", {{"Name", "OutputFolder"}, {"Value", "spin"}});
-    controller.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+    controller.ask_export({home.path("album/spin")}, home.path("album"), "spin");
     ASSERT_TRUE(controller.wait_for_messages(1, program_timeout_ms)) << program->output();
     ASSERT_EQ(controller.received[0].args.value("Result"), "ok") << program->output();
     ASSERT_GE(QDir(home.path("album/spin")).entryList(QDir::Files).size(), 6 + 12 + 18) << "the export lies among them";
@@ -224,10 +221,7 @@ TEST_F(remote_program, loading_again_takes_the_users_photographs_and_nothing_an_
         const std::size_t answers = controller.received.size();
         const QString www = home.path(QStringLiteral("www/%1").arg(answers));
         controller.send("DoAction", {{"Name", "Reset"}});
-        controller.send("LoadFiles", {{"Files", QStringList{home.path(loaded.load)}}});
-        controller.send("SetPath", {{"Name", "ExportLocation"}, {"Value", www}});
-        controller.send("SetPath", {{"Name", "OutputFolder"}, {"Value", "shoe"}});
-        controller.send("DoAction", {{"Name", "Export"}, {"VLayers", 1}});
+        controller.ask_export({home.path(loaded.load)}, www, "shoe");
         ASSERT_TRUE(controller.wait_for_messages(answers + 1, program_timeout_ms)) << program->output();
         EXPECT_EQ(controller.received.back().args, (QVariantMap{{"Name", "Export"}, {"Result", "ok"}, {"Message", ""}}))
             << program->output();
@@ -506,10 +500,7 @@ TEST_F(remote_program, a_controller_that_leaves_at_any_moment_leaves_whole_files
         remote_test_client next;
         ASSERT_TRUE(next.connect_to(home.socket(), program_timeout_ms)) << program->output();
         next.send("DoAction", {{"Name", "Reset"}});
-        next.send("LoadFiles", {{"Files", QStringList{home.path("photos")}}});
-        next.send("SetPath", {{"Name", "ExportLocation"}, {"Value", www}});
-        next.send("SetPath", {{"Name", "OutputFolder"}, {"Value", "next"}});
-        next.send("DoAction", {{"Name", "Export"}, {"VLayers", 3}});
+        next.ask_export({home.path("photos")}, www, "next", 3);
         ASSERT_TRUE(wait_until([&] { return !next.received.empty() || !program->running(); })) << program->output();
         ASSERT_TRUE(program->running()) << "the program died\n" << program->output();
         EXPECT_EQ(next.received[0].args, next_answer) << "an answer on the departed controller's behalf";

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QVariantMap>
 
@@ -59,6 +60,14 @@ public:
     }
 
     void send(const QString& name, const QVariantMap& args) { send_raw(record(name, args)); }
+
+    // The photographs of `files` exported as `name` into the folder `location`, with `rows` rows.
+    void ask_export(const QStringList& files, const QString& location, const QString& name, int rows = 1) {
+        send("LoadFiles", {{"Files", files}});
+        send("SetPath", {{"Name", "ExportLocation"}, {"Value", location}});
+        send("SetPath", {{"Name", "OutputFolder"}, {"Value", name}});
+        send("DoAction", {{"Name", "Export"}, {"VLayers", rows}});
+    }
 
     void send_raw(const QByteArray& bytes) {
         socket.write(bytes);

@@ -120,17 +120,17 @@ protected:
         return controller.received.back().args;
     }
 
-    // `exports` exports while `sources` are rewritten in `how`, each judged; the counts printed.
-    void judge_exports_while_rewritten(const char* what, rewrite_style how, const QStringList& sources,
-                                       const std::vector<published_copy>& copies, int exports) {
+    // `exports` exports while the sources of `copies` are rewritten in `how`, each judged; the
+    // counts printed.
+    void judge_exports_while_rewritten(const char* what, rewrite_style how, const std::vector<published_copy>& copies,
+                                       int exports) {
+        QStringList sources;
         in_place_rewriter::versions versions;
-        for (const QString& source : sources)
-            for (const published_copy& copy : copies)
-                if (copy.source == source) {
-                    versions.push_back(copy.versions);
-                    break;
-                }
-        ASSERT_EQ(versions.size(), std::size_t(sources.size()));
+        for (const published_copy& copy : copies)
+            if (!sources.contains(copy.source)) {
+                sources << copy.source;
+                versions.push_back(copy.versions);
+            }
         int answered_ok = 0;
         int not_whole = 0;
         {
@@ -156,22 +156,21 @@ TEST_F(exports_while_rewritten, photographs_rewritten_in_place_during_exports_ar
     start(0);
     constexpr int photos = 4;
     QDir().mkpath(home.path("tethered"));
-    QStringList paths;
     std::vector<published_copy> copies;
     for (int i = 0; i < photos; ++i) {
-        paths << home.path(QStringLiteral("tethered/%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0')));
+        const QString path = home.path(QStringLiteral("tethered/%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0')));
         std::array<QByteArray, 2> versions;
         for (int v = 0; v < 2; ++v) {  // grainy: slow to write
-            export_fixtures::write_grainy_jpeg(paths.back(), {240, 180}, QColor::fromHsv(i * 80 + v * 40, 200, 200));
-            versions[std::size_t(v)] = file_bytes(paths.back());
+            export_fixtures::write_grainy_jpeg(path, {240, 180}, QColor::fromHsv(i * 80 + v * 40, 200, 200));
+            versions[std::size_t(v)] = file_bytes(path);
         }
         for (const char* prefix : {"", "full_"})
-            copies.push_back({home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i)), paths.back(), versions});
+            copies.push_back({home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i)), path, versions});
     }
     ask_export("tethered");
     ASSERT_TRUE(controller.wait_for_messages(1, program_timeout_ms)) << program->output();
     ASSERT_EQ(controller.received[0].args.value("Result"), "ok") << program->output();
-    judge_exports_while_rewritten("grainy photographs", rewrite_style::truncated_then_halves, paths, copies, 20);
+    judge_exports_while_rewritten("grainy photographs", rewrite_style::truncated_then_halves, copies, 20);
 }
 
 // Photographs whose versions differ only in a tag and in the data after the picture's end: a
@@ -185,19 +184,18 @@ TEST_F(exports_while_rewritten, photographs_that_decode_whole_when_torn_are_publ
         SCOPED_TRACE(style.what);
         const QString tethered = home.path(QStringLiteral("tethered%1/").arg(folder++));
         QDir().mkpath(tethered);
-        QStringList paths;
         std::vector<published_copy> copies;
         for (int i = 0; i < photos; ++i) {
-            paths << tethered + QStringLiteral("%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'));
-            const auto versions = photograph_versions(paths.back(), {280, 180}, QColor::fromHsv(i * 50, 180, 200), 2 << 20);
+            const QString path = tethered + QStringLiteral("%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'));
+            const auto versions = photograph_versions(path, {280, 180}, QColor::fromHsv(i * 50, 180, 200), 2 << 20);
             for (const char* prefix : {"", "full_"})
-                copies.push_back({home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i)), paths.back(), versions});
+                copies.push_back({home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i)), path, versions});
         }
         controller.send("DoAction", {{"Name", "Reset"}});
         controller.send("LoadFiles", {{"Files", QStringList{tethered}}});
         const QVariantMap at_rest = export_anew();
         ASSERT_EQ(at_rest.value("Result"), "ok") << program->output();
-        judge_exports_while_rewritten(style.what, style.how, paths, copies, 16);
+        judge_exports_while_rewritten(style.what, style.how, copies, 16);
     }
 }
 
@@ -234,12 +232,9 @@ TEST_F(exports_while_rewritten, icons_of_the_buttons_folder_are_published_as_one
         copies.push_back({home.path("www/shoe/" + icon), buttons + icon, versions_of[icon]});
     }
     ASSERT_GE(copies.size(), 10u);
-    QStringList sources;
-    for (const published_copy& copy : copies)
-        sources << copy.source;
     for (const auto& style : rewrite_styles) {
         SCOPED_TRACE(style.what);
-        judge_exports_while_rewritten(style.what, style.how, sources, copies, 15);
+        judge_exports_while_rewritten(style.what, style.how, copies, 15);
     }
 }
 
