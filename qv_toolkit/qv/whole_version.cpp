@@ -21,7 +21,7 @@ using std::chrono::nanoseconds;
 using std::chrono::seconds;
 using steady = std::chrono::steady_clock;
 
-// How long a file that keeps changing is read again, beyond the time it must stand unchanged.
+// How long the first file to be waited for may wait beyond the time it must stand unchanged.
 constexpr milliseconds patience{1000};
 // How often a file that someone has open for writing is looked at again: the writer may be done.
 constexpr milliseconds writer_poll{20};
@@ -50,35 +50,112 @@ nanoseconds real_time_now() {
     return since_epoch(now);
 }
 
-// How long a file must have stood unchanged to be read without a lease. A writer that pauses in
-// the middle of the file for longer (a transfer that stalls) can't be told from one that has
-// finished: a second, which also covers the clock ticks that date changes (a change in the tick
-// of the one before moves no time) and file systems that keep hundredths of a second. A
-// status-change time of whole seconds most likely comes from a file system that keeps no fraction
-// of them (FAT keeps two): two seconds more.
+// How long a file must have stood unchanged to be read. A writer that pauses in the middle of the
+// file for longer, and has it open where no lease tells, or between two opens, can't be told from
+// one that has finished: a second, which also covers the clock ticks that date changes (a change
+// in the tick of the one before moves no time) and file systems that keep hundredths of a second.
+// A status-change time of whole seconds most likely comes from a file system that keeps no
+// fraction of them (FAT keeps two): two seconds more.
 nanoseconds quiet_time(const file_state& state, const version_read_hooks& hooks) {
     const nanoseconds quiet = hooks.quiet ? *hooks.quiet : nanoseconds(seconds(1));
     return state.changed % seconds(1) == nanoseconds(0) ? quiet + seconds(2) : quiet;
 }
 
-// Sleeps for `duration` unless that would end past `deadline`; whether it slept.
-bool sleep_before(steady::time_point deadline, nanoseconds duration) {
-    if (steady::now() + duration > deadline)
-        return false;
-    std::this_thread::sleep_for(duration);
-    return true;
-}
-
-version_read not_read(const QString& why, bool kept_changing = false) {
+version_read not_read(const QString& why, unsettled reason = unsettled::no) {
     version_read result;
     result.why = why;
-    result.kept_changing = kept_changing;
+    result.not_settled = reason;
     return result;
 }
 
-version_read kept_changing() {
-    return not_read(QStringLiteral("it kept changing while it was read"), true);
+version_read given_up(unsettled reason) {
+    return not_read(reason == unsettled::held_for_writing ? QStringLiteral("another program kept it open for writing")
+                                                          : QStringLiteral("it kept changing while it was read"),
+                    reason);
 }
+
+// One look at the file: its whole version, what can't be read at all, or how long to wait before
+// the next look and why. The file and its lease are let go before the wait.
+struct look {
+    std::optional<version_read> done;
+    nanoseconds wait{0};
+    unsettled reason = unsettled::kept_changing;
+    nanoseconds quiet{0};  // how long this file must stand unchanged
+};
+
+// What a file dated ahead of the clock gave at the read before, while `held`.
+struct earlier_read {
+    bool held = false;
+    QByteArray contents;
+    file_state state;
+};
+
+class version_reader {
+public:
+    version_reader(const QString& path, qint64 max_bytes, const version_read_hooks& hooks)
+        : path_(path), max_bytes_(max_bytes), hooks_(hooks) {}
+
+    look next() {
+        // The clock is read before the file's state: a change after that state was taken is dated
+        // no earlier than a tick short of this moment.
+        const nanoseconds read_at = hooks_.now ? hooks_.now() : real_time_now();
+        QFile file;
+        const QString refusal = open_regular_file(file, path_);
+        if (!refusal.isEmpty())
+            return finished(not_read(refusal));
+        const std::optional<file_state> before = descriptor_state(file.handle());
+        if (!before)
+            return finished(not_read(QString::fromLocal8Bit(std::strerror(errno))));
+        look result;
+        result.quiet = quiet_time(*before, hooks_);
+        const nanoseconds age = read_at - before->changed;
+        const bool dated_ahead = age < -nanoseconds(clock_lead);
+        if (!dated_ahead && age < result.quiet) {
+            // Changed a moment ago: its writer may be between two writes, or two opens.
+            result.wait = result.quiet - age;
+            return result;
+        }
+        // Under a lease no one can write from here on without breaking it.
+        const read_lease lease(file.handle(), !hooks_.without_lease);
+        if (lease.taken() == read_lease::outcome::writer_present) {
+            result.wait = writer_poll;
+            result.reason = unsettled::held_for_writing;
+            return result;
+        }
+        version_read read;
+        read.contents = read_open_file(file, max_bytes_, &read.why);
+        if (!read.contents)
+            return finished(std::move(read));
+        if (hooks_.after_read)
+            hooks_.after_read(++reads_);
+        const bool leased = lease.taken() == read_lease::outcome::held;
+        const bool unchanged = descriptor_state(file.handle()) == before && file_state_of(path_) == before &&
+                               (!leased || lease.unbroken());
+        if (!unchanged) {
+            earlier_.held = false;
+            return result;  // read again at once
+        }
+        read.state = before;
+        if (!dated_ahead || (earlier_.held && earlier_.state == *before && earlier_.contents == *read.contents))
+            return finished(std::move(read));
+        earlier_ = {true, std::move(*read.contents), *before};
+        result.wait = result.quiet;
+        return result;
+    }
+
+private:
+    static look finished(version_read read) {
+        look result;
+        result.done = std::move(read);
+        return result;
+    }
+
+    const QString& path_;
+    const qint64 max_bytes_;
+    const version_read_hooks& hooks_;
+    int reads_ = 0;
+    earlier_read earlier_;
+};
 
 }  // namespace
 
@@ -89,69 +166,49 @@ std::optional<file_state> file_state_of(const QString& path) {
     return state_from(status);
 }
 
-version_read read_whole_version(const QString& path, qint64 max_bytes, const version_read_hooks& hooks) {
+version_read read_whole_version(const QString& path, wait_allowance& allowance, qint64 max_bytes,
+                                const version_read_hooks& hooks) {
     if (path.startsWith(QLatin1Char(':'))) {
         version_read resource;
         resource.contents = read_regular_file(path, max_bytes, &resource.why);
         return resource;
     }
-    const auto now = [&hooks] { return hooks.now ? hooks.now() : real_time_now(); };
-    const steady::time_point started = steady::now();
-    // Of a file dated ahead of the clock: the read before, and its state (none when there is none).
-    QByteArray earlier;
-    std::optional<file_state> earlier_state;
-    for (int reads = 0;;) {
-        // The clock is read before the file's state: a change after that state was taken is dated
-        // no earlier than a tick short of this moment.
-        const nanoseconds read_at = now();
-        QFile file;
-        const QString refusal = open_regular_file(file, path);
-        if (!refusal.isEmpty())
-            return not_read(refusal);
-        // Under a lease no one can write from here on without breaking it.
-        const read_lease lease(file.handle(), !hooks.without_lease);
-        const std::optional<file_state> before = descriptor_state(file.handle());
-        if (!before)
-            return not_read(QString::fromLocal8Bit(std::strerror(errno)));
-        const nanoseconds quiet = quiet_time(*before, hooks);
-        const steady::time_point deadline = started + quiet + patience;
-        const bool leased = lease.taken() == read_lease::outcome::held;
-        const bool writer_present = lease.taken() == read_lease::outcome::writer_present;
-        const nanoseconds age = read_at - before->changed;
-        const bool dated_ahead = age < -nanoseconds(clock_lead);
-        if (!leased && !dated_ahead && age < quiet) {
-            // Changed so recently that the writer may not be done: wait until the file has stood
-            // unchanged long enough, and look again sooner while someone has it open for writing.
-            const nanoseconds wait = writer_present ? std::min<nanoseconds>(writer_poll, quiet - age) : quiet - age;
-            if (!sleep_before(deadline, wait))
-                return kept_changing();
-            continue;
+    const auto steady_now = [&hooks] { return hooks.steady_now ? hooks.steady_now() : steady::now(); };
+    version_reader reader(path, max_bytes, hooks);
+    // Set when the file first has to be waited for: from then on its waiting is taken from the
+    // allowance, up to what that holds.
+    std::optional<steady::time_point> waiting_since;
+    nanoseconds granted{0};
+    const auto settle = [&](version_read read) {
+        if (waiting_since)
+            allowance.set_left(granted - (steady_now() - *waiting_since));
+        return read;
+    };
+    for (;;) {
+        look looked = reader.next();
+        if (looked.done)
+            return settle(std::move(*looked.done));
+        if (!waiting_since) {
+            waiting_since = steady_now();
+            granted = allowance.left_or(looked.quiet + patience);
         }
-        // A file someone keeps open for writing but has left unchanged that long is read as
-        // where no lease can be had.
-
-        version_read read;
-        read.contents = read_open_file(file, max_bytes, &read.why);
-        if (!read.contents)
-            return read;
-        if (hooks.after_read)
-            hooks.after_read(++reads);
-        const bool unchanged = descriptor_state(file.handle()) == before && file_state_of(path) == before &&
-                               (!leased || lease.unbroken());
-        if (unchanged) {
-            read.state = before;
-            if (leased || !dated_ahead || (earlier_state == before && earlier == *read.contents))
-                return read;
-            earlier = std::move(*read.contents);
-            earlier_state = before;
-            if (!sleep_before(deadline, quiet))
-                return kept_changing();
-            continue;
+        if (steady_now() + looked.wait > *waiting_since + granted) {
+            // What is left can't see this file settle: it is used up.
+            allowance.set_left(nanoseconds(0));
+            return given_up(looked.reason);
         }
-        earlier_state.reset();
-        if (steady::now() > deadline)
-            return kept_changing();
+        if (looked.wait > nanoseconds(0)) {
+            if (hooks.sleep)
+                hooks.sleep(looked.wait);
+            else
+                std::this_thread::sleep_for(looked.wait);
+        }
     }
+}
+
+version_read read_whole_version(const QString& path, qint64 max_bytes, const version_read_hooks& hooks) {
+    wait_allowance own;
+    return read_whole_version(path, own, max_bytes, hooks);
 }
 
 }  // namespace qv

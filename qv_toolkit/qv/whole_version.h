@@ -1,30 +1,35 @@
 #pragma once
 // One whole version of a file that another program may rewrite in place at any moment (a
-// tethering program, `cp` over it, a sync client): bytes that no change of the file overlapped,
-// so they are not the start of one version and the rest of another, nor a version cut where the
-// rewrite had got to. Nothing in the bytes tells a finished version from one half written.
+// tethering program, `cp` over it, a block-wise copy, a sync client): bytes that no change of the
+// file overlapped, so they are not the start of one version and the rest of another, nor a
+// version cut where the rewrite had got to. Nothing in the bytes tells a finished version from
+// one half written.
 //
-// The kernel knows whether a writer is there (read_lease.h): a read under a lease that still
-// holds after it, of a file whose state (identity, size, times) did not change, is one whole
-// version. A writer that opens the file meanwhile waits until the lease is given back, right
-// after the read.
+// A file is read only once it has stood unchanged for a second: any write moves its status-change
+// time, but only as the write begins and only in clock ticks, and a writer that opens the file
+// anew for each block leaves it closed between two blocks. A read is taken only when the file's
+// state (identity, size, times) after it is what it was before.
+//
+// Where the kernel can tell (read_lease.h), a file that another program has open for writing is
+// not read at all: it is waited for until the writer closes it. A writer that pauses in the middle
+// of the file, or writes through a shared mapping (which moves no time after its first write),
+// has it open all the while. A read under a lease that still holds after it saw no writer open the
+// file meanwhile; such a writer waits until the lease is given back, right after the read.
 //
 // Where no lease can be had (a network or FUSE file system, another user's file) the file's state
-// alone must tell. Any write moves the status-change time, but only as it begins, and only in
-// clock ticks (whole seconds on some file systems): a read is taken only of a file that has stood
-// unchanged for a second, and only when its state after the read is what it was before. A writer
-// that stalls in the middle of the file for longer can't be told from one that has finished. Where
-// the file's times lie ahead of this machine's clock (a file server whose clock runs ahead), two
-// reads that long apart must agree instead. A file that someone keeps open for writing, but has
-// left unchanged that long, is read in the same way.
+// alone must tell, and a writer that pauses for longer than that second with the file open can't
+// be told from one that has finished. Where the file's times lie ahead of this machine's clock (a
+// file server whose clock runs ahead), two reads that long apart must agree.
 //
-// A file that changed more recently, or has a writer, is waited for; one that keeps changing, or
-// whose writer keeps it open and changing, is given up after about a second more.
+// Reads wait for such files from a wait_allowance: one piece of work (an export) waits about as
+// long in all as one file may, and once that is used up every file still held or changing is
+// given up at once.
 #include <qv/regular_file.h>
 
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -53,25 +58,53 @@ struct file_state {
 // The state of the file `path` names, links followed; nothing when it can't be had.
 std::optional<file_state> file_state_of(const QString& path);
 
+// Why a file that is there was not read.
+enum class unsettled {
+    no,                // read, or it can't be read at all (`why` says why)
+    kept_changing,     // it changed again and again while it was waited for
+    held_for_writing,  // another program kept it open for writing
+};
+
 struct version_read {
     std::optional<QByteArray> contents;  // one whole version of the file
     std::optional<file_state> state;     // that version's (none for a resource)
     QString why;                         // without contents: why not, as a clause
-    bool kept_changing = false;          // without contents: the file changed at every read
+    unsettled not_settled = unsettled::no;
+};
+
+// How long the reads of one piece of work may wait in all for files that are being written. The
+// first read that has to wait sets it to what one file may wait (the time it must stand unchanged
+// and a second more); each read's waiting is taken from it. Not for two threads at once.
+class wait_allowance {
+public:
+    // What is left; before any read has waited, `first`.
+    std::chrono::nanoseconds left_or(std::chrono::nanoseconds first) const { return left_.value_or(first); }
+    void set_left(std::chrono::nanoseconds left) { left_ = std::max(left, std::chrono::nanoseconds(0)); }
+
+private:
+    std::optional<std::chrono::nanoseconds> left_;
 };
 
 // For tests: what runs after each read of the bytes, before the file's state is taken again,
 // the clock the file's times are compared with (the system's real-time clock), whether the file
-// is read as where no lease can be had, and how long it must stand unchanged then (a second).
+// is read as where no lease can be had, how long it must stand unchanged (a second), and the
+// clock that times the waiting with the wait itself (the steady clock and a sleep).
 struct version_read_hooks {
     std::function<void(int read)> after_read;  // 1 for the first read
     std::function<std::chrono::nanoseconds()> now;
     bool without_lease = false;
     std::optional<std::chrono::nanoseconds> quiet;
+    std::function<std::chrono::steady_clock::time_point()> steady_now;
+    std::function<void(std::chrono::nanoseconds)> sleep;
 };
 
 // The whole of a regular file of at most `max_bytes` (opened as read_regular_file opens it), as
-// one whole version. A resource (":/...") never changes and is read as it is.
+// one whole version, waiting for it from `allowance`. A resource (":/...") never changes and is
+// read as it is.
+version_read read_whole_version(const QString& path, wait_allowance& allowance, qint64 max_bytes = largest_whole_file,
+                                const version_read_hooks& hooks = {});
+
+// The same for a file read on its own: it may wait what one file may.
 version_read read_whole_version(const QString& path, qint64 max_bytes = largest_whole_file,
                                 const version_read_hooks& hooks = {});
 

@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include <qv/icc_profile.h>
+#include <qv/read_lease.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -56,6 +57,17 @@ bytes read_file(const QString& path) {
 
 bool make_fifo(const QString& path) {
     return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+bool read_leases_taken_in(const QString& folder) {
+    const QString probe = QDir(folder).filePath(".lease-probe");
+    write_file(probe, std::string("probe"));
+    const int fd = ::open(QFile::encodeName(probe).constData(), O_RDONLY | O_CLOEXEC);
+    const bool taken = fd >= 0 && qv::read_lease(fd, true).taken() == qv::read_lease::outcome::held;
+    if (fd >= 0)
+        ::close(fd);
+    QFile::remove(probe);
+    return taken;
 }
 
 namespace {

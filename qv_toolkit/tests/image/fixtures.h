@@ -22,6 +22,9 @@ bool make_fifo(const QString& path);
 // thread; the FIFO then gets a writer that closes at once, so the road reads an empty file and
 // the test fails instead of hanging.
 bool waited_for_a_writer(const QString& fifo, const std::function<void()>& road);
+// Whether reads of one whole version take a read lease on files in `folder` (qv/read_lease.h):
+// only then is a writer that has a file open seen as such.
+bool read_leases_taken_in(const QString& folder);
 // The bytes this process has read so far through read calls (/proc/self/io "rchar").
 long long bytes_read_by_process();
 // The memory this process holds now (/proc/self/status "VmRSS"), in MB.

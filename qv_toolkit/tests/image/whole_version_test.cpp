@@ -1,7 +1,8 @@
-// One whole version of a file that another program rewrites in place: a read that a writer
-// overlapped is read again, a file that changes at every read is given up. Under a read lease a
-// writer that has the file open is waited for, also when it stalls half way; without one the
-// file's times tell, and a file dated ahead of the clock is taken only when two reads agree.
+// One whole version of a file that another program rewrites in place: a file is read once it has
+// stood unchanged for a while, a read that a writer overlapped is read again, a file that changes
+// at every read is given up. Under a read lease a writer that has the file open is waited for, and
+// named when it keeps it open; without one the file's times tell, and a file dated ahead of the
+// clock is taken only when two reads agree. One allowance bounds the waiting of many reads.
 #include "fixtures.h"
 
 #include <qv/icc_profile.h>
@@ -39,17 +40,6 @@ void rewrite_in_place(const QString& path, const std::string& text) {
 
 nanoseconds real_time_now() {
     return std::chrono::system_clock::now().time_since_epoch();
-}
-
-// Whether this process may take read leases on files in `folder`.
-bool leases_work(const QString& folder) {
-    const QString probe = folder + "/lease-probe";
-    fixtures::write_file(probe, std::string("probe"));
-    const int fd = ::open(QFile::encodeName(probe).constData(), O_RDONLY | O_CLOEXEC);
-    const bool works = fd >= 0 && ::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return works;
 }
 
 // Waits until this process's lease on `path` is being broken: a writer's open of it waits on it.
@@ -96,7 +86,7 @@ struct change_case {
 void expect_read(const qv::version_read& read, const std::string& expected, const QString& path, int reads) {
     if (expected.empty()) {
         EXPECT_FALSE(read.contents.has_value());
-        EXPECT_TRUE(read.kept_changing);
+        EXPECT_EQ(read.not_settled, qv::unsettled::kept_changing);
         EXPECT_EQ(read.why, "it kept changing while it was read");
         EXPECT_GT(reads, 2);
         return;
@@ -110,7 +100,7 @@ void expect_read(const qv::version_read& read, const std::string& expected, cons
 // the lease, which is seen broken; the file is read again once that writer is done.
 TEST(WholeVersion, UnderALeaseAWriterThatOpensTheFileDuringTheReadIsSeen) {
     fixtures::scratch files;
-    if (!leases_work(files.path("")))
+    if (!fixtures::read_leases_taken_in(files.path("")))
         GTEST_SKIP() << "this file system grants no read lease";
     const auto rewrite_from_another_thread = [](const QString& path, writers& others, const std::string& text) {
         others.start([path, text] { rewrite_in_place(path, text); });
@@ -139,6 +129,7 @@ TEST(WholeVersion, UnderALeaseAWriterThatOpensTheFileDuringTheReadIsSeen) {
         {
             writers others;
             qv::version_read_hooks hooks;
+            hooks.quiet = milliseconds(100);
             hooks.after_read = [&](int count) {
                 reads = count;
                 change.change(path, QString(), count, others);
@@ -149,11 +140,11 @@ TEST(WholeVersion, UnderALeaseAWriterThatOpensTheFileDuringTheReadIsSeen) {
     }
 }
 
-// A writer that has the file open and stalls half way, for longer than the file's times could
-// tell: the read waits for it, and gives the version it then finishes.
+// A writer that has the file open and stalls half way, for longer than the time a file must stand
+// unchanged: the read waits for it, and gives the version it then finishes.
 TEST(WholeVersion, UnderALeaseAWriterThatStallsHalfWayIsWaitedFor) {
     fixtures::scratch files;
-    if (!leases_work(files.path("")))
+    if (!fixtures::read_leases_taken_in(files.path("")))
         GTEST_SKIP() << "this file system grants no read lease";
     const QString path = files.path("photo.jpg");
     const std::string next(1 << 16, 'n');
@@ -173,30 +164,166 @@ TEST(WholeVersion, UnderALeaseAWriterThatStallsHalfWayIsWaitedFor) {
     while (!half_written && waited.elapsed() < 10000)
         std::this_thread::sleep_for(milliseconds(1));
     ASSERT_TRUE(half_written) << "the writer did not start";
-    const qv::version_read read = qv::read_whole_version(path);
+    qv::version_read_hooks hooks;
+    hooks.quiet = milliseconds(100);
+    const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, hooks);
     writer.join();
     ASSERT_TRUE(read.contents.has_value()) << read.why.toStdString();
     EXPECT_EQ(read.contents->size(), int(next.size()));
     EXPECT_TRUE(read.contents->toStdString() == next) << "not the version the writer finished";
 }
 
-// A program that keeps the file open for writing but leaves it unchanged (an editor, a tethering
-// program between shots) holds no read back for good: once the file has stood unchanged for the
-// quiet time, it is read as where no lease can be had.
-TEST(WholeVersion, AFileKeptOpenForWritingButLeftUnchangedIsRead) {
+// Waits that take no time: the steady clock runs as the real one plus all that was slept, and a
+// sleep runs `during_sleep` (another program's work while the reader waits). File times follow
+// the real clock: a file must have been left alone for its quiet time for real to be at rest.
+struct instant_waits {
+    nanoseconds slept{0};
+    std::function<void()> during_sleep;
+
+    qv::version_read_hooks hooks(nanoseconds quiet) {
+        qv::version_read_hooks h;
+        h.quiet = quiet;
+        h.steady_now = [this] { return std::chrono::steady_clock::now() + slept; };
+        h.sleep = [this](nanoseconds duration) {
+            slept += duration;
+            if (during_sleep)
+                during_sleep();
+        };
+        return h;
+    }
+};
+
+constexpr milliseconds short_quiet{50};
+
+// Leaves a file just written alone for the short quiet time: at rest for reads with it.
+void let_settle() {
+    std::this_thread::sleep_for(short_quiet + milliseconds(10));
+}
+
+// A file some other program has open for writing, while this lives.
+class held_open {
+public:
+    explicit held_open(const QString& path) : fd_(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC)) {}
+    held_open(const held_open&) = delete;
+    held_open& operator=(const held_open&) = delete;
+    ~held_open() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool holding() const { return fd_ >= 0; }
+
+private:
+    const int fd_;
+};
+
+void expect_held(const qv::version_read& read) {
+    EXPECT_FALSE(read.contents.has_value());
+    EXPECT_EQ(read.not_settled, qv::unsettled::held_for_writing);
+    EXPECT_EQ(read.why, "another program kept it open for writing");
+}
+
+// A program that keeps the file open for writing, even unchanged, may be in the middle of it (a
+// copy waiting for the rest of its data): the file is not read, and named. It is read once the
+// writer lets it go.
+TEST(WholeVersion, AFileKeptOpenForWritingIsNotReadUntilItsWriterClosesIt) {
     fixtures::scratch files;
-    if (!leases_work(files.path("")))
+    if (!fixtures::read_leases_taken_in(files.path("")))
         GTEST_SKIP() << "this file system grants no read lease";
     const QString path = files.path("photo.jpg");
     fixtures::write_file(path, std::string("version one"));
-    const int held = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    qv::version_read_hooks hooks;
-    hooks.quiet = milliseconds(100);
-    const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, hooks);
-    ::close(held);
+    let_settle();
+    instant_waits waits;
+    {
+        const held_open held(path);
+        ASSERT_TRUE(held.holding());
+        expect_held(qv::read_whole_version(path, qv::largest_whole_file, waits.hooks(short_quiet)));
+    }
+    std::optional<held_open> held;
+    held.emplace(path);
+    int looks = 0;
+    waits.during_sleep = [&] {
+        if (++looks == 3)
+            held.reset();  // the writer is done, having changed nothing
+    };
+    const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, waits.hooks(short_quiet));
     ASSERT_TRUE(read.contents.has_value()) << read.why.toStdString();
     EXPECT_EQ(read.contents->toStdString(), "version one");
+    EXPECT_EQ(looks, 3);
+}
+
+// A writer that opens the file anew for each block leaves nobody holding it between two blocks,
+// and a lease is granted then: the file must also have stood unchanged for a while. Here the
+// writer writes its next block each time the reader has waited, just before it looks again. A
+// file at rest is read at once.
+TEST(WholeVersion, AFileWrittenBlockByBlockIsReadOnlyOnceItHasSettled) {
+    fixtures::scratch files;
+    const QString path = files.path("photo.jpg");
+    const std::string old_version(64 << 10, 'o');
+    const std::string new_version(64 << 10, 'n');
+    constexpr std::size_t block = 16 << 10;
+    const auto write_block = [&](std::size_t at) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, new_version.data() + at, block, off_t(at)), ssize_t(block));
+        ::close(fd);
+    };
+    for (const bool lease : {true, false}) {
+        SCOPED_TRACE(lease ? "where a lease can be had" : "without a lease");
+        fixtures::write_file(path, old_version);
+        let_settle();
+        std::size_t written = 0;
+        int sleeps = 0;
+        qv::version_read_hooks hooks;
+        hooks.quiet = short_quiet;
+        hooks.without_lease = !lease;
+        hooks.sleep = [&](nanoseconds duration) {
+            ++sleeps;
+            std::this_thread::sleep_for(duration);
+            if (written > 0 && written < new_version.size()) {
+                write_block(written);
+                written += block;
+            }
+        };
+        const qv::version_read at_rest = qv::read_whole_version(path, qv::largest_whole_file, hooks);
+        ASSERT_TRUE(at_rest.contents.has_value()) << at_rest.why.toStdString();
+        EXPECT_EQ(at_rest.contents->toStdString(), old_version);
+        EXPECT_EQ(sleeps, 0) << "a file at rest was waited for";
+
+        write_block(0);
+        written = block;
+        const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, hooks);
+        ASSERT_TRUE(read.contents.has_value()) << read.why.toStdString();
+        EXPECT_TRUE(read.contents->toStdString() == new_version) << "not the version the writer finished";
+    }
+}
+
+// The reads of one piece of work share what they may wait: once the first held file has used it
+// up, the next is given up without waiting, and a file at rest is still read.
+TEST(WholeVersion, ReadsThatShareAnAllowanceWaitAboutAsLongInAllAsOneFileMay) {
+    fixtures::scratch files;
+    if (!fixtures::read_leases_taken_in(files.path("")))
+        GTEST_SKIP() << "this file system grants no read lease";
+    for (const char* name : {"held1.jpg", "held2.jpg", "at_rest.jpg"})
+        fixtures::write_file(files.path(name), std::string(name));
+    let_settle();
+    const held_open first(files.path("held1.jpg"));
+    const held_open second(files.path("held2.jpg"));
+    ASSERT_TRUE(first.holding() && second.holding());
+    instant_waits waits;
+    const qv::version_read_hooks hooks = waits.hooks(short_quiet);
+    qv::wait_allowance allowance;
+
+    expect_held(qv::read_whole_version(files.path("held1.jpg"), allowance, qv::largest_whole_file, hooks));
+    const nanoseconds one_file = waits.slept;
+    EXPECT_GE(one_file, std::chrono::seconds(1)) << "the first held file was hardly waited for";
+    EXPECT_LE(one_file, short_quiet + std::chrono::seconds(1));
+    EXPECT_EQ(allowance.left_or(hours(1)), nanoseconds(0));
+
+    expect_held(qv::read_whole_version(files.path("held2.jpg"), allowance, qv::largest_whole_file, hooks));
+    EXPECT_EQ(waits.slept, one_file) << "the second held file was waited for";
+    const qv::version_read at_rest = qv::read_whole_version(files.path("at_rest.jpg"), allowance, qv::largest_whole_file, hooks);
+    ASSERT_TRUE(at_rest.contents.has_value()) << at_rest.why.toStdString();
+    EXPECT_EQ(at_rest.contents->toStdString(), "at_rest.jpg");
 }
 
 // Where no lease can be had, the file's state tells: a change during the read moves it, a file
@@ -270,7 +397,7 @@ TEST(WholeVersion, WithoutALeaseAFileIsReadOnlyOnceItsLastChangeHasSettled) {
     hooks.after_read = [&reads](int read) { reads = read; };
     const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, hooks);
     EXPECT_FALSE(read.contents.has_value());
-    EXPECT_TRUE(read.kept_changing);
+    EXPECT_EQ(read.not_settled, qv::unsettled::kept_changing);
     EXPECT_EQ(reads, 0);
 }
 
@@ -288,7 +415,7 @@ TEST(WholeVersion, WhatCantBeReadSaysWhy) {
         SCOPED_TRACE(c.path.toStdString());
         const qv::version_read read = qv::read_whole_version(c.path, c.max_bytes);
         EXPECT_FALSE(read.contents.has_value());
-        EXPECT_FALSE(read.kept_changing);
+        EXPECT_EQ(read.not_settled, qv::unsettled::no);
         EXPECT_EQ(read.why.toStdString(), c.why);
     }
     // A resource never changes: it is read as it is.

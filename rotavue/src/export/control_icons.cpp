@@ -56,20 +56,24 @@ public:
 
         // The user's icon when the folder holds it as an image, the built-in one otherwise; read
         // once, so the icon measured is the icon written. One that keeps changing while it is
-        // read is named and the built-in one takes its place, but for one that is the target
-        // itself: that stays as it is.
+        // read, or that another program holds open for writing, is named and the built-in one
+        // takes its place, but for one that is the target itself: that stays as it is.
         const QString users = users_icon_path(in_, name);
         QString source = users;
-        picture_file icon = users.isEmpty() ? picture_file() : read_picture(users);
-        if (icon.kept_changing) {
-            result_.failures << translated("The icon %1 kept changing while it was read; the built-in icon is used.")
+        picture_file icon = users.isEmpty() ? picture_file() : read_picture(users, *in_.waits);
+        if (icon.not_settled != qv::unsettled::no) {
+            result_.failures << (icon.not_settled == qv::unsettled::held_for_writing
+                                     ? translated("The icon %1 was held open for writing by another program; the "
+                                                  "built-in icon is used.")
+                                     : translated("The icon %1 kept changing while it was read; the built-in icon is "
+                                                  "used."))
                                     .arg(users);
             if (same_file(users, target))
                 return;
         }
         if (icon.size.isEmpty()) {
             source = built_in_image(name);
-            icon = read_picture(source);
+            icon = read_picture(source, *in_.waits);
         }
         if (icon.size.isEmpty()) {
             result_.failures << translated("The icon %1 is missing.").arg(name);

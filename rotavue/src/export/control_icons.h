@@ -4,12 +4,15 @@
 // embedded as a data address, and its measured size.
 #include "viewer/export_values.h"
 
+#include <qv/whole_version.h>
+
 #include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,9 @@ struct icon_step_inputs {
     QString target_folder;      // where icon files go, ends in "/"
     std::string icon_prefix;    // the viewer's address of the icons
     icon_groups groups;
+    // What the export may still wait for files that are being written (an icon of the buttons
+    // folder); shared with the export's other steps.
+    std::shared_ptr<qv::wait_allowance> waits = std::make_shared<qv::wait_allowance>();
 };
 
 struct icon_step_result {

@@ -55,19 +55,15 @@ public:
         value icons(kind::object);
         for (const auto& [path, name] : icon_names_) {
             // Read once: the bytes checked as an image are the bytes embedded.
-            picture_file icon = read_picture(path);
+            picture_file icon = read_picture(path, *in_.waits);
             if (icon.size.isEmpty()) {
-                const picture_file fallback = read_picture(built_in_image(QStringLiteral("default_hotspot_icon.png")));
+                const picture_file fallback =
+                    read_picture(built_in_image(QStringLiteral("default_hotspot_icon.png")), *in_.waits);
                 if (fallback.size.isEmpty()) {
                     result_.stop_message = translated("The default hotspot icon is missing.");
                     return std::move(result_);
                 }
-                result_.failures << (icon.kept_changing
-                                         ? translated("The hotspot icon %1 kept changing while it was read; the default "
-                                                      "icon is used.")
-                                         : translated("The hotspot icon %1 can't be read as an image; the default icon "
-                                                      "is used."))
-                                        .arg(path);
+                result_.failures << icon_replaced(path, icon.not_settled);
                 icon = fallback;
             }
             make_json_object(icons, name, png_data_uri(icon.bytes));
@@ -79,7 +75,7 @@ public:
                 continue;  // the image already lies under its name: it stays as it is
             // Read again, as one whole version, and those bytes checked and written: the file
             // is not held in memory from its check when it was named until here.
-            const picture_file image = read_picture(path);
+            const picture_file image = read_picture(path, *in_.waits);
             if (image.size.isEmpty()) {
                 result_.failures << image_left_out(path, image);
                 continue;
@@ -157,7 +153,7 @@ private:
         const auto known = image_checked_.find(path);
         if (known != image_checked_.end())
             return known->second;
-        const picture_file image = read_picture(path);
+        const picture_file image = read_picture(path, *in_.waits);
         const bool usable = !image.size.isEmpty();
         if (!usable)
             result_.failures << image_left_out(path, image);
@@ -165,11 +161,29 @@ private:
         return usable;
     }
 
+    static QString icon_replaced(const QString& path, qv::unsettled not_settled) {
+        switch (not_settled) {
+        case qv::unsettled::kept_changing:
+            return translated("The hotspot icon %1 kept changing while it was read; the default icon is used.").arg(path);
+        case qv::unsettled::held_for_writing:
+            return translated("The hotspot icon %1 was held open for writing by another program; the default icon is "
+                              "used.")
+                .arg(path);
+        case qv::unsettled::no: break;
+        }
+        return translated("The hotspot icon %1 can't be read as an image; the default icon is used.").arg(path);
+    }
+
     static QString image_left_out(const QString& path, const picture_file& image) {
-        return (image.kept_changing
-                    ? translated("The hotspot image %1 kept changing while it was read; it was left out.")
-                    : translated("The hotspot image %1 can't be read as an image; it was left out."))
-            .arg(path);
+        switch (image.not_settled) {
+        case qv::unsettled::kept_changing:
+            return translated("The hotspot image %1 kept changing while it was read; it was left out.").arg(path);
+        case qv::unsettled::held_for_writing:
+            return translated("The hotspot image %1 was held open for writing by another program; it was left out.")
+                .arg(path);
+        case qv::unsettled::no: break;
+        }
+        return translated("The hotspot image %1 can't be read as an image; it was left out.").arg(path);
     }
 
     const description_inputs& in_;

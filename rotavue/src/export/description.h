@@ -5,10 +5,13 @@
 #include "export/source_guard.h"
 #include "model/hotspot.h"
 
+#include <qv/whole_version.h>
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace spin_export {
@@ -29,6 +32,9 @@ struct description_inputs {
     QString image_folder;  // ends in "/"
     // What the export reads: a hotspot image's copy never replaces one of these.
     const files_read* read_by_export = nullptr;
+    // What the export may still wait for files that are being written (hotspot icons and
+    // images); shared with the export's other steps.
+    std::shared_ptr<qv::wait_allowance> waits = std::make_shared<qv::wait_allowance>();
 };
 
 struct description_result {

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 
 #include <cfenv>
+#include <memory>
 #include <stdexcept>
 
 namespace spin_export {
@@ -99,6 +100,9 @@ struct export_plan {
     bool zoom = false;
     bool up_down = false;
     QString suffix;
+    // What the whole export may wait for files that are being written, about as long as one file
+    // may: a series of photographs held open by a tethering program costs no minutes.
+    std::shared_ptr<qv::wait_allowance> waits = std::make_shared<qv::wait_allowance>();
 };
 
 image_export_inputs photo_inputs(const export_request& r, const export_plan& plan) {
@@ -114,6 +118,7 @@ image_export_inputs photo_inputs(const export_request& r, const export_plan& pla
     in.entered_preview = plan.numbers.entered_preview;
     in.preview = plan.preview;
     in.full = plan.full;
+    in.waits = plan.waits;
     // The full size is the photograph's own when the option panel's percentage reads "100.00%".
     const float percent = sizes::scale_percent(plan.numbers.entered_full.width(), plan.numbers.entered_full.height(),
                                                plan.photo_size.width(), plan.photo_size.height());
@@ -133,6 +138,7 @@ description_inputs description_inputs_of(const export_request& r, const export_p
     in.preview = plan.preview;
     in.suffix = plan.suffix;
     in.image_folder = plan.image_folder;
+    in.waits = plan.waits;
     return in;
 }
 
@@ -145,6 +151,7 @@ icon_step_inputs icon_inputs(const export_request& r, const export_plan& plan) {
     in.target_folder = plan.mode.central ? plan.folder : plan.image_folder;
     in.icon_prefix = plan.icon_prefix;
     in.groups = {p.show_fullscreen, p.show_left_right, plan.up_down, p.show_play, plan.zoom, p.show_drag_to_spin};
+    in.waits = plan.waits;
     return in;
 }
 

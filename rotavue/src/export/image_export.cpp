@@ -36,7 +36,11 @@ QString cant_read(const QString& path) {
     return translated("Can't read the photograph %1; it was left out.").arg(path);
 }
 
-QString kept_changing(const QString& path) {
+// A photograph that was there but not read: it kept changing, or another program held it open for
+// writing all the while.
+QString not_settled(const QString& path, qv::unsettled why) {
+    if (why == qv::unsettled::held_for_writing)
+        return translated("The photograph %1 was held open for writing by another program; it was left out.").arg(path);
     return translated("The photograph %1 kept changing while it was read; it was left out.").arg(path);
 }
 
@@ -53,8 +57,9 @@ void note_changed_between_reads(const std::optional<qv::file_state>& before, con
 
 // The photograph's file, read once, as one whole version of it: the bytes that are decoded,
 // checked and, when the photograph is copied, written. A tool may rewrite the file in place at
-// any moment (a tethering program, `cp` over it, a sync client); a read it overlapped is read
-// again, and what the file holds later is never read.
+// any moment (a tethering program, `cp` over it, a sync client); a file it holds open for
+// writing, or changed a moment ago, is waited for, a read it overlapped is read again, and what
+// the file holds later is never read.
 struct photograph_read {
     QByteArray contents;
     std::optional<qv::file_state> state;  // the version's
@@ -63,10 +68,10 @@ struct photograph_read {
 // Nothing when the photograph can't be read, or changed at every read; that goes into `failures`.
 std::optional<photograph_read> read_photograph(const image_export_inputs& in, const QString& path,
                                                QStringList& failures) {
-    qv::version_read read = qv::read_whole_version(path);
+    qv::version_read read = qv::read_whole_version(path, *in.waits);
     if (!read.contents) {
         qv::log_line(stderr, "Can't load " + path.toStdString() + ": " + read.why.toStdString());
-        failures << (read.kept_changing ? kept_changing(path) : cant_read(path));
+        failures << (read.not_settled == qv::unsettled::no ? cant_read(path) : not_settled(path, read.not_settled));
         return std::nullopt;
     }
     if (in.bytes_read)

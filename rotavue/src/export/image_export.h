@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <qv/whole_version.h>
+
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace spin_export {
@@ -24,6 +27,9 @@ struct image_export_inputs {
     QSize preview;                // fitted
     QSize full;                   // fitted
     bool full_is_photo_size = false;  // the full-size percentage reads "100.00%"
+    // What the export may still wait for photographs that are being written; shared with the
+    // export's other steps.
+    std::shared_ptr<qv::wait_allowance> waits = std::make_shared<qv::wait_allowance>();
     // Runs for each photograph once it is checked, before its files are written: tests rewrite
     // the photograph there, as a tool that rewrites photographs in place may at any moment.
     std::function<void(const QString& photo)> checked;

@@ -1,14 +1,13 @@
 #include "export/picture_file.h"
 
 #include <qv/regular_file.h>
-#include <qv/whole_version.h>
 
 namespace spin_export {
 
-picture_file read_picture(const QString& path) {
-    qv::version_read read = qv::read_whole_version(path);
+picture_file read_picture(const QString& path, qv::wait_allowance& waits) {
+    qv::version_read read = qv::read_whole_version(path, waits);
     picture_file picture;
-    picture.kept_changing = read.kept_changing;
+    picture.not_settled = read.not_settled;
     if (read.contents) {
         picture.bytes = std::move(*read.contents);
         picture.size = qv::image_from_bytes(picture.bytes, path).size();

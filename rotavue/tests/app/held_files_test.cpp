@@ -3,6 +3,7 @@
 // write them through a shared mapping: whatever an export answers "ok" is one whole version of
 // each source; a file that is not, or that was left out, is named in an "error". Files held open
 // for writing are named, not read, and one export waits for them only a couple of seconds in all.
+#include "fixtures.h"
 #include "rewritten_exports.h"
 
 #include <QFile>
@@ -28,6 +29,16 @@ using app_test::published_file;
 using app_test::rewrite_style;
 using export_fixtures::file_bytes;
 
+// A writer that has the files open is seen only where the program takes read leases (the local
+// file systems that keep them for every writer).
+class exports_where_writers_are_seen : public exports_while_rewritten {
+protected:
+    void SetUp() override {
+        if (!fixtures::read_leases_taken_in(home.path("photos")))
+            GTEST_SKIP() << "no read lease is taken on this file system: a writer that has a file open is not seen";
+    }
+};
+
 // Small photographs, copied as they are: two versions of 280 × 180 with tails of 240 KiB (16
 // blocks of 16 KiB).
 std::vector<published_file> copied_photographs(const app_test::program_home& home, const QString& folder) {
@@ -36,7 +47,7 @@ std::vector<published_file> copied_photographs(const app_test::program_home& hom
     });
 }
 
-TEST_F(exports_while_rewritten, a_writer_that_pauses_half_way_with_the_file_open_gets_no_copy_published_torn) {
+TEST_F(exports_where_writers_are_seen, a_writer_that_pauses_half_way_with_the_file_open_gets_no_copy_published_torn) {
     start(0);
     const auto copies = copied_photographs(home, home.path("tethered/"));
     load_and_export_at_rest(home.path("tethered/"));
@@ -46,7 +57,7 @@ TEST_F(exports_while_rewritten, a_writer_that_pauses_half_way_with_the_file_open
 // Photographs larger than the preview box are saved again: their versions have the same pixels
 // and a long comment of their own, which the pictures carry. A writer that pauses in the middle
 // of the comment leaves half of one and half of the other there.
-TEST_F(exports_while_rewritten, a_writer_that_pauses_half_way_with_the_file_open_gets_no_picture_published_torn) {
+TEST_F(exports_where_writers_are_seen, a_writer_that_pauses_half_way_with_the_file_open_gets_no_picture_published_torn) {
     start(0);
     std::array<std::string, 2> comments = {std::string(20000, 'A'), std::string(20000, 'B')};
     auto pictures = photographs_in_a_row(home, home.path("studio/"), 3, [&](const QString& path, int i) {
@@ -77,14 +88,14 @@ TEST_F(exports_while_rewritten, a_writer_that_opens_and_closes_the_file_for_each
     judge_exports_while_rewritten("block by block", rewrite_style::blocks_each_opened, copies, 8);
 }
 
-TEST_F(exports_while_rewritten, a_writer_through_a_shared_mapping_gets_no_photograph_published_torn) {
+TEST_F(exports_where_writers_are_seen, a_writer_through_a_shared_mapping_gets_no_photograph_published_torn) {
     start(0);
     const auto copies = copied_photographs(home, home.path("tethered/"));
     load_and_export_at_rest(home.path("tethered/"));
     judge_exports_while_rewritten("through a shared mapping", rewrite_style::through_shared_mapping, copies, 6);
 }
 
-TEST_F(exports_while_rewritten, a_writer_through_a_shared_mapping_gets_no_icon_published_torn) {
+TEST_F(exports_where_writers_are_seen, a_writer_through_a_shared_mapping_gets_no_icon_published_torn) {
     const std::vector<published_file> copies = start_with_a_buttons_folder();
     ASSERT_FALSE(HasFailure());
     judge_exports_while_rewritten("icons through a shared mapping", rewrite_style::through_shared_mapping, copies, 6);
@@ -118,7 +129,7 @@ private:
 
 // A program that keeps the photographs open for writing, unchanged: nothing tells it from one that
 // paused in the middle of them. Each is named; none is published.
-TEST_F(exports_while_rewritten, photographs_held_open_for_writing_are_named_and_none_is_published) {
+TEST_F(exports_where_writers_are_seen, photographs_held_open_for_writing_are_named_and_none_is_published) {
     start(0);
     const auto files = photographs_in_a_row(home, home.path("held/"), 36, [](const QString& path, int i) {
         export_fixtures::write_tagged_jpeg(path, {160, 120}, QColor::fromHsv(i * 10, 180, 200));

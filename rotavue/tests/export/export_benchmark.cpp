@@ -3,6 +3,9 @@
 // viewer), timed and its peak memory measured in a process of its own, against vipsthumbnail
 // making the same files one photograph and one size at a time.
 //
+// Then how long an export of small photographs waits for files that other programs hold open for
+// writing or keep changing: one export waits about as long in all as one file may.
+//
 // Usage: export_benchmark [--photos N] [--runs N]
 // The photographs are copies of one 6000 × 4000 JPEG made as the image benchmark makes its own.
 #include "measure.h"
@@ -24,10 +27,17 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,10 +113,14 @@ struct export_run {
     double after_mb = 0;
 };
 
-export_run run_export_child(const QString& program, const QString& folder) {
+// `forward_errors`: what the export names goes to the standard error output (else it is let go).
+export_run run_export_child(const QString& program, const QString& folder, bool forward_errors = true) {
     QDir(folder + "/out").removeRecursively();
     QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (forward_errors)
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    else
+        child.setStandardErrorFile(QProcess::nullDevice());
     child.start(program, {"--export-child", folder});
     export_run run;
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
@@ -142,6 +156,99 @@ double vips_series(const QString& vips, const QString& folder, int count) {
         }
     });
     return failed ? -1 : seconds;
+}
+
+// The photographs of <folder>/photos, each opened for writing while this lives; with
+// `keep_changing`, each written over with its own bytes every few milliseconds, in turn.
+class other_writer {
+public:
+    other_writer(const QString& folder, bool keep_changing) {
+        for (const QFileInfo& photo : QDir(folder + "/photos").entryInfoList({"*.jpg"}, QDir::Files, QDir::Name)) {
+            QFile file(photo.absoluteFilePath());
+            bytes_.push_back(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+            fds_.push_back(::open(QFile::encodeName(photo.absoluteFilePath()).constData(), O_WRONLY | O_CLOEXEC));
+        }
+        if (keep_changing)
+            thread_ = std::thread([this] {
+                for (std::size_t i = 0; !stop_; i = (i + 1) % fds_.size()) {
+                    if (::pwrite(fds_[i], bytes_[i].constData(), std::size_t(bytes_[i].size()), 0) < 0)
+                        return;
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
+                }
+            });
+    }
+    other_writer(const other_writer&) = delete;
+    other_writer& operator=(const other_writer&) = delete;
+    ~other_writer() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        for (const int fd : fds_)
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+private:
+    std::vector<QByteArray> bytes_;
+    std::vector<int> fds_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Exports of `count` small photographs (copied as they are) at rest, written a moment before,
+// held open for writing by another program, and kept changing by it: the time of each and the
+// photographs it wrote.
+void print_waits(const QString& program, const QString& folder, int count) {
+    QDir().mkpath(folder + "/photos");
+    const QString first = folder + "/photos/001.jpg";
+    {
+        bench::quiet_stdout quiet;
+        if (!bench::write_sample_photo(first, 600, 400)) {
+            std::fprintf(stderr, "export_benchmark: could not write %s\n", qPrintable(first));
+            return;
+        }
+    }
+    for (int i = 1; i < count; ++i)
+        QFile::copy(first, folder + QStringLiteral("/photos/%1.jpg").arg(i + 1, 3, 10, QLatin1Char('0')));
+    // As a tethering program writes them: each anew, in place.
+    const auto rewrite_all = [&folder] {
+        for (const QFileInfo& photo : QDir(folder + "/photos").entryInfoList({"*.jpg"}, QDir::Files)) {
+            QFile file(photo.absoluteFilePath());
+            const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            file.close();
+            if (file.open(QIODevice::WriteOnly))
+                file.write(bytes);
+        }
+    };
+    std::printf("\nAn export of %d photographs of 600 x 400, copied as they are, while another program ...\n\n", count);
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        std::function<export_run()> run;
+    } cases[] = {
+        {"... leaves them alone (at rest)", [] { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); },
+         [&] { return run_export_child(program, folder, false); }},
+        {"... wrote them a moment before", [&] { rewrite_all(); }, [&] { return run_export_child(program, folder, false); }},
+        {"... holds them open for writing", {},
+         [&] {
+             const other_writer holding(folder, false);
+             return run_export_child(program, folder, false);
+         }},
+        {"... keeps changing them", {},
+         [&] {
+             const other_writer changing(folder, true);
+             return run_export_child(program, folder, false);
+         }},
+    };
+    for (const auto& c : cases) {
+        if (c.before)
+            c.before();
+        const export_run run = c.run();
+        if (run.seconds < 0)
+            std::printf("%-52s%12s\n", c.what, "failed");
+        else
+            std::printf("%-52s%10.2f s  (%d of %d written)\n", c.what, run.seconds, run.written, count);
+    }
 }
 
 }  // namespace
@@ -216,5 +323,6 @@ int main(int argc, char** argv) {
     std::printf("%-52s%10.0f MB\n", "  of which before the export", last.baseline_mb);
     std::printf("%-52s%10.0f MB\n", "memory held once the export has returned", bench::median(afters));
     std::printf("%-52s%10.0f MB\n", "  a photograph and its full size together", two_images_mb);
+    print_waits(app.applicationFilePath(), folder + "/waits", count);
     return ours_failed || theirs_failed ? 1 : 0;
 }

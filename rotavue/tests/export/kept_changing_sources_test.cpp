@@ -1,7 +1,9 @@
-// A file an export reads that another program keeps changing for the whole export: each kind is
-// named as one that kept changing, and what the export publishes in its place is what its rule
-// says (nothing, the built-in icon, the default hotspot icon), never a read of the changing file.
+// A file an export reads that another program keeps changing, or keeps open for writing, for the
+// whole export: each kind is named as one that kept changing or was held, and what the export
+// publishes in its place is what its rule says (nothing, the built-in icon, the default hotspot
+// icon), never a read of the file.
 #include "export_fixtures.h"
+#include "fixtures.h"
 
 #include "export/export_road.h"
 
@@ -14,6 +16,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <iostream>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
@@ -24,13 +28,14 @@ namespace {
 using namespace spin_export;
 using namespace export_fixtures;
 
-// Holds a file open for writing and writes its own bytes over it again every few milliseconds,
-// as long as it lives: the file never holds anything but itself, yet it keeps changing.
+// Holds a file open for writing as long as it lives and, with `keep_changing`, writes its own
+// bytes over it again every few milliseconds: the file never holds anything but itself, yet it
+// keeps changing.
 class changing_holder {
 public:
-    explicit changing_holder(const QString& path)
+    changing_holder(const QString& path, bool keep_changing)
         : bytes_(file_bytes(path)), fd_(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC)),
-          thread_([this] { run(); }) {}
+          keep_changing_(keep_changing), thread_([this] { run(); }) {}
     changing_holder(const changing_holder&) = delete;
     changing_holder& operator=(const changing_holder&) = delete;
     ~changing_holder() {
@@ -44,7 +49,7 @@ public:
 
 private:
     void run() {
-        while (!stop_ && fd_ >= 0) {
+        while (keep_changing_ && !stop_ && fd_ >= 0) {
             if (::pwrite(fd_, bytes_.constData(), std::size_t(bytes_.size()), 0) != bytes_.size())
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -53,11 +58,12 @@ private:
 
     const QByteArray bytes_;
     const int fd_;
+    const bool keep_changing_;
     std::atomic<bool> stop_{false};
     std::thread thread_;  // last: it starts once the rest is made
 };
 
-TEST(KeptChangingSources, AreNamedAndNotPublished) {
+TEST(KeptChangingOrHeldSources, AreNamedAndNotPublished) {
     struct files {
         QString photo_small, photo_large, icon, hotspot_icon, hotspot_image, buttons;
     };
@@ -65,10 +71,12 @@ TEST(KeptChangingSources, AreNamedAndNotPublished) {
         const char* what;
         QString files::*changing;
         std::function<void(export_request&, const files&)> request;  // beyond a row of the two photographs
-        QString message;  // before the path
+        QString changing_message;  // with the path
+        QString held_message;
         std::function<void(const scratch& s, const files&)> expect;  // of what was published
     } cases[] = {
-        {"a photograph copied as it is", &files::photo_small, {}, "The photograph %1 kept changing while it was read",
+        {"a photograph copied as it is", &files::photo_small, {}, "The photograph %1 kept changing while it was read; it was left out.",
+         "The photograph %1 was held open for writing by another program; it was left out.",
          [](const scratch& s, const files&) {
              EXPECT_TRUE(QFile::exists(s.path("out/spin/0_0.jpg")));
              EXPECT_FALSE(QFile::exists(s.path("out/spin/0_1.jpg")));
@@ -76,7 +84,8 @@ TEST(KeptChangingSources, AreNamedAndNotPublished) {
          }},
         {"a photograph scaled", &files::photo_large,
          [](export_request& r, const files& f) { r.images[1].path = f.photo_large; },
-         "The photograph %1 kept changing while it was read",
+         "The photograph %1 kept changing while it was read; it was left out.",
+         "The photograph %1 was held open for writing by another program; it was left out.",
          [](const scratch& s, const files&) {
              EXPECT_FALSE(QFile::exists(s.path("out/spin/0_1.jpg")));
              EXPECT_FALSE(QFile::exists(s.path("out/spin/full_0_1.jpg")));
@@ -84,6 +93,7 @@ TEST(KeptChangingSources, AreNamedAndNotPublished) {
         {"an icon of the buttons folder", &files::icon,
          [](export_request& r, const files& f) { r.settings.settings_buttons_path = f.buttons; },
          "The icon %1 kept changing while it was read; the built-in icon is used.",
+         "The icon %1 was held open for writing by another program; the built-in icon is used.",
          [](const scratch& s, const files&) {
              EXPECT_EQ(file_bytes(s.path("out/spin/play.png")), file_bytes(":/images/play.png"));
          }},
@@ -94,6 +104,7 @@ TEST(KeptChangingSources, AreNamedAndNotPublished) {
              r.images[0].placements = {{1, 0.5f, 0.5f}};
          },
          "The hotspot icon %1 kept changing while it was read; the default icon is used.",
+         "The hotspot icon %1 was held open for writing by another program; the default icon is used.",
          [](const scratch& s, const files&) {
              EXPECT_EQ(described_icon(s.path("out/spin/")), file_bytes(":/images/default_hotspot_icon.png"));
          }},
@@ -104,40 +115,47 @@ TEST(KeptChangingSources, AreNamedAndNotPublished) {
              r.images[0].placements = {{1, 0.5f, 0.5f}};
          },
          "The hotspot image %1 kept changing while it was read; it was left out.",
+         "The hotspot image %1 was held open for writing by another program; it was left out.",
          [](const scratch& s, const files&) {
              EXPECT_TRUE(files_below(s.path("out/spin/")).filter(QRegularExpression("^i\\d+\\.")).isEmpty());
              EXPECT_FALSE(file_bytes(s.path("out/spin/qv_rotavue.json")).contains("\"image\""));
          }},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        scratch s;
-        for (const char* folder : {"photos", "buttons", "hotspots"})
-            QDir().mkpath(s.path(folder));
-        const files f{s.path("photos/02.jpg"), s.path("photos/large.jpg"), s.path("buttons/play.png"),
-                      s.path("hotspots/icon.png"), s.path("hotspots/image.png"), s.path("buttons")};
-        write_tagged_jpeg(s.path("photos/01.jpg"), {150, 100}, Qt::darkCyan);
-        write_tagged_jpeg(f.photo_small, {150, 100}, Qt::darkYellow);
-        write_tagged_jpeg(f.photo_large, {400, 300}, Qt::darkYellow);
-        write_png(f.icon, {24, 24}, Qt::magenta);
-        write_png(f.hotspot_icon, {16, 16}, Qt::red);
-        write_png(f.hotspot_image, {32, 24}, Qt::blue);
-        export_request request = request_for({s.path("photos/01.jpg"), f.photo_small});
-        if (c.request)
-            c.request(request, f);
-        if (c.changing == &files::photo_large)  // the first photograph sets the branch: scaled
-            write_tagged_jpeg(s.path("photos/01.jpg"), {400, 300}, Qt::darkCyan);
+        for (const bool keep_changing : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (keep_changing ? ", kept changing" : ", held open for writing"));
+            scratch s;
+            if (!keep_changing && !fixtures::read_leases_taken_in(s.path())) {
+                std::cout << "No read lease in " << s.path().toStdString() << ": a writer is not seen there\n";
+                continue;
+            }
+            for (const char* folder : {"photos", "buttons", "hotspots"})
+                QDir().mkpath(s.path(folder));
+            const files f{s.path("photos/02.jpg"), s.path("photos/large.jpg"), s.path("buttons/play.png"),
+                          s.path("hotspots/icon.png"), s.path("hotspots/image.png"), s.path("buttons")};
+            write_tagged_jpeg(s.path("photos/01.jpg"), {150, 100}, Qt::darkCyan);
+            write_tagged_jpeg(f.photo_small, {150, 100}, Qt::darkYellow);
+            write_tagged_jpeg(f.photo_large, {400, 300}, Qt::darkYellow);
+            write_png(f.icon, {24, 24}, Qt::magenta);
+            write_png(f.hotspot_icon, {16, 16}, Qt::red);
+            write_png(f.hotspot_image, {32, 24}, Qt::blue);
+            export_request request = request_for({s.path("photos/01.jpg"), f.photo_small});
+            if (c.request)
+                c.request(request, f);
+            if (c.changing == &files::photo_large)  // the first photograph sets the branch: scaled
+                write_tagged_jpeg(s.path("photos/01.jpg"), {400, 300}, Qt::darkCyan);
 
-        const changing_holder holder(f.*c.changing);
-        ASSERT_TRUE(holder.holding());
-        recording_host host;
-        host.folder_answer = s.path("out");
-        const export_outcome outcome = run_export(request, host);
-        const QString failures = outcome.failures.join('\n');
-        EXPECT_EQ(outcome.status, export_status::failed);
-        EXPECT_TRUE(failures.contains(c.message.arg(f.*c.changing))) << failures.toStdString();
-        EXPECT_EQ(outcome.failures.size(), 1) << failures.toStdString();
-        c.expect(s, f);
+            const changing_holder holder(f.*c.changing, keep_changing);
+            ASSERT_TRUE(holder.holding());
+            recording_host host;
+            host.folder_answer = s.path("out");
+            const export_outcome outcome = run_export(request, host);
+            const QString failures = outcome.failures.join('\n');
+            const QString message = keep_changing ? c.changing_message : c.held_message;
+            EXPECT_EQ(outcome.status, export_status::failed);
+            EXPECT_EQ(failures, message.arg(f.*c.changing));
+            c.expect(s, f);
+        }
     }
 }
 
