@@ -23,6 +23,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -200,20 +202,45 @@ void let_settle() {
     std::this_thread::sleep_for(short_quiet + milliseconds(10));
 }
 
-// A file some other program has open for writing, while this lives.
+// A file some other program has open, while this lives: for writing as `cp` or a tethering
+// program has it, or through a shared writable mapping whose descriptor it closed (the mapping
+// keeps the file open), or, as no writer, for reading and mapped privately.
 class held_open {
 public:
-    explicit held_open(const QString& path) : fd_(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC)) {}
+    enum class how { write_only, read_write, shared_mapping_only, reading_and_private_mapping };
+
+    explicit held_open(const QString& path, how kind = how::write_only) {
+        const int flags = kind == how::write_only                    ? O_WRONLY
+                          : kind == how::reading_and_private_mapping ? O_RDONLY
+                                                                     : O_RDWR;
+        fd_ = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+        if (fd_ < 0 || kind == how::write_only || kind == how::read_write)
+            return;
+        struct stat status {};
+        ::fstat(fd_, &status);
+        size_ = std::size_t(status.st_size);
+        const bool shared = kind == how::shared_mapping_only;
+        void* at = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, shared ? MAP_SHARED : MAP_PRIVATE, fd_, 0);
+        mapping_ = at == MAP_FAILED ? nullptr : at;
+        if (shared) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
     held_open(const held_open&) = delete;
     held_open& operator=(const held_open&) = delete;
     ~held_open() {
+        if (mapping_ != nullptr)
+            ::munmap(mapping_, size_);
         if (fd_ >= 0)
             ::close(fd_);
     }
-    bool holding() const { return fd_ >= 0; }
+    bool holding() const { return fd_ >= 0 || mapping_ != nullptr; }
 
 private:
-    const int fd_;
+    int fd_ = -1;
+    void* mapping_ = nullptr;
+    std::size_t size_ = 0;
 };
 
 void expect_held(const qv::version_read& read) {
@@ -223,8 +250,8 @@ void expect_held(const qv::version_read& read) {
 }
 
 // A program that keeps the file open for writing, even unchanged, may be in the middle of it (a
-// copy waiting for the rest of its data): the file is not read, and named. It is read once the
-// writer lets it go.
+// copy waiting for the rest of its data, a program writing through a mapping): the file is not
+// read, and named; one that only reads it is no writer. It is read once the writer lets it go.
 TEST(WholeVersion, AFileKeptOpenForWritingIsNotReadUntilItsWriterClosesIt) {
     fixtures::scratch files;
     if (!fixtures::read_leases_taken_in(files.path("")))
@@ -233,9 +260,31 @@ TEST(WholeVersion, AFileKeptOpenForWritingIsNotReadUntilItsWriterClosesIt) {
     fixtures::write_file(path, std::string("version one"));
     let_settle();
     instant_waits waits;
-    {
-        const held_open held(path);
+    const struct {
+        const char* what;
+        held_open::how how;
+        bool writer;
+    } holders[] = {{"open for writing", held_open::how::write_only, true},
+                   {"open for reading and writing", held_open::how::read_write, true},
+                   {"mapped shared and writable, its descriptor closed", held_open::how::shared_mapping_only, true},
+                   {"open for reading, mapped privately", held_open::how::reading_and_private_mapping, false}};
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.what);
+        const held_open held(path, holder.how);
         ASSERT_TRUE(held.holding());
+        const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, waits.hooks(short_quiet));
+        if (holder.writer) {
+            expect_held(read);
+        } else {
+            ASSERT_TRUE(read.contents.has_value()) << read.why.toStdString();
+            EXPECT_EQ(read.contents->toStdString(), "version one");
+        }
+    }
+    // Through another name of the same file.
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(files.path("link.jpg")).constData()), 0);
+    let_settle();  // a new name is a change of the file
+    {
+        const held_open held(files.path("link.jpg"));
         expect_held(qv::read_whole_version(path, qv::largest_whole_file, waits.hooks(short_quiet)));
     }
     std::optional<held_open> held;
