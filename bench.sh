@@ -3,7 +3,8 @@
 # program: the image road against vipsthumbnail, the image library's load, the image view's
 # paint of a large photo, the viewer template's parse, fill and obfuscate, the thumbnail
 # strip's thumbnails per second, a whole export of 36 large photographs against
-# vipsthumbnail, "LoadFiles" with up to 10,000 paths, and the soak: the program's memory over
+# vipsthumbnail and how long an export waits for photographs that another program holds open or
+# keeps changing, "LoadFiles" with up to 10,000 paths, and the soak: the program's memory over
 # thousands of commands through its socket, and an export of 10,000 missing paths.
 # Usage: ./bench.sh [image_bench arguments, e.g. --runs 9 or --photo my.jpg]
 # The environment reaches the programs: GLIBC_TUNABLES=glibc.malloc.hugetlb=1 ./bench.sh shows
