@@ -83,8 +83,8 @@ TEST_F(output_size, a_full_size_a_jpeg_holds_but_memory_does_not_is_named_as_suc
     EXPECT_TRUE(message.contains(home.path("www/shoe/full_0_0.jpg")) && message.contains("memory"))
         << message.toStdString();
     EXPECT_FALSE(message.contains("Can't write")) << message.toStdString();
-    const QStringList written = files_below(home.path("www"));
-    EXPECT_TRUE(written.contains("shoe/0_0.jpg") && written.contains("shoe/0_1.jpg")) << "the previews are written";
+    const QStringList written = files_below(home.path("www/"));
+    EXPECT_TRUE(written.contains("shoe/0_0.jpg") && written.contains("shoe/0_1.jpg")) << written.join(", ").toStdString();
     EXPECT_FALSE(written.contains("shoe/full_0_0.jpg"));
     EXPECT_TRUE(program->running());
 }
