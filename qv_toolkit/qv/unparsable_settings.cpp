@@ -4,8 +4,10 @@
 
 #include <stk/whole_file.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -32,9 +34,12 @@ bool holds(const QString& path, const QByteArray& contents) {
 }  // namespace
 
 bool qt_parses_settings(const QByteArray& contents) {
-    QTemporaryFile copy;
+    // In the user's own runtime folder where there is one: the bytes are the user's settings (the
+    // copy is the user's alone in the shared temporary folder too).
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QTemporaryFile copy((runtime.isEmpty() ? QDir::tempPath() : runtime) + QStringLiteral("/settings-XXXXXX.conf"));
     if (!copy.open() || copy.write(contents) != contents.size() || !copy.flush())
-        return true;  // nothing to tell it by
+        return false;  // Qt can't be asked: taken for a file it can't parse, so that a copy is kept
     QSettings parsed(copy.fileName(), QSettings::IniFormat);
     parsed.allKeys();  // sections are parsed when first read
     return parsed.status() != QSettings::FormatError;

@@ -7,9 +7,9 @@
 
 namespace qv {
 
-// Whether Qt reads `contents` as a settings file without a format error. Parsed from a copy of
-// their own: a settings object on the file itself may take a parse another object made earlier in
-// the process, whose errors went to that object.
+// Whether Qt reads `contents` as a settings file without a format error (false too when it can't
+// be asked). Parsed from a copy of their own: a settings object on the file itself may take a
+// parse another object made earlier in the process, whose errors went to that object.
 bool qt_parses_settings(const QByteArray& contents);
 
 struct kept_copy {
