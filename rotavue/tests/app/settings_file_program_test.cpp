@@ -377,18 +377,38 @@ const shape shapes_turning_up[] = {
      }},
 };
 
-class turning_up_while_it_runs : public shaped_settings_file {};
+class turning_up_while_it_runs : public shaped_settings_file {
+protected:
+    // Starts the program on a regular settings file, then puts the shape in its place; why the
+    // test is to be skipped, else empty.
+    QString start_then_turn_up() {
+        if (!write_bytes(settings(), users_settings)) {
+            ADD_FAILURE() << "can't write " << settings().toStdString();
+            return {};
+        }
+        start();
+        return HasFatalFailure() ? QString() : make_shape();
+    }
+};
 
 // The settings file is a regular file at the start and something else by the time the program
 // writes: an export's number and the close find it so, and write nothing there.
 TEST_P(turning_up_while_it_runs, is_found_at_the_next_write_and_left_alone) {
-    ASSERT_TRUE(write_bytes(settings(), users_settings));
-    ASSERT_NO_FATAL_FAILURE(start());
-    const QString skip = make_shape();
+    const QString skip = start_then_turn_up();
     if (!skip.isEmpty())
         GTEST_SKIP() << skip.toStdString();
     ASSERT_FALSE(HasFailure());
     ASSERT_NO_FATAL_FAILURE(export_photos());
+    ASSERT_NO_FATAL_FAILURE(close());
+    expect_left_alone();
+}
+
+// The same with nothing written before the close: the close's write finds it.
+TEST_P(turning_up_while_it_runs, is_found_at_the_close_and_left_alone) {
+    const QString skip = start_then_turn_up();
+    if (!skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_FALSE(HasFailure());
     ASSERT_NO_FATAL_FAILURE(close());
     expect_left_alone();
 }
