@@ -79,9 +79,11 @@ void settings_store::open() {
         if (!why.isEmpty())
             drop_other_files(other, why);
     }
-    const bool usable = look_at_the_file(true);
+    const look found = look_at_the_file(true);
+    if (found == look::unreadable)
+        return;
     file_ = settings_over(path_, !other_files_.isEmpty());
-    if (!usable)
+    if (found == look::kept_without_copy)
         keep_in_memory();
 }
 
@@ -114,14 +116,14 @@ void settings_store::set_values(const QVariantMap& values) {
     looked_at_ = state_of(path_);
 }
 
-bool settings_store::look_at_the_file(bool at_start) {
+settings_store::look settings_store::look_at_the_file(bool at_start) {
     const std::optional<file_state> state = state_of(path_);
     if (!state) {
         looked_at_.reset();
-        return true;  // none yet: the first write makes it
+        return look::usable;  // none yet: the first write makes it
     }
     if (!at_start && state == looked_at_)
-        return true;  // as it was read or written last
+        return look::usable;  // as it was read or written last
     QString why;
     const std::optional<QByteArray> contents = read_regular_file(path_, largest_whole_file, &why);
     if (!contents) {
@@ -130,22 +132,22 @@ bool settings_store::look_at_the_file(bool at_start) {
                       : text("The settings file \"%1\" can't be read any more (%2): the settings are kept for this "
                              "run only, and the file is left as it is."))
                 .arg(path_, why));
-        return false;
+        return look::unreadable;
     }
     looked_at_ = state;
     if (qt_parses_settings(*contents))
-        return true;
+        return look::usable;
     const kept_copy copy = keep_unparsable_copy(path_, *contents, state->mode);
     if (copy.path.isEmpty()) {
         say(text("The settings file \"%1\" is not well formed, and no copy of it could be kept beside it (%2): "
                  "what could be read of it is used for this run only, and the file is left as it is.")
                 .arg(path_, copy.why_not));
-        return false;
+        return look::kept_without_copy;
     }
     say(text("The settings file \"%1\" is not well formed: what could be read of it is used, and the file as it "
              "was is kept as \"%2\".")
             .arg(path_, copy.path));
-    return true;
+    return look::usable;
 }
 
 bool settings_store::files_still_usable() {
@@ -161,7 +163,7 @@ bool settings_store::files_still_usable() {
         if (!why.isEmpty())
             drop_other_files(other, why);
     }
-    return look_at_the_file(false);
+    return look_at_the_file(false) == look::usable;
 }
 
 void settings_store::drop_other_files(const QString& path, const QString& why) {

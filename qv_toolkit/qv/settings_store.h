@@ -55,9 +55,14 @@ private:
     };
     static std::optional<file_state> state_of(const QString& path);
 
-    // Reads the bytes of the settings file, and keeps a copy of them when Qt can't parse them;
-    // false, having said why, when they can't be read or no copy can be kept.
-    bool look_at_the_file(bool at_start);
+    enum class look {
+        usable,            // none yet, or one Qt parses, or one whose copy is kept
+        unreadable,        // not for Qt to read either
+        kept_without_copy  // what Qt reads of it may be used, but it must not be written
+    };
+    // Reads the bytes of the settings file, unless it is as it was last read or written, and
+    // keeps a copy of them when Qt can't parse them; says what is wrong.
+    look look_at_the_file(bool at_start);
     // Whether the files may still be read and written, before a write; when the user's file may
     // not, the store keeps its settings in memory from then on.
     bool files_still_usable();

@@ -34,10 +34,11 @@ bool holds(const QString& path, const QByteArray& contents) {
 }  // namespace
 
 bool qt_parses_settings(const QByteArray& contents) {
-    // In the user's own runtime folder where there is one: the bytes are the user's settings (the
-    // copy is the user's alone in the shared temporary folder too).
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    QTemporaryFile copy((runtime.isEmpty() ? QDir::tempPath() : runtime) + QStringLiteral("/settings-XXXXXX.conf"));
+    // In the user's own cache folder, as the help page: the bytes are the user's settings (the
+    // copy would be the user's alone in the shared temporary folder too).
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    const QString folder = !cache.isEmpty() && QDir().mkpath(cache) ? cache : QDir::tempPath();
+    QTemporaryFile copy(folder + QStringLiteral("/settings-XXXXXX.conf"));
     if (!copy.open() || copy.write(contents) != contents.size() || !copy.flush())
         return false;  // Qt can't be asked: taken for a file it can't parse, so that a copy is kept
     QSettings parsed(copy.fileName(), QSettings::IniFormat);

@@ -40,6 +40,13 @@ bool write_bytes(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
 }
 
+std::string warnings(const message_capture& log) {
+    std::string text;
+    for (const services_test::logged_message& message : log.all())
+        text += message.text.toStdString() + "\n";
+    return text;
+}
+
 // Every test starts and ends with a settings file that holds one key of the user's.
 class settings_store_test : public ::testing::Test {
 protected:
@@ -94,7 +101,7 @@ TEST_F(settings_store_test, a_fifo_is_neither_opened_nor_written) {
         EXPECT_EQ(value.toString(), "3");
         struct stat info {};
         EXPECT_TRUE(::lstat(QFile::encodeName(fifo).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
-        EXPECT_EQ(log.count(QtWarningMsg), 1) << fifo.toStdString();
+        EXPECT_EQ(log.count(QtWarningMsg), 1) << fifo.toStdString() << ": " << warnings(log);
         EXPECT_TRUE(log.has(QtWarningMsg, "\"" + fifo + "\"")) << fifo.toStdString();
         QFile::remove(fifo);
     }
@@ -115,7 +122,7 @@ TEST_F(settings_store_test, a_file_that_is_a_folder_by_the_next_write_is_left_al
     store.set_value("images_vertical", "4");
     EXPECT_EQ(store.value("images_vertical").toString(), "4");
     EXPECT_TRUE(QDir(settings_path()).isEmpty());
-    EXPECT_EQ(log.count(QtWarningMsg), 1);
+    EXPECT_EQ(log.count(QtWarningMsg), 1) << warnings(log);
 }
 
 // A copy is a new file: a name something already has (a file, a link, a folder) is passed over,
