@@ -183,8 +183,9 @@ protected:
         return count;
     }
 
-    // Runs the event loop until `done` holds; false after the time limit, or at once when the
-    // program opens one of `watched_fifos` for reading, where it would wait for good.
+    // Runs the event loop until `done` holds; false after the time limit, once the program has
+    // ended, or at once when it opens one of `watched_fifos` for reading, where it would wait for
+    // good.
     bool wait(const std::function<bool()>& done) {
         QElapsedTimer clock;
         clock.start();
@@ -196,6 +197,8 @@ protected:
                 }
             if (done())
                 return true;
+            if (!program->running())
+                return false;
             QTest::qWait(20);
         }
         return false;
