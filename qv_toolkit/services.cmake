@@ -83,6 +83,12 @@ add_library(qv_services STATIC
   qv/proxy_style.h
   qv/services_resources.cpp
   qv/services_resources.h
+  qv/settings_files.cpp
+  qv/settings_files.h
+  qv/settings_store.cpp
+  qv/settings_store.h
+  qv/unparsable_settings.cpp
+  qv/unparsable_settings.h
   "${QV_SERVICES_RCC_OUTPUT}")
 add_dependencies(qv_services qv_git_version_ids)
 target_include_directories(qv_services

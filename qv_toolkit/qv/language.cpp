@@ -2,13 +2,13 @@
 
 #include <qv/message_box.h>
 #include <qv/services_resources.h>
+#include <qv/settings_store.h>
 #include <qv/unattended.h>
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMap>
 #include <QObject>
-#include <QSettings>
 #include <algorithm>
 
 namespace qv {
@@ -53,8 +53,7 @@ QString language_suffix_for(const QString& stored, QLocale::Language system_lang
 QString get_language_suffix(const QString& settings_key) {
     // The suffix is asked for to load the catalogue that these resources carry.
     init_services_resources();
-    const QSettings settings(QCoreApplication::organizationName(), QCoreApplication::applicationName());
-    const QString stored = settings.value(settings_key).toString();
+    const QString stored = look_up_setting(settings_key).toString();
     if (!stored.isEmpty() && !is_known_language_suffix(stored))
         qWarning() << "Ignoring unknown language" << stored << "of settings key" << settings_key;
     return language_suffix_for(stored, QLocale::system().language());

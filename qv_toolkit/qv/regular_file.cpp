@@ -41,18 +41,6 @@ QString system_error(int error_number) {
     return QString::fromLocal8Bit(std::strerror(error_number));
 }
 
-QString kind_of(mode_t mode) {
-    if (S_ISDIR(mode))
-        return QStringLiteral("it is a folder");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("it is a FIFO, not a regular file");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("it is a device, not a regular file");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("it is a socket, not a regular file");
-    return QStringLiteral("it is not a regular file");
-}
-
 QString larger_than(qint64 bytes) {
     return QStringLiteral("it is larger than %1 bytes").arg(bytes);
 }
@@ -71,6 +59,18 @@ QImage read_image(QIODevice& device, const QString& name) {
 
 }  // namespace
 
+QString not_a_regular_file(unsigned int mode) {
+    if (S_ISDIR(mode))
+        return QStringLiteral("it is a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("it is a FIFO, not a regular file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("it is a device, not a regular file");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("it is a socket, not a regular file");
+    return QStringLiteral("it is not a regular file");
+}
+
 QString open_regular_file(QFile& file, const QString& path) {
     file.close();
     if (path.startsWith(QLatin1Char(':'))) {
@@ -85,7 +85,7 @@ QString open_regular_file(QFile& file, const QString& path) {
     if (::fstat(fd.get(), &info) != 0)
         return system_error(errno);
     if (!S_ISREG(info.st_mode))
-        return kind_of(info.st_mode);
+        return not_a_regular_file(info.st_mode);
     // Reads from here on wait as reads of a file do.
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))

@@ -13,6 +13,10 @@ class QFile;
 
 namespace qv {
 
+// Why a file of this mode (st_mode) is not read as one, as a clause: "it is a folder", "it is a
+// FIFO, not a regular file", "it is a device, not a regular file" and so on.
+QString not_a_regular_file(unsigned int mode);
+
 // Opens `path` for reading into `file` (closed first) when it names a regular file, links
 // followed: the open itself does not wait (O_NONBLOCK), fstat tells the kind of file, and only a
 // regular file is handed to `file`, which then reads it as usual and closes it. Empty when

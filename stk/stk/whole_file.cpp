@@ -8,6 +8,7 @@
 #include <random>
 #include <utility>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -136,6 +137,28 @@ bool whole_file::commit() {
     committed_ = true;
     end_writing();
     return true;
+}
+
+whole_file::new_file whole_file::commit_as_new() {
+    if (committed_)
+        return new_file::made;
+    if (!close())
+        return new_file::failed;
+    int error = 0;
+    if (::link(temporary_.c_str(), target_.c_str()) == 0)
+        ::unlink(temporary_.c_str());
+    else if (errno == EEXIST)
+        error = EEXIST;
+    // A file system without hard links (FAT, for one) may still rename without replacing.
+    else if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0)
+        error = errno;
+    if (error != 0) {
+        fail(system_error(error));
+        return error == EEXIST ? new_file::name_taken : new_file::failed;
+    }
+    committed_ = true;
+    end_writing();
+    return new_file::made;
 }
 
 std::string write_whole_file(const std::string& target, std::string_view bytes) {

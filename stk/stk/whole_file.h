@@ -43,6 +43,13 @@ public:
     // Closes when still open and renames the temporary file over the target.
     bool commit();
 
+    enum class new_file { made, name_taken, failed };
+    // Closes when still open and gives the file the target's name only where nothing has that
+    // name yet (a hard link, or on a file system without them a rename that replaces nothing):
+    // never replaces a file or a link. name_taken when something has the name (a later call can
+    // try no other name: make a new writer for it).
+    new_file commit_as_new();
+
     bool ok() const { return error_.empty(); }
     // Why the first failing step failed, in the system's words; empty while all went well.
     const std::string& error() const { return error_; }

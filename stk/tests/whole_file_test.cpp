@@ -107,6 +107,41 @@ TEST(WrittenWhole, KeepsTheSuffixForToolsAndThePermissionsOfTheFileItReplaces) {
     EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+// A new file takes its name only where nothing has it: a file, a link (also one to nowhere) or a
+// folder of that name stays as it was, and so does what a link leads to.
+TEST(WrittenWhole, ANewFileNeverTakesTheNameOfWhatStandsThere) {
+    const struct {
+        const char* what;
+        std::function<void(const scratch&, const std::string& target)> plant;
+    } taken[] = {
+        {"a file", [](const scratch&, const std::string& target) { write_text(target, "kept before"); }},
+        {"a link to a file",
+         [](const scratch& s, const std::string& target) { fs::create_symlink(s.path("precious.txt"), target); }},
+        {"a link to nowhere",
+         [](const scratch& s, const std::string& target) { fs::create_symlink(s.path("gone"), target); }},
+        {"a folder", [](const scratch&, const std::string& target) { fs::create_directory(target); }},
+    };
+    for (const auto& c : taken) {
+        scratch s;
+        write_text(s.path("precious.txt"), "the user's own");
+        const std::string target = s.path("copy");
+        c.plant(s, target);
+        const auto before = fs::symlink_status(target).type();
+        stk::whole_file file(target);
+        ASSERT_TRUE(file.write("new")) << c.what;
+        EXPECT_EQ(file.commit_as_new(), stk::whole_file::new_file::name_taken) << c.what;
+        EXPECT_EQ(fs::symlink_status(target).type(), before) << c.what;
+        EXPECT_EQ(read_text(s.path("precious.txt")), "the user's own") << c.what;
+        EXPECT_FALSE(fs::exists(s.path("gone"))) << c.what;
+    }
+    scratch s;
+    stk::whole_file file(s.path("copy"));
+    ASSERT_TRUE(file.write("new"));
+    EXPECT_EQ(file.commit_as_new(), stk::whole_file::new_file::made) << file.error();
+    EXPECT_EQ(read_text(s.path("copy")), "new");
+    EXPECT_EQ(entries(s.root.string()), std::vector<std::string>{"copy"}) << "nothing else stays";
+}
+
 TEST(WrittenWhole, AWriteThatFailsLeavesTheOldFileAsItWas) {
     const std::string old_text = "the earlier export's complete file";
     const std::string large(64 * 1024, 'x');

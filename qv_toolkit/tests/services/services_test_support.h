@@ -28,7 +28,9 @@ public:
         folder = std::make_unique<QTemporaryDir>();
         QCoreApplication::setOrganizationName("Quorvane");
         QCoreApplication::setApplicationName("Rotavue v2");
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder->filePath("config"));
+        // Where the program's settings are, as a user's home gives it (QSettings::setPath would move
+        // Qt's files only, not where the settings store looks at them).
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder->filePath("config")));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(folder->filePath("cache")));
     }
     void TearDown() override { folder.reset(); }

@@ -117,7 +117,8 @@ int dialog_settings::write_default_buttons(const QString& prefix) {
     return written;
 }
 
-dialog_settings::dialog_settings(QWidget* parent) : QDialog(parent) {
+dialog_settings::dialog_settings(QWidget* parent, qv::settings_store& settings)
+    : QDialog(parent), settings(settings) {
     setStyleSheet(QStringLiteral("QDialog{background-color:rgb(47,47,47);}*{color:rgb(198,213,210);"
                                  "border-color:rgb(99,99,99);font-size: 12px;font-family: FreeSans, sans-serif;}"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -358,16 +359,6 @@ void dialog_settings::fill_with_default_buttons() {
 }
 
 void dialog_settings::ok_clicked() {
-    settings.setValue(QStringLiteral("settings_buttons_path"), buttons_path_field->text());
-    settings.setValue(QStringLiteral("only_export_images"), only_export_images_checkbox->isChecked());
-    settings.setValue(QStringLiteral("no_button_export"), no_button_export_checkbox->isChecked());
-    settings.setValue(QStringLiteral("embed_icons"), embed_icons_checkbox->isChecked());
-    settings.setValue(QStringLiteral("settings_buttons_prefix"), buttons_prefix_field->text());
-    settings.setValue(QStringLiteral("settings_images_prefix"), images_prefix_field->text());
-    settings.setValue(QStringLiteral("central_html"), central_html_checkbox->isChecked());
-    settings.setValue(QStringLiteral("javascript_library"), javascript_library_checkbox->isChecked());
-    settings.setValue(QStringLiteral("javascript_library_url_example_html"), example_html_checkbox->isChecked());
-    settings.setValue(QStringLiteral("double_zoom_in"), double_zoom_checkbox->isChecked());
     int size_type = 0;
     if (size_radios[1]->isChecked())
         size_type = 1;
@@ -375,8 +366,19 @@ void dialog_settings::ok_clicked() {
         size_type = 2;
     else if (size_radios[3]->isChecked())
         size_type = 3;
-    settings.setValue(QStringLiteral("size_type"), size_type);
-    settings.setValue(QStringLiteral("always_export_jpeg"), always_jpeg_checkbox->isChecked());
-    settings.sync();
+    settings.set_values({
+        {QStringLiteral("settings_buttons_path"), buttons_path_field->text()},
+        {QStringLiteral("only_export_images"), only_export_images_checkbox->isChecked()},
+        {QStringLiteral("no_button_export"), no_button_export_checkbox->isChecked()},
+        {QStringLiteral("embed_icons"), embed_icons_checkbox->isChecked()},
+        {QStringLiteral("settings_buttons_prefix"), buttons_prefix_field->text()},
+        {QStringLiteral("settings_images_prefix"), images_prefix_field->text()},
+        {QStringLiteral("central_html"), central_html_checkbox->isChecked()},
+        {QStringLiteral("javascript_library"), javascript_library_checkbox->isChecked()},
+        {QStringLiteral("javascript_library_url_example_html"), example_html_checkbox->isChecked()},
+        {QStringLiteral("double_zoom_in"), double_zoom_checkbox->isChecked()},
+        {QStringLiteral("size_type"), size_type},
+        {QStringLiteral("always_export_jpeg"), always_jpeg_checkbox->isChecked()},
+    });
     accept();
 }

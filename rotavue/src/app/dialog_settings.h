@@ -3,8 +3,9 @@
 // (button icons, server prefixes, output modes, size behaviour, zoom limit, image format). It
 // reads its keys when built and writes all of them on "Ok"; closing it any other way discards
 // the changes. Rows depend on the application configuration.
+#include <qv/settings_store.h>
+
 #include <QDialog>
-#include <QSettings>
 #include <QString>
 #include <vector>
 
@@ -18,7 +19,8 @@ class radio;
 class dialog_settings : public QDialog {
     Q_OBJECT
 public:
-    explicit dialog_settings(QWidget* parent);
+    // `settings`: the main window's store, which the dialog reads and writes.
+    dialog_settings(QWidget* parent, qv::settings_store& settings);
     ~dialog_settings() override;
 
     // The 22 button images of the exported viewer: resource path and file name.
@@ -37,7 +39,7 @@ public:
     void fill_with_default_buttons();
     void ok_clicked();
 
-    QSettings settings;
+    qv::settings_store& settings;
     qv::lineedit* buttons_path_field = nullptr;
     qv::checkbox* no_button_export_checkbox = nullptr;
     qv::checkbox* embed_icons_checkbox = nullptr;

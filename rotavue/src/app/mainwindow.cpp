@@ -96,8 +96,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         start_remote_control(QStringLiteral("qv.rotavue.ipc"));
     }
 
-    // 7
+    // 7, then the settings store, which logs what it finds about its file.
     start_log_capture();
+    settings.open();
     // 8: Ctrl+Shift+G
     qv::application_information_box::install(this);
 

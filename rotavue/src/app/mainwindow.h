@@ -17,13 +17,13 @@
 #include <lfgui/qt_hybrid.h>
 #include <qv/app_nap.h>
 #include <qv/ipc_server.h>
+#include <qv/settings_store.h>
 #include <stk/thread_pool.h>
 
 #include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QMainWindow>
-#include <QSettings>
 #include <QSize>
 #include <QString>
 #include <QTimer>
@@ -322,7 +322,8 @@ public:
     int max_button_height = 0;
     stk::thread_pool<void> worker_pool = stk::thread_pool_or_exit(1);
     gui_task_queue task_queue;
-    QSettings settings;
+    // Opened once the log captures the output, so that what it finds about its file is logged.
+    qv::settings_store settings{qv::settings_store::opened_later{}};
     qv::app_nap_manager app_nap;
     QTextEdit* log_window = nullptr;
     QTimer log_timer;

@@ -32,7 +32,7 @@ QString choose_tetherix_file(MainWindow& window, const QString& key, const QStri
     QCoreApplication::processEvents();
     if (path.isEmpty())
         return path;
-    window.settings.setValue(key, path);
+    window.settings.set_value(key, path);
     window.tetherix_settings_file_field->setText(path);
     return path;
 }

@@ -40,7 +40,7 @@ public:
         QCoreApplication::processEvents();
     }
     void progress() override { QCoreApplication::processEvents(); }
-    void store_setting(const QString& key, const QVariant& value) override { window_.settings.setValue(key, value); }
+    void store_setting(const QString& key, const QVariant& value) override { window_.settings.set_value(key, value); }
     void folder_override_used() override { window_.export_folder_override.reset(); }
 
 private:
@@ -116,7 +116,7 @@ spin_export::export_request MainWindow::export_request_from_window() const {
     p.spin_once = autospin_once_radio->isChecked();
     p.count_mismatch_shown = !mismatch_label->isHidden();
 
-    r.settings = spin_export::read_export_settings(settings);
+    r.settings = spin_export::read_export_settings([this](const QString& key) { return settings.value(key); });
     const std::shared_ptr<application_config> config = application_config::instance();
     r.config.enable_use_central = config->enable_use_central;
     r.config.enable_make_js_lib = config->enable_make_js_lib;

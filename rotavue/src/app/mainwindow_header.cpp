@@ -170,7 +170,7 @@ void MainWindow::center_on_window(QWidget* dialog) const {
 }
 
 void MainWindow::settings_clicked() {
-    dialog_settings dialog(this);
+    dialog_settings dialog(this, settings);
     center_on_window(&dialog);
     dialog.exec();
     update_central_mode_label();

@@ -233,7 +233,7 @@ void MainWindow::choose_hotspot_image() {
     QCoreApplication::processEvents();
     if (path.isEmpty())
         return;
-    settings.setValue(QStringLiteral("image_hotspot"), path);
+    settings.set_value(QStringLiteral("image_hotspot"), path);
     hotspot_image_field->setText(path);
     // Looked up again: the events processed after the dialog may have changed the selection.
     if (hotspot* h = edited_hotspot())
@@ -257,7 +257,7 @@ void MainWindow::load_settings_hotspot_icons() {
 }
 
 void MainWindow::save_settings_hotspot_icons() {
-    settings.setValue(QStringLiteral("hotspot_icons"), hotspots::icon_list(hotspot_icons));
+    settings.set_value(QStringLiteral("hotspot_icons"), hotspots::icon_list(hotspot_icons));
 }
 
 void MainWindow::update_cb_hotspot_icons() {
@@ -286,7 +286,7 @@ void MainWindow::add_hotspot_icons() {
     QCoreApplication::processEvents();
     if (chosen.isEmpty())
         return;
-    settings.setValue(QStringLiteral("path_icons"), QDir(chosen.first()).path());
+    settings.set_value(QStringLiteral("path_icons"), QDir(chosen.first()).path());
     hotspots::add_icon_entries(hotspot_icons, chosen);
     update_cb_hotspot_icons();
     save_settings_hotspot_icons();

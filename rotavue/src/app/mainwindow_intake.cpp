@@ -86,7 +86,7 @@ void MainWindow::open_photos_clicked() {
     QCoreApplication::processEvents();
     if (chosen.isEmpty())
         return;
-    settings.setValue(key, QDir::fromNativeSeparators(chosen.first()));
+    settings.set_value(key, QDir::fromNativeSeparators(chosen.first()));
 
     scoped_timer timer("open image", true);
     for (const QString& path : chosen)

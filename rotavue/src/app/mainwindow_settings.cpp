@@ -68,20 +68,22 @@ void MainWindow::load_settings() {
 }
 
 void MainWindow::save_settings() {
-    const auto text = [this](const char* name, const QLineEdit* field) {
+    // Written in one write.
+    QVariantMap values;
+    const auto text = [&values](const char* name, const QLineEdit* field) {
         if (field != nullptr)
-            settings.setValue(key(name), field->text());
+            values.insert(key(name), field->text());
     };
-    const auto flag = [this](const char* name, const QCheckBox* box) {
+    const auto flag = [&values](const char* name, const QCheckBox* box) {
         if (box != nullptr)
-            settings.setValue(key(name), box->isChecked());
+            values.insert(key(name), box->isChecked());
     };
     // The number of the first checked button; no checked button leaves the key alone.
-    const auto choice = [this](const char* name, std::initializer_list<const QAbstractButton*> buttons) {
+    const auto choice = [&values](const char* name, std::initializer_list<const QAbstractButton*> buttons) {
         int number = 0;
         for (const QAbstractButton* button : buttons) {
             if (button->isChecked()) {
-                settings.setValue(key(name), number);
+                values.insert(key(name), number);
                 return;
             }
             ++number;
@@ -113,5 +115,5 @@ void MainWindow::save_settings() {
     }
     choice("export_folder", {location_ask_radio, location_subfolder_radio, location_besides_radio});
     text("export_name", export_name_field);
-    settings.sync();
+    settings.set_values(values);
 }

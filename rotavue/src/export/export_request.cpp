@@ -1,27 +1,20 @@
 #include "export/export_request.h"
 
-#include <QSettings>
-
 #include <limits>
 
 namespace spin_export {
 
-namespace {
-
-std::optional<QString> optional_text(const QSettings& settings, const QString& key) {
-    if (!settings.contains(key))
-        return std::nullopt;
-    return settings.value(key).toString();
-}
-
-}  // namespace
-
-export_settings read_export_settings(const QSettings& settings) {
+export_settings read_export_settings(const stored_setting& stored) {
     export_settings s;
-    const auto flag = [&settings](const char* key, bool fallback) {
-        return settings.value(QLatin1String(key), fallback).toBool();
+    const auto flag = [&stored](const char* key, bool fallback) {
+        const QVariant value = stored(QLatin1String(key));
+        return value.isValid() ? value.toBool() : fallback;
     };
-    const auto text = [&settings](const char* key) { return settings.value(QLatin1String(key)).toString(); };
+    const auto text = [&stored](const char* key) { return stored(QLatin1String(key)).toString(); };
+    const auto optional_text = [&stored](const char* key) -> std::optional<QString> {
+        const QVariant value = stored(QLatin1String(key));
+        return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
+    };
     s.central_html = flag("central_html", false);
     s.only_export_images = flag("only_export_images", false);
     s.no_button_export = flag("no_button_export", false);
@@ -30,15 +23,16 @@ export_settings read_export_settings(const QSettings& settings) {
     s.embed_icons = flag("embed_icons", false);
     s.always_export_jpeg = flag("always_export_jpeg", false);
     s.double_zoom_in = flag("double_zoom_in", true);
-    s.size_type = settings.value(QStringLiteral("size_type"), 0).toInt();
+    s.size_type = stored(QStringLiteral("size_type")).toInt();
     s.settings_images_prefix = text("settings_images_prefix");
     s.settings_buttons_prefix = text("settings_buttons_prefix");
     s.settings_buttons_path = text("settings_buttons_path");
-    s.path_save = optional_text(settings, QStringLiteral("path_save"));
-    s.photo_path = optional_text(settings, QStringLiteral("photo_path"));
-    bool ok = false;
-    const int id = settings.value(QStringLiteral("rotavue_id"), 1).toInt(&ok);
-    s.rotavue_id = usable_export_number(ok ? id : 0);
+    s.path_save = optional_text("path_save");
+    s.photo_path = optional_text("photo_path");
+    bool ok = true;
+    const QVariant id = stored(QStringLiteral("rotavue_id"));
+    const int number = id.isValid() ? id.toInt(&ok) : 1;
+    s.rotavue_id = usable_export_number(ok ? number : 0);
     return s;
 }
 

@@ -5,11 +5,11 @@
 #include "model/hotspot.h"
 
 #include <QString>
+#include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
-
-class QSettings;
 
 namespace spin_export {
 
@@ -68,8 +68,11 @@ struct export_settings {
     int rotavue_id = 1;                 // the number of this export
 };
 
+// A value of the settings store; an invalid QVariant for a key it does not hold.
+using stored_setting = std::function<QVariant(const QString& key)>;
+
 // Reads the keys above with their defaults.
-export_settings read_export_settings(const QSettings& settings);
+export_settings read_export_settings(const stored_setting& stored);
 
 // The export number as the viewer's names can carry it: a stored value that is no positive
 // number, or leaves no room for the next one, starts the count again at 1.

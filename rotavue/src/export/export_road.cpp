@@ -305,6 +305,13 @@ export_outcome run_export(export_request request, export_host& host) {
     if (plan.full.width() < plan.preview.width() || plan.full.height() < plan.preview.height())
         return refuse(out, translated("The size of the full size images is lower than the preview size but must be "
                                       "higher or equal. Aborting."));
+    const bool png = QFileInfo(plan.first_photo).suffix() == QLatin1String("png") && !s.always_export_jpeg;
+    plan.suffix = png ? QStringLiteral("png") : QStringLiteral("jpg");
+    // A size no picture of the format holds would be found out only once the photographs' other
+    // files are written.
+    const QString unwritable_size = check_picture_sizes(plan.preview, plan.full, plan.suffix);
+    if (!unwritable_size.isEmpty())
+        return refuse(out, unwritable_size);
 
     if (request.export_folder_override) {
         const QString unusable = override_folder_error(*request.export_folder_override);
@@ -327,8 +334,6 @@ export_outcome run_export(export_request request, export_host& host) {
     plan.image_folder = plan.folder + plan.name + QLatin1Char('/');
     plan.id = usable_export_number(s.rotavue_id);
     plan.zoom = p.show_plus_minus && zoom_possible(plan.preview, plan.full);
-    const bool png = QFileInfo(plan.first_photo).suffix() == QLatin1String("png") && !s.always_export_jpeg;
-    plan.suffix = png ? QStringLiteral("png") : QStringLiteral("jpg");
     plan.up_down = p.show_up_down && (plan.numbers.rows >= 2 || plan.mode.library);
 
     // Nothing the export reads may be written over. Decided before anything is stored, shown or

@@ -128,6 +128,21 @@ bool save_photo(const photo& image, const QString& path, QStringList& failures) 
     return false;
 }
 
+// `source` scaled to `size`, saved as save_photo saves it. A scaled picture is empty only when
+// its pixels could not be allocated: that is named as what it is, not as a file that can't be
+// written.
+bool save_scaled(const photo& source, QSize size, const QString& path, QStringList& failures) {
+    const photo scaled = scaled_copy(source, size);
+    if (!scaled) {
+        failures << translated("There is not enough memory for the picture %1 of %2 × %3 pixels; it was not written.")
+                        .arg(path)
+                        .arg(size.width())
+                        .arg(size.height());
+        return false;
+    }
+    return save_photo(scaled, path, failures);
+}
+
 // The photograph's own bytes, as they were checked, under `target`.
 bool write_copy(const QByteArray& contents, const QString& target, QStringList& failures) {
     const QString failure = replace_with_bytes(target, contents);
@@ -158,12 +173,12 @@ bool export_scaled(const image_export_inputs& in, const QString& source, grid_ce
     note_changed_between_reads(read_state, source, failures);
     if (in.checked)
         in.checked(source);
-    bool written = save_photo(scaled_copy(loaded, in.preview), preview_path, failures);
+    bool written = save_scaled(loaded, in.preview, preview_path, failures);
     if (in.full_is_photo_size) {
         const bool copied = may_copy && loaded.storage().decoder_warnings().empty();
         written = (copied ? write_copy(own_bytes, full_path, failures) : save_photo(loaded, full_path, failures)) && written;
     } else {
-        written = save_photo(scaled_copy(loaded, in.full), full_path, failures) && written;
+        written = save_scaled(loaded, in.full, full_path, failures) && written;
     }
     return written;
 }

@@ -90,4 +90,34 @@ validation_result validate(export_request& request) {
     return result;
 }
 
+int largest_picture_side(const QString& suffix) {
+    return suffix == QLatin1String("png") ? 1000000 : 65500;
+}
+
+QString check_picture_sizes(QSize preview, QSize full, const QString& suffix) {
+    const int largest = largest_picture_side(suffix);
+    const QString format = suffix == QLatin1String("png") ? QStringLiteral("PNG") : QStringLiteral("JPEG");
+    const char* const preview_pictures =
+        "The preview images would be %1 × %2 pixels, and a %3 image holds at most %4 pixels a side.";
+    const char* const full_pictures =
+        "The full size images would be %1 × %2 pixels, and a %3 image holds at most %4 pixels a side.";
+    struct field {
+        int pixels;
+        const char* message;  // the field's own, as its check above gives it
+        QSize pictures;
+        const char* why;
+    };
+    const field fields[] = {
+        {preview.height(), "The entered preview output height is not a valid value.", preview, preview_pictures},
+        {preview.width(), "The entered preview output width is not a valid value.", preview, preview_pictures},
+        {full.height(), "The entered output height is not a valid value.", full, full_pictures},
+        {full.width(), "The entered output width is not a valid value.", full, full_pictures},
+    };
+    for (const field& f : fields)
+        if (f.pixels > largest)
+            return translated(f.message) + QLatin1Char(' ') +
+                   translated(f.why).arg(f.pictures.width()).arg(f.pictures.height()).arg(format).arg(largest);
+    return {};
+}
+
 }  // namespace spin_export

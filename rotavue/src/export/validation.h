@@ -3,6 +3,7 @@
 // fails gives its message, and nothing has been written then.
 #include "export/export_request.h"
 
+#include <QSize>
 #include <QString>
 
 namespace spin_export {
@@ -17,5 +18,14 @@ struct validation_result {
 // Checks the request; with a remote peer connected a starting image outside the grid is set to
 // "1" in `request.panel` instead of failing, and the result says so.
 validation_result validate(export_request& request);
+
+// The most pixels a side a picture of the export's format holds ("jpg" or "png"): libjpeg ends
+// at 65,500, and libpng neither writes nor reads a picture beyond 1,000,000.
+int largest_picture_side(const QString& suffix);
+
+// The check of the sizes the pictures get (the entered boxes fitted to the first photograph)
+// against what a picture of `suffix` holds, in the order of the size fields' checks: the message
+// for the first field whose pictures could not be written, else empty.
+QString check_picture_sizes(QSize preview, QSize full, const QString& suffix);
 
 }  // namespace spin_export

@@ -58,7 +58,8 @@ TEST_F(admin, the_central_mode_label_follows_the_store) {
 TEST_F(admin, the_settings_fields_follow_the_boxes_after_every_click) {
     ASSERT_TRUE(load_application_config(application_config_resource(application_config_number())));
     ASSERT_TRUE(application_config::instance()->enable_make_js_lib);
-    dialog_settings dialog(nullptr);
+    qv::settings_store settings;
+    dialog_settings dialog(nullptr, settings);
     dialog.show();
     const auto expect_fields_follow_the_boxes = [&dialog](const char* step) {
         const bool library = dialog.javascript_library_checkbox->isChecked();

@@ -76,7 +76,7 @@ TEST_F(dialog_header_screen, the_settings_dialog_opens_within_the_screen_and_ok_
     QSettings store;
     EXPECT_TRUE(store.value("always_export_jpeg").toBool()) << "\"Ok\" did not save";
     // The rows scroll exactly when they are taller than what the screen leaves them.
-    dialog_settings fresh(&window);
+    dialog_settings fresh(&window, window.settings);
     const int natural_height = fresh.sizeHint().height();
     EXPECT_EQ(scrolls, natural_height > available.height())
         << natural_height << " high on " << qPrintable(where());

@@ -17,10 +17,18 @@ namespace {
 
 using app_test::window_test;
 
-class settings_dialog : public window_test {};
+// The settings dialog with a store of its own, as the main window lends it its own.
+class settings_dialog : public window_test {
+protected:
+    void SetUp() override {
+        window_test::SetUp();
+        store.open();
+    }
+    qv::settings_store store{qv::settings_store::opened_later{}};
+};
 
 TEST_F(settings_dialog, a_fresh_store_and_the_default_rows) {
-    dialog_settings dialog(nullptr);
+    dialog_settings dialog(nullptr, store);
     EXPECT_TRUE(dialog.buttons_path_field->text().isEmpty());
     EXPECT_TRUE(dialog.double_zoom_checkbox->isChecked());
     EXPECT_TRUE(dialog.size_radios[0]->isChecked());
@@ -37,7 +45,7 @@ TEST_F(settings_dialog, a_fresh_store_and_the_default_rows) {
 }
 
 TEST_F(settings_dialog, interlocks_follow_clicks_and_every_change) {
-    dialog_settings dialog(nullptr);
+    dialog_settings dialog(nullptr, store);
     dialog.show();
     // Embed icons: checks and disables "Don't export icons"; unchecking enables it, still checked.
     dialog.embed_icons_checkbox->click();
@@ -74,22 +82,19 @@ TEST_F(settings_dialog, interlocks_follow_clicks_and_every_change) {
 }
 
 TEST_F(settings_dialog, ok_writes_every_key_and_closing_writes_none) {
+    QSettings stored;
+    stored.setValue("size_type", 7);
     {
-        QSettings store;
-        store.setValue("size_type", 7);
-    }
-    {
-        dialog_settings dialog(nullptr);
+        dialog_settings dialog(nullptr, store);
         EXPECT_TRUE(dialog.size_radios[3]->isChecked());
         dialog.buttons_path_field->setText("/icons");
         dialog.images_prefix_field->setText("data/");
         dialog.reject();  // closed: nothing stored
     }
-    QSettings store;
-    EXPECT_FALSE(store.contains("settings_buttons_path"));
-    EXPECT_EQ(store.value("size_type").toInt(), 7);
+    EXPECT_FALSE(stored.contains("settings_buttons_path"));
+    EXPECT_EQ(stored.value("size_type").toInt(), 7);
 
-    dialog_settings dialog(nullptr);
+    dialog_settings dialog(nullptr, store);
     dialog.buttons_path_field->setText("/icons");
     dialog.buttons_prefix_field->setText("big_");
     dialog.images_prefix_field->setText("data/");
@@ -103,16 +108,16 @@ TEST_F(settings_dialog, ok_writes_every_key_and_closing_writes_none) {
         {"javascript_library_url_example_html", false}, {"double_zoom_in", true}, {"size_type", 3},
         {"always_export_jpeg", true},
     };
-    store.sync();
+    stored.sync();
     for (const auto& [key, value] : written) {
-        ASSERT_TRUE(store.contains(key)) << key;
-        EXPECT_EQ(store.value(key).toString(), value.toString()) << key;
+        ASSERT_TRUE(stored.contains(key)) << key;
+        EXPECT_EQ(stored.value(key).toString(), value.toString()) << key;
     }
 }
 
 TEST_F(settings_dialog, fill_with_default_buttons_writes_the_22_images) {
     QTemporaryDir folder;
-    dialog_settings dialog(nullptr);
+    dialog_settings dialog(nullptr, store);
     dialog.buttons_path_field->setText(folder.path() + "/");
     dialog.fill_button->click();
     const QStringList written = QDir(folder.path()).entryList(QDir::Files);
@@ -135,7 +140,7 @@ TEST_F(settings_dialog, fill_with_default_buttons_writes_the_22_images) {
 }
 
 TEST_F(settings_dialog, fill_without_a_folder_says_so_and_writes_nothing) {
-    dialog_settings dialog(nullptr);
+    dialog_settings dialog(nullptr, store);
     for (const QString& folder : {QString(), QStringLiteral("/no/such/folder/")}) {
         dialog.buttons_path_field->setText(folder);
         QString text;

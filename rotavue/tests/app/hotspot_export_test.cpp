@@ -13,7 +13,7 @@ using hotspot_test::hotspot_window;
 
 TEST_F(hotspot_window, the_central_description_carries_the_hotspots_placed_in_the_window) {
     load_photos(3);
-    window->settings.setValue("central_html", true);
+    window->settings.set_value("central_html", true);
     window->export_name_field->setText("ring");
     window->location_subfolder_radio->setChecked(true);
     const QString icon = picture("icons/star.png", QSize(16, 16));

@@ -67,7 +67,8 @@ TEST_F(images_only, stored_auto_spin_values_are_loaded_and_left_alone) {
 
 TEST_F(images_only, the_settings_dialog_hides_its_icon_and_size_rows) {
     ASSERT_TRUE(load_application_config(application_config_resource(application_config_number())));
-    dialog_settings dialog(nullptr);
+    qv::settings_store settings;
+    dialog_settings dialog(nullptr, settings);
     const QWidget* const hidden[] = {dialog.no_button_export_checkbox, dialog.embed_icons_checkbox,
                                      dialog.size_radios[0], dialog.double_zoom_checkbox};
     for (const QWidget* widget : hidden)

@@ -61,11 +61,14 @@ public:
 // The built program, running until the test ends.
 class rotavue_process {
 public:
-    // `wrapper`: a command line that runs the program, in front of it (empty: run it directly).
-    rotavue_process(const program_home& home, const QStringList& arguments, const QStringList& wrapper = {})
+    // `wrapper`: a command line that runs the program, in front of it (empty: run it directly);
+    // `changes`: variables set in the program's environment beyond the home's.
+    rotavue_process(const program_home& home, const QStringList& arguments, const QStringList& wrapper = {},
+                    const QProcessEnvironment& changes = {})
         : home(home) {
         QProcessEnvironment environment = home.environment();
         environment.insert("ROTAVUE_LOG_ECHO", "1");  // the log, for a failing test's message
+        environment.insert(changes);
         process.setProcessEnvironment(environment);
         process.setStandardOutputFile(home.path("out.txt"));
         process.setStandardErrorFile(home.path("err.txt"));
@@ -81,6 +84,10 @@ public:
     }
 
     bool running() const { return process.state() == QProcess::Running; }
+
+    // Waits until the program has ended; false when it still runs after `timeout_ms`.
+    bool wait_for_end(int timeout_ms) { return process.state() == QProcess::NotRunning || process.waitForFinished(timeout_ms); }
+    bool ended_well() const { return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0; }
 
     // The most memory the program has held so far (VmHWM), in MB; -1 when it can't be read.
     long peak_memory_mb() const { return process_memory_mb(process.processId(), "VmHWM"); }

@@ -115,7 +115,7 @@ int main(int argc, char* argv[]) {
         window.show();
         QTest::qWait(50);
         if (settings_only) {
-            dialog_settings dialog(&window);
+            dialog_settings dialog(&window, window.settings);
             dialog.show();
             QTest::qWait(50);
             saved = dialog.grab().save(folder + QStringLiteral("/%1_settings.png").arg(prefix));
@@ -137,7 +137,7 @@ int main(int argc, char* argv[]) {
         }
         window.resize(start_size);
 
-        dialog_settings dialog(&window);
+        dialog_settings dialog(&window, window.settings);
         dialog.show();
         QTest::qWait(50);
         saved = dialog.grab().save(folder + QStringLiteral("/%1_settings.png").arg(prefix)) && saved;

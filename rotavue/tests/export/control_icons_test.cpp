@@ -134,7 +134,10 @@ TEST(ControlIcons, EmbeddedIconsAreTheBuiltInOnesAsDataAddresses) {
 TEST(ExportSettings, ReadWithTheirDefaults) {
     scratch s;
     QSettings settings(s.path("settings.ini"), QSettings::IniFormat);
-    export_settings read = read_export_settings(settings);
+    const auto stored_in = [](const QSettings& settings) {
+        return [&settings](const QString& key) { return settings.value(key); };
+    };
+    export_settings read = read_export_settings(stored_in(settings));
     EXPECT_EQ(read.rotavue_id, 1);
     EXPECT_TRUE(read.double_zoom_in);
     EXPECT_FALSE(read.path_save.has_value());
@@ -147,7 +150,7 @@ TEST(ExportSettings, ReadWithTheirDefaults) {
     settings.setValue("size_type", 3);
     settings.sync();
     QSettings reopened(s.path("settings.ini"), QSettings::IniFormat);  // booleans come back as text
-    read = read_export_settings(reopened);
+    read = read_export_settings(stored_in(reopened));
     EXPECT_EQ(read.rotavue_id, 41);
     EXPECT_EQ(read.path_save, QString("/photos"));
     EXPECT_FALSE(read.double_zoom_in);
@@ -157,7 +160,7 @@ TEST(ExportSettings, ReadWithTheirDefaults) {
     // A number that would break the viewer's names starts the count again.
     for (const char* stored : {"-4", "0", "many", "2147483647"}) {
         reopened.setValue("rotavue_id", stored);
-        EXPECT_EQ(read_export_settings(reopened).rotavue_id, 1) << stored;
+        EXPECT_EQ(read_export_settings(stored_in(reopened)).rotavue_id, 1) << stored;
     }
 }
 

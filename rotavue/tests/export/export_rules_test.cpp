@@ -111,6 +111,37 @@ TEST(ExportValidation, RemotePeerResetsTheStartingImageInsteadOfFailing) {
     EXPECT_EQ(r.panel.starting_vertical, "1");
 }
 
+// The sizes the pictures get: within what their format holds they pass, upscaled or not; beyond
+// it the first field in the checks' order fails with its own message and the reason.
+TEST(ExportValidation, PictureSizesWithinWhatTheFormatHolds) {
+    struct size_case {
+        QSize preview, full;
+        const char* suffix;
+        const char* starts;  // empty: valid
+    };
+    const size_case cases[] = {
+        {{300, 200}, {65500, 65500}, "jpg", ""},
+        {{300, 200}, {65500, 65501}, "jpg",
+         "The entered output height is not a valid value. The full size images would be 65500 × 65501 pixels, and a "
+         "JPEG image holds at most 65500 pixels a side."},
+        {{300, 200}, {65535, 43690}, "jpg",
+         "The entered output width is not a valid value. The full size images would be 65535 × 43690"},
+        {{65501, 10}, {65535, 43690}, "jpg",
+         "The entered preview output width is not a valid value. The preview images would be 65501 × 10"},
+        {{300, 200}, {65535, 43690}, "png", ""},
+        {{300, 200}, {1000000, 1000000}, "png", ""},
+        {{300, 200}, {1000001, 10}, "png",
+         "The entered output width is not a valid value. The full size images would be 1000001 × 10 pixels, and a PNG "
+         "image holds at most 1000000 pixels a side."},
+    };
+    for (const size_case& c : cases) {
+        const QString message = check_picture_sizes(c.preview, c.full, c.suffix);
+        const bool valid = c.starts[0] == '\0';
+        EXPECT_TRUE(valid ? message.isEmpty() : message.startsWith(c.starts))
+            << c.full.width() << " x " << c.full.height() << " " << c.suffix << ": " << message.toStdString();
+    }
+}
+
 TEST(ExportName, IsOneFolderName) {
     struct name_case {
         QString field;

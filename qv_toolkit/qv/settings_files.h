@@ -1,0 +1,20 @@
+#pragma once
+// The files of the application's settings as QSettings' default scope keeps them on Linux, and
+// whether each may be opened at all: only a regular file, or none yet, may (links followed). A
+// FIFO there would hold the first read for good, and Qt's save would put a regular file in the
+// place of a device, or of whatever a link leads to.
+#include <QString>
+#include <QStringList>
+
+namespace qv {
+
+// The files the default scope reads, in its order, for the organisation and application that
+// QCoreApplication names: the application's own in the user's configuration folder (the one it
+// writes), the organisation's beside it, then both in the system's settings folder.
+QStringList default_scope_files();
+
+// Why the file at `path` may not be opened as a settings file, as a clause ("it is a FIFO, not
+// a regular file"); empty for a regular file, and for none at all. Only looks: opens nothing.
+QString why_not_a_settings_file(const QString& path);
+
+}  // namespace qv

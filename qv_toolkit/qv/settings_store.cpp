@@ -1,0 +1,197 @@
+#include <qv/settings_store.h>
+
+#include <qv/regular_file.h>
+#include <qv/settings_files.h>
+#include <qv/unparsable_settings.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QEvent>
+#include <QFile>
+#include <QSettings>
+
+#include <sys/stat.h>
+
+namespace qv {
+
+namespace {
+
+QString text(const char* source) {
+    return QCoreApplication::translate("qv::settings_store", source);
+}
+
+// The settings object over the user's file and, while they may be read, the organisation's and
+// the system's files (QSettings' default scope).
+std::unique_ptr<QSettings> settings_over(const QString& path, bool other_files) {
+    if (other_files)
+        return std::make_unique<QSettings>();
+    return std::make_unique<QSettings>(path, QSettings::NativeFormat);
+}
+
+// Whether every file of `files` may be read as a settings file.
+bool all_usable(const QStringList& files) {
+    for (const QString& file : files)
+        if (!why_not_a_settings_file(file).isEmpty())
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool settings_store::file_state::operator==(const file_state& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified_ns == other.modified_ns && mode == other.mode;
+}
+
+std::optional<settings_store::file_state> settings_store::state_of(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return file_state{info.st_dev, info.st_ino, info.st_size,
+                      static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec,
+                      info.st_mode};
+}
+
+settings_store::settings_store() {
+    open();
+}
+
+settings_store::settings_store(opened_later) {}
+
+settings_store::~settings_store() = default;
+
+void settings_store::open() {
+    if (opened_)
+        return;
+    opened_ = true;
+    const QStringList files = default_scope_files();
+    path_ = files.front();
+    const QString unusable = why_not_a_settings_file(path_);
+    if (!unusable.isEmpty()) {
+        say(text("The settings file \"%1\" is not used (%2): the program starts on its defaults and keeps its "
+                 "settings for this run only; nothing is written there.")
+                .arg(path_, unusable));
+        return;
+    }
+    other_files_ = files.mid(1);
+    for (const QString& other : files.mid(1)) {
+        const QString why = why_not_a_settings_file(other);
+        if (!why.isEmpty())
+            drop_other_files(other, why);
+    }
+    const look found = look_at_the_file(true);
+    if (found == look::unreadable)
+        return;
+    file_ = settings_over(path_, !other_files_.isEmpty());
+    if (found == look::kept_without_copy)
+        keep_in_memory();
+}
+
+QVariant settings_store::value(const QString& key, const QVariant& fallback) const {
+    return file_ ? file_->value(key, fallback) : memory_.value(key, fallback);
+}
+
+bool settings_store::contains(const QString& key) const {
+    return file_ ? file_->contains(key) : memory_.contains(key);
+}
+
+void settings_store::set_value(const QString& key, const QVariant& value) {
+    set_values({{key, value}});
+}
+
+void settings_store::set_values(const QVariantMap& values) {
+    if (file_ && !files_still_usable())
+        keep_in_memory();
+    if (!file_) {
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            memory_.insert(it.key(), it.value());
+        return;
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        file_->setValue(it.key(), it.value());
+    file_->sync();
+    // Setting the values also asked Qt for a write of its own from the event loop, which would
+    // read the files again without their being looked at first.
+    QCoreApplication::removePostedEvents(file_.get(), QEvent::UpdateRequest);
+    looked_at_ = state_of(path_);
+}
+
+settings_store::look settings_store::look_at_the_file(bool at_start) {
+    const std::optional<file_state> state = state_of(path_);
+    if (!state) {
+        looked_at_.reset();
+        return look::usable;  // none yet: the first write makes it
+    }
+    if (!at_start && state == looked_at_)
+        return look::usable;  // as it was read or written last
+    QString why;
+    const std::optional<QByteArray> contents = read_regular_file(path_, largest_whole_file, &why);
+    if (!contents) {
+        say((at_start ? text("The settings file \"%1\" can't be read (%2): the program starts on its defaults and "
+                             "keeps its settings for this run only; the file is left as it is.")
+                      : text("The settings file \"%1\" can't be read any more (%2): the settings are kept for this "
+                             "run only, and the file is left as it is."))
+                .arg(path_, why));
+        return look::unreadable;
+    }
+    looked_at_ = state;
+    if (qt_parses_settings(*contents))
+        return look::usable;
+    const kept_copy copy = keep_unparsable_copy(path_, *contents, state->mode);
+    if (copy.path.isEmpty()) {
+        say(text("The settings file \"%1\" is not well formed, and no copy of it could be kept beside it (%2): "
+                 "what could be read of it is used for this run only, and the file is left as it is.")
+                .arg(path_, copy.why_not));
+        return look::kept_without_copy;
+    }
+    say(text("The settings file \"%1\" is not well formed: what could be read of it is used, and the file as it "
+             "was is kept as \"%2\".")
+            .arg(path_, copy.path));
+    return look::usable;
+}
+
+bool settings_store::files_still_usable() {
+    const QString unusable = why_not_a_settings_file(path_);
+    if (!unusable.isEmpty()) {
+        say(text("The settings file \"%1\" can't be used any more (%2): the settings are kept for this run only, "
+                 "and nothing is written there.")
+                .arg(path_, unusable));
+        return false;
+    }
+    for (const QString& other : QStringList(other_files_)) {
+        const QString why = why_not_a_settings_file(other);
+        if (!why.isEmpty())
+            drop_other_files(other, why);
+    }
+    return look_at_the_file(false) == look::usable;
+}
+
+void settings_store::drop_other_files(const QString& path, const QString& why) {
+    say(text("The settings file \"%1\" is not read (%2).").arg(path, why));
+    if (other_files_.isEmpty())
+        return;
+    other_files_.clear();
+    // The user's file alone: the same file, whose values this process shares with every settings
+    // object over it.
+    if (file_)
+        file_ = settings_over(path_, false);
+}
+
+void settings_store::keep_in_memory() {
+    for (const QString& key : file_->allKeys())
+        memory_.insert(key, file_->value(key));
+    file_.reset();
+}
+
+void settings_store::say(const QString& text) const {
+    qWarning().noquote() << text;
+}
+
+QVariant look_up_setting(const QString& key, const QVariant& fallback) {
+    const QStringList files = default_scope_files();
+    if (!why_not_a_settings_file(files.front()).isEmpty())
+        return fallback;
+    return settings_over(files.front(), all_usable(files.mid(1)))->value(key, fallback);
+}
+
+}  // namespace qv

@@ -1,0 +1,88 @@
+#pragma once
+// The application's settings: QSettings' default scope (on Linux
+// $XDG_CONFIG_HOME/<organisation>/<application>.conf, INI) while its files may be used, else the
+// settings of this run, kept in memory. Only a regular file, or none yet, is read or written,
+// links followed (settings_files.h); anything else there (a link to a device, a FIFO, a folder)
+// is never opened, and nothing is ever written there. A file Qt can't parse is kept beside it
+// before it is written (unparsable_settings.h). Every change is written at once, after the file
+// has been looked at again: one that turns into something else while the program runs is found
+// at the next write. What the store finds is said once, as a warning in the log.
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+#include <sys/types.h>
+
+class QSettings;
+
+namespace qv {
+
+class settings_store {
+public:
+    // Opens the store.
+    settings_store();
+    // A store of nothing, in memory, until open(): for an owner whose log starts after the store
+    // is made.
+    struct opened_later {};
+    explicit settings_store(opened_later);
+    ~settings_store();
+    settings_store(const settings_store&) = delete;
+    settings_store& operator=(const settings_store&) = delete;
+
+    // Reads the settings file (once: later calls do nothing).
+    void open();
+
+    QVariant value(const QString& key, const QVariant& fallback = QVariant()) const;
+    bool contains(const QString& key) const;
+    // Writes at once; several values in one write.
+    void set_value(const QString& key, const QVariant& value);
+    void set_values(const QVariantMap& values);
+
+    // Whether the settings are kept for this run only, in memory.
+    bool kept_in_memory() const { return !file_; }
+
+private:
+    // The file as it stood when it was last read or written: another program's write shows.
+    struct file_state {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        long long modified_ns = 0;
+        mode_t mode = 0;
+        bool operator==(const file_state& other) const;
+    };
+    static std::optional<file_state> state_of(const QString& path);
+
+    enum class look {
+        usable,            // none yet, or one Qt parses, or one whose copy is kept
+        unreadable,        // not for Qt to read either
+        kept_without_copy  // what Qt reads of it may be used, but it must not be written
+    };
+    // Reads the bytes of the settings file, unless it is as it was last read or written, and
+    // keeps a copy of them when Qt can't parse them; says what is wrong.
+    look look_at_the_file(bool at_start);
+    // Whether the files may still be read and written, before a write; when the user's file may
+    // not, the store keeps its settings in memory from then on.
+    bool files_still_usable();
+    // Reads no longer the organisation's and the system's files, for `path` (which is not a
+    // regular file) and why.
+    void drop_other_files(const QString& path, const QString& why);
+    // From now on the settings are kept in memory, as they stand.
+    void keep_in_memory();
+    void say(const QString& text) const;
+
+    bool opened_ = false;
+    QString path_;              // the user's settings file
+    QStringList other_files_;   // read too while not empty (the organisation's, the system's)
+    std::unique_ptr<QSettings> file_;  // null: the settings are kept in memory
+    QVariantMap memory_;
+    std::optional<file_state> looked_at_;
+};
+
+// One value of the store, read as the store reads it but saying nothing and writing nothing: a
+// look at one key before the store the application keeps open exists, or beside it.
+QVariant look_up_setting(const QString& key, const QVariant& fallback = QVariant());
+
+}  // namespace qv

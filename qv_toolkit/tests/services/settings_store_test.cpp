@@ -1,0 +1,176 @@
+// The settings store: the file QSettings' default scope keeps, used only while it is a regular
+// file (or none yet); a copy of a file Qt can't parse kept beside it under a name no other file
+// has; and a quiet look at one key that waits for no FIFO.
+#include "fixtures.h"
+#include "services_test_support.h"
+
+#include <qv/language.h>
+#include <qv/settings_files.h>
+#include <qv/settings_store.h>
+#include <qv/unparsable_settings.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using services_test::message_capture;
+
+QString settings_path() {
+    return qv::default_scope_files().front();
+}
+
+QByteArray bytes_of(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(can't be read)");
+}
+
+bool write_bytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+std::string warnings(const message_capture& log) {
+    std::string text;
+    for (const services_test::logged_message& message : log.all())
+        text += message.text.toStdString() + "\n";
+    return text;
+}
+
+// Every test starts and ends with a settings file that holds one key of the user's.
+class settings_store_test : public ::testing::Test {
+protected:
+    void SetUp() override { restore(); }
+    void TearDown() override { restore(); }
+
+    void restore() {
+        QFileInfo place(settings_path());
+        if (place.isDir() && !place.isSymLink())
+            QDir(settings_path()).removeRecursively();
+        else
+            QFile::remove(settings_path());
+        ASSERT_TRUE(QDir().mkpath(place.absolutePath()));
+        ASSERT_TRUE(write_bytes(settings_path(), "[General]\nexport_name=mine\n"));
+    }
+};
+
+TEST_F(settings_store_test, is_the_file_qt_keeps_for_the_application_and_writes_each_change_at_once) {
+    EXPECT_EQ(settings_path(), QSettings().fileName());
+    qv::settings_store store;
+    EXPECT_FALSE(store.kept_in_memory());
+    EXPECT_EQ(store.value("export_name").toString(), "mine");
+    store.set_values({{"images_horizontal", "12"}, {"show_play", false}});
+    const QSettings written(settings_path(), QSettings::IniFormat);
+    EXPECT_EQ(written.value("images_horizontal").toString(), "12");
+    EXPECT_TRUE(bytes_of(settings_path()).contains("show_play=false")) << "on disk, not only in the process";
+    EXPECT_EQ(store.value("export_name").toString(), "mine");
+}
+
+// A FIFO, anywhere QSettings' default scope would read, is never opened: neither the store nor a
+// look at one key (the language, the help page) waits there; the store keeps its settings in
+// memory and says so once.
+TEST_F(settings_store_test, a_fifo_is_neither_opened_nor_written) {
+    const QString organisation = QFileInfo(settings_path()).absolutePath() + ".conf";
+    for (const QString& fifo : {settings_path(), organisation}) {
+        restore();
+        QFile::remove(fifo);
+        ASSERT_TRUE(fixtures::make_fifo(fifo));
+        message_capture log;
+        bool kept_in_memory = false;
+        QVariant value;
+        const bool waited = fixtures::waited_for_a_writer(fifo, [&] {
+            qv::settings_store store;
+            store.set_value("images_vertical", "3");
+            kept_in_memory = store.kept_in_memory();
+            value = store.value("images_vertical");
+            qv::look_up_setting("lang");
+            qv::get_language_suffix("lang");
+        });
+        EXPECT_FALSE(waited) << fifo.toStdString();
+        EXPECT_EQ(kept_in_memory, fifo == settings_path());
+        EXPECT_EQ(value.toString(), "3");
+        struct stat info {};
+        EXPECT_TRUE(::lstat(QFile::encodeName(fifo).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+        EXPECT_EQ(log.count(QtWarningMsg), 1) << fifo.toStdString() << ": " << warnings(log);
+        EXPECT_TRUE(log.has(QtWarningMsg, "\"" + fifo + "\"")) << fifo.toStdString();
+        QFile::remove(fifo);
+    }
+}
+
+// The file is a regular file when the store opens it and a folder by the next write: the store
+// goes on in memory with what it had and what is written, and the folder stays as it was.
+TEST_F(settings_store_test, a_file_that_is_a_folder_by_the_next_write_is_left_alone) {
+    qv::settings_store store;
+    ASSERT_FALSE(store.kept_in_memory());
+    ASSERT_TRUE(QFile::remove(settings_path()));
+    ASSERT_TRUE(QDir().mkdir(settings_path()));
+    message_capture log;
+    store.set_value("images_vertical", "3");
+    EXPECT_TRUE(store.kept_in_memory());
+    EXPECT_EQ(store.value("export_name").toString(), "mine");
+    EXPECT_EQ(store.value("images_vertical").toString(), "3");
+    store.set_value("images_vertical", "4");
+    EXPECT_EQ(store.value("images_vertical").toString(), "4");
+    EXPECT_TRUE(QDir(settings_path()).isEmpty());
+    EXPECT_EQ(log.count(QtWarningMsg), 1) << warnings(log);
+}
+
+// A copy is a new file: a name something already has (a file, a link, a folder) is passed over,
+// and what stands there is left as it was; the very same bytes kept before are that copy.
+TEST(unparsable_settings, a_copy_never_takes_the_place_of_anything) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Rotavue v2.conf");
+    const QByteArray contents = "\x01\x02[broken\nexport_name=mine\n";
+    ASSERT_TRUE(write_bytes(dir.filePath("precious"), "the user's own"));
+    struct taken_case {
+        const char* what;
+        std::function<bool(const QString& name)> take;
+        bool same_copy;
+    };
+    const taken_case cases[] = {
+        {"a copy of other bytes", [](const QString& name) { return write_bytes(name, "an older copy"); }, false},
+        {"a link", [&](const QString& name) { return QFile::link(dir.filePath("precious"), name); }, false},
+        {"a link to nowhere", [&](const QString& name) { return QFile::link(dir.filePath("gone"), name); }, false},
+        {"a folder", [](const QString& name) { return QDir().mkdir(name); }, false},
+        {"a copy of these bytes", [&](const QString& name) { return write_bytes(name, contents); }, true},
+    };
+    for (const taken_case& c : cases) {
+        const QString first = path + ".unreadable";
+        ASSERT_TRUE(c.take(first)) << c.what;
+        const QFileInfo before(first);
+        const qv::kept_copy copy = qv::keep_unparsable_copy(path, contents, 0640);
+        EXPECT_EQ(copy.path, c.same_copy ? first : path + ".unreadable.2") << c.what << ": " << copy.why_not.toStdString();
+        EXPECT_EQ(bytes_of(copy.path), contents) << c.what;
+        EXPECT_EQ(QFileInfo(first).isSymLink(), before.isSymLink()) << c.what;
+        EXPECT_EQ(bytes_of(dir.filePath("precious")), "the user's own") << c.what;
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("gone"))) << c.what;
+        struct stat info {};
+        if (!c.same_copy && ::stat(QFile::encodeName(copy.path).constData(), &info) == 0) {
+            EXPECT_EQ(info.st_mode & 0777, 0640u) << c.what << ": the settings file's own permissions";
+        }
+        QFile::remove(path + ".unreadable.2");
+        if (QFileInfo(first).isDir() && !QFileInfo(first).isSymLink())
+            QDir().rmdir(first);
+        else
+            QFile::remove(first);
+    }
+}
+
+TEST(unparsable_settings, qt_judges_the_bytes_themselves) {
+    EXPECT_TRUE(qv::qt_parses_settings("[General]\nexport_name=mine\n"));
+    EXPECT_TRUE(qv::qt_parses_settings(""));
+    EXPECT_FALSE(qv::qt_parses_settings("[General\nexport_name=mine\n"));
+    EXPECT_FALSE(qv::qt_parses_settings("[General]\nno value here\nexport_name=mine\n"));
+}
+
+}  // namespace
