@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QLibraryInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -14,16 +13,21 @@
 namespace qv {
 
 QStringList default_scope_files() {
-    // Where QSettings looks on Linux: its user folder is the generic configuration location,
-    // its system folder Qt's settings path (/etc/xdg).
+    // Where QSettings looks on Linux: the user's configuration folder, then each folder of
+    // $XDG_CONFIG_DIRS (/etc/xdg without it), as the generic configuration locations list them;
+    // in each, the application's file before the organisation's.
     const QString organisation = QCoreApplication::organizationName();
-    const QString application = QCoreApplication::applicationName();
-    QStringList files;
-    for (const QString& folder : {QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
-                                  QLibraryInfo::location(QLibraryInfo::SettingsPath)}) {
-        files << folder + QLatin1Char('/') + organisation + QLatin1Char('/') + application + QStringLiteral(".conf");
-        files << folder + QLatin1Char('/') + organisation + QStringLiteral(".conf");
-    }
+    const QString application_file = organisation + QLatin1Char('/') + QCoreApplication::applicationName() +
+                                     QStringLiteral(".conf");
+    const QString organisation_file = organisation + QStringLiteral(".conf");
+    const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QStringList system = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    system.removeAll(user);
+    QStringList files{user + QLatin1Char('/') + application_file, user + QLatin1Char('/') + organisation_file};
+    for (const QString& folder : system)
+        files << folder + QLatin1Char('/') + application_file;
+    for (const QString& folder : system)
+        files << folder + QLatin1Char('/') + organisation_file;
     return files;
 }
 

@@ -10,7 +10,8 @@ namespace qv {
 
 // The files the default scope reads, in its order, for the organisation and application that
 // QCoreApplication names: the application's own in the user's configuration folder (the one it
-// writes), the organisation's beside it, then both in the system's settings folder.
+// writes), the organisation's beside it, then the application's in each of the system's folders
+// ($XDG_CONFIG_DIRS, else /etc/xdg), then the organisation's in each.
 QStringList default_scope_files();
 
 // Why the file at `path` may not be opened as a settings file, as a clause ("it is a FIFO, not

@@ -135,8 +135,15 @@ settings_store::look settings_store::look_at_the_file(bool at_start) {
         return look::unreadable;
     }
     looked_at_ = state;
-    if (qt_parses_settings(*contents))
+    const settings_parse parse = qt_parse_of_settings(*contents);
+    if (parse.result == settings_parse::outcome::well_formed)
         return look::usable;
+    if (parse.result == settings_parse::outcome::unknown) {
+        say(text("The settings file \"%1\" could not be checked (no copy of it could be made to check: %2): what "
+                 "Qt reads of it is used for this run only, and the file is left as it is.")
+                .arg(path_, parse.why_unknown));
+        return look::kept_without_copy;
+    }
     const kept_copy copy = keep_unparsable_copy(path_, *contents, state->mode);
     if (copy.path.isEmpty()) {
         say(text("The settings file \"%1\" is not well formed, and no copy of it could be kept beside it (%2): "

@@ -33,17 +33,26 @@ bool holds(const QString& path, const QByteArray& contents) {
 
 }  // namespace
 
-bool qt_parses_settings(const QByteArray& contents) {
+settings_parse qt_parse_of_settings(const QByteArray& contents) {
     // In the user's own cache folder, as the help page: the bytes are the user's settings (the
     // copy would be the user's alone in the shared temporary folder too).
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     const QString folder = !cache.isEmpty() && QDir().mkpath(cache) ? cache : QDir::tempPath();
+    settings_parse parse;
+    if (folder.isEmpty()) {  // the temporary folder named does not exist
+        parse.why_unknown = QStringLiteral("no folder for it");
+        return parse;
+    }
     QTemporaryFile copy(folder + QStringLiteral("/settings-XXXXXX.conf"));
-    if (!copy.open() || copy.write(contents) != contents.size() || !copy.flush())
-        return false;  // Qt can't be asked: taken for a file it can't parse, so that a copy is kept
+    if (!copy.open() || copy.write(contents) != contents.size() || !copy.flush()) {
+        parse.why_unknown = copy.errorString();
+        return parse;
+    }
     QSettings parsed(copy.fileName(), QSettings::IniFormat);
     parsed.allKeys();  // sections are parsed when first read
-    return parsed.status() != QSettings::FormatError;
+    parse.result = parsed.status() == QSettings::FormatError ? settings_parse::outcome::not_well_formed
+                                                             : settings_parse::outcome::well_formed;
+    return parse;
 }
 
 kept_copy keep_unparsable_copy(const QString& path, const QByteArray& contents, unsigned int permissions) {
@@ -63,7 +72,11 @@ kept_copy keep_unparsable_copy(const QString& path, const QByteArray& contents, 
             ::chmod(copy.temporary_path().c_str(), permissions & 0666);
         switch (copy.commit_as_new()) {
         case stk::whole_file::new_file::made: return {name, {}};
-        case stk::whole_file::new_file::name_taken: continue;
+        case stk::whole_file::new_file::name_taken:
+            // Another run may have kept the same bytes under it a moment ago: looked at again.
+            if (holds(name, contents))
+                return {name, {}};
+            continue;
         case stk::whole_file::new_file::failed: return {{}, QString::fromStdString(copy.error())};
         }
     }

@@ -7,10 +7,14 @@
 
 namespace qv {
 
-// Whether Qt reads `contents` as a settings file without a format error (false too when it can't
-// be asked). Parsed from a copy of their own: a settings object on the file itself may take a
-// parse another object made earlier in the process, whose errors went to that object.
-bool qt_parses_settings(const QByteArray& contents);
+// How Qt reads `contents` as a settings file. Parsed from a copy of their own: a settings object
+// on the file itself may take a parse another object made earlier in the process, whose errors
+// went to that object.
+struct settings_parse {
+    enum class outcome { well_formed, not_well_formed, unknown } result = outcome::unknown;
+    QString why_unknown;  // no copy could be made to parse, in the system's words
+};
+settings_parse qt_parse_of_settings(const QByteArray& contents);
 
 struct kept_copy {
     QString path;     // the copy, when one is kept

@@ -61,10 +61,10 @@ nanoseconds quiet_time(const file_state& state, const version_read_hooks& hooks)
     return state.changed % seconds(1) == nanoseconds(0) ? quiet + seconds(2) : quiet;
 }
 
-version_read not_read(const QString& why, unsettled reason = unsettled::no) {
+version_read not_read(const QString& why, unsettled reason = unsettled::none) {
     version_read result;
     result.why = why;
-    result.not_settled = reason;
+    result.why_unsettled = reason;
     return result;
 }
 
@@ -83,22 +83,27 @@ struct look {
     nanoseconds quiet{0};  // how long this file must stand unchanged
 };
 
-// What a file dated ahead of the clock gave at the read before, while `held`.
-struct earlier_read {
-    bool held = false;
-    QByteArray contents;
-    file_state state;
-};
+nanoseconds file_clock_now(const version_read_hooks& hooks) {
+    return hooks.now ? hooks.now() : real_time_now();
+}
+
+steady::time_point steady_now(const version_read_hooks& hooks) {
+    return hooks.steady_now ? hooks.steady_now() : steady::now();
+}
+
+bool dated_ahead(const file_state& state, nanoseconds now) {
+    return state.changed - now > nanoseconds(clock_lead);
+}
 
 class version_reader {
 public:
-    version_reader(const QString& path, qint64 max_bytes, const version_read_hooks& hooks)
-        : path_(path), max_bytes_(max_bytes), hooks_(hooks) {}
+    version_reader(const QString& path, qint64 max_bytes, wait_allowance& allowance, const version_read_hooks& hooks)
+        : path_(path), max_bytes_(max_bytes), allowance_(allowance), hooks_(hooks) {}
 
     look next() {
         // The clock is read before the file's state: a change after that state was taken is dated
         // no earlier than a tick short of this moment.
-        const nanoseconds read_at = hooks_.now ? hooks_.now() : real_time_now();
+        const nanoseconds read_at = file_clock_now(hooks_);
         QFile file;
         const QString refusal = open_regular_file(file, path_);
         if (!refusal.isEmpty())
@@ -108,11 +113,16 @@ public:
             return finished(not_read(QString::fromLocal8Bit(std::strerror(errno))));
         look result;
         result.quiet = quiet_time(*before, hooks_);
-        const nanoseconds age = read_at - before->changed;
-        const bool dated_ahead = age < -nanoseconds(clock_lead);
-        if (!dated_ahead && age < result.quiet) {
+        if (dated_ahead(*before, read_at)) {
+            const steady::time_point now = steady_now(hooks_);
+            const steady::time_point since = allowance_.seen_since(path_, *before, now);
+            if (now - since < result.quiet) {
+                result.wait = since + result.quiet - now;
+                return result;
+            }
+        } else if (read_at - before->changed < result.quiet) {
             // Changed a moment ago: its writer may be between two writes, or two opens.
-            result.wait = result.quiet - age;
+            result.wait = result.quiet - (read_at - before->changed);
             return result;
         }
         // Under a lease no one can write from here on without breaking it.
@@ -131,16 +141,10 @@ public:
         const bool leased = lease.taken() == read_lease::outcome::held;
         const bool unchanged = descriptor_state(file.handle()) == before && file_state_of(path_) == before &&
                                (!leased || lease.unbroken());
-        if (!unchanged) {
-            earlier_.held = false;
+        if (!unchanged)
             return result;  // read again at once
-        }
         read.state = before;
-        if (!dated_ahead || (earlier_.held && earlier_.state == *before && earlier_.contents == *read.contents))
-            return finished(std::move(read));
-        earlier_ = {true, std::move(*read.contents), *before};
-        result.wait = result.quiet;
-        return result;
+        return finished(std::move(read));
     }
 
 private:
@@ -152,12 +156,31 @@ private:
 
     const QString& path_;
     const qint64 max_bytes_;
+    wait_allowance& allowance_;
     const version_read_hooks& hooks_;
     int reads_ = 0;
-    earlier_read earlier_;
 };
 
 }  // namespace
+
+wait_allowance::clock::time_point wait_allowance::seen_since(const QString& path, const file_state& state,
+                                                             clock::time_point at) {
+    const auto seen = dated_ahead_.find(path);
+    if (seen != dated_ahead_.end() && seen->second.first == state)
+        return seen->second.second;
+    dated_ahead_[path] = {state, at};
+    return at;
+}
+
+void wait_allowance::look_at_files(const std::vector<QString>& paths, const version_read_hooks& hooks) {
+    const nanoseconds now = file_clock_now(hooks);
+    const clock::time_point at = steady_now(hooks);
+    for (const QString& path : paths) {
+        const std::optional<file_state> state = file_state_of(path);
+        if (state && dated_ahead(*state, now))
+            seen_since(path, *state, at);
+    }
+}
 
 std::optional<file_state> file_state_of(const QString& path) {
     struct stat status {};
@@ -173,15 +196,14 @@ version_read read_whole_version(const QString& path, wait_allowance& allowance, 
         resource.contents = read_regular_file(path, max_bytes, &resource.why);
         return resource;
     }
-    const auto steady_now = [&hooks] { return hooks.steady_now ? hooks.steady_now() : steady::now(); };
-    version_reader reader(path, max_bytes, hooks);
+    version_reader reader(path, max_bytes, allowance, hooks);
     // Set when the file first has to be waited for: from then on its waiting is taken from the
     // allowance, up to what that holds.
     std::optional<steady::time_point> waiting_since;
     nanoseconds granted{0};
     const auto settle = [&](version_read read) {
         if (waiting_since)
-            allowance.set_left(granted - (steady_now() - *waiting_since));
+            allowance.set_left(granted - (steady_now(hooks) - *waiting_since));
         return read;
     };
     for (;;) {
@@ -189,10 +211,10 @@ version_read read_whole_version(const QString& path, wait_allowance& allowance, 
         if (looked.done)
             return settle(std::move(*looked.done));
         if (!waiting_since) {
-            waiting_since = steady_now();
+            waiting_since = steady_now(hooks);
             granted = allowance.left_or(looked.quiet + patience);
         }
-        if (steady_now() + looked.wait > *waiting_since + granted) {
+        if (steady_now(hooks) + looked.wait > *waiting_since + granted) {
             // What is left can't see this file settle: it is used up.
             allowance.set_left(nanoseconds(0));
             return given_up(looked.reason);

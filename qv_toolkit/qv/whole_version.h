@@ -19,11 +19,10 @@
 // Where no lease can be had (a network or FUSE file system, another user's file) the file's state
 // alone must tell, and a writer that pauses for longer than that second with the file open can't
 // be told from one that has finished. Where the file's times lie ahead of this machine's clock (a
-// file server whose clock runs ahead), two reads that long apart must agree.
+// file server whose clock runs ahead), it must be seen in one state for that long instead.
 //
-// Reads wait for such files from a wait_allowance: one piece of work (an export) waits about as
-// long in all as one file may, and once that is used up every file still held or changing is
-// given up at once.
+// Reads wait for such files from a wait_allowance: one export waits about as long in all as one
+// file may, and once that is used up every file still held or changing is given up at once.
 #include <qv/regular_file.h>
 
 #include <QByteArray>
@@ -32,8 +31,11 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -60,7 +62,7 @@ std::optional<file_state> file_state_of(const QString& path);
 
 // Why a file that is there was not read.
 enum class unsettled {
-    no,                // read, or it can't be read at all (`why` says why)
+    none,              // read, or it can't be read at all (`why` says why)
     kept_changing,     // it changed again and again while it was waited for
     held_for_writing,  // another program kept it open for writing
 };
@@ -69,20 +71,7 @@ struct version_read {
     std::optional<QByteArray> contents;  // one whole version of the file
     std::optional<file_state> state;     // that version's (none for a resource)
     QString why;                         // without contents: why not, as a clause
-    unsettled not_settled = unsettled::no;
-};
-
-// How long the reads of one piece of work may wait in all for files that are being written. The
-// first read that has to wait sets it to what one file may wait (the time it must stand unchanged
-// and a second more); each read's waiting is taken from it. Not for two threads at once.
-class wait_allowance {
-public:
-    // What is left; before any read has waited, `first`.
-    std::chrono::nanoseconds left_or(std::chrono::nanoseconds first) const { return left_.value_or(first); }
-    void set_left(std::chrono::nanoseconds left) { left_ = std::max(left, std::chrono::nanoseconds(0)); }
-
-private:
-    std::optional<std::chrono::nanoseconds> left_;
+    unsettled why_unsettled = unsettled::none;
 };
 
 // For tests: what runs after each read of the bytes, before the file's state is taken again,
@@ -96,6 +85,33 @@ struct version_read_hooks {
     std::optional<std::chrono::nanoseconds> quiet;
     std::function<std::chrono::steady_clock::time_point()> steady_now;
     std::function<void(std::chrono::nanoseconds)> sleep;
+};
+
+// How long the reads of one export may wait in all for files that are being written. The first
+// read that has to wait sets it to what one file may wait (the time it must stand unchanged and a
+// second more); each read's waiting is taken from it. Not for two threads at once.
+class wait_allowance {
+public:
+    using clock = std::chrono::steady_clock;
+
+    // What is left; before any read has waited, `first`.
+    std::chrono::nanoseconds left_or(std::chrono::nanoseconds first) const { return left_.value_or(first); }
+    void set_left(std::chrono::nanoseconds left) { left_ = std::max(left, std::chrono::nanoseconds(0)); }
+
+    // A file dated ahead of this machine's clock (a file server whose clock runs ahead) can't
+    // tell by its times that it has settled: it has once it has stood in one state for the time a
+    // file must stand unchanged. Since when `path` has been seen in `state`: `at` the first time,
+    // or when the state it was seen in before was another.
+    clock::time_point seen_since(const QString& path, const file_state& state, clock::time_point at);
+
+    // Notes the state of each of `paths` dated ahead of the clock: the files an export reads are
+    // looked at once as it starts, so that their wait runs for all of them at once, not for one
+    // after the other.
+    void look_at_files(const std::vector<QString>& paths, const version_read_hooks& hooks = {});
+
+private:
+    std::optional<std::chrono::nanoseconds> left_;
+    std::map<QString, std::pair<file_state, clock::time_point>> dated_ahead_;
 };
 
 // The whole of a regular file of at most `max_bytes` (opened as read_regular_file opens it), as

@@ -88,7 +88,7 @@ struct change_case {
 void expect_read(const qv::version_read& read, const std::string& expected, const QString& path, int reads) {
     if (expected.empty()) {
         EXPECT_FALSE(read.contents.has_value());
-        EXPECT_EQ(read.not_settled, qv::unsettled::kept_changing);
+        EXPECT_EQ(read.why_unsettled, qv::unsettled::kept_changing);
         EXPECT_EQ(read.why, "it kept changing while it was read");
         EXPECT_GT(reads, 2);
         return;
@@ -175,17 +175,18 @@ TEST(WholeVersion, UnderALeaseAWriterThatStallsHalfWayIsWaitedFor) {
     EXPECT_TRUE(read.contents->toStdString() == next) << "not the version the writer finished";
 }
 
-// Waits that take no time: the steady clock runs as the real one plus all that was slept, and a
-// sleep runs `during_sleep` (another program's work while the reader waits). File times follow
-// the real clock: a file must have been left alone for its quiet time for real to be at rest.
+// Waits that take no time: the steady clock stands still but for all that was slept, and a sleep
+// runs `during_sleep` (another program's work while the reader waits). File times follow the
+// real clock: a file must have been left alone for its quiet time for real to be at rest.
 struct instant_waits {
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     nanoseconds slept{0};
     std::function<void()> during_sleep;
 
     qv::version_read_hooks hooks(nanoseconds quiet) {
         qv::version_read_hooks h;
         h.quiet = quiet;
-        h.steady_now = [this] { return std::chrono::steady_clock::now() + slept; };
+        h.steady_now = [this] { return start + slept; };
         h.sleep = [this](nanoseconds duration) {
             slept += duration;
             if (during_sleep)
@@ -245,7 +246,7 @@ private:
 
 void expect_held(const qv::version_read& read) {
     EXPECT_FALSE(read.contents.has_value());
-    EXPECT_EQ(read.not_settled, qv::unsettled::held_for_writing);
+    EXPECT_EQ(read.why_unsettled, qv::unsettled::held_for_writing);
     EXPECT_EQ(read.why, "another program kept it open for writing");
 }
 
@@ -346,7 +347,7 @@ TEST(WholeVersion, AFileWrittenBlockByBlockIsReadOnlyOnceItHasSettled) {
     }
 }
 
-// The reads of one piece of work share what they may wait: once the first held file has used it
+// The reads of one export share what they may wait: once the first held file has used it
 // up, the next is given up without waiting, and a file at rest is still read.
 TEST(WholeVersion, ReadsThatShareAnAllowanceWaitAboutAsLongInAllAsOneFileMay) {
     fixtures::scratch files;
@@ -373,6 +374,38 @@ TEST(WholeVersion, ReadsThatShareAnAllowanceWaitAboutAsLongInAllAsOneFileMay) {
     const qv::version_read at_rest = qv::read_whole_version(files.path("at_rest.jpg"), allowance, qv::largest_whole_file, hooks);
     ASSERT_TRUE(at_rest.contents.has_value()) << at_rest.why.toStdString();
     EXPECT_EQ(at_rest.contents->toStdString(), "at_rest.jpg");
+}
+
+// Files on a file server whose clock runs ahead are confirmed by standing in one state for the
+// quiet time. Looked at together first, as an export does, they wait that time once, not one
+// after the other: more of them than the allowance holds quiet times are all read.
+TEST(WholeVersion, FilesDatedAheadOfTheClockLookedAtTogetherWaitOnceForAll) {
+    fixtures::scratch files;
+    std::vector<QString> paths;
+    for (int i = 0; i < 5; ++i) {
+        paths.push_back(files.path(QStringLiteral("photo%1.jpg").arg(i)));
+        fixtures::write_file(paths.back(), "photograph " + std::to_string(i));
+    }
+    constexpr milliseconds quiet{400};  // the allowance holds three and a half of them
+    for (const bool looked_at_first : {true, false}) {
+        SCOPED_TRACE(looked_at_first ? "looked at together first" : "each when it is read");
+        instant_waits waits;
+        qv::version_read_hooks hooks = waits.hooks(quiet);
+        hooks.without_lease = true;
+        hooks.now = [] { return real_time_now() - hours(1); };
+        qv::wait_allowance allowance;
+        if (looked_at_first)
+            allowance.look_at_files(paths, hooks);
+        int read = 0;
+        for (const QString& path : paths)
+            read += qv::read_whole_version(path, allowance, qv::largest_whole_file, hooks).contents.has_value();
+        if (looked_at_first) {
+            EXPECT_EQ(read, 5);
+            EXPECT_EQ(waits.slept, quiet);
+        } else {
+            EXPECT_EQ(read, 3) << "each file waits its own quiet time";
+        }
+    }
 }
 
 // Where no lease can be had, the file's state tells: a change during the read moves it, a file
@@ -446,7 +479,7 @@ TEST(WholeVersion, WithoutALeaseAFileIsReadOnlyOnceItsLastChangeHasSettled) {
     hooks.after_read = [&reads](int read) { reads = read; };
     const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, hooks);
     EXPECT_FALSE(read.contents.has_value());
-    EXPECT_EQ(read.not_settled, qv::unsettled::kept_changing);
+    EXPECT_EQ(read.why_unsettled, qv::unsettled::kept_changing);
     EXPECT_EQ(reads, 0);
 }
 
@@ -464,7 +497,7 @@ TEST(WholeVersion, WhatCantBeReadSaysWhy) {
         SCOPED_TRACE(c.path.toStdString());
         const qv::version_read read = qv::read_whole_version(c.path, c.max_bytes);
         EXPECT_FALSE(read.contents.has_value());
-        EXPECT_EQ(read.not_settled, qv::unsettled::no);
+        EXPECT_EQ(read.why_unsettled, qv::unsettled::none);
         EXPECT_EQ(read.why.toStdString(), c.why);
     }
     // A resource never changes: it is read as it is.

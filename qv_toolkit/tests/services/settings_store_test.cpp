@@ -167,10 +167,35 @@ TEST(unparsable_settings, a_copy_never_takes_the_place_of_anything) {
 }
 
 TEST(unparsable_settings, qt_judges_the_bytes_themselves) {
-    EXPECT_TRUE(qv::qt_parses_settings("[General]\nexport_name=mine\n"));
-    EXPECT_TRUE(qv::qt_parses_settings(""));
-    EXPECT_FALSE(qv::qt_parses_settings("[General\nexport_name=mine\n"));
-    EXPECT_FALSE(qv::qt_parses_settings("[General]\nno value here\nexport_name=mine\n"));
+    using outcome = qv::settings_parse::outcome;
+    const struct {
+        QByteArray contents;
+        outcome expected;
+    } cases[] = {{"[General]\nexport_name=mine\n", outcome::well_formed},
+                 {"", outcome::well_formed},
+                 {"[General\nexport_name=mine\n", outcome::not_well_formed},
+                 {"[General]\nno value here\nexport_name=mine\n", outcome::not_well_formed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contents.toStdString());
+        EXPECT_EQ(qv::qt_parse_of_settings(c.contents).result, c.expected);
+    }
+}
+
+// Where no copy can be made to ask Qt (the cache and the temporary folder can't be written), a
+// file is not taken for one that Qt can't parse: nothing tells.
+TEST(unparsable_settings, without_a_copy_to_ask_qt_nothing_is_told) {
+    QTemporaryDir scratch;
+    const QString not_a_folder = scratch.filePath("file");
+    ASSERT_TRUE(write_bytes(not_a_folder, "x"));
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    const QByteArray temporary = qgetenv("TMPDIR");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(not_a_folder + "/cache"));
+    qputenv("TMPDIR", QFile::encodeName(not_a_folder + "/tmp"));
+    const qv::settings_parse parse = qv::qt_parse_of_settings("[General\nexport_name=mine\n");
+    qputenv("XDG_CACHE_HOME", cache);
+    qputenv("TMPDIR", temporary);
+    EXPECT_EQ(parse.result, qv::settings_parse::outcome::unknown);
+    EXPECT_FALSE(parse.why_unknown.isEmpty());
 }
 
 }  // namespace

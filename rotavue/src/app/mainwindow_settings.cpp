@@ -68,7 +68,8 @@ void MainWindow::load_settings() {
 }
 
 void MainWindow::save_settings() {
-    // Written in one write.
+    // Gathered and written in one write: each write of the store looks at the file again and
+    // writes it whole.
     QVariantMap values;
     const auto text = [&values](const char* name, const QLineEdit* field) {
         if (field != nullptr)

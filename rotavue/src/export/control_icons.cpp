@@ -61,8 +61,8 @@ public:
         const QString users = users_icon_path(in_, name);
         QString source = users;
         picture_file icon = users.isEmpty() ? picture_file() : read_picture(users, *in_.waits);
-        if (icon.not_settled != qv::unsettled::no) {
-            result_.failures << (icon.not_settled == qv::unsettled::held_for_writing
+        if (icon.why_unsettled != qv::unsettled::none) {
+            result_.failures << (icon.why_unsettled == qv::unsettled::held_for_writing
                                      ? translated("The icon %1 was held open for writing by another program; the "
                                                   "built-in icon is used.")
                                      : translated("The icon %1 kept changing while it was read; the built-in icon is "

@@ -63,7 +63,7 @@ public:
                     result_.stop_message = translated("The default hotspot icon is missing.");
                     return std::move(result_);
                 }
-                result_.failures << icon_replaced(path, icon.not_settled);
+                result_.failures << icon_replaced(path, icon.why_unsettled);
                 icon = fallback;
             }
             make_json_object(icons, name, png_data_uri(icon.bytes));
@@ -161,27 +161,27 @@ private:
         return usable;
     }
 
-    static QString icon_replaced(const QString& path, qv::unsettled not_settled) {
-        switch (not_settled) {
+    static QString icon_replaced(const QString& path, qv::unsettled why_unsettled) {
+        switch (why_unsettled) {
         case qv::unsettled::kept_changing:
             return translated("The hotspot icon %1 kept changing while it was read; the default icon is used.").arg(path);
         case qv::unsettled::held_for_writing:
             return translated("The hotspot icon %1 was held open for writing by another program; the default icon is "
                               "used.")
                 .arg(path);
-        case qv::unsettled::no: break;
+        case qv::unsettled::none: break;
         }
         return translated("The hotspot icon %1 can't be read as an image; the default icon is used.").arg(path);
     }
 
     static QString image_left_out(const QString& path, const picture_file& image) {
-        switch (image.not_settled) {
+        switch (image.why_unsettled) {
         case qv::unsettled::kept_changing:
             return translated("The hotspot image %1 kept changing while it was read; it was left out.").arg(path);
         case qv::unsettled::held_for_writing:
             return translated("The hotspot image %1 was held open for writing by another program; it was left out.")
                 .arg(path);
-        case qv::unsettled::no: break;
+        case qv::unsettled::none: break;
         }
         return translated("The hotspot image %1 can't be read as an image; it was left out.").arg(path);
     }

@@ -215,14 +215,21 @@ QStringList export_targets(const export_request& r, const export_plan& plan, con
 
 // What the export reads: the photographs, the icons of the buttons folder and, in the central
 // mode, the hotspots' icons and images.
-files_read files_read_by(const export_request& r, const export_plan& plan, const image_export_inputs& photos) {
-    files_read read;
-    read.add(photos.photos);
+std::vector<QString> sources_read_by(const export_request& r, const export_plan& plan,
+                                     const image_export_inputs& photos) {
+    std::vector<QString> sources = photos.photos;
     if (!plan.mode.images_only)
-        read.add(icon_sources(icon_inputs(r, plan)));
+        for (const QString& icon : icon_sources(icon_inputs(r, plan)))
+            sources.push_back(icon);
     if (plan.mode.central)
         for (const hotspot& h : r.hotspots)
-            read.add(std::vector<QString>{h.icon, h.image});
+            sources.insert(sources.end(), {h.icon, h.image});
+    return sources;
+}
+
+files_read files_read_by(const export_request& r, const export_plan& plan, const image_export_inputs& photos) {
+    files_read read;
+    read.add(sources_read_by(r, plan, photos));
     return read;
 }
 
@@ -357,6 +364,9 @@ export_outcome run_export(export_request request, export_host& host) {
         host.notice(translated("The size of the entered preview size is close to\r\nor equal to the entered full "
                                "size.\r\nThe zoom function has been automatically disabled."));
 
+    // Files on a server whose clock runs ahead of this machine's are known to have settled once
+    // they have stood unchanged for a while: looked at now, all of them wait that while at once.
+    plan.waits->look_at_files(sources_read_by(request, plan, photos));
     const image_export_result written = export_photographs(photos, [&host] { host.progress(); });
     // The heap kept each photograph's blocks for the next one; with the last let go, they go back.
     qv::give_back_free_memory();

@@ -38,7 +38,7 @@ QString cant_read(const QString& path) {
 
 // A photograph that was there but not read: it kept changing, or another program held it open for
 // writing all the while.
-QString not_settled(const QString& path, qv::unsettled why) {
+QString left_out_unsettled(const QString& path, qv::unsettled why) {
     if (why == qv::unsettled::held_for_writing)
         return translated("The photograph %1 was held open for writing by another program; it was left out.").arg(path);
     return translated("The photograph %1 kept changing while it was read; it was left out.").arg(path);
@@ -71,7 +71,7 @@ std::optional<photograph_read> read_photograph(const image_export_inputs& in, co
     qv::version_read read = qv::read_whole_version(path, *in.waits);
     if (!read.contents) {
         qv::log_line(stderr, "Can't load " + path.toStdString() + ": " + read.why.toStdString());
-        failures << (read.not_settled == qv::unsettled::no ? cant_read(path) : not_settled(path, read.not_settled));
+        failures << (read.why_unsettled == qv::unsettled::none ? cant_read(path) : left_out_unsettled(path, read.why_unsettled));
         return std::nullopt;
     }
     if (in.bytes_read)

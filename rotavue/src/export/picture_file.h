@@ -15,7 +15,7 @@ struct picture_file {
     QSize size;  // as Qt reads the bytes; empty when they are no image
     // Why nothing was read of a file that is there: it kept changing, or another program kept
     // it open for writing.
-    qv::unsettled not_settled = qv::unsettled::no;
+    qv::unsettled why_unsettled = qv::unsettled::none;
 };
 
 // Waits for a file that is being written from `waits`, the export's allowance.

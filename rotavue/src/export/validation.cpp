@@ -32,6 +32,12 @@ bool finite_number(const QString& text, float& value) {
     return ok && std::isfinite(value);
 }
 
+// The most pixels a side a picture of the export's format holds ("jpg" or "png"): libjpeg ends
+// at 65,500, and libpng neither writes nor reads a picture beyond 1,000,000.
+int largest_picture_side(const QString& suffix) {
+    return suffix == QLatin1String("png") ? 1000000 : 65500;
+}
+
 }  // namespace
 
 validation_result validate(export_request& request) {
@@ -88,10 +94,6 @@ validation_result validate(export_request& request) {
     if (!finite_number(p.as_delay, delay) || !(delay >= 0.0f) || !std::isfinite(delay * 1000.0f))
         return fail("The entered delay is not a valid value.");
     return result;
-}
-
-int largest_picture_side(const QString& suffix) {
-    return suffix == QLatin1String("png") ? 1000000 : 65500;
 }
 
 QString check_picture_sizes(QSize preview, QSize full, const QString& suffix) {

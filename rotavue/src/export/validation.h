@@ -19,10 +19,6 @@ struct validation_result {
 // "1" in `request.panel` instead of failing, and the result says so.
 validation_result validate(export_request& request);
 
-// The most pixels a side a picture of the export's format holds ("jpg" or "png"): libjpeg ends
-// at 65,500, and libpng neither writes nor reads a picture beyond 1,000,000.
-int largest_picture_side(const QString& suffix);
-
 // The check of the sizes the pictures get (the entered boxes fitted to the first photograph)
 // against what a picture of `suffix` holds, in the order of the size fields' checks: the message
 // for the first field whose pictures could not be written, else empty.

@@ -24,7 +24,6 @@ namespace {
 using app_test::exports_while_rewritten;
 using app_test::photograph_versions;
 using app_test::photographs_in_a_row;
-using app_test::program_timeout_ms;
 using app_test::published_file;
 using app_test::rewrite_style;
 using export_fixtures::file_bytes;
@@ -60,8 +59,8 @@ TEST_F(exports_where_writers_are_seen, a_writer_that_pauses_half_way_with_the_fi
 TEST_F(exports_where_writers_are_seen, a_writer_that_pauses_half_way_with_the_file_open_gets_no_picture_published_torn) {
     start(0);
     std::array<std::string, 2> comments = {std::string(20000, 'A'), std::string(20000, 'B')};
-    auto pictures = photographs_in_a_row(home, home.path("studio/"), 3, [&](const QString& path, int i) {
-        export_fixtures::write_tagged_jpeg(path, {1600, 1000}, QColor::fromHsv(i * 90, 180, 200));
+    auto pictures = photographs_in_a_row(home, home.path("studio/"), 2, [&](const QString& path, int i) {
+        export_fixtures::write_tagged_jpeg(path, {800, 500}, QColor::fromHsv(i * 90, 180, 200));
         std::array<QByteArray, 2> versions;
         for (std::size_t v = 0; v < 2; ++v) {
             export_fixtures::set_text_tags(path, {{"UserComment", comments[v]}});
@@ -78,7 +77,7 @@ TEST_F(exports_where_writers_are_seen, a_writer_that_pauses_half_way_with_the_fi
     load_and_export_at_rest(home.path("studio/"));
     for (const published_file& picture : pictures)
         EXPECT_TRUE(picture.whole_version(picture)) << picture.published.toStdString() << " carries no comment";
-    judge_exports_while_rewritten("paused half way, saved again", rewrite_style::paused_half_way, pictures, 4);
+    judge_exports_while_rewritten("paused half way, saved again", rewrite_style::paused_half_way, pictures, 6);
 }
 
 TEST_F(exports_while_rewritten, a_writer_that_opens_and_closes_the_file_for_each_block_gets_nothing_published_torn) {
@@ -155,6 +154,11 @@ TEST_F(exports_while_rewritten, photographs_written_a_moment_before_are_exported
     start(0);
     const auto copies = copied_photographs(home, home.path("tethered/"));
     controller.send("LoadFiles", {{"Files", QStringList{home.path("tethered/")}}});
+    for (std::size_t i = 0; i < copies.size(); i += 2) {  // written again, as they are, right now
+        QFile photograph(copies[i].source);
+        ASSERT_TRUE(photograph.open(QIODevice::WriteOnly));
+        ASSERT_EQ(photograph.write(copies[i].versions[0]), copies[i].versions[0].size());
+    }
     const QVariantMap answer = export_anew();
     EXPECT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString();
     for (const published_file& copy : copies) {

@@ -85,8 +85,6 @@ public:
 
     bool running() const { return process.state() == QProcess::Running; }
 
-    // Waits until the program has ended; false when it still runs after `timeout_ms`.
-    bool wait_for_end(int timeout_ms) { return process.state() == QProcess::NotRunning || process.waitForFinished(timeout_ms); }
     bool ended_well() const { return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0; }
 
     // The most memory the program has held so far (VmHWM), in MB; -1 when it can't be read.

@@ -145,9 +145,9 @@ protected:
     // Starts the program in remote mode on the private X server (run by the test's command) and
     // waits until it answers a command: its window is built and its event loop runs.
     void start(const QStringList& wrapper = {}) {
-        QProcessEnvironment x11;
-        x11.insert("QT_QPA_PLATFORM", "xcb");
-        program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"}, wrapper, x11);
+        QProcessEnvironment changes = system_folders;
+        changes.insert("QT_QPA_PLATFORM", "xcb");
+        program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"}, wrapper, changes);
         controller = std::make_unique<remote_test_client>();
         ASSERT_TRUE(wait([&] { return connected(); })) << why_not("no socket");
         controller->send("DoAction", {{"Name", "Export"}, {"VLayers", 0}});  // no rows: refused at once
@@ -216,6 +216,7 @@ protected:
     std::unique_ptr<remote_test_client> controller;
     QStringList watched_fifos;
     QString opened_fifo;
+    QProcessEnvironment system_folders;  // $XDG_CONFIG_DIRS, where a test sets it
 
 private:
     bool connected() {
@@ -350,21 +351,30 @@ TEST_F(settings_file, a_link_to_a_regular_file_or_to_none_yet_is_written_through
     }
 }
 
-// The organisation's settings file beside it is read at the start too: a FIFO there blocks the
-// start as one in the program's own place would.
-TEST_F(settings_file, a_fifo_as_the_organisations_settings_file_is_left_alone) {
-    const QString organisation = home.path("config/Quorvane.conf");
-    ASSERT_TRUE(fixtures::make_fifo(organisation));
-    watched_fifos << organisation;
-    ASSERT_TRUE(write_bytes(settings(), users_settings));
+// The other files of the settings are read at the start too: the organisation's beside the
+// program's, and both in each system folder ($XDG_CONFIG_DIRS). A FIFO there blocks the start as
+// one in the program's own place would.
+TEST_F(settings_file, a_fifo_as_another_of_the_settings_files_is_left_alone) {
+    system_folders.insert("XDG_CONFIG_DIRS", home.path("xdg1") + ":" + home.path("xdg2"));
+    for (const char* folder : {"xdg1/Quorvane", "xdg2/Quorvane"})
+        ASSERT_TRUE(QDir().mkpath(home.path(folder)));
+    const char* const others[] = {"config/Quorvane.conf", "xdg1/Quorvane/Rotavue v2.conf", "xdg2/Quorvane.conf"};
+    for (const char* other : others) {
+        SCOPED_TRACE(other);
+        const QString fifo = home.path(other);
+        ASSERT_TRUE(fixtures::make_fifo(fifo));
+        watched_fifos = QStringList{fifo};
+        ASSERT_TRUE(write_bytes(settings(), users_settings));
 
-    ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(close());
-    EXPECT_EQ(node_at(organisation).kind, mode_t(S_IFIFO));
-    const QSettings written(settings(), QSettings::IniFormat);
-    EXPECT_EQ(written.value("export_name").toString().toStdString(), "mine");
-    EXPECT_EQ(written.value("images_horizontal").toString().toStdString(), "32");
-    EXPECT_EQ(times_named(organisation), 1) << program->output();
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(close());
+        EXPECT_EQ(node_at(fifo).kind, mode_t(S_IFIFO));
+        const QSettings written(settings(), QSettings::IniFormat);
+        EXPECT_EQ(written.value("export_name").toString().toStdString(), "mine");
+        EXPECT_EQ(written.value("images_horizontal").toString().toStdString(), "32");
+        EXPECT_EQ(times_named(fifo), 1) << program->output();
+        ASSERT_TRUE(QFile::remove(fifo));
+    }
 }
 
 const shape shapes_turning_up[] = {

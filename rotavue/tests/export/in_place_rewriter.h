@@ -57,8 +57,8 @@ private:
 
     static constexpr milliseconds busy_spell{150};
     static constexpr milliseconds quiet_spell{1300};
-    // After a long spell (a pause half way, a mapping held), exports that waited it out take
-    // longer: more time at rest between two such spells.
+    // After a long spell (a pause half way, blocks rewritten for a while, a mapping held), exports
+    // that waited it out take longer: more time at rest between two such spells.
     static constexpr milliseconds quiet_after_long_spell{2500};
     static constexpr milliseconds half_way_pause{1500};
     static constexpr milliseconds blocks_spell_length{600};
@@ -229,7 +229,7 @@ private:
     void run() {
         for (std::size_t round = 1; !stop_; ++round) {
             busy(round);
-            const bool long_spell = style_ == style::paused_half_way || style_ == style::through_shared_mapping;
+            const bool long_spell = style_ != style::truncated_then_halves && style_ != style::one_write_from_start;
             sleep_unless_stopped(long_spell ? quiet_after_long_spell : quiet_spell);
         }
     }
