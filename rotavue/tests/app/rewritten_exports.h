@@ -206,7 +206,7 @@ protected:
                 not_whole += judged.not_whole;
                 ++exported;
             }
-            EXPECT_GT(rewriter.rewrites(), exports) << "the files were rewritten while they were exported";
+            EXPECT_GE(rewriter.rewrites(), 2 * sources.size()) << "the files were rewritten while they were exported";
         }
         std::cout << what << ": " << answered_ok << " of " << exported << " exports answered \"ok\"; " << not_whole
                   << " published files were no whole version of their source\n";
