@@ -22,7 +22,6 @@
 namespace {
 
 using app_test::exports_while_rewritten;
-using app_test::photograph_versions;
 using app_test::photographs_in_a_row;
 using app_test::published_file;
 using app_test::rewrite_style;
@@ -38,19 +37,8 @@ protected:
     }
 };
 
-// Small photographs, copied as they are: two versions of 280 × 180 with tails of 240 KiB (16
-// blocks of 16 KiB).
-std::vector<published_file> copied_photographs(const app_test::program_home& home, const QString& folder) {
-    return photographs_in_a_row(home, folder, 6, [](const QString& path, int i) {
-        return photograph_versions(path, {280, 180}, QColor::fromHsv(i * 50, 180, 200), 240 << 10);
-    });
-}
-
 TEST_F(exports_where_writers_are_seen, a_writer_that_pauses_half_way_with_the_file_open_gets_no_copy_published_torn) {
-    start(0);
-    const auto copies = copied_photographs(home, home.path("tethered/"));
-    load_and_export_at_rest(home.path("tethered/"));
-    judge_exports_while_rewritten("paused half way, copied", rewrite_style::paused_half_way, copies, 8);
+    judge_small_copies_while_rewritten("paused half way, copied", rewrite_style::paused_half_way, 8);
 }
 
 // Photographs larger than the preview box are saved again: their versions have the same pixels
@@ -81,17 +69,11 @@ TEST_F(exports_where_writers_are_seen, a_writer_that_pauses_half_way_with_the_fi
 }
 
 TEST_F(exports_while_rewritten, a_writer_that_opens_and_closes_the_file_for_each_block_gets_nothing_published_torn) {
-    start(0);
-    const auto copies = copied_photographs(home, home.path("tethered/"));
-    load_and_export_at_rest(home.path("tethered/"));
-    judge_exports_while_rewritten("block by block", rewrite_style::blocks_each_opened, copies, 8);
+    judge_small_copies_while_rewritten("block by block", rewrite_style::blocks_each_opened, 8);
 }
 
 TEST_F(exports_where_writers_are_seen, a_writer_through_a_shared_mapping_gets_no_photograph_published_torn) {
-    start(0);
-    const auto copies = copied_photographs(home, home.path("tethered/"));
-    load_and_export_at_rest(home.path("tethered/"));
-    judge_exports_while_rewritten("through a shared mapping", rewrite_style::through_shared_mapping, copies, 6);
+    judge_small_copies_while_rewritten("through a shared mapping", rewrite_style::through_shared_mapping, 6);
 }
 
 TEST_F(exports_where_writers_are_seen, a_writer_through_a_shared_mapping_gets_no_icon_published_torn) {
@@ -152,7 +134,7 @@ TEST_F(exports_where_writers_are_seen, photographs_held_open_for_writing_are_nam
 // they have stood unchanged for the time that tells.
 TEST_F(exports_while_rewritten, photographs_written_a_moment_before_are_exported_whole) {
     start(0);
-    const auto copies = copied_photographs(home, home.path("tethered/"));
+    const auto copies = small_copied_photographs(home.path("tethered/"));
     controller.send("LoadFiles", {{"Files", QStringList{home.path("tethered/")}}});
     for (std::size_t i = 0; i < copies.size(); i += 2) {  // written again, as they are, right now
         QFile photograph(copies[i].source);

@@ -140,6 +140,24 @@ protected:
         ASSERT_EQ(at_rest.value("Result"), "ok") << program->output();
     }
 
+    // Six small photographs 01.jpg ... in `folder`, copied as they are by an export: two versions
+    // of 280 × 180 with tails of 240 KiB (16 blocks of 16 KiB).
+    std::vector<published_file> small_copied_photographs(const QString& folder) const {
+        return photographs_in_a_row(home, folder, 6, [](const QString& path, int i) {
+            return photograph_versions(path, {280, 180}, QColor::fromHsv(i * 50, 180, 200), 240 << 10);
+        });
+    }
+
+    // The program started with six small photographs (small_copied_photographs), exported at
+    // rest, then judged over `exports` exports while they are rewritten in `how`.
+    void judge_small_copies_while_rewritten(const char* what, rewrite_style how, int exports) {
+        start(0);
+        const std::vector<published_file> copies = small_copied_photographs(home.path("tethered/"));
+        load_and_export_at_rest(home.path("tethered/"));
+        if (!::testing::Test::HasFatalFailure())
+            judge_exports_while_rewritten(what, how, copies, exports);
+    }
+
     // The program started with a buttons folder in its settings whose 22 icons have two versions
     // with tails of 256 KiB (export_fixtures::png_versions_with_tails), and two small photographs
     // loaded and exported at rest: the icons it then published, each the folder's own.
