@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,7 +23,10 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace fixtures {
@@ -68,6 +72,60 @@ bool read_leases_taken_in(const QString& folder) {
         ::close(fd);
     QFile::remove(probe);
     return taken;
+}
+
+bool lease_listed(long long pid, unsigned long long inode, bool breaking) {
+    const std::string holder = " " + std::to_string(pid) + " ";
+    const std::string file = ":" + std::to_string(inode) + " ";
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("LEASE") != std::string::npos && line.find(holder) != std::string::npos &&
+            line.find(file) != std::string::npos && (!breaking || line.find("BREAKING") != std::string::npos))
+            return true;
+    return false;
+}
+
+another_programs_lease::another_programs_lease(const QString& path, given_back when,
+                                               std::chrono::milliseconds after_break) {
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return;
+    const QByteArray native = QFile::encodeName(path);
+    holder_ = ::fork();
+    if (holder_ == 0) {
+        // Only system calls from here: this is a copy of a threaded process.
+        sigset_t told;
+        sigemptyset(&told);
+        sigaddset(&told, SIGUSR1);
+        ::sigprocmask(SIG_BLOCK, &told, nullptr);
+        const int fd = ::open(native.constData(), O_RDONLY);
+        // Granted only while no one else has the file open: a reader may still be at it.
+        bool leased = fd >= 0 && ::fcntl(fd, F_SETSIG, SIGUSR1) == 0;
+        for (int tries = 0; leased && ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0; ++tries) {
+            const timespec moment{0, 10000000L};
+            leased = tries < 500 && errno == EAGAIN && ::nanosleep(&moment, nullptr) == 0;
+        }
+        const char answer = leased ? 'y' : 'n';
+        (void)!::write(ready[1], &answer, 1);
+        if (leased && when == given_back::after_break && ::sigwaitinfo(&told, nullptr) == SIGUSR1) {
+            const timespec pause{0, long(after_break.count()) * 1000000L};
+            ::nanosleep(&pause, nullptr);
+            ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        }
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char answer = 'n';
+    held_ = holder_ > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+    ::close(ready[0]);
+}
+
+another_programs_lease::~another_programs_lease() {
+    if (holder_ > 0) {
+        ::kill(holder_, SIGKILL);
+        ::waitpid(holder_, nullptr, 0);
+    }
 }
 
 namespace {
@@ -128,8 +186,8 @@ bool waited_for_a_writer(const QString& fifo, const std::function<void()>& road)
     return waited;
 }
 
-long long bytes_read_by_process() {
-    std::ifstream io("/proc/self/io");
+long long bytes_read_by_process(long long pid) {
+    std::ifstream io(pid < 0 ? std::string("/proc/self/io") : "/proc/" + std::to_string(pid) + "/io");
     for (std::string line; std::getline(io, line);)
         if (line.rfind("rchar:", 0) == 0)
             return std::stoll(line.substr(6));

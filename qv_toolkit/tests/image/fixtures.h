@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,8 +26,33 @@ bool waited_for_a_writer(const QString& fifo, const std::function<void()>& road)
 // Whether reads of one whole version take a read lease on files in `folder` (qv/read_lease.h):
 // only then is a writer that has a file open seen as such.
 bool read_leases_taken_in(const QString& folder);
-// The bytes this process has read so far through read calls (/proc/self/io "rchar").
-long long bytes_read_by_process();
+// Whether the kernel lists a lease of the process `pid` on the file `inode` (/proc/locks: "1: LEASE
+// ACTIVE READ <pid> <major>:<minor>:<inode> 0 EOF"), one being broken (BREAKING) when `breaking`.
+bool lease_listed(long long pid, unsigned long long inode, bool breaking = false);
+
+// Another program's write lease on a file, as Samba takes one for a client's oplock or an NFS
+// server for a delegation: the kernel holds every other open of the file until the holder gives
+// the lease back, and tells it so. This one (a process of its own) gives it back `after_break`
+// after it is told, or never; it goes when this does.
+class another_programs_lease {
+public:
+    enum class given_back { after_break, never };
+
+    another_programs_lease(const QString& path, given_back when,
+                           std::chrono::milliseconds after_break = std::chrono::milliseconds(50));
+    another_programs_lease(const another_programs_lease&) = delete;
+    another_programs_lease& operator=(const another_programs_lease&) = delete;
+    ~another_programs_lease();
+
+    bool held() const { return held_; }
+
+private:
+    int holder_ = -1;  // its process
+    bool held_ = false;
+};
+// The bytes this process (or the process `pid`) has read so far through read calls (/proc/PID/io
+// "rchar"); -1 when that can't be read.
+long long bytes_read_by_process(long long pid = -1);
 // The memory this process holds now (/proc/self/status "VmRSS"), in MB.
 long resident_megabytes();
 

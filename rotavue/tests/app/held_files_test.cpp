@@ -11,17 +11,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 using app_test::exports_while_rewritten;
+using app_test::held_for_writing;
 using app_test::photographs_in_a_row;
 using app_test::published_file;
 using app_test::rewrite_style;
@@ -62,7 +59,7 @@ TEST_F(exports_where_writers_are_seen, a_writer_that_pauses_half_way_with_the_fi
             const std::string comment = export_fixtures::text_tags_of(file.published, {"UserComment"})["UserComment"];
             return comment == comments[0] || comment == comments[1];
         };
-    load_and_export_at_rest(home.path("studio/"));
+    load_and_export_at_rest({home.path("studio/")});
     for (const published_file& picture : pictures)
         EXPECT_TRUE(picture.whole_version(picture)) << picture.published.toStdString() << " carries no comment";
     judge_exports_while_rewritten("paused half way, saved again", rewrite_style::paused_half_way, pictures, 6);
@@ -81,32 +78,6 @@ TEST_F(exports_where_writers_are_seen, a_writer_through_a_shared_mapping_gets_no
     ASSERT_FALSE(HasFailure());
     judge_exports_while_rewritten("icons through a shared mapping", rewrite_style::through_shared_mapping, copies, 6);
 }
-
-// Files some other program has open for writing, for as long as it likes.
-class held_for_writing {
-public:
-    explicit held_for_writing(const std::vector<published_file>& files) {
-        for (const published_file& file : files)
-            if (held_.empty() || paths_.back() != file.source) {
-                paths_ << file.source;
-                held_.push_back(::open(QFile::encodeName(file.source).constData(), O_WRONLY | O_CLOEXEC));
-            }
-    }
-    held_for_writing(const held_for_writing&) = delete;
-    held_for_writing& operator=(const held_for_writing&) = delete;
-    ~held_for_writing() {
-        for (const int fd : held_)
-            if (fd >= 0)
-                ::close(fd);
-    }
-
-    bool holding() const { return !held_.empty() && std::find(held_.begin(), held_.end(), -1) == held_.end(); }
-    const QStringList& paths() const { return paths_; }
-
-private:
-    QStringList paths_;
-    std::vector<int> held_;
-};
 
 // A program that keeps the photographs open for writing, unchanged: nothing tells it from one that
 // paused in the middle of them. Each is named; none is published.

@@ -84,6 +84,7 @@ public:
     }
 
     bool running() const { return process.state() == QProcess::Running; }
+    qint64 pid() const { return process.processId(); }
 
     bool ended_well() const { return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0; }
 

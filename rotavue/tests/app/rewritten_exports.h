@@ -12,12 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
 #include <iostream>
 #include <map>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace app_test {
 
@@ -51,21 +55,56 @@ inline std::array<QByteArray, 2> photograph_versions(const QString& path, QSize 
     return export_fixtures::versions_with_tails(path, pictures, tail_size);
 }
 
-// `count` photographs 01.jpg ... in `folder` (ends in "/"), each made by `make(path, i)`, which
-// gives its two versions; each published under its preview and full-size names of one row.
-inline std::vector<published_file> photographs_in_a_row(
-    const program_home& home, const QString& folder, int count,
-    const std::function<std::array<QByteArray, 2>(const QString& path, int i)>& make) {
-    QDir().mkpath(folder);
+using photograph_maker = std::function<std::array<QByteArray, 2>(const QString& path, int i)>;
+
+// A photograph at each of `paths` (in list order), made by `make(path, i)`, which gives its two
+// versions; each published under its preview and full-size names of one row.
+inline std::vector<published_file> photographs_at(const program_home& home, const QStringList& paths,
+                                                  const photograph_maker& make) {
     std::vector<published_file> files;
-    for (int i = 0; i < count; ++i) {
-        const QString path = folder + QStringLiteral("%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'));
-        const std::array<QByteArray, 2> versions = make(path, i);
+    for (int i = 0; i < paths.size(); ++i) {
+        QDir().mkpath(QFileInfo(paths[i]).path());
+        const std::array<QByteArray, 2> versions = make(paths[i], i);
         for (const char* prefix : {"", "full_"})
-            files.push_back({home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i)), path, versions, {}});
+            files.push_back({home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i)), paths[i], versions, {}});
     }
     return files;
 }
+
+// `count` photographs 01.jpg ... in `folder` (ends in "/"), as photographs_at makes them.
+inline std::vector<published_file> photographs_in_a_row(const program_home& home, const QString& folder, int count,
+                                                        const photograph_maker& make) {
+    QStringList paths;
+    for (int i = 0; i < count; ++i)
+        paths << folder + QStringLiteral("%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'));
+    return photographs_at(home, paths, make);
+}
+
+// Files some other program has open for writing, for as long as it likes.
+class held_for_writing {
+public:
+    explicit held_for_writing(const std::vector<published_file>& files) {
+        for (const published_file& file : files)
+            if (held_.empty() || paths_.back() != file.source) {
+                paths_ << file.source;
+                held_.push_back(::open(QFile::encodeName(file.source).constData(), O_WRONLY | O_CLOEXEC));
+            }
+    }
+    held_for_writing(const held_for_writing&) = delete;
+    held_for_writing& operator=(const held_for_writing&) = delete;
+    ~held_for_writing() {
+        for (const int fd : held_)
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    bool holding() const { return !held_.empty() && std::find(held_.begin(), held_.end(), -1) == held_.end(); }
+    const QStringList& paths() const { return paths_; }
+
+private:
+    QStringList paths_;
+    std::vector<int> held_;
+};
 
 struct judgement {
     bool ok = false;
@@ -132,10 +171,11 @@ protected:
         return controller.received.back().args;
     }
 
-    // The photographs of `folder` loaded in place of those before, and exported at rest: "ok".
-    void load_and_export_at_rest(const QString& folder) {
+    // The photographs of `files` (and the folders among them) loaded in place of those before,
+    // and exported at rest: "ok".
+    void load_and_export_at_rest(const QStringList& files) {
         controller.send("DoAction", {{"Name", "Reset"}});
-        controller.send("LoadFiles", {{"Files", QStringList{folder}}});
+        controller.send("LoadFiles", {{"Files", files}});
         const QVariantMap at_rest = export_anew();
         ASSERT_EQ(at_rest.value("Result"), "ok") << program->output();
     }
@@ -153,7 +193,7 @@ protected:
     void judge_small_copies_while_rewritten(const char* what, rewrite_style how, int exports) {
         start(0);
         const std::vector<published_file> copies = small_copied_photographs(home.path("tethered/"));
-        load_and_export_at_rest(home.path("tethered/"));
+        load_and_export_at_rest({home.path("tethered/")});
         if (!::testing::Test::HasFatalFailure())
             judge_exports_while_rewritten(what, how, copies, exports);
     }
@@ -184,7 +224,7 @@ protected:
             ADD_FAILURE() << program->output();
             return published;
         }
-        load_and_export_at_rest(home.path("small"));
+        load_and_export_at_rest({home.path("small")});
         for (const QString& icon : QDir(home.path("www/shoe")).entryList({"*.png"}, QDir::Files)) {
             if (!versions_of.count(icon)) {
                 ADD_FAILURE() << icon.toStdString() << " is none of the folder's icons";

@@ -56,7 +56,7 @@ TEST_F(exports_while_rewritten, photographs_that_decode_whole_when_torn_are_publ
         const auto copies = photographs_in_a_row(home, tethered, photos, [](const QString& path, int i) {
             return photograph_versions(path, {280, 180}, QColor::fromHsv(i * 50, 180, 200), 2 << 20);
         });
-        load_and_export_at_rest(tethered);
+        load_and_export_at_rest({tethered});
         judge_exports_while_rewritten(style.what, style.how, copies, 16);
     }
 }

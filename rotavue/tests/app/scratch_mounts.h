@@ -1,0 +1,109 @@
+#pragma once
+// File systems mounted for one test, as root: an overlay of three folders (a container's root, a
+// live system's), and an ext4 in an image file on a loop device, made with the options given
+// (`-I 128`: no fraction of a second in its times, as FAT and older disks keep them). Each is
+// unmounted when it goes. Where one can't be had (no root, no loop device, mounts refused in
+// this sandbox), `why` says so, for the test's skip.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <sys/mount.h>
+
+namespace app_test {
+
+// Runs a system command; empty when it ended well, else what it said.
+inline QString run_command(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return program + ": " + QString::fromLocal8Bit(process.readAll()).trimmed() + process.errorString();
+    return {};
+}
+
+class mounted_folder {
+public:
+    mounted_folder(const mounted_folder&) = delete;
+    mounted_folder& operator=(const mounted_folder&) = delete;
+    ~mounted_folder() { unmount(); }
+
+    const QString& path() const { return target_; }
+
+    // An overlay at `target` of `lower` (read only below) with `upper` and `work` beside it.
+    static std::unique_ptr<mounted_folder> overlay(const QString& lower, const QString& upper, const QString& work,
+                                                   const QString& target, QString& why) {
+        for (const QString& folder : {lower, upper, work, target})
+            QDir().mkpath(folder);
+        const QByteArray options = QFile::encodeName(QStringLiteral("lowerdir=%1,upperdir=%2,workdir=%3").arg(lower, upper, work));
+        if (::mount("overlay", QFile::encodeName(target).constData(), "overlay", 0, options.constData()) != 0) {
+            why = QStringLiteral("an overlay can't be mounted here: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return nullptr;
+        }
+        return std::unique_ptr<mounted_folder>(new mounted_folder(target, QString()));
+    }
+
+    // A new ext4 of 32 MB in `image`, made with `mkfs_options`, mounted at `target`.
+    static std::unique_ptr<mounted_folder> ext4_image(const QString& image, const QStringList& mkfs_options,
+                                                      const QString& target, QString& why) {
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(32 << 20)) {
+            why = "the image file can't be made";
+            return nullptr;
+        }
+        file.close();
+        why = run_command("mkfs.ext4", QStringList{"-q", "-F"} + mkfs_options + QStringList{image});
+        if (!why.isEmpty())
+            return nullptr;
+        std::unique_ptr<mounted_folder> mounted(new mounted_folder(target, image));
+        why = mounted->mount();
+        return why.isEmpty() ? std::move(mounted) : nullptr;
+    }
+
+    // The image's file system changed while it is not mounted, by debugfs commands (its inodes'
+    // fields), then mounted again. Empty when that went well.
+    QString change_unmounted(const QStringList& debugfs_commands) {
+        unmount();
+        QString failed;
+        QFile commands(image_ + ".debugfs");
+        if (!commands.open(QIODevice::WriteOnly) || commands.write(debugfs_commands.join('\n').toUtf8() + '\n') < 0)
+            failed = "the debugfs commands can't be written";
+        commands.close();
+        if (failed.isEmpty())
+            failed = run_command("debugfs", {"-w", "-f", commands.fileName(), image_});
+        const QString remounted = mount();
+        return failed.isEmpty() ? remounted : failed;
+    }
+
+private:
+    mounted_folder(QString target, QString image) : target_(std::move(target)), image_(std::move(image)) {}
+
+    QString mount() {
+        QDir().mkpath(target_);
+        const QString failed = run_command("mount", {"-o", "loop", image_, target_});
+        mounted_ = failed.isEmpty();
+        return failed.isEmpty() ? QString() : QStringLiteral("a loop device can't be mounted here: ") + failed;
+    }
+
+    void unmount() {
+        // Written out and let go; detached at once where someone still has files of it open (the
+        // program killed a moment ago).
+        const QByteArray target = QFile::encodeName(target_);
+        if (mounted_ && ::umount2(target.constData(), 0) != 0)
+            ::umount2(target.constData(), MNT_DETACH);
+        mounted_ = false;
+    }
+
+    const QString target_;
+    const QString image_;  // empty for an overlay
+    bool mounted_ = true;  // an overlay is made mounted
+};
+
+}  // namespace app_test
