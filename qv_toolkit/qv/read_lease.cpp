@@ -21,21 +21,37 @@ bool break_signal_is_harmless() {
            (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) && !(current.sa_flags & SA_SIGINFO);
 }
 
-// The local file systems whose leases every writer breaks.
-bool keeps_leases_for_every_writer(int fd) {
-    struct statfs system {};
-    if (::fstatfs(fd, &system) != 0)
-        return false;
-    switch (static_cast<unsigned long>(system.f_type)) {
-    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4 alike
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case F2FS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
+// File systems whose files other machines, or a FUSE server, write without this kernel seeing it.
+bool written_out_of_sight(unsigned long type) {
+    switch (type) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+    case FUSE_SUPER_MAGIC:  // sshfs, ntfs-3g, virtiofs and every other FUSE file system
+    case V9FS_MAGIC:
+    case CEPH_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+    case AFS_FS_MAGIC:
+    case CODA_SUPER_MAGIC:
+    case NCP_SUPER_MAGIC:
+    case OCFS2_SUPER_MAGIC:
+    case HOSTFS_SUPER_MAGIC:
+    case 0x01161970:  // GFS2
+    case 0x0BD00BD0:  // Lustre
+    case 0x47504653:  // GPFS
+    case 0x20030528:  // OrangeFS
+    case 0x786F4256:  // VirtualBox shared folders
         return true;
     default:
         return false;
     }
+}
+
+// Whether every writer of the file opens it through this kernel, and so breaks a lease.
+bool keeps_leases_for_every_writer(int fd) {
+    struct statfs system {};
+    return ::fstatfs(fd, &system) == 0 && !written_out_of_sight(static_cast<unsigned long>(system.f_type));
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // for writing, and breaks it the moment someone opens the file so; that opener waits until the
 // lease is given back (the system's lease-break-time at the most). It is given back when it goes.
 //
-// Leases are taken only on local file systems that keep them for every writer: on a network or
-// FUSE file system a writer on another machine, or behind the FUSE server, breaks none, and the
-// NFS client answers as if a writer were there whenever it holds no delegation.
+// Leases are taken on every file system of this machine's own disks and memory (ext4, XFS, Btrfs,
+// tmpfs, an overlay, FAT, exFAT, NTFS ...): every writer there opens the file through this kernel.
+// Not where other writers are out of its sight: on a network, cluster or FUSE file system a writer
+// on another machine, or behind the FUSE server, breaks none, and the NFS client answers as if a
+// writer were there whenever it holds no delegation.
 namespace qv {
 
 class read_lease {

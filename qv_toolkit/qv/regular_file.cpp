@@ -41,10 +41,6 @@ QString system_error(int error_number) {
     return QString::fromLocal8Bit(std::strerror(error_number));
 }
 
-QString larger_than(qint64 bytes) {
-    return QStringLiteral("it is larger than %1 bytes").arg(bytes);
-}
-
 std::optional<QByteArray> refused(const QString& reason, QString* why) {
     if (why)
         *why = reason;
@@ -59,6 +55,10 @@ QImage read_image(QIODevice& device, const QString& name) {
 
 }  // namespace
 
+QString larger_than(qint64 bytes) {
+    return QStringLiteral("it is larger than %1 bytes").arg(bytes);
+}
+
 QString not_a_regular_file(unsigned int mode) {
     if (S_ISDIR(mode))
         return QStringLiteral("it is a folder");
@@ -71,16 +71,22 @@ QString not_a_regular_file(unsigned int mode) {
     return QStringLiteral("it is not a regular file");
 }
 
-QString open_regular_file(QFile& file, const QString& path) {
+QString open_regular_file(QFile& file, const QString& path, int* open_error) {
     file.close();
+    if (open_error)
+        *open_error = 0;
     if (path.startsWith(QLatin1Char(':'))) {
         file.setFileName(path);
         return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
     }
     const QByteArray native = QFile::encodeName(path);
     descriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0)
-        return system_error(errno);
+    if (fd.get() < 0) {
+        const int error = errno;
+        if (open_error)
+            *open_error = error;
+        return system_error(error);
+    }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
         return system_error(errno);

@@ -20,12 +20,16 @@ QString not_a_regular_file(unsigned int mode);
 // Opens `path` for reading into `file` (closed first) when it names a regular file, links
 // followed: the open itself does not wait (O_NONBLOCK), fstat tells the kind of file, and only a
 // regular file is handed to `file`, which then reads it as usual and closes it. Empty when
-// `file` is open, else why not, as a clause ("it is a FIFO, not a regular file"). A resource
-// path (":/...") is opened as Qt opens it.
-QString open_regular_file(QFile& file, const QString& path);
+// `file` is open, else why not, as a clause ("it is a FIFO, not a regular file"); `open_error`
+// then gets the open's error number, if that failed (EWOULDBLOCK: another program's lease on the
+// file is being broken). A resource path (":/...") is opened as Qt opens it.
+QString open_regular_file(QFile& file, const QString& path, int* open_error = nullptr);
 
 // The most a whole file read into memory may hold (a QByteArray's limit, with room to spare).
 constexpr qint64 largest_whole_file = (qint64(1) << 31) - (qint64(1) << 20);
+
+// Why a file is not read whole: "it is larger than `bytes` bytes".
+QString larger_than(qint64 bytes);
 
 // The whole content of an open file of at most `max_bytes`, read from its start whatever was read
 // before: the length is the file's size (a negative answer counts as 0); a file that shrank since

@@ -5,6 +5,7 @@
 #include <qv/image_freeimage.h>
 #include <qv/regular_file.h>
 
+#include <QBuffer>
 #include <QFile>
 
 #include <cstdio>
@@ -13,9 +14,9 @@ namespace qv {
 
 namespace {
 
-// FreeImage reads the header through these from the opened file.
-QFile& file_of(fi_handle handle) {
-    return *static_cast<QFile*>(handle);
+// FreeImage reads the header through these from the opened file or the bytes.
+QIODevice& file_of(fi_handle handle) {
+    return *static_cast<QIODevice*>(handle);
 }
 
 unsigned DLL_CALLCONV read_from_file(void* buffer, unsigned size, unsigned count, fi_handle handle) {
@@ -26,7 +27,7 @@ unsigned DLL_CALLCONV read_from_file(void* buffer, unsigned size, unsigned count
 }
 
 int DLL_CALLCONV seek_in_file(fi_handle handle, long offset, int origin) {
-    QFile& file = file_of(handle);
+    QIODevice& file = file_of(handle);
     const qint64 base = origin == SEEK_CUR ? file.pos() : origin == SEEK_END ? file.size() : 0;
     return base + offset >= 0 && file.seek(base + offset) ? 0 : -1;
 }
@@ -35,13 +36,9 @@ long DLL_CALLCONV tell_in_file(fi_handle handle) {
     return long(file_of(handle).pos());
 }
 
-}  // namespace
-
-std::optional<QSize> stored_pixel_size(const QString& path) {
+// The size stored in the header `file` holds, at its start; `path` names it.
+std::optional<QSize> stored_pixel_size_in(QIODevice& file, const QString& path) {
     image_freeimage::init();
-    QFile file;
-    if (!open_regular_file(file, path).isEmpty())
-        return std::nullopt;
     FreeImageIO io{read_from_file, nullptr, seek_in_file, tell_in_file};
     fi_handle handle = &file;
     // As the load finds the format: camera files by their suffix first, then by their contents.
@@ -59,6 +56,23 @@ std::optional<QSize> stored_pixel_size(const QString& path) {
     if (size.width() < 1 || size.height() < 1)
         return std::nullopt;
     return size;
+}
+
+}  // namespace
+
+std::optional<QSize> stored_pixel_size(const QString& path) {
+    QFile file;
+    if (!open_regular_file(file, path).isEmpty())
+        return std::nullopt;
+    return stored_pixel_size_in(file, path);
+}
+
+std::optional<QSize> stored_pixel_size(const QByteArray& bytes, const QString& path) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return stored_pixel_size_in(buffer, path);
 }
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace qv {
 
@@ -69,17 +70,23 @@ version_read not_read(const QString& why, unsettled reason = unsettled::none) {
 }
 
 version_read given_up(unsettled reason) {
-    return not_read(reason == unsettled::held_for_writing ? QStringLiteral("another program kept it open for writing")
-                                                          : QStringLiteral("it kept changing while it was read"),
-                    reason);
+    switch (reason) {
+    case unsettled::held_for_writing:
+        return not_read(QStringLiteral("another program kept it open for writing"), reason);
+    case unsettled::just_written:
+        return not_read(QStringLiteral("it was written a moment before and had not stood unchanged long enough"), reason);
+    case unsettled::kept_changing:
+    case unsettled::none: break;
+    }
+    return not_read(QStringLiteral("it kept changing while it was read"), unsettled::kept_changing);
 }
 
 // One look at the file: its whole version, what can't be read at all, or how long to wait before
 // the next look and why. The file and its lease are let go before the wait.
 struct look {
     std::optional<version_read> done;
-    nanoseconds wait{0};
-    unsettled reason = unsettled::kept_changing;
+    nanoseconds wait{0};  // none: read again at once
+    unsettled reason = unsettled::just_written;
     nanoseconds quiet{0};  // how long this file must stand unchanged
 };
 
@@ -95,29 +102,96 @@ bool dated_ahead(const file_state& state, nanoseconds now) {
     return state.changed - now > nanoseconds(clock_lead);
 }
 
+// A file is read under a lease in pieces of this size, the lease looked at between two: a writer
+// that opens it meanwhile waits for one piece at the most, as long as a disk takes for a megabyte.
+constexpr qint64 piece_size = qint64(1) << 20;
+
+struct pieces_read {
+    std::optional<QByteArray> contents;
+    QString why;           // without contents, and not stopped: why it can't be read
+    bool stopped = false;  // `go_on` said no: the read was given up, to be made again
+};
+
+// The whole content of the open file `fd` of at most `max_bytes`, from its start, in pieces;
+// before each piece but the first `go_on` tells whether to read on. A file that shrank since it
+// was measured gives what it still holds; one that grew past `max_bytes` is too large.
+pieces_read read_in_pieces(int fd, qint64 max_bytes, const std::function<bool()>& go_on) {
+    pieces_read result;
+    max_bytes = std::min(max_bytes, largest_whole_file);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        result.why = QString::fromLocal8Bit(std::strerror(errno));
+        return result;
+    }
+    const qint64 length = std::max<qint64>(status.st_size, 0);
+    if (length > max_bytes) {
+        result.why = larger_than(max_bytes);
+        return result;
+    }
+    QByteArray bytes(static_cast<int>(length), Qt::Uninitialized);
+    qint64 at = 0;
+    while (at < length) {
+        if (at > 0 && !go_on()) {
+            result.stopped = true;
+            return result;
+        }
+        const ssize_t got = ::pread(fd, bytes.data() + at, std::size_t(std::min(piece_size, length - at)), off_t(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            result.why = QString::fromLocal8Bit(std::strerror(errno));
+            return result;
+        }
+        if (got == 0)
+            break;  // shrank: its state tells
+        at += got;
+    }
+    bytes.truncate(static_cast<int>(at));
+    // One byte beyond the length shows a file that grew past the limit since it was measured.
+    char beyond = 0;
+    if (at == length && length == max_bytes && ::pread(fd, &beyond, 1, off_t(length)) == 1) {
+        result.why = larger_than(max_bytes);
+        return result;
+    }
+    result.contents = std::move(bytes);
+    return result;
+}
+
 class version_reader {
 public:
     version_reader(const QString& path, qint64 max_bytes, wait_allowance& allowance, const version_read_hooks& hooks)
         : path_(path), max_bytes_(max_bytes), allowance_(allowance), hooks_(hooks) {}
+
+    // Why the file was not read, by what was seen of it: a writer at the last look, else a change
+    // at any look, else only that it was written a moment before.
+    unsettled given_up_for(const look& last) const {
+        if (last.reason == unsettled::held_for_writing)
+            return unsettled::held_for_writing;
+        return changed_ ? unsettled::kept_changing : last.reason;
+    }
 
     look next() {
         // The clock is read before the file's state: a change after that state was taken is dated
         // no earlier than a tick short of this moment.
         const nanoseconds read_at = file_clock_now(hooks_);
         QFile file;
-        const QString refusal = open_regular_file(file, path_);
+        int open_error = 0;
+        const QString refusal = open_regular_file(file, path_, &open_error);
+        if (open_error == EWOULDBLOCK)
+            return held();  // another program's lease, which the kernel is asking it to give back
         if (!refusal.isEmpty())
             return finished(not_read(refusal));
         const std::optional<file_state> before = descriptor_state(file.handle());
         if (!before)
             return finished(not_read(QString::fromLocal8Bit(std::strerror(errno))));
+        const wait_allowance::sighting seen = allowance_.note(path_, *before, steady_now(hooks_));
+        changed_ = changed_ || seen.changed;
         look result;
         result.quiet = quiet_time(*before, hooks_);
         if (dated_ahead(*before, read_at)) {
             const steady::time_point now = steady_now(hooks_);
-            const steady::time_point since = allowance_.seen_since(path_, *before, now);
-            if (now - since < result.quiet) {
-                result.wait = since + result.quiet - now;
+            if (now - seen.since < result.quiet) {
+                result.wait = seen.since + result.quiet - now;
                 return result;
             }
         } else if (read_at - before->changed < result.quiet) {
@@ -126,23 +200,32 @@ public:
             return result;
         }
         // Under a lease no one can write from here on without breaking it.
-        const read_lease lease(file.handle(), !hooks_.without_lease);
-        if (lease.taken() == read_lease::outcome::writer_present) {
-            result.wait = writer_poll;
-            result.reason = unsettled::held_for_writing;
-            return result;
+        std::optional<read_lease> lease(std::in_place, file.handle(), !hooks_.without_lease);
+        const bool leased = lease->taken() == read_lease::outcome::held;
+        if (lease->taken() == read_lease::outcome::writer_present)
+            return held();
+        // A writer's open breaks the lease: it is given back at once, and the file read again.
+        pieces_read pieces = read_in_pieces(file.handle(), max_bytes_, [&] { return !leased || lease->unbroken(); });
+        if (pieces.stopped) {
+            lease.reset();
+            return held(nanoseconds(0));
         }
         version_read read;
-        read.contents = read_open_file(file, max_bytes_, &read.why);
+        read.contents = std::move(pieces.contents);
+        read.why = pieces.why;
         if (!read.contents)
             return finished(std::move(read));
         if (hooks_.after_read)
             hooks_.after_read(++reads_);
-        const bool leased = lease.taken() == read_lease::outcome::held;
-        const bool unchanged = descriptor_state(file.handle()) == before && file_state_of(path_) == before &&
-                               (!leased || lease.unbroken());
+        const bool writer_came = leased && !lease->unbroken();
+        lease.reset();
+        const bool unchanged = descriptor_state(file.handle()) == before && file_state_of(path_) == before;
         if (!unchanged)
+            changed_ = true;
+        if (!unchanged || writer_came) {
+            result.reason = unchanged ? unsettled::held_for_writing : unsettled::kept_changing;
             return result;  // read again at once
+        }
         read.state = before;
         return finished(std::move(read));
     }
@@ -154,32 +237,47 @@ private:
         return result;
     }
 
+    static look held(nanoseconds wait = writer_poll) {
+        look result;
+        result.wait = wait;
+        result.reason = unsettled::held_for_writing;
+        return result;
+    }
+
     const QString& path_;
     const qint64 max_bytes_;
     wait_allowance& allowance_;
     const version_read_hooks& hooks_;
     int reads_ = 0;
+    bool changed_ = false;  // seen in another state than before, at a look or across a read
 };
 
 }  // namespace
 
-wait_allowance::clock::time_point wait_allowance::seen_since(const QString& path, const file_state& state,
-                                                             clock::time_point at) {
-    const auto seen = dated_ahead_.find(path);
-    if (seen != dated_ahead_.end() && seen->second.first == state)
-        return seen->second.second;
-    dated_ahead_[path] = {state, at};
-    return at;
+wait_allowance::sighting wait_allowance::note(const QString& path, const file_state& state, clock::time_point at) {
+    const auto seen = seen_.find(path);
+    if (seen == seen_.end()) {
+        seen_.emplace(path, std::make_pair(state, at));
+        return {at, false};
+    }
+    if (seen->second.first == state)
+        return {seen->second.second, false};
+    seen->second = {state, at};
+    return {at, true};
 }
 
 void wait_allowance::look_at_files(const std::vector<QString>& paths, const version_read_hooks& hooks) {
-    const nanoseconds now = file_clock_now(hooks);
     const clock::time_point at = steady_now(hooks);
+    nanoseconds slowest{0};
     for (const QString& path : paths) {
         const std::optional<file_state> state = file_state_of(path);
-        if (state && dated_ahead(*state, now))
-            seen_since(path, *state, at);
+        if (!state)
+            continue;
+        note(path, *state, at);
+        slowest = std::max(slowest, quiet_time(*state, hooks));
     }
+    if (slowest > nanoseconds(0))
+        set_left(std::max(left_or(nanoseconds(0)), slowest + patience));
 }
 
 std::optional<file_state> file_state_of(const QString& path) {
@@ -196,11 +294,16 @@ version_read read_whole_version(const QString& path, wait_allowance& allowance, 
         resource.contents = read_regular_file(path, max_bytes, &resource.why);
         return resource;
     }
+    // A read that a writer's open or a change overlapped is made again at once, without waiting:
+    // the file may be at rest again by then. Only so many times in a row once the allowance is
+    // used up, so that a program that opens the file for writing over and over ends it.
+    constexpr int rereads_after_the_allowance = 3;
     version_reader reader(path, max_bytes, allowance, hooks);
     // Set when the file first has to be waited for: from then on its waiting is taken from the
     // allowance, up to what that holds.
     std::optional<steady::time_point> waiting_since;
     nanoseconds granted{0};
+    int rereads = 0;
     const auto settle = [&](version_read read) {
         if (waiting_since)
             allowance.set_left(granted - (steady_now(hooks) - *waiting_since));
@@ -214,10 +317,15 @@ version_read read_whole_version(const QString& path, wait_allowance& allowance, 
             waiting_since = steady_now(hooks);
             granted = allowance.left_or(looked.quiet + patience);
         }
-        if (steady_now(hooks) + looked.wait > *waiting_since + granted) {
+        const steady::time_point end = *waiting_since + granted;
+        const bool used_up = looked.wait > nanoseconds(0) ? steady_now(hooks) + looked.wait > end
+                                                          : steady_now(hooks) > end && ++rereads > rereads_after_the_allowance;
+        if (used_up) {
             // What is left can't see this file settle: it is used up.
             allowance.set_left(nanoseconds(0));
-            return given_up(looked.reason);
+            const unsettled why = reader.given_up_for(looked);
+            allowance.gave_up(why);
+            return given_up(why);
         }
         if (looked.wait > nanoseconds(0)) {
             if (hooks.sleep)
@@ -226,6 +334,16 @@ version_read read_whole_version(const QString& path, wait_allowance& allowance, 
                 std::this_thread::sleep_for(looked.wait);
         }
     }
+}
+
+bool held_for_writing_now(const QString& path) {
+    if (path.startsWith(QLatin1Char(':')))
+        return false;
+    QFile file;
+    int open_error = 0;
+    if (!open_regular_file(file, path, &open_error).isEmpty())
+        return open_error == EWOULDBLOCK;
+    return read_lease(file.handle(), true).taken() == read_lease::outcome::writer_present;
 }
 
 version_read read_whole_version(const QString& path, qint64 max_bytes, const version_read_hooks& hooks) {

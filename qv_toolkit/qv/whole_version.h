@@ -10,19 +10,22 @@
 // anew for each block leaves it closed between two blocks. A read is taken only when the file's
 // state (identity, size, times) after it is what it was before.
 //
-// Where the kernel can tell (read_lease.h), a file that another program has open for writing is
-// not read at all: it is waited for until the writer closes it. A writer that pauses in the middle
-// of the file, or writes through a shared mapping (which moves no time after its first write),
-// has it open all the while. A read under a lease that still holds after it saw no writer open the
-// file meanwhile; such a writer waits until the lease is given back, right after the read.
+// Where the kernel can tell (read_lease.h: every file system of this machine's own disks and
+// memory), a file that another program has open for writing, or holds under a lease of its own,
+// is not read at all: it is waited for until the writer lets it go. A writer that pauses in the
+// middle of the file, or writes through a shared mapping (which moves no time after its first
+// write), has it open all the while. The file is read in pieces under a read lease, which is
+// looked at between two pieces: a writer that opens the file meanwhile waits for one piece, not
+// for the whole read, and the file is read again once it is done.
 //
 // Where no lease can be had (a network or FUSE file system, another user's file) the file's state
 // alone must tell, and a writer that pauses for longer than that second with the file open can't
 // be told from one that has finished. Where the file's times lie ahead of this machine's clock (a
 // file server whose clock runs ahead), it must be seen in one state for that long instead.
 //
-// Reads wait for such files from a wait_allowance: one export waits about as long in all as one
-// file may, and once that is used up every file still held or changing is given up at once.
+// Reads wait for such files from a wait_allowance: one export waits about as long in all as its
+// slowest file may have to, and once that is used up every file still held or changing is given
+// up at once, named by what was seen of it. A file at rest is never given up.
 #include <qv/regular_file.h>
 
 #include <QByteArray>
@@ -63,8 +66,9 @@ std::optional<file_state> file_state_of(const QString& path);
 // Why a file that is there was not read.
 enum class unsettled {
     none,              // read, or it can't be read at all (`why` says why)
-    kept_changing,     // it changed again and again while it was waited for
-    held_for_writing,  // another program kept it open for writing
+    kept_changing,     // it was seen to change while it was waited for or read
+    held_for_writing,  // another program kept it open for writing, or under a lease of its own
+    just_written,      // changed a moment before, it had not stood unchanged long enough yet
 };
 
 struct version_read {
@@ -87,31 +91,44 @@ struct version_read_hooks {
     std::function<void(std::chrono::nanoseconds)> sleep;
 };
 
-// How long the reads of one export may wait in all for files that are being written. The first
-// read that has to wait sets it to what one file may wait (the time it must stand unchanged and a
-// second more); each read's waiting is taken from it. Not for two threads at once.
+// How long the reads of one export may wait in all for files that are being written, and what
+// they saw of each file. An export looks at all the files it reads as it starts, which sets it to
+// what the slowest of them may have to wait (the time it must stand unchanged, by its file
+// system's clock, and a second more); without that, the first read that has to wait sets it to
+// what that file may. Each read's waiting is taken from it. Not for two threads at once.
 class wait_allowance {
 public:
     using clock = std::chrono::steady_clock;
 
-    // What is left; before any read has waited, `first`.
+    // What is left; before anything has set it, `first`.
     std::chrono::nanoseconds left_or(std::chrono::nanoseconds first) const { return left_.value_or(first); }
     void set_left(std::chrono::nanoseconds left) { left_ = std::max(left, std::chrono::nanoseconds(0)); }
 
-    // A file dated ahead of this machine's clock (a file server whose clock runs ahead) can't
-    // tell by its times that it has settled: it has once it has stood in one state for the time a
-    // file must stand unchanged. Since when `path` has been seen in `state`: `at` the first time,
-    // or when the state it was seen in before was another.
-    clock::time_point seen_since(const QString& path, const file_state& state, clock::time_point at);
-
-    // Notes the state of each of `paths` dated ahead of the clock: the files an export reads are
-    // looked at once as it starts, so that their wait runs for all of them at once, not for one
-    // after the other.
+    // Looks at each of `paths` once, as an export starts: their states, and the allowance long
+    // enough for the slowest of their clocks. A file at rest then is read, however the waiting for
+    // others went: by the time they have used it up, it has stood unchanged long enough.
     void look_at_files(const std::vector<QString>& paths, const version_read_hooks& hooks = {});
+
+    // What was seen of `path` in `state` `at` this moment: since when it has been seen so (`at`,
+    // the first time or when the state seen before was another), and whether it was seen in
+    // another state before. A file dated ahead of this machine's clock (a file server whose clock
+    // runs ahead) can't tell by its times that it has settled: it has once it has stood in one
+    // state for the time a file must stand unchanged.
+    struct sighting {
+        clock::time_point since;
+        bool changed = false;
+    };
+    sighting note(const QString& path, const file_state& state, clock::time_point at);
+
+    // Whether a read gave up a file because another program held it: the export then says what
+    // to do about that once.
+    void gave_up(unsettled why) { gave_up_held_file_ = gave_up_held_file_ || why == unsettled::held_for_writing; }
+    bool gave_up_held_file() const { return gave_up_held_file_; }
 
 private:
     std::optional<std::chrono::nanoseconds> left_;
-    std::map<QString, std::pair<file_state, clock::time_point>> dated_ahead_;
+    bool gave_up_held_file_ = false;
+    std::map<QString, std::pair<file_state, clock::time_point>> seen_;
 };
 
 // The whole of a regular file of at most `max_bytes` (opened as read_regular_file opens it), as
@@ -123,5 +140,9 @@ version_read read_whole_version(const QString& path, wait_allowance& allowance, 
 // The same for a file read on its own: it may wait what one file may.
 version_read read_whole_version(const QString& path, qint64 max_bytes = largest_whole_file,
                                 const version_read_hooks& hooks = {});
+
+// Whether another program has the file `path` open for writing, or under a lease of its own, at
+// this moment, where the kernel tells (read_lease.h). A look only: nothing is read or waited for.
+bool held_for_writing_now(const QString& path);
 
 }  // namespace qv

@@ -45,21 +45,15 @@ nanoseconds real_time_now() {
 }
 
 // Waits until this process's lease on `path` is being broken: a writer's open of it waits on it.
-// /proc/locks lists "1: LEASE  BREAKING  UNLCK <pid> <major>:<minor>:<inode> 0 EOF".
 bool lease_break_begun(const QString& path) {
     const std::optional<qv::file_state> state = qv::file_state_of(path);
     if (!state)
         return false;
-    const std::string pid = " " + std::to_string(::getpid()) + " ";
-    const std::string inode = ":" + std::to_string(state->inode) + " ";
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 10000) {
-        std::ifstream locks("/proc/locks");
-        for (std::string line; std::getline(locks, line);)
-            if (line.find("LEASE") != std::string::npos && line.find("BREAKING") != std::string::npos &&
-                line.find(pid) != std::string::npos && line.find(inode) != std::string::npos)
-                return true;
+        if (fixtures::lease_listed(::getpid(), state->inode, true))
+            return true;
         std::this_thread::sleep_for(milliseconds(1));
     }
     return false;
@@ -464,7 +458,7 @@ TEST(WholeVersion, WithoutALeaseAReadThatAChangeOverlappedIsReadAgain) {
 // clock that dates files as the change before it leaves the file's times as they were (on kernels
 // that date every change by the coarse clock): a file is read only once it has stood unchanged
 // for a while. One whose last change stays a moment ago (here the clock stands still) is never
-// read, and given up.
+// read, and given up as written a moment before: it was never seen to change.
 TEST(WholeVersion, WithoutALeaseAFileIsReadOnlyOnceItsLastChangeHasSettled) {
     fixtures::scratch files;
     const QString path = files.path("photo.jpg");
@@ -479,8 +473,58 @@ TEST(WholeVersion, WithoutALeaseAFileIsReadOnlyOnceItsLastChangeHasSettled) {
     hooks.after_read = [&reads](int read) { reads = read; };
     const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, hooks);
     EXPECT_FALSE(read.contents.has_value());
-    EXPECT_EQ(read.why_unsettled, qv::unsettled::kept_changing);
+    EXPECT_EQ(read.why_unsettled, qv::unsettled::just_written);
+    EXPECT_EQ(read.why, "it was written a moment before and had not stood unchanged long enough");
     EXPECT_EQ(reads, 0);
+}
+
+// A file that is given up is named by what was seen of it: a change since the export first looked
+// at it, or only that it was written a moment before. Here its last change stays a moment ago.
+TEST(WholeVersion, AFileGivenUpIsNamedByWhatWasSeenOfIt) {
+    for (const bool rewritten : {false, true}) {
+        SCOPED_TRACE(rewritten ? "rewritten after the export looked at it" : "left as it was");
+        fixtures::scratch files;
+        const QString path = files.path("photo.jpg");
+        fixtures::write_file(path, std::string("version one"));
+        instant_waits waits;
+        qv::version_read_hooks hooks = waits.hooks(short_quiet);
+        hooks.without_lease = true;
+        qv::wait_allowance allowance;
+        allowance.look_at_files({path}, hooks);
+        if (rewritten)
+            rewrite_in_place(path, "version two, longer");
+        const std::optional<qv::file_state> state = qv::file_state_of(path);
+        ASSERT_TRUE(state.has_value());
+        hooks.now = [&state] { return state->changed + milliseconds(1); };
+        const qv::version_read read = qv::read_whole_version(path, allowance, qv::largest_whole_file, hooks);
+        EXPECT_FALSE(read.contents.has_value());
+        EXPECT_EQ(read.why_unsettled, rewritten ? qv::unsettled::kept_changing : qv::unsettled::just_written);
+    }
+}
+
+// Another program's lease on the file (Samba's oplocks, an NFS server's delegations) refuses the
+// open while the kernel asks for it back: that is a holder, waited for, and the file is read once
+// the lease is given back. One never given back is named as held.
+TEST(WholeVersion, AFileUnderAnotherProgramsLeaseIsReadOnceItIsGivenBack) {
+    using given_back = fixtures::another_programs_lease::given_back;
+    fixtures::scratch files;
+    const QString path = files.path("photo.jpg");
+    fixtures::write_file(path, std::string("version one"));
+    let_settle();
+    {
+        const fixtures::another_programs_lease lease(path, given_back::after_break);
+        if (!lease.held())
+            GTEST_SKIP() << "no write lease can be taken on this file system";
+        qv::version_read_hooks hooks;
+        hooks.quiet = short_quiet;
+        const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, hooks);
+        ASSERT_TRUE(read.contents.has_value()) << read.why.toStdString();
+        EXPECT_EQ(read.contents->toStdString(), "version one");
+    }
+    const fixtures::another_programs_lease kept(path, given_back::never);
+    ASSERT_TRUE(kept.held());
+    instant_waits waits;
+    expect_held(qv::read_whole_version(path, qv::largest_whole_file, waits.hooks(short_quiet)));
 }
 
 TEST(WholeVersion, WhatCantBeReadSaysWhy) {

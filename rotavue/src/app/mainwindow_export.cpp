@@ -206,6 +206,8 @@ void MainWindow::save() {
             text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) +
                     tr("The export is not complete. These files could not be read or written:\n%1")
                         .arg(failure_list(outcome.failures));
+        if (!outcome.advice.isEmpty())
+            text += QStringLiteral("\n\n") + outcome.advice;
         show_export_message(text, true);
     }
 }

@@ -4,6 +4,7 @@
 #include "export/picture_file.h"
 #include "export/source_guard.h"
 #include "export/translation.h"
+#include "export/unsettled_files.h"
 
 #include "resources/app_resources.h"
 
@@ -62,12 +63,8 @@ public:
         QString source = users;
         picture_file icon = users.isEmpty() ? picture_file() : read_picture(users, *in_.waits);
         if (icon.why_unsettled != qv::unsettled::none) {
-            result_.failures << (icon.why_unsettled == qv::unsettled::held_for_writing
-                                     ? translated("The icon %1 was held open for writing by another program; the "
-                                                  "built-in icon is used.")
-                                     : translated("The icon %1 kept changing while it was read; the built-in icon is "
-                                                  "used."))
-                                    .arg(users);
+            result_.failures << not_read_because(translated("The icon %1").arg(users), icon.why_unsettled,
+                                                 translated("the built-in icon is used"));
             if (same_file(users, target))
                 return;
         }

@@ -5,6 +5,7 @@
 #include "export/picture_file.h"
 #include "export/source_guard.h"
 #include "export/translation.h"
+#include "export/unsettled_files.h"
 #include "export/unique_names.h"
 
 #include <stk/json.h>
@@ -162,27 +163,16 @@ private:
     }
 
     static QString icon_replaced(const QString& path, qv::unsettled why_unsettled) {
-        switch (why_unsettled) {
-        case qv::unsettled::kept_changing:
-            return translated("The hotspot icon %1 kept changing while it was read; the default icon is used.").arg(path);
-        case qv::unsettled::held_for_writing:
-            return translated("The hotspot icon %1 was held open for writing by another program; the default icon is "
-                              "used.")
-                .arg(path);
-        case qv::unsettled::none: break;
-        }
+        if (why_unsettled != qv::unsettled::none)
+            return not_read_because(translated("The hotspot icon %1").arg(path), why_unsettled,
+                                    translated("the default icon is used"));
         return translated("The hotspot icon %1 can't be read as an image; the default icon is used.").arg(path);
     }
 
     static QString image_left_out(const QString& path, const picture_file& image) {
-        switch (image.why_unsettled) {
-        case qv::unsettled::kept_changing:
-            return translated("The hotspot image %1 kept changing while it was read; it was left out.").arg(path);
-        case qv::unsettled::held_for_writing:
-            return translated("The hotspot image %1 was held open for writing by another program; it was left out.")
-                .arg(path);
-        case qv::unsettled::none: break;
-        }
+        if (image.why_unsettled != qv::unsettled::none)
+            return not_read_because(translated("The hotspot image %1").arg(path), image.why_unsettled,
+                                    translated("it was left out"));
         return translated("The hotspot image %1 can't be read as an image; it was left out.").arg(path);
     }
 

@@ -7,6 +7,8 @@ QString export_outcome::summary() const {
     if (!message.isEmpty())
         lines << message;
     lines << failures;
+    if (!advice.isEmpty())
+        lines << advice;
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -22,6 +22,7 @@ struct export_outcome {
     export_status status = export_status::finished;
     QString message;          // why it was refused or stopped; empty otherwise
     QStringList failures;     // one line per file that could not be read or written
+    QString advice;           // what the user can do about the failures; empty when nothing
 
     // Repairs the window makes to its fields (remote peer connected, starting image outside the grid).
     bool reset_start_column = false;
@@ -37,7 +38,7 @@ struct export_outcome {
     int max_button_icon_height = 24;
 
     bool ok() const { return status == export_status::finished; }
-    // The message and the failures as one text, for the log and a remote peer.
+    // The message, the failures and the advice as one text, for the log and a remote peer.
     QString summary() const;
 };
 

@@ -8,6 +8,7 @@
 #include "export/output_sizes.h"
 #include "export/source_guard.h"
 #include "export/translation.h"
+#include "export/unsettled_files.h"
 #include "export/validation.h"
 
 #include "sizes/image_size.h"
@@ -19,6 +20,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cfenv>
 #include <memory>
@@ -103,6 +105,7 @@ struct export_plan {
     // What the whole export may wait for files that are being written, about as long as one file
     // may: a series of photographs held open by a tethering program costs no minutes.
     std::shared_ptr<qv::wait_allowance> waits = std::make_shared<qv::wait_allowance>();
+    std::shared_ptr<qv::version_read> first_read;  // the first photograph, as it was measured
 };
 
 image_export_inputs photo_inputs(const export_request& r, const export_plan& plan) {
@@ -119,6 +122,7 @@ image_export_inputs photo_inputs(const export_request& r, const export_plan& pla
     in.preview = plan.preview;
     in.full = plan.full;
     in.waits = plan.waits;
+    in.first_read = plan.first_read;
     // The full size is the photograph's own when the option panel's percentage reads "100.00%".
     const float percent = sizes::scale_percent(plan.numbers.entered_full.width(), plan.numbers.entered_full.height(),
                                                plan.photo_size.width(), plan.photo_size.height());
@@ -215,9 +219,10 @@ QStringList export_targets(const export_request& r, const export_plan& plan, con
 
 // What the export reads: the photographs, the icons of the buttons folder and, in the central
 // mode, the hotspots' icons and images.
-std::vector<QString> sources_read_by(const export_request& r, const export_plan& plan,
-                                     const image_export_inputs& photos) {
-    std::vector<QString> sources = photos.photos;
+std::vector<QString> sources_read_by(const export_request& r, const export_plan& plan) {
+    std::vector<QString> sources;
+    for (const image_entry& entry : r.images)
+        sources.push_back(entry.path);
     if (!plan.mode.images_only)
         for (const QString& icon : icon_sources(icon_inputs(r, plan)))
             sources.push_back(icon);
@@ -227,10 +232,42 @@ std::vector<QString> sources_read_by(const export_request& r, const export_plan&
     return sources;
 }
 
-files_read files_read_by(const export_request& r, const export_plan& plan, const image_export_inputs& photos) {
+// The same, before the sizes tell whether the zoom and the up and down buttons have room: with the
+// icons of every button the panel shows.
+std::vector<QString> sources_the_export_may_read(const export_request& r, export_plan plan) {
+    plan.zoom = r.panel.show_plus_minus;
+    plan.up_down = r.panel.show_up_down;
+    return sources_read_by(r, plan);
+}
+
+files_read files_read_by(const export_request& r, const export_plan& plan) {
     files_read read;
-    read.add(sources_read_by(r, plan, photos));
+    read.add(sources_read_by(r, plan));
     return read;
+}
+
+// Why the first photograph, which gives the output sizes, was not read. When another program was
+// writing it, every other file of `sources` (the photographs first) that another program holds
+// open for writing is named too: the user can let them all go at once.
+QString first_photograph_unread(const QString& path, const qv::version_read& read, const std::vector<QString>& sources,
+                                std::size_t photographs) {
+    if (read.why_unsettled == qv::unsettled::none)
+        return translated("The first photograph can't be read, so the output sizes can't be computed: %1").arg(path);
+    QStringList lines{not_read_because(translated("The first photograph %1").arg(path), read.why_unsettled,
+                                       translated("the output sizes can't be computed"))};
+    QSet<QString> looked_at{path};
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (looked_at.contains(sources[i]))
+            continue;
+        looked_at.insert(sources[i]);
+        if (qv::held_for_writing_now(sources[i]))
+            lines << (i < photographs ? translated("The photograph %1 was held open for writing by another program too.")
+                                      : translated("The file %1 was held open for writing by another program too."))
+                         .arg(sources[i]);
+    }
+    const bool held = read.why_unsettled == qv::unsettled::held_for_writing || lines.size() > 1;
+    lines << what_to_do_about(held ? qv::unsettled::held_for_writing : read.why_unsettled);
+    return lines.join(QLatin1Char('\n'));
 }
 
 // Why the export must not run because it would write over a file it reads; empty when it may.
@@ -247,7 +284,7 @@ QString refusal_to_write_over_what_it_reads(const export_request& r, const expor
         return translated("The export would write over the photograph %1, which it exports. Choose another folder "
                           "or name.")
             .arg(photograph);
-    const QString file = files_read_by(r, plan, photos).first_among(targets);
+    const QString file = files_read_by(r, plan).first_among(targets);
     if (!file.isEmpty())
         return translated("The export would write over %1, which it reads as an icon or a hotspot's file. Choose "
                           "another folder or name.")
@@ -301,12 +338,25 @@ export_outcome run_export(export_request request, export_host& host) {
     plan.icon_prefix = plan.mode.export_icons ? plan.images_prefix : s.settings_buttons_prefix.toStdString();
     plan.numbers = numbers_of(p);
 
-    // Sizes, from the first photograph as the image library reads it.
+    // Files on a server whose clock runs ahead of this machine's are known to have settled once
+    // they have stood unchanged for a while, and files of a disk that keeps whole seconds must
+    // stand longer than others: looked at now, all of them wait that while at once, and the
+    // export's waiting is long enough for the slowest of them.
+    // Sizes, from the first photograph's whole version as the image library reads it, waited for
+    // like the rest; the photograph is exported from those bytes.
     plan.first_photo = request.images.front().path;
-    plan.photo_size = image_size_reader().size_of(plan.first_photo).value_or(QSize());
+    auto first_read = std::make_shared<qv::version_read>();
+    {
+        const std::vector<QString> sources = sources_the_export_may_read(request, plan);
+        plan.waits->look_at_files(sources);
+        *first_read = qv::read_whole_version(plan.first_photo, *plan.waits);
+        if (!first_read->contents)
+            return refuse(out, first_photograph_unread(plan.first_photo, *first_read, sources, request.images.size()));
+    }
+    plan.photo_size = photo_size_of(*first_read->contents, plan.first_photo).value_or(QSize());
     if (plan.photo_size.isEmpty())
-        return refuse(out, translated("The first photograph can't be read, so the output sizes can't be computed: %1")
-                               .arg(plan.first_photo));
+        return refuse(out, first_photograph_unread(plan.first_photo, qv::version_read(), {}, 0));
+    plan.first_read = std::move(first_read);
     plan.preview = fit_box(plan.numbers.entered_preview, plan.photo_size);
     plan.full = fit_box(plan.numbers.entered_full, plan.photo_size);
     if (plan.full.width() < plan.preview.width() || plan.full.height() < plan.preview.height())
@@ -364,9 +414,6 @@ export_outcome run_export(export_request request, export_host& host) {
         host.notice(translated("The size of the entered preview size is close to\r\nor equal to the entered full "
                                "size.\r\nThe zoom function has been automatically disabled."));
 
-    // Files on a server whose clock runs ahead of this machine's are known to have settled once
-    // they have stood unchanged for a while: looked at now, all of them wait that while at once.
-    plan.waits->look_at_files(sources_read_by(request, plan, photos));
     const image_export_result written = export_photographs(photos, [&host] { host.progress(); });
     // The heap kept each photograph's blocks for the next one; with the last let go, they go back.
     qv::give_back_free_memory();
@@ -378,7 +425,7 @@ export_outcome run_export(export_request request, export_host& host) {
     host.store_setting(QStringLiteral("rotavue_id"), static_cast<unsigned>(plan.id) + 1u);
 
     if (plan.mode.central) {
-        const files_read read = files_read_by(request, plan, photos);
+        const files_read read = files_read_by(request, plan);
         description_inputs described = description_inputs_of(request, plan);
         described.read_by_export = &read;
         const description_result description = write_central_description(described);
@@ -409,6 +456,8 @@ export_outcome run_export(export_request request, export_host& host) {
             out.failures << translated("The viewer could not be made: %1").arg(QString::fromStdString(not_made.what()));
         }
     }
+    if (plan.waits->gave_up_held_file())
+        out.advice = what_to_do_about(qv::unsettled::held_for_writing);
     if (!out.failures.isEmpty())
         out.status = export_status::failed;
     return out;

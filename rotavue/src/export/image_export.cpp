@@ -4,6 +4,7 @@
 #include "export/file_writes.h"
 #include "export/photo_names.h"
 #include "export/translation.h"
+#include "export/unsettled_files.h"
 
 #include <qv/image_unified.h>
 #include <qv/log_line.h>
@@ -14,6 +15,7 @@
 
 #include <cfenv>
 #include <optional>
+#include <utility>
 
 namespace spin_export {
 
@@ -36,12 +38,10 @@ QString cant_read(const QString& path) {
     return translated("Can't read the photograph %1; it was left out.").arg(path);
 }
 
-// A photograph that was there but not read: it kept changing, or another program held it open for
-// writing all the while.
+// A photograph that was there but not read: another program held it open for writing all the
+// while, it kept changing, or it was written a moment before the export could wait no longer.
 QString left_out_unsettled(const QString& path, qv::unsettled why) {
-    if (why == qv::unsettled::held_for_writing)
-        return translated("The photograph %1 was held open for writing by another program; it was left out.").arg(path);
-    return translated("The photograph %1 kept changing while it was read; it was left out.").arg(path);
+    return not_read_because(translated("The photograph %1").arg(path), why, translated("it was left out"));
 }
 
 // A picture saved again takes its pixels from the bytes read once, but its tags from ExifTool,
@@ -65,10 +65,16 @@ struct photograph_read {
     std::optional<qv::file_state> state;  // the version's
 };
 
-// Nothing when the photograph can't be read, or changed at every read; that goes into `failures`.
-std::optional<photograph_read> read_photograph(const image_export_inputs& in, const QString& path,
+// The photograph `index` of the list. Nothing when it can't be read, or was not read because
+// another program was writing it; that goes into `failures`.
+std::optional<photograph_read> read_photograph(const image_export_inputs& in, std::size_t index,
                                                QStringList& failures) {
-    qv::version_read read = qv::read_whole_version(path, *in.waits);
+    const QString& path = in.photos[index];
+    qv::version_read read;
+    if (index == 0 && in.first_read)
+        read = std::exchange(*in.first_read, qv::version_read());
+    else
+        read = qv::read_whole_version(path, *in.waits);
     if (!read.contents) {
         qv::log_line(stderr, "Can't load " + path.toStdString() + ": " + read.why.toStdString());
         failures << (read.why_unsettled == qv::unsettled::none ? cant_read(path) : left_out_unsettled(path, read.why_unsettled));
@@ -153,10 +159,11 @@ bool write_copy(const QByteArray& contents, const QString& target, QStringList& 
 }
 
 // Scaled branch: the preview and the full size of one photograph.
-bool export_scaled(const image_export_inputs& in, const QString& source, grid_cell cell, QStringList& failures) {
+bool export_scaled(const image_export_inputs& in, std::size_t index, grid_cell cell, QStringList& failures) {
+    const QString& source = in.photos[index];
     const QString preview_path = in.image_folder + preview_name(cell, in.suffix);
     const QString full_path = in.image_folder + full_size_name(cell, in.suffix);
-    std::optional<photograph_read> read = read_photograph(in, source, failures);
+    std::optional<photograph_read> read = read_photograph(in, index, failures);
     if (!read)
         return false;
     // The full size is the photograph itself: its own bytes when they already are what the
@@ -187,10 +194,11 @@ bool export_scaled(const image_export_inputs& in, const QString& source, grid_ce
 // asks for both). Its bytes are decoded all the same: one that can't be read is left out, and one
 // whose contents are not of the suffix's format, or that can be read only in part, is saved again
 // as decoded.
-bool export_copied(const image_export_inputs& in, const QString& source, grid_cell cell, QStringList& failures) {
+bool export_copied(const image_export_inputs& in, std::size_t index, grid_cell cell, QStringList& failures) {
+    const QString& source = in.photos[index];
     const QStringList targets = {in.image_folder + preview_name(cell, in.suffix),
                                  in.image_folder + full_size_name(cell, in.suffix)};
-    std::optional<photograph_read> read = read_photograph(in, source, failures);
+    std::optional<photograph_read> read = read_photograph(in, index, failures);
     if (!read)
         return false;
     bool written = true;
@@ -246,8 +254,8 @@ image_export_result export_photographs(const image_export_inputs& in, const std:
     for (std::size_t i = 0; i < in.photos.size(); ++i) {
         std::fesetround(FE_TONEAREST);
         const grid_cell cell = cell_of(int(i), in.columns, in.start_column, in.invert_rotation);
-        const bool written = scaled ? export_scaled(in, in.photos[i], cell, result.failures)
-                                    : export_copied(in, in.photos[i], cell, result.failures);
+        const bool written = scaled ? export_scaled(in, i, cell, result.failures)
+                                    : export_copied(in, i, cell, result.failures);
         if (written)
             ++result.written;
         if (progress && (written || since_progress.elapsed() >= progress_interval_ms)) {

@@ -30,6 +30,9 @@ struct image_export_inputs {
     // What the export may still wait for photographs that are being written; shared with the
     // export's other steps.
     std::shared_ptr<qv::wait_allowance> waits = std::make_shared<qv::wait_allowance>();
+    // The first photograph as the export read it to measure it: exported from those bytes, not
+    // read again, so the sizes are those of the version published. Taken by its turn.
+    std::shared_ptr<qv::version_read> first_read;
     // Runs for each photograph once it is checked, before its files are written: tests rewrite
     // the photograph there, as a tool that rewrites photographs in place may at any moment.
     std::function<void(const QString& photo)> checked;

@@ -5,6 +5,17 @@
 
 #include <QFileInfo>
 
+namespace {
+
+// The size of a decoded image; nothing when it holds no pixels.
+std::optional<QSize> decoded_size(int width, int height) {
+    if (width >= 1 && height >= 1)
+        return QSize(width, height);
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<QSize> image_size_reader::size_of(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile())
@@ -22,8 +33,17 @@ std::optional<QSize> image_size_reader::size_of(const QString& path) {
     cached_size = qv::stored_pixel_size(path);
     if (!cached_size) {
         const qv::image_unified<qv::image_freeimage> image(path, true, false, false);
-        if (image.width() >= 1 && image.height() >= 1)
-            cached_size = QSize(image.width(), image.height());
+        cached_size = decoded_size(image.width(), image.height());
     }
     return cached_size;
+}
+
+std::optional<QSize> photo_size_of(const QByteArray& bytes, const QString& path) {
+    if (const std::optional<QSize> stored = qv::stored_pixel_size(bytes, path))
+        return stored;
+    const qv::metadata_map no_tags;
+    qv::image_freeimage image;
+    if (!image.load_contents(bytes, path, qv::metadata_source([&no_tags]() -> const qv::metadata_map& { return no_tags; })))
+        return std::nullopt;
+    return decoded_size(image.width(), image.height());
 }

@@ -2,6 +2,7 @@
 // The pixel size of a photograph as the image library reads it (camera RAW files included),
 // without orientation correction. The size actions and the scale labels ask for the first
 // photograph's size on every refresh; the last answer is kept while the file is unchanged.
+#include <QByteArray>
 #include <QDateTime>
 #include <QSize>
 #include <QString>
@@ -18,3 +19,7 @@ private:
     qint64 cached_bytes = -1;
     std::optional<QSize> cached_size;
 };
+
+// The same of a photograph's `bytes`, read already (the export measures the version it exports);
+// `path` names its file.
+std::optional<QSize> photo_size_of(const QByteArray& bytes, const QString& path);

@@ -4,10 +4,12 @@
 // making the same files one photograph and one size at a time.
 //
 // Then how long an export of small photographs waits for files that other programs hold open for
-// writing or keep changing: one export waits about as long in all as one file may.
+// writing or keep changing: one export waits about as long in all as one file may; and how long a
+// program that opens a large photograph for writing waits while the export reads it.
 //
 // Usage: export_benchmark [--photos N] [--runs N]
 // The photographs are copies of one 6000 × 4000 JPEG made as the image benchmark makes its own.
+#include "fixtures.h"
 #include "measure.h"
 #include "sample_photo.h"
 
@@ -16,6 +18,7 @@
 #include <qv/allocator_tuning.h>
 #include <qv/exiftool.h>
 #include <qv/image_freeimage.h>
+#include <qv/whole_version.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,6 +40,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -251,6 +255,48 @@ void print_waits(const QString& program, const QString& folder, int count) {
     }
 }
 
+// How long a program that opens a large photograph for writing waits while the export reads it
+// (in memory, as a tmpfs holds it where there is one): the read gives its lease back after the
+// piece it is at. Before, the writer waited for the whole read, which is timed too.
+void print_writer_wait(const QString& folder) {
+    constexpr qint64 size = qint64(1) << 30;
+    const QString shm = QStringLiteral("/dev/shm");
+    QTemporaryDir memory(QFileInfo(shm).isDir() && QFileInfo(shm).isWritable() ? shm + "/rotavue-XXXXXX"
+                                                                                 : folder + "/large-XXXXXX");
+    const QString path = memory.filePath("large.jpg");
+    {
+        QFile file(path);
+        const QByteArray piece(1 << 20, 'x');
+        bool written = file.open(QIODevice::WriteOnly);
+        for (qint64 at = 0; written && at < size; at += piece.size())
+            written = file.write(piece) == piece.size();
+        if (!written || !file.flush()) {
+            std::printf("\n%-52s%12s\n", "a writer's wait during a read of 1 GiB", "no room");
+            return;
+        }
+    }
+    struct stat status {};
+    ::stat(QFile::encodeName(path).constData(), &status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // at rest
+    std::vector<double> whole_reads, waits;
+    for (int run = 0; run < 5; ++run) {
+        whole_reads.push_back(bench::seconds_of([&] { qv::read_whole_version(path); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        std::thread reader([&] { qv::read_whole_version(path); });
+        while (!fixtures::lease_listed(::getpid(), status.st_ino))
+            std::this_thread::yield();
+        int fd = -1;
+        waits.push_back(bench::seconds_of([&] { fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC); }));
+        if (fd >= 0)
+            ::close(fd);
+        reader.join();
+    }
+    std::printf("\nA program that opens a photograph of 1 GiB (%s) for writing while the export reads it ...\n\n",
+                path.startsWith(shm) ? "in memory" : "on disk");
+    std::printf("%-52s%10.0f ms\n", "... waited for the whole read before", bench::median(whole_reads) * 1000);
+    std::printf("%-52s%10.1f ms\n", "... waits now", bench::median(waits) * 1000);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -324,5 +370,6 @@ int main(int argc, char** argv) {
     std::printf("%-52s%10.0f MB\n", "memory held once the export has returned", bench::median(afters));
     std::printf("%-52s%10.0f MB\n", "  a photograph and its full size together", two_images_mb);
     print_waits(app.applicationFilePath(), folder + "/waits", count);
+    print_writer_wait(folder);
     return ours_failed || theirs_failed ? 1 : 0;
 }
