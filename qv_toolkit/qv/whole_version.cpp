@@ -162,13 +162,10 @@ public:
     version_reader(const QString& path, qint64 max_bytes, wait_allowance& allowance, const version_read_hooks& hooks)
         : path_(path), max_bytes_(max_bytes), allowance_(allowance), hooks_(hooks) {}
 
-    // Why the file was not read, by what was seen of it: a writer at the last look, else a change
-    // at any look, else only that it was written a moment before.
-    unsettled given_up_for(const look& last) const {
-        if (last.reason == unsettled::held_for_writing)
-            return unsettled::held_for_writing;
-        return changed_ ? unsettled::kept_changing : last.reason;
-    }
+    // Why the file was not read, by what was seen of it: a change at any look or across a read
+    // (its writer may have it open too), else a writer at the last look, else only that it was
+    // written a moment before.
+    unsettled given_up_for(const look& last) const { return changed_ ? unsettled::kept_changing : last.reason; }
 
     look next() {
         // The clock is read before the file's state: a change after that state was taken is dated
