@@ -149,8 +149,9 @@ protected:
 };
 
 // A writer that opens a photograph through the overlay, writes half of its other version, pauses
-// for three seconds with it open and writes the rest; the export starts 0.3 s after the first
-// half. Before the photograph is copied up to the upper folder, and after.
+// for six seconds with it open (longer than a slow build's export takes to give it up) and writes
+// the rest; the export starts 0.3 s after the first half. Before the photograph is copied up to
+// the upper folder, and after.
 TEST_F(exports_from_an_overlay, a_writer_that_pauses_with_the_file_open_is_seen_and_nothing_is_published_torn) {
     const QString photograph = files[4].source;  // 03.jpg
     const std::array<QByteArray, 2>& versions = files[4].versions;
@@ -162,7 +163,7 @@ TEST_F(exports_from_an_overlay, a_writer_that_pauses_with_the_file_open_is_seen_
         const int half = next.size() / 2;
         ASSERT_EQ(::pwrite(fd, next.constData(), std::size_t(half), 0), half);
         std::thread writer([&] {
-            std::this_thread::sleep_for(milliseconds(3000));
+            std::this_thread::sleep_for(milliseconds(6000));
             EXPECT_EQ(::pwrite(fd, next.constData() + half, std::size_t(next.size() - half), half), next.size() - half);
             ::close(fd);
         });
