@@ -99,7 +99,24 @@ TEST(EmbeddedProfile, AKindFreeImageCantHoldIsRefusedWithTheReason) {
         for (const std::string& words : {std::string("not supported"), std::string("CMYK"), std::string("alpha"),
                                           std::to_string(bits) + " bits"})
             EXPECT_NE(why.find(words), std::string::npos) << bits << " bits: " << why;
+        EXPECT_EQ(image.load_failure().toStdString() + "\n", why) << "the reason is kept for the caller";
+        EXPECT_EQ(errors.find("FreeImage Error"), errors.rfind("FreeImage Error")) << "said once: " << errors;
     }
+
+    // A file that is not what its name says gives another reason; a load that gives a picture, none.
+    fixtures::write_file(files.path("text.tif"), std::string("This is a text file, not a photograph.\n"));
+    fixtures::save(fixtures::rgb24(2, 2, [](int, int) { return 0x102030u; }).get(), FIF_TIFF, files.path("fine.tif"));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    image_freeimage image(files.path("text.tif"), false, {});
+    const QString text_failure = image.load_failure();
+    image.load(files.path("fine.tif"), qv::metadata_map());
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(text_failure.isEmpty());
+    EXPECT_EQ(text_failure.indexOf("not supported"), -1) << text_failure.toStdString();
+    EXPECT_TRUE(image);
+    EXPECT_TRUE(image.load_failure().isEmpty());
 }
 
 }  // namespace

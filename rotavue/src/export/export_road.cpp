@@ -255,6 +255,14 @@ QString refusal_to_write_over_what_it_reads(const export_request& r, const expor
     return {};
 }
 
+// `why`: the image library's reason, a clause (a kind of picture that is not supported); empty
+// when it has none.
+QString first_photo_unreadable(const QString& path, const QString& why) {
+    if (why.isEmpty())
+        return translated("The first photograph can't be read, so the output sizes can't be computed: %1").arg(path);
+    return translated("The first photograph can't be read, so the output sizes can't be computed: %1 (%2)").arg(path, why);
+}
+
 export_outcome& refuse(export_outcome& out, const QString& message) {
     out.status = export_status::refused;
     out.message = message;
@@ -303,10 +311,10 @@ export_outcome run_export(export_request request, export_host& host) {
 
     // Sizes, from the first photograph as the image library reads it.
     plan.first_photo = request.images.front().path;
-    plan.photo_size = image_size_reader().size_of(plan.first_photo).value_or(QSize());
+    image_size_reader first_photo_reader;
+    plan.photo_size = first_photo_reader.size_of(plan.first_photo).value_or(QSize());
     if (plan.photo_size.isEmpty())
-        return refuse(out, translated("The first photograph can't be read, so the output sizes can't be computed: %1")
-                               .arg(plan.first_photo));
+        return refuse(out, first_photo_unreadable(plan.first_photo, first_photo_reader.why_unreadable()));
     plan.preview = fit_box(plan.numbers.entered_preview, plan.photo_size);
     plan.full = fit_box(plan.numbers.entered_full, plan.photo_size);
     if (plan.full.width() < plan.preview.width() || plan.full.height() < plan.preview.height())

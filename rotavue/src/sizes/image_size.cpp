@@ -7,8 +7,10 @@
 
 std::optional<QSize> image_size_reader::size_of(const QString& path) {
     const QFileInfo info(path);
-    if (!info.isFile())
+    if (!info.isFile()) {
+        cached_failure.clear();
         return std::nullopt;
+    }
     const QDateTime modified = info.lastModified();
     const qint64 bytes = info.size();
     if (path == cached_path && modified == cached_modified && bytes == cached_bytes)
@@ -17,6 +19,7 @@ std::optional<QSize> image_size_reader::size_of(const QString& path) {
     cached_path = path;
     cached_modified = modified;
     cached_bytes = bytes;
+    cached_failure.clear();
     // The stored size from the file's header; a format that has to be decoded for it is loaded,
     // pixels only: no metadata request, no turning.
     cached_size = qv::stored_pixel_size(path);
@@ -24,6 +27,8 @@ std::optional<QSize> image_size_reader::size_of(const QString& path) {
         const qv::image_unified<qv::image_freeimage> image(path, true, false, false);
         if (image.width() >= 1 && image.height() >= 1)
             cached_size = QSize(image.width(), image.height());
+        else
+            cached_failure = image.storage().load_failure();
     }
     return cached_size;
 }

@@ -11,10 +11,14 @@ class image_size_reader {
 public:
     // Nothing when the file can't be read as an image.
     std::optional<QSize> size_of(const QString& path);
+    // Why the last size_of gave nothing, as the image library says it (a clause); empty when it
+    // gave a size, or the library has no reason (the file is missing).
+    const QString& why_unreadable() const { return cached_failure; }
 
 private:
     QString cached_path;
     QDateTime cached_modified;
     qint64 cached_bytes = -1;
     std::optional<QSize> cached_size;
+    QString cached_failure;
 };
