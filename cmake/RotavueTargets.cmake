@@ -1,10 +1,12 @@
 # Compiler settings shared by every target of our own.
 
-# Sanitizers apply to everything we compile and link, so they are global.
+# Sanitizers apply to everything we compile and link, so they are global. Tests run with the
+# suppressions of tests/asan.supp: reports in dependencies, each named by its one function.
 if(ROTAVUE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(ROTAVUE_SANITIZE=1)
+  set(ROTAVUE_ASAN_SUPPRESSIONS "suppressions=${PROJECT_SOURCE_DIR}/tests/asan.supp")
 endif()
 
 if(ROTAVUE_FUZZ)
@@ -38,7 +40,7 @@ function(rotavue_gtest name)
   set(env QT_QPA_PLATFORM=offscreen ${T_ENV})
   if(ROTAVUE_SANITIZE)
     list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-                    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+                    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:${ROTAVUE_ASAN_SUPPRESSIONS}"
                     "UBSAN_OPTIONS=print_stacktrace=1")
   endif()
   # Listing the tests runs the program at build time, without the test environment: a test program

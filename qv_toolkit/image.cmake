@@ -34,6 +34,8 @@ add_library(qv_image STATIC
   qv/stored_orientation.h
   qv/stored_pixel_size.cpp
   qv/stored_pixel_size.h
+  qv/tiff_in_memory.cpp
+  qv/tiff_in_memory.h
   qv/unattended.cpp
   qv/unattended.h
   qv/image_simple.cpp
@@ -48,6 +50,8 @@ add_library(qv_image STATIC
   qv/metadata.h
   qv/monitor_profile_helper.cpp
   qv/monitor_profile_helper.h
+  qv/png_in_memory.cpp
+  qv/png_in_memory.h
   qv/pixel.h
   qv/read_lease.cpp
   qv/read_lease.h
@@ -62,7 +66,7 @@ add_library(qv_image STATIC
 target_include_directories(qv_image PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
 target_link_libraries(qv_image
   PUBLIC stk Qt5::Widgets FreeImage::FreeImage PkgConfig::LCMS2
-  PRIVATE raw_loader PkgConfig::XCB Qt5::X11Extras)
+  PRIVATE raw_loader PkgConfig::XCB Qt5::X11Extras PkgConfig::LIBPNG PkgConfig::LIBTIFF)
 rotavue_warnings(qv_image)
 
 # Operation families add their sources to qv_image from fragments of their own.

@@ -16,7 +16,7 @@ done
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
   qtbase5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
-  libfreeimage-dev libraw-dev liblcms2-dev libtiff-dev libxcb1-dev libxcb-xtest0-dev libqt5x11extras5-dev
+  libfreeimage-dev libraw-dev liblcms2-dev libpng-dev libtiff-dev libxcb1-dev libxcb-xtest0-dev libqt5x11extras5-dev
   libimage-exiftool-perl perl fonts-freefont-ttf icc-profiles-free
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils imagemagick locales libvips-tools

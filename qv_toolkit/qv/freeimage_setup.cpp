@@ -43,7 +43,7 @@ thread_local freeimage_messages_heard* listener = nullptr;
 
 }  // namespace
 
-freeimage_messages_heard::freeimage_messages_heard() : outer_(listener) {
+freeimage_messages_heard::freeimage_messages_heard(bool printed) : outer_(listener), printed_(printed) {
     listener = this;
 }
 
@@ -52,8 +52,10 @@ freeimage_messages_heard::~freeimage_messages_heard() {
 }
 
 void FreeImageErrorHandler(FREE_IMAGE_FORMAT fif, const char* message) {
-    log_line(stderr, "");
-    log_line(stderr, freeimage_error_text(fif, message));
+    if (!listener || listener->printed_) {
+        log_line(stderr, "");
+        log_line(stderr, freeimage_error_text(fif, message));
+    }
     if (listener) {
         if (!listener->text_.empty())
             listener->text_ += "; ";

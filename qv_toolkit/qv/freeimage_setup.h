@@ -18,9 +18,11 @@ void LCMS2ErrorHandler(cmsContext context, cmsUInt32Number code, const char* tex
 // While it lives, hears what FreeImage reports on this thread besides printing it: a decoder's
 // warnings (a file cut short, corrupt data) arrive here although the decode still gives a
 // picture. Thread-safe, as every decode runs on its caller's thread; the innermost one hears.
+// One made with `printed` false keeps them from the console: a second try at a file that says
+// again what the first said.
 class freeimage_messages_heard {
 public:
-    freeimage_messages_heard();
+    explicit freeimage_messages_heard(bool printed = true);
     ~freeimage_messages_heard();
     freeimage_messages_heard(const freeimage_messages_heard&) = delete;
     freeimage_messages_heard& operator=(const freeimage_messages_heard&) = delete;
@@ -31,6 +33,7 @@ public:
 private:
     friend void FreeImageErrorHandler(FREE_IMAGE_FORMAT fif, const char* message);
     freeimage_messages_heard* outer_;
+    bool printed_;
     std::string text_;
 };
 

@@ -80,7 +80,9 @@ image_freeimage::image_freeimage(const char* latin1_path) {
 }
 
 image_freeimage::image_freeimage(const image_freeimage& other)
-    : decoded_orientation_(other.decoded_orientation_), decoder_warnings_(other.decoder_warnings_) {
+    : decoded_orientation_(other.decoded_orientation_),
+      decoder_warnings_(other.decoder_warnings_),
+      load_failure_(other.load_failure_) {
     if (!other.bitmap_)
         return;
     bitmap_.reset(FreeImage_Clone(other.bitmap_.get()));
@@ -98,6 +100,7 @@ image_freeimage& image_freeimage::operator=(const image_freeimage& other) {
     set_icc_profile(other.get_icc_profile());
     decoded_orientation_ = other.decoded_orientation_;
     decoder_warnings_ = other.decoder_warnings_;
+    load_failure_ = other.load_failure_;
     return *this;
 }
 
@@ -107,6 +110,7 @@ void image_freeimage::release() noexcept {
     destroy_transforms();
     decoded_orientation_ = {};
     decoder_warnings_.clear();
+    load_failure_.clear();
 }
 
 // ---- accessors

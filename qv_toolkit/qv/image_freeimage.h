@@ -78,10 +78,11 @@ public:
     image_freeimage& operator=(image_freeimage&& other) noexcept = default;
     ~image_freeimage() = default;
 
-    // Reads and decodes the file, attaches its ICC profile (embedded, or guessed from the EXIF
-    // colour space in `metadata`), converts profiles without the D50 illuminant, brings the
-    // pixels to `depth` and builds the transforms. A file that can't be read or decoded leaves
-    // the storage empty, prints why on standard error and gives false.
+    // Reads and decodes the file, attaches its ICC profile (the one in the file's own bytes, or
+    // guessed from the EXIF colour space in `metadata`), converts profiles without the D50
+    // illuminant, brings the pixels to `depth` and builds the transforms. A file that can't be
+    // read or decoded leaves the storage empty, prints why on standard error (load_failure) and
+    // gives false.
     // A `decode_long_edge` above 0 lets the formats that can decode smaller do so, for a picture
     // that needs no more than that many pixels along its long edge: JPEG at 1/2, 1/4 or 1/8 in
     // the DCT domain with the long edge kept at least that long, camera RAW at half size. Other
@@ -103,6 +104,10 @@ public:
     // it could read only in part (cut short, corrupt data): the part it could not read is
     // filled in. Empty when it read the file whole. Copies keep it, as the orientation.
     const std::string& decoder_warnings() const { return decoder_warnings_; }
+    // Why the last load gave no picture, as a clause a user understands ("it is a TIFF in CMYK
+    // with an alpha channel at 16 bits a channel, a kind of picture that is not supported", "the
+    // file is empty"); empty when it gave one. Copies keep it.
+    const QString& load_failure() const { return load_failure_; }
 
     // At least 8 bits per pixel.
     explicit operator bool() const;
@@ -163,6 +168,8 @@ public:
 
 private:
     void release() noexcept;
+    // Prints why the file `path` gives no picture and keeps it as load_failure; false.
+    bool refuse_load(const QString& path, const std::string& why);
     void remove_profile();
     void replace_bitmap(freeimage_bitmap converted);
     void rebuild_transforms();
@@ -175,6 +182,7 @@ private:
     lcms_profile icc_profile_;
     decoded_orientation decoded_orientation_;
     std::string decoder_warnings_;
+    QString load_failure_;
 };
 
 // The FreeImage save flags for a format and a quality (see image_freeimage::save).

@@ -1,4 +1,4 @@
-// image_freeimage::load: file to decoded bitmap, ICC profile (embedded or from the EXIF colour
+// image_freeimage::load: file to decoded bitmap, ICC profile (the file's own or from the EXIF colour
 // space), CMYK and grey profiles brought to sRGB, non-D50 profiles converted, 8-bit BGRA pixels.
 #include <qv/image_freeimage.h>
 
@@ -8,7 +8,9 @@
 #include <qv/icc_profile.h>
 #include <qv/log_line.h>
 #include <qv/monitor_profile_helper.h>
+#include <qv/png_in_memory.h>
 #include <qv/regular_file.h>
+#include <qv/tiff_in_memory.h>
 
 #include <raw_loader/plugin_raw.h>
 
@@ -26,11 +28,6 @@
 namespace qv {
 
 namespace {
-
-bool load_failed(const std::string& path, const std::string& why) {
-    log_line(stderr, "Can't load " + path + ": " + why);
-    return false;
-}
 
 // Camera files go to our RAW format by their suffix: FreeImage would take DNG, NEF and CR2 for
 // TIFF. Everything else is told by its contents, and by its name only when those say nothing.
@@ -59,6 +56,36 @@ int decode_flags(FREE_IMAGE_FORMAT fif, int decode_long_edge) {
 std::string format_name(FREE_IMAGE_FORMAT fif) {
     const char* name = FreeImage_GetFormatFromFIF(fif);
     return name ? name : "an unknown format";
+}
+
+// Why FreeImage gave no picture. A TIFF whose directory libtiff reads but whose header FreeImage
+// refuses is of a kind FreeImage can't hold (a CMYK TIFF with alpha, for one): that is said, in
+// words of the picture's kind; anything else is a file that does not decode.
+std::string why_not_decoded(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QByteArray& bytes) {
+    const std::string does_not_decode = "the file does not decode as " + format_name(fif);
+    if (fif != FIF_TIFF || !FreeImage_SeekMemory(memory, 0, SEEK_SET))
+        return does_not_decode;
+    freeimage_messages_heard said_again(false);  // not const: the handler adds to it
+    const freeimage_bitmap header(FreeImage_LoadFromMemory(fif, memory, FIF_LOAD_NOPIXELS | decode_flags(fif, 0)));
+    if (header)
+        return does_not_decode;
+    const std::string kind =
+        tiff_picture_kind(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size()));
+    if (kind.empty())
+        return does_not_decode;
+    return "it is a TIFF in " + kind + ", a kind of picture that is not supported";
+}
+
+// The profile in the file's own bytes where FreeImage does not hand it over faithfully: as Debian
+// builds it, it reads no PNG's iCCP chunk, and copies a TIFF's from memory libtiff has freed once
+// the file has an EXIF directory. Empty for every other format, and where the file holds none.
+std::vector<unsigned char> own_profile(FREE_IMAGE_FORMAT fif, const QByteArray& bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    switch (fif) {
+    case FIF_PNG: return png_icc_profile(data, std::size_t(bytes.size()));
+    case FIF_TIFF: return tiff_icc_profile(data, std::size_t(bytes.size()));
+    default: return {};
+    }
 }
 
 struct chosen_profile {
@@ -109,13 +136,19 @@ chosen_profile profile_from_exif(const std::string& path, const metadata_map& me
     return chosen;
 }
 
-chosen_profile choose_profile(FIBITMAP* decoded, const std::string& path, const metadata_source& metadata) {
+// The file's own profile (`own`, read from its bytes) or, where that gave none, the one FreeImage
+// attached; without either, the EXIF colour space decides.
+chosen_profile choose_profile(FIBITMAP* decoded, std::vector<unsigned char> own, const std::string& path,
+                              const metadata_source& metadata) {
     const FIICCPROFILE* icc = FreeImage_GetICCProfile(decoded);
-    if (!icc || !icc->data || icc->size == 0)
+    if (own.empty() && icc && icc->data && icc->size > 0) {
+        const auto* data = static_cast<const unsigned char*>(icc->data);
+        own.assign(data, data + icc->size);
+    }
+    if (own.empty())
         return profile_from_exif(path, metadata());
 
-    const auto* data = static_cast<const unsigned char*>(icc->data);
-    chosen_profile chosen = profile_from_bytes(std::vector<unsigned char>(data, data + icc->size));
+    chosen_profile chosen = profile_from_bytes(std::move(own));
     log_line(stdout, path + " has embedded ICC profile. Description: " +
                monitor_profile_helper::get_profile_description(chosen.profile.get()).toStdString());
     if (chosen.profile)
@@ -268,6 +301,12 @@ void image_freeimage::convert_from_non_d50_profile() {
     attach_icc_bytes(target_bytes.data(), static_cast<long>(target_bytes.size()));
 }
 
+bool image_freeimage::refuse_load(const QString& path, const std::string& why) {
+    log_line(stderr, "Can't load " + path.toStdString() + ": " + why);
+    load_failure_ = QString::fromStdString(why);
+    return false;
+}
+
 bool image_freeimage::load(const QString& path, const metadata_map& metadata, load_depth depth) {
     return load(path, metadata_source([&metadata]() -> const metadata_map& { return metadata; }), depth);
 }
@@ -278,7 +317,7 @@ bool image_freeimage::load(const QString& path, const metadata_source& metadata,
     QString why;
     std::optional<QByteArray> read = read_regular_file(path, largest_whole_file, &why);
     if (!read)
-        return load_failed(path.toStdString(), why.toStdString());
+        return refuse_load(path, why.toStdString());
     return load_contents(std::move(*read), path, metadata, depth, decode_long_edge);
 }
 
@@ -287,11 +326,12 @@ bool image_freeimage::load_contents(QByteArray bytes, const QString& path, const
     release();
     const std::string p = path.toStdString();
     if (bytes.isEmpty())
-        return load_failed(p, "the file is empty");
+        return refuse_load(path, "the file is empty");
 
     freeimage_bitmap decoded;
     decoded_orientation orientation;
     std::string decoder_warnings;
+    std::vector<unsigned char> profile_in_file;
     {
         // The decoders only read the memory they are given: constData, so that bytes the caller
         // shares are not copied.
@@ -299,12 +339,13 @@ bool image_freeimage::load_contents(QByteArray bytes, const QString& path, const
                                                      static_cast<DWORD>(bytes.size())));
         const FREE_IMAGE_FORMAT fif = detect_format(memory.get(), path);
         if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
-            return load_failed(p, "not an image format that can be read");
+            return refuse_load(path, "not an image format that can be read");
         freeimage_messages_heard heard;  // not const: the handler adds to it
         decoded.reset(FreeImage_LoadFromMemory(fif, memory.get(), decode_flags(fif, decode_long_edge)));
         if (!decoded || !FreeImage_HasPixels(decoded.get()))
-            return load_failed(p, "the file does not decode as " + format_name(fif));
+            return refuse_load(path, why_not_decoded(memory.get(), fif, bytes));
         decoder_warnings = heard.text();
+        profile_in_file = own_profile(fif, bytes);
         // Our RAW format decodes upright (see plugin_raw.h); every other decoder leaves the
         // pixels as stored. FreeImage keeps no TIFF or PNG orientation: the bytes are read here.
         if (fif == raw_format())
@@ -318,11 +359,11 @@ bool image_freeimage::load_contents(QByteArray bytes, const QString& path, const
 
     const bool cmyk_pixels = is_cmyk(decoded.get());
     const bool grey_pixels = has_grey_pixels(decoded.get());
-    chosen_profile chosen = choose_profile(decoded.get(), p, metadata);
+    chosen_profile chosen = choose_profile(decoded.get(), std::move(profile_in_file), p, metadata);
 
     bitmap_ = lay_out(std::move(decoded));
     if (!bitmap_)
-        return load_failed(p, "its pixels can't be converted");
+        return refuse_load(path, "its pixels can't be converted");
     bring_to_rgb_profile(bitmap_.get(), chosen, cmyk_pixels, grey_pixels, p);
 
     icc_profile_ = std::move(chosen.profile);
@@ -335,7 +376,7 @@ bool image_freeimage::load_contents(QByteArray bytes, const QString& path, const
         freeimage_bitmap reduced = to_bgra8(bitmap_.get());
         if (!reduced) {
             release();
-            return load_failed(p, "its pixels can't be converted");
+            return refuse_load(path, "its pixels can't be converted");
         }
         copy_icc_profile(bitmap_.get(), reduced.get());
         bitmap_ = std::move(reduced);

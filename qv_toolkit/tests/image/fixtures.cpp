@@ -345,6 +345,32 @@ void write_cmyk_jpeg(const QString& path, int width, int height,
     std::fclose(file);
 }
 
+void write_cmyk_alpha_tiff(const QString& path, int width, int height, int bits) {
+    TIFF* tif = TIFFOpen(path.toUtf8().constData(), "w");
+    if (!tif)
+        throw std::runtime_error("can't write " + path.toStdString());
+    const std::uint16_t unassociated_alpha = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, std::uint16_t(bits));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(5));
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &unassociated_alpha);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(height));
+    // Magenta and yellow ink, opaque.
+    std::vector<unsigned char> row(std::size_t(width) * 5 * std::size_t(bits / 8), 0);
+    for (std::size_t x = 0; x < std::size_t(width) * 5; ++x)
+        if (x % 5 == 1 || x % 5 == 2 || x % 5 == 4)
+            for (std::size_t b = 0; b < std::size_t(bits / 8); ++b)
+                row[x * std::size_t(bits / 8) + b] = 0xFF;
+    for (int y = 0; y < height; ++y)
+        TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0);
+    TIFFClose(tif);
+}
+
 void write_dng(const QString& path, int width, int height,
                const std::function<std::array<float, 3>(int, int)>& rgb, int orientation) {
     TIFF* tif = TIFFOpen(path.toUtf8().constData(), "w");

@@ -94,6 +94,9 @@ void save(FIBITMAP* dib, FREE_IMAGE_FORMAT fif, const QString& path, int flags =
 // A CMYK JPEG (ink values 0..255 per channel, Adobe-inverted as Photoshop writes them).
 void write_cmyk_jpeg(const QString& path, int width, int height,
                      const std::function<std::array<std::uint8_t, 4>(int, int)>& ink, const bytes& icc);
+// A CMYK TIFF with an alpha channel (5 samples of `bits` bits), of flat ink: a kind FreeImage
+// can't hold.
+void write_cmyk_alpha_tiff(const QString& path, int width, int height, int bits);
 // A 12-bit RGGB DNG whose sensor sees the linear colour `rgb` (0..1 per channel) at (x, y), as
 // stored; `orientation` is its EXIF orientation tag (1 to 8), which says how to turn it upright.
 void write_dng(const QString& path, int width, int height, const std::function<std::array<float, 3>(int, int)>& rgb,

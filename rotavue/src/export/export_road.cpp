@@ -246,13 +246,21 @@ files_read files_read_by(const export_request& r, const export_plan& plan) {
     return read;
 }
 
+// The first photograph can't be read, or read as a picture; `why`: the reason, a clause (no such
+// file, a kind of picture that is not supported), or empty.
+QString first_photo_unreadable(const QString& path, const QString& why) {
+    if (why.isEmpty())
+        return translated("The first photograph can't be read, so the output sizes can't be computed: %1").arg(path);
+    return translated("The first photograph can't be read, so the output sizes can't be computed: %1 (%2)").arg(path, why);
+}
+
 // Why the first photograph, which gives the output sizes, was not read. When another program was
 // writing it, every other file of `sources` (the photographs first) that another program holds
 // open for writing is named too: the user can let them all go at once.
 QString first_photograph_unread(const QString& path, const qv::version_read& read, const std::vector<QString>& sources,
                                 std::size_t photographs) {
     if (read.why_unsettled == qv::unsettled::none)
-        return translated("The first photograph can't be read, so the output sizes can't be computed: %1").arg(path);
+        return first_photo_unreadable(path, read.why);
     QStringList lines{not_read_because(translated("The first photograph %1").arg(path), read.why_unsettled,
                                        translated("the output sizes can't be computed"))};
     QSet<QString> looked_at{path};
@@ -338,24 +346,25 @@ export_outcome run_export(export_request request, export_host& host) {
     plan.icon_prefix = plan.mode.export_icons ? plan.images_prefix : s.settings_buttons_prefix.toStdString();
     plan.numbers = numbers_of(p);
 
-    // Files on a server whose clock runs ahead of this machine's are known to have settled once
-    // they have stood unchanged for a while, and files of a disk that keeps whole seconds must
-    // stand longer than others: looked at now, all of them wait that while at once, and the
-    // export's waiting is long enough for the slowest of them.
     // Sizes, from the first photograph's whole version as the image library reads it, waited for
     // like the rest; the photograph is exported from those bytes.
     plan.first_photo = request.images.front().path;
     auto first_read = std::make_shared<qv::version_read>();
     {
+        // Files on a server whose clock runs ahead of this machine's are known to have settled
+        // once they have stood unchanged for a while, and files of a disk that keeps whole seconds
+        // must stand longer than others: looked at now, all of them wait that while at once, and
+        // the export's waiting is long enough for the slowest of them.
         const std::vector<QString> sources = sources_the_export_may_read(request, plan);
         plan.waits->look_at_files(sources);
         *first_read = qv::read_whole_version(plan.first_photo, *plan.waits);
         if (!first_read->contents)
             return refuse(out, first_photograph_unread(plan.first_photo, *first_read, sources, request.images.size()));
     }
-    plan.photo_size = photo_size_of(*first_read->contents, plan.first_photo).value_or(QSize());
+    QString unreadable;
+    plan.photo_size = photo_size_of(*first_read->contents, plan.first_photo, &unreadable).value_or(QSize());
     if (plan.photo_size.isEmpty())
-        return refuse(out, first_photograph_unread(plan.first_photo, qv::version_read(), {}, 0));
+        return refuse(out, first_photo_unreadable(plan.first_photo, unreadable));
     plan.first_read = std::move(first_read);
     plan.preview = fit_box(plan.numbers.entered_preview, plan.photo_size);
     plan.full = fit_box(plan.numbers.entered_full, plan.photo_size);

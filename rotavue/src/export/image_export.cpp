@@ -34,8 +34,12 @@ void note_partly_read(const std::string& warnings, const QString& path, QStringL
                         .arg(path, QString::fromStdString(warnings));
 }
 
-QString cant_read(const QString& path) {
-    return translated("Can't read the photograph %1; it was left out.").arg(path);
+// `why`: the image library's reason (qv::image_freeimage::load_failure), a clause; none when the
+// file could not be read at all.
+QString cant_read(const QString& path, const QString& why = QString()) {
+    if (why.isEmpty())
+        return translated("Can't read the photograph %1; it was left out.").arg(path);
+    return translated("Can't read the photograph %1: %2; it was left out.").arg(path, why);
 }
 
 // A photograph that was there but not read: another program held it open for writing all the
@@ -94,7 +98,7 @@ photo load_for_export(const QString& path, QByteArray contents, const QString& s
     if (loaded && loaded.bytes_per_pixel() != 4)
         loaded.convert_to_32_bits();
     if (!loaded || loaded.bytes_per_pixel() != 4) {
-        failures << cant_read(path);
+        failures << cant_read(path, loaded.storage().load_failure());
         return photo();
     }
     note_partly_read(loaded.storage().decoder_warnings(), path, failures);
@@ -105,14 +109,16 @@ photo load_for_export(const QString& path, QByteArray contents, const QString& s
 
 enum class decoding { fails, in_part, whole };
 
-// How the decoder reads a photograph's bytes, without its tags.
-decoding decode_check(const QByteArray& contents, const QString& path) {
+// How the decoder reads a photograph's bytes, without its tags; why it fails into `why_not`.
+decoding decode_check(const QByteArray& contents, const QString& path, QString& why_not) {
     const qv::metadata_map no_tags;
     qv::image_freeimage decoded;
     if (!decoded.load_contents(contents, path, qv::metadata_source([&no_tags]() -> const qv::metadata_map& {
                                    return no_tags;
-                               })))
+                               }))) {
+        why_not = decoded.load_failure();
         return decoding::fails;
+    }
     return decoded.decoder_warnings().empty() ? decoding::whole : decoding::in_part;
 }
 
@@ -203,9 +209,10 @@ bool export_copied(const image_export_inputs& in, std::size_t index, grid_cell c
         return false;
     bool written = true;
     if (contents_match_suffix(read->contents, in.suffix)) {
-        const decoding decoded = decode_check(read->contents, source);
+        QString why_not;
+        const decoding decoded = decode_check(read->contents, source, why_not);
         if (decoded == decoding::fails) {
-            failures << cant_read(source);
+            failures << cant_read(source, why_not);
             return false;
         }
         if (decoded == decoding::whole) {

@@ -38,12 +38,14 @@ std::optional<QSize> image_size_reader::size_of(const QString& path) {
     return cached_size;
 }
 
-std::optional<QSize> photo_size_of(const QByteArray& bytes, const QString& path) {
+std::optional<QSize> photo_size_of(const QByteArray& bytes, const QString& path, QString* why) {
     if (const std::optional<QSize> stored = qv::stored_pixel_size(bytes, path))
         return stored;
     const qv::metadata_map no_tags;
     qv::image_freeimage image;
-    if (!image.load_contents(bytes, path, qv::metadata_source([&no_tags]() -> const qv::metadata_map& { return no_tags; })))
-        return std::nullopt;
-    return decoded_size(image.width(), image.height());
+    image.load_contents(bytes, path, qv::metadata_source([&no_tags]() -> const qv::metadata_map& { return no_tags; }));
+    const std::optional<QSize> size = decoded_size(image.width(), image.height());
+    if (!size && why)
+        *why = image.load_failure();
+    return size;
 }

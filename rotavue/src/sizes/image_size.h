@@ -21,5 +21,6 @@ private:
 };
 
 // The same of a photograph's `bytes`, read already (the export measures the version it exports);
-// `path` names its file.
-std::optional<QSize> photo_size_of(const QByteArray& bytes, const QString& path);
+// `path` names its file. Without a size, `why` gets the image library's reason when it has one (a
+// clause: a kind of picture that is not supported).
+std::optional<QSize> photo_size_of(const QByteArray& bytes, const QString& path, QString* why = nullptr);

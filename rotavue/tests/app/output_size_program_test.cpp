@@ -12,7 +12,6 @@
 
 namespace {
 
-using app_test::program_timeout_ms;
 using app_test::rotavue_process;
 using export_fixtures::files_below;
 
@@ -46,17 +45,7 @@ protected:
         home.store_setting("output_full_width", width);
         home.store_setting("output_full_height", height);
         const memory_cap cap = capped_memory();
-        program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"}, cap.wrapper, cap.environment);
-        if (!controller.connect_to(home.socket(), program_timeout_ms)) {
-            ADD_FAILURE() << program->output();
-            return {};
-        }
-        controller.ask_export({home.path("photos")}, home.path("www"), "shoe");
-        if (!controller.wait_for_messages(1, program_timeout_ms)) {
-            ADD_FAILURE() << "no answer: " << program->output();
-            return {};
-        }
-        return controller.received.front().args;
+        return app_test::start_and_export(home, program, controller, {home.path("photos")}, cap.wrapper, cap.environment);
     }
 
     app_test::program_home home;

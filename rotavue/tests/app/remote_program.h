@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,25 @@ private:
 
 inline bool wait_until(const std::function<bool()>& done, int timeout_ms = program_timeout_ms) {
     return stk_test::wait_until(done, timeout_ms);
+}
+
+// Starts the program in remote mode in `home` (`wrapper` and `changes` as rotavue_process takes
+// them), connects `controller` and asks for an export of `photos` as "shoe" into www/ in one row:
+// the answer's arguments; none, and a failure of the test, when the program does not answer.
+inline QVariantMap start_and_export(const program_home& home, std::unique_ptr<rotavue_process>& program,
+                                    remote_test_client& controller, const QStringList& photos,
+                                    const QStringList& wrapper = {}, const QProcessEnvironment& changes = {}) {
+    program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"}, wrapper, changes);
+    if (!controller.connect_to(home.socket(), program_timeout_ms)) {
+        ADD_FAILURE() << program->output();
+        return {};
+    }
+    controller.ask_export(photos, home.path("www"), "shoe");
+    if (!controller.wait_for_messages(1, program_timeout_ms)) {
+        ADD_FAILURE() << "no answer: " << program->output();
+        return {};
+    }
+    return controller.received.front().args;
 }
 
 // A program in remote mode with `photos` photographs ready and a controller connected.

@@ -1,0 +1,13 @@
+#pragma once
+// A PNG's ICC profile read from the file's bytes with libpng: FreeImage as Debian builds it
+// attaches none to a PNG whose iCCP chunk holds one.
+#include <cstddef>
+#include <vector>
+
+namespace qv {
+
+// The profile of the iCCP chunk (decompressed); empty when there is none, or the bytes hold no
+// PNG that libpng reads as far as its first image data.
+std::vector<unsigned char> png_icc_profile(const unsigned char* bytes, std::size_t size);
+
+}  // namespace qv

@@ -1,0 +1,21 @@
+#pragma once
+// A TIFF's first directory read from the file's bytes with libtiff, quietly (what libtiff would
+// say goes nowhere: the caller tells what it could not read). Only that directory is read: not
+// the EXIF directory, whose reading makes FreeImage's TIFF reader copy the profile from memory
+// libtiff has freed.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// The ICC profile tag of the first directory; empty when there is none, or the bytes hold no
+// TIFF that libtiff reads.
+std::vector<unsigned char> tiff_icc_profile(const unsigned char* bytes, std::size_t size);
+
+// The kind of picture the first directory holds, in words a user knows: its colour model, an
+// alpha channel and its bits a channel ("CMYK with an alpha channel at 16 bits a channel");
+// empty when the bytes hold no TIFF that libtiff reads.
+std::string tiff_picture_kind(const unsigned char* bytes, std::size_t size);
+
+}  // namespace qv
