@@ -76,6 +76,10 @@ private:
     QString why_not_;
 };
 
+bool set_mode(const QString& path, mode_t mode) {
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
 // What a folder holds, hidden files too; "(no folder)" where there is none.
 QStringList entries_of(const QString& folder) {
     if (!QFileInfo(folder).isDir())
@@ -199,24 +203,32 @@ TEST_P(cache_cant_be_written, a_well_formed_settings_file_is_saved_all_the_same)
 
 INSTANTIATE_TEST_SUITE_P(caches, cache_cant_be_written, ::testing::ValuesIn(caches_that_cant_be_written));
 
-// Where no folder can be written at all (the cache, the runtime and the temporary folder each lie
-// below a file), the settings file is used for this run only, left as it is, and the log names
-// the folders the copy could not be made in. Without remote mode: its socket would need the
-// temporary folder.
+// Where no folder can be written at all (the user's cache and temporary folder are root's, the
+// runtime folder is missing in one of root's), the settings file is used for this run only, left
+// as it is, and the log names the folders the copy could not be made in. Run by a user (as root,
+// Qt itself would make a runtime folder in / for a temporary folder it can't use); without remote
+// mode, whose socket would need the temporary folder.
 TEST_F(settings_save, without_a_folder_for_the_copy_the_file_is_used_for_the_run_and_the_folders_named) {
     ASSERT_TRUE(write_bytes(settings(), users_settings));
-    ASSERT_TRUE(write_bytes(home.path("file"), "not a folder"));
-    environment_changes.insert("XDG_CACHE_HOME", home.path("file/cache"));
-    environment_changes.insert("XDG_RUNTIME_DIR", home.path("file/runtime"));
-    environment_changes.insert("TMPDIR", home.path("file/tmp"));
+    const QString skip = as_user();
+    if (!skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    const QString locked = home.path("locked");
+    const QStringList folders{locked + "/cache/Quorvane/Rotavue v2", locked + "/runtime", locked + "/tmp"};
+    ASSERT_TRUE(QDir().mkpath(folders.at(0)) && QDir().mkpath(folders.at(2)));
+    for (const QString& folder : {locked, locked + "/cache", locked + "/cache/Quorvane", folders.at(0), folders.at(2)})
+        ASSERT_TRUE(set_mode(folder, 0555)) << folder.toStdString();
+    environment_changes.insert("XDG_CACHE_HOME", locked + "/cache");
+    environment_changes.insert("XDG_RUNTIME_DIR", folders.at(1));
+    environment_changes.insert("TMPDIR", folders.at(2));
 
     ASSERT_NO_FATAL_FAILURE(start_without_remote());
     ASSERT_NO_FATAL_FAILURE(close());
     EXPECT_TRUE(holds(settings(), users_settings));
     EXPECT_EQ(times_named(settings()), 1) << program->output();
     const std::string said = lines_naming(program->output(), settings());
-    for (const char* folder : {"file/cache/Quorvane/Rotavue v2", "file/tmp"})
-        EXPECT_NE(said.find("\"" + home.path(folder).toStdString() + "\""), std::string::npos) << folder << ": " << said;
+    for (const QString& folder : folders)
+        EXPECT_NE(said.find("\"" + folder.toStdString() + "\""), std::string::npos) << folder.toStdString() << ": " << said;
 }
 
 // ---- Saves that fail ----
@@ -232,10 +244,6 @@ struct failing_save {
 
 void PrintTo(const failing_save& c, std::ostream* out) {
     *out << c.what;
-}
-
-bool set_mode(const QString& path, mode_t mode) {
-    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
 const failing_save failing_saves[] = {
