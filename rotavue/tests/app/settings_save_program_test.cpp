@@ -6,6 +6,7 @@
 #include "settings_program.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -129,9 +130,10 @@ public:
 
 protected:
     void TearDown() override {
-        // A folder a case made unwritable, so that the home can be removed by a user too.
-        QFile::setPermissions(home.path("config/Quorvane"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                QFileDevice::ExeOwner);
+        // Folders a case made unwritable, so that the home can be removed by a user too.
+        for (QDirIterator it(home.path("."), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+             it.hasNext();)
+            set_mode(it.next(), 0700);
     }
 };
 
