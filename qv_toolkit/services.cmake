@@ -44,7 +44,8 @@ add_custom_target(qv_git_version_ids
   VERBATIM)
 
 # The remote-control channel needs only Qt's core and network modules: a library of its own, so
-# the fuzz target of the records a peer sends builds without the widgets.
+# the fuzz target of the records a peer sends builds without the widgets. The lock file of its
+# endpoint serves the settings store too.
 add_library(qv_ipc STATIC
   qv/ipc.cpp
   qv/ipc.h
@@ -57,7 +58,9 @@ add_library(qv_ipc STATIC
   qv/ipc_server.cpp
   qv/ipc_server.h
   qv/ipc_wire.cpp
-  qv/ipc_wire.h)
+  qv/ipc_wire.h
+  qv/lock_file.cpp
+  qv/lock_file.h)
 target_include_directories(qv_ipc PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
 target_link_libraries(qv_ipc PUBLIC Qt5::Core Qt5::Network)
 rotavue_warnings(qv_ipc)

@@ -1,96 +1,12 @@
 #include <qv/ipc_endpoint_lock.h>
 
 #include <QDir>
-#include <QFile>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utility>
 
 namespace qv {
-
-namespace {
-
-QString system_error(int code) {
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-}  // namespace
 
 QString ipc_endpoint_lock::path_for_server_name(const QString& name) {
     const QString socket = name.startsWith(QLatin1Char('/')) ? name : QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + name;
     return socket + QStringLiteral(".lock");
-}
-
-ipc_endpoint_lock::ipc_endpoint_lock(const QString& path) : path_(path) {
-    const QByteArray native = QFile::encodeName(path);
-    // The holder removes the file when it lets go; a file locked after that is no longer the one
-    // the path names, so the lock is taken again on the file that is there now.
-    for (;;) {
-        const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
-            const int why = errno;
-            struct stat info {};
-            if (::lstat(native.constData(), &info) == 0 && info.st_uid != ::geteuid())
-                error_ = QStringLiteral("%1 belongs to user id %2").arg(path).arg(info.st_uid);
-            else
-                error_ = QStringLiteral("can't open %1: %2").arg(path, system_error(why));
-            return;
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int why = errno;
-            ::close(fd);
-            if (why == EWOULDBLOCK) {
-                status_ = state::busy;
-            } else {
-                error_ = QStringLiteral("can't lock %1: %2").arg(path, system_error(why));
-            }
-            return;
-        }
-        struct stat locked {}, named {};
-        if (::fstat(fd, &locked) == 0 && ::lstat(native.constData(), &named) == 0 && locked.st_dev == named.st_dev &&
-            locked.st_ino == named.st_ino) {
-            fd_ = fd;
-            status_ = state::held;
-            return;
-        }
-        ::close(fd);
-    }
-}
-
-ipc_endpoint_lock::~ipc_endpoint_lock() {
-    release();
-}
-
-ipc_endpoint_lock::ipc_endpoint_lock(ipc_endpoint_lock&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), status_(other.status_),
-      error_(std::move(other.error_)) {
-    other.status_ = state::failed;
-}
-
-ipc_endpoint_lock& ipc_endpoint_lock::operator=(ipc_endpoint_lock&& other) noexcept {
-    if (this != &other) {
-        release();
-        path_ = std::move(other.path_);
-        fd_ = std::exchange(other.fd_, -1);
-        status_ = std::exchange(other.status_, state::failed);
-        error_ = std::move(other.error_);
-    }
-    return *this;
-}
-
-void ipc_endpoint_lock::release() noexcept {
-    if (fd_ < 0)
-        return;
-    // Removed while still locked: whoever opened this file meanwhile finds it gone and tries again.
-    ::unlink(QFile::encodeName(path_).constData());
-    ::close(fd_);
-    fd_ = -1;
-    status_ = state::failed;
 }
 
 }  // namespace qv

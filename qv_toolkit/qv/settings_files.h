@@ -18,4 +18,11 @@ QStringList default_scope_files();
 // a regular file"); empty for a regular file, and for none at all. Only looks: opens nothing.
 QString why_not_a_settings_file(const QString& path);
 
+// Why a write of about `size` bytes to the settings file at `path` fails now, as Qt writes it
+// (through links, making the folders it lacks, a new file renamed over it), in the system's words
+// and, where that is not the file itself, with the place it concerns ("\"/home/u/.config\":
+// Permission denied"). Tried with a new file of its own in the file's folder, removed at once; the
+// file itself is left as it is. Empty when nothing stands in the way.
+QString why_settings_not_written(const QString& path, qint64 size);
+
 }  // namespace qv

@@ -6,8 +6,10 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <sys/stat.h>
@@ -15,6 +17,9 @@
 namespace qv {
 
 namespace {
+
+// How long a write waits for another run's write to end (a write takes milliseconds).
+constexpr int lock_wait_ms = 5000;
 
 QString text(const char* source) {
     return QCoreApplication::translate("qv::settings_store", source);
@@ -100,6 +105,35 @@ void settings_store::set_value(const QString& key, const QVariant& value) {
 }
 
 void settings_store::set_values(const QVariantMap& values) {
+    if (values.isEmpty())
+        return;
+    const lock_file lock = lock_for_writing();
+    write_locked(values);
+}
+
+void settings_store::update_value(const QString& key, const std::function<QVariant(const QVariant& now)>& next) {
+    const lock_file lock = lock_for_writing();
+    if (file_ && !files_still_usable())
+        keep_in_memory();
+    QVariant now;
+    if (!file_)
+        now = memory_.value(key);
+    else if (read_now_ && read_now_->contains(key) && !unwritten_.contains(key))
+        now = read_now_->value(key);
+    else
+        now = file_->value(key);
+    write_locked({{key, next(now)}});
+}
+
+lock_file settings_store::lock_for_writing() const {
+    if (!file_)
+        return lock_file();
+    // In the folder Qt makes for the file anyway: the first writes of two runs are locked too.
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    return lock_file(path_ + QStringLiteral(".write-lock"), lock_wait_ms);
+}
+
+void settings_store::write_locked(const QVariantMap& values) {
     if (file_ && !files_still_usable())
         keep_in_memory();
     if (!file_) {
@@ -107,16 +141,34 @@ void settings_store::set_values(const QVariantMap& values) {
             memory_.insert(it.key(), it.value());
         return;
     }
+    const std::optional<file_state> before = state_of(path_);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         file_->setValue(it.key(), it.value());
     file_->sync();
     // Setting the values also asked Qt for a write of its own from the event loop, which would
     // read the files again without their being looked at first.
     QCoreApplication::removePostedEvents(file_.get(), QEvent::UpdateRequest);
-    looked_at_ = state_of(path_);
+    // Qt puts a new file in the place of the old one: the old one still there, or none, is a write
+    // that was not made. Qt keeps what it could not write and writes it with its next write.
+    const std::optional<file_state> after = state_of(path_);
+    if (after && !(after == before)) {
+        looked_at_ = after;
+        unwritten_.clear();
+        return;
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        unwritten_.insert(it.key(), it.value());
+    if (said_unwritten_)
+        return;
+    said_unwritten_ = true;
+    const QString why = why_settings_not_written(path_, (before ? before->size : 0) + 1024);
+    say(text("The settings file \"%1\" could not be written (%2): what was changed is kept for this run, and each "
+             "later change tries the file again.")
+            .arg(path_, why.isEmpty() ? text("Qt did not replace it") : why));
 }
 
 settings_store::look settings_store::look_at_the_file(bool at_start) {
+    read_now_.reset();
     const std::optional<file_state> state = state_of(path_);
     if (!state) {
         looked_at_.reset();
@@ -136,11 +188,14 @@ settings_store::look settings_store::look_at_the_file(bool at_start) {
     }
     looked_at_ = state;
     const settings_parse parse = qt_parse_of_settings(*contents);
+    if (parse.result != settings_parse::outcome::unknown)
+        read_now_ = parse.values;
     if (parse.result == settings_parse::outcome::well_formed)
         return look::usable;
     if (parse.result == settings_parse::outcome::unknown) {
-        say(text("The settings file \"%1\" could not be checked (no copy of it could be made to check: %2): what "
-                 "Qt reads of it is used for this run only, and the file is left as it is.")
+        say(text("The settings file \"%1\" could not be checked (no copy of it could be made to check in any "
+                 "folder the program may write: %2): what Qt reads of it is used for this run only, and the file "
+                 "is left as it is.")
                 .arg(path_, parse.why_unknown));
         return look::kept_without_copy;
     }
@@ -188,6 +243,7 @@ void settings_store::keep_in_memory() {
     for (const QString& key : file_->allKeys())
         memory_.insert(key, file_->value(key));
     file_.reset();
+    unwritten_.clear();
 }
 
 void settings_store::say(const QString& text) const {

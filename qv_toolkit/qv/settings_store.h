@@ -6,11 +6,18 @@
 // is never opened, and nothing is ever written there. A file Qt can't parse is kept beside it
 // before it is written (unparsable_settings.h). Every change is written at once, after the file
 // has been looked at again: one that turns into something else while the program runs is found
-// at the next write. What the store finds is said once, as a warning in the log.
+// at the next write. Writes take a lock beside the file that every run of the store takes for its
+// writes, so a value read and written back in one step (the export counter) counts what another
+// program wrote. Each write is looked at afterwards: one that was not made is said once, and what
+// it changed is kept for the run (each later write tries it again). What the store finds is said
+// once, as a warning in the log.
+#include <qv/lock_file.h>
+
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/types.h>
@@ -39,6 +46,11 @@ public:
     // Writes at once; several values in one write.
     void set_value(const QString& key, const QVariant& value);
     void set_values(const QVariantMap& values);
+    // Reads `key` from the settings file as it is now (another program may have written it since
+    // this one read it) and writes what `next` makes of it, in one step that no other run's write
+    // comes between: for a value a write depends on. What this run changed and could not write
+    // counts as it stands in this run.
+    void update_value(const QString& key, const std::function<QVariant(const QVariant& now)>& next);
 
     // Whether the settings are kept for this run only, in memory.
     bool kept_in_memory() const { return !file_; }
@@ -63,6 +75,11 @@ private:
     // Reads the bytes of the settings file, unless it is as it was last read or written, and
     // keeps a copy of them when Qt can't parse them; says what is wrong.
     look look_at_the_file(bool at_start);
+    // The lock of a write (none held where it can't be taken: the write then fails or goes on
+    // alone).
+    lock_file lock_for_writing() const;
+    // Writes `values` under the lock, to the file or to memory.
+    void write_locked(const QVariantMap& values);
     // Whether the files may still be read and written, before a write; when the user's file may
     // not, the store keeps its settings in memory from then on.
     bool files_still_usable();
@@ -79,6 +96,11 @@ private:
     std::unique_ptr<QSettings> file_;  // null: the settings are kept in memory
     QVariantMap memory_;
     std::optional<file_state> looked_at_;
+    // What Qt read of the file just now, when it had changed since it was last read or written
+    // (Qt's own values are those of its last read or write until its next write).
+    std::optional<QVariantMap> read_now_;
+    QVariantMap unwritten_;       // changes of this run that could not be written yet
+    bool said_unwritten_ = false;  // a write that was not made is said once a run
 };
 
 // One value of the store, read as the store reads it but saying nothing and writing nothing: a

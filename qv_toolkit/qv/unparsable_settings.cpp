@@ -26,6 +26,28 @@ QString copy_name(const QString& path, int number) {
     return number == 1 ? first : first + QLatin1Char('.') + QString::number(number);
 }
 
+// The user's own cache folder, made where it is missing (where it can't be, the copy says why).
+QString cache_folder() {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (!cache.isEmpty())
+        QDir().mkpath(cache);
+    return cache;
+}
+
+// The runtime folder $XDG_RUNTIME_DIR names, as it names it (the copy says why it can't go
+// there). Qt, asked for one without it or for one that is not the user's alone, makes one up in
+// the temporary folder (tried next anyway), and in / where the temporary folder does not exist.
+QString runtime_folder() {
+    return qEnvironmentVariable("XDG_RUNTIME_DIR");
+}
+
+// The temporary folder; where Qt gives none (the folder $TMPDIR names does not exist), that name,
+// so that the copy says why it can't go there.
+QString temporary_folder() {
+    const QString temporary = QDir::tempPath();
+    return temporary.isEmpty() ? qEnvironmentVariable("TMPDIR") : temporary;
+}
+
 // Whether a regular file at `path` holds exactly `contents`.
 bool holds(const QString& path, const QByteArray& contents) {
     return read_regular_file(path, contents.size()) == contents;
@@ -34,24 +56,27 @@ bool holds(const QString& path, const QByteArray& contents) {
 }  // namespace
 
 settings_parse qt_parse_of_settings(const QByteArray& contents) {
-    // In the user's own cache folder, as the help page: the bytes are the user's settings (the
-    // copy would be the user's alone in the shared temporary folder too).
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    const QString folder = !cache.isEmpty() && QDir().mkpath(cache) ? cache : QDir::tempPath();
     settings_parse parse;
-    if (folder.isEmpty()) {  // the temporary folder named does not exist
-        parse.why_unknown = QStringLiteral("no folder for it");
+    QStringList not_written;
+    // Whether Qt parsed a copy made in `folder` (none: Qt names no such folder).
+    const auto parsed_in = [&](const QString& folder) {
+        if (folder.isEmpty())
+            return false;
+        QTemporaryFile copy(folder + QStringLiteral("/settings-XXXXXX.conf"));
+        if (!copy.open() || copy.write(contents) != contents.size() || !copy.flush()) {
+            not_written << QStringLiteral("\"%1\": %2").arg(folder, copy.errorString());
+            return false;
+        }
+        QSettings parsed(copy.fileName(), QSettings::IniFormat);
+        for (const QString& key : parsed.allKeys())  // sections are parsed when first read
+            parse.values.insert(key, parsed.value(key));
+        parse.result = parsed.status() == QSettings::FormatError ? settings_parse::outcome::not_well_formed
+                                                                 : settings_parse::outcome::well_formed;
+        return true;
+    };
+    if (parsed_in(cache_folder()) || parsed_in(runtime_folder()) || parsed_in(temporary_folder()))
         return parse;
-    }
-    QTemporaryFile copy(folder + QStringLiteral("/settings-XXXXXX.conf"));
-    if (!copy.open() || copy.write(contents) != contents.size() || !copy.flush()) {
-        parse.why_unknown = copy.errorString();
-        return parse;
-    }
-    QSettings parsed(copy.fileName(), QSettings::IniFormat);
-    parsed.allKeys();  // sections are parsed when first read
-    parse.result = parsed.status() == QSettings::FormatError ? settings_parse::outcome::not_well_formed
-                                                             : settings_parse::outcome::well_formed;
+    parse.why_unknown = not_written.isEmpty() ? QStringLiteral("no folder for it") : not_written.join(QStringLiteral("; "));
     return parse;
 }
 

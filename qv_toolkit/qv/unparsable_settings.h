@@ -4,15 +4,21 @@
 // beside it first.
 #include <QByteArray>
 #include <QString>
+#include <QVariantMap>
 
 namespace qv {
 
 // How Qt reads `contents` as a settings file. Parsed from a copy of their own: a settings object
 // on the file itself may take a parse another object made earlier in the process, whose errors
-// went to that object.
+// went to that object. The copy, a file of a name of its own that only the user may read (the
+// bytes are the user's settings), goes to the first folder of the user's cache folder, runtime
+// folder and temporary folder it can be written in, and is removed at once.
 struct settings_parse {
     enum class outcome { well_formed, not_well_formed, unknown } result = outcome::unknown;
-    QString why_unknown;  // no copy could be made to parse, in the system's words
+    // Where no copy could be made: each folder tried, and why not in the system's words
+    // ("\"/home/u/.cache/Quorvane/Rotavue v2\": Permission denied").
+    QString why_unknown;
+    QVariantMap values;  // what Qt reads of them, key by key
 };
 settings_parse qt_parse_of_settings(const QByteArray& contents);
 

@@ -1,6 +1,7 @@
 // The settings store: the file QSettings' default scope keeps, used only while it is a regular
 // file (or none yet); a copy of a file Qt can't parse kept beside it under a name no other file
-// has; and a quiet look at one key that waits for no FIFO.
+// has; writes that are not made, and a value two programs read and write back at once; and a
+// quiet look at one key that waits for no FIFO.
 #include "fixtures.h"
 #include "services_test_support.h"
 
@@ -12,12 +13,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -181,21 +186,110 @@ TEST(unparsable_settings, qt_judges_the_bytes_themselves) {
     }
 }
 
-// Where no copy can be made to ask Qt (the cache and the temporary folder can't be written), a
-// file is not taken for one that Qt can't parse: nothing tells.
-TEST(unparsable_settings, without_a_copy_to_ask_qt_nothing_is_told) {
+// An environment variable set for as long as one lives.
+class environment_change {
+public:
+    environment_change(const char* name, const QString& value) : name_(name), before_(qgetenv(name)) {
+        qputenv(name, QFile::encodeName(value));
+    }
+    ~environment_change() { qputenv(name_, before_); }
+    environment_change(const environment_change&) = delete;
+    environment_change& operator=(const environment_change&) = delete;
+
+private:
+    const char* name_;
+    QByteArray before_;
+};
+
+// The copy Qt judges goes to the first of the cache, runtime and temporary folder it can be
+// written in, and is removed after; where none can take it, nothing is told of the bytes and each
+// folder is named with why.
+TEST(unparsable_settings, the_copy_goes_where_it_can_be_written_and_is_removed_after) {
     QTemporaryDir scratch;
     const QString not_a_folder = scratch.filePath("file");
     ASSERT_TRUE(write_bytes(not_a_folder, "x"));
-    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
-    const QByteArray temporary = qgetenv("TMPDIR");
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(not_a_folder + "/cache"));
-    qputenv("TMPDIR", QFile::encodeName(not_a_folder + "/tmp"));
-    const qv::settings_parse parse = qv::qt_parse_of_settings("[General\nexport_name=mine\n");
-    qputenv("XDG_CACHE_HOME", cache);
-    qputenv("TMPDIR", temporary);
+    ASSERT_TRUE(QDir().mkpath(scratch.filePath("runtime")) && QDir().mkpath(scratch.filePath("tmp")));
+    const QByteArray broken = "[General\nexport_name=mine\n";
+    const environment_change cache("XDG_CACHE_HOME", not_a_folder + "/cache");
+    const environment_change runtime("XDG_RUNTIME_DIR", scratch.filePath("runtime"));
+    const environment_change temporary("TMPDIR", scratch.filePath("tmp"));
+    const auto left_in = [&](const char* folder) { return QDir(scratch.filePath(folder)).entryList(QDir::Files | QDir::Hidden); };
+
+    qv::settings_parse parse = qv::qt_parse_of_settings(broken);
+    EXPECT_EQ(parse.result, qv::settings_parse::outcome::not_well_formed) << "the runtime folder: " << parse.why_unknown.toStdString();
+    EXPECT_EQ(parse.values.value("export_name").toString(), "mine") << "what Qt reads of it";
+    EXPECT_TRUE(left_in("runtime").isEmpty()) << left_in("runtime").join(", ").toStdString();
+    {
+        const environment_change no_runtime("XDG_RUNTIME_DIR", not_a_folder + "/runtime");
+        parse = qv::qt_parse_of_settings(broken);
+        EXPECT_EQ(parse.result, qv::settings_parse::outcome::not_well_formed) << "the temporary folder";
+        EXPECT_TRUE(left_in("tmp").isEmpty()) << left_in("tmp").join(", ").toStdString();
+
+        const environment_change no_temporary("TMPDIR", not_a_folder + "/tmp");
+        parse = qv::qt_parse_of_settings(broken);
+    }
     EXPECT_EQ(parse.result, qv::settings_parse::outcome::unknown);
-    EXPECT_FALSE(parse.why_unknown.isEmpty());
+    for (const char* folder : {"/cache/Quorvane/Rotavue v2", "/runtime", "/tmp"})
+        EXPECT_TRUE(parse.why_unknown.contains("\"" + not_a_folder + folder + "\": Not a directory"))
+            << folder << ": " << parse.why_unknown.toStdString();
+}
+
+// A write that is not made (the file a link into a folder that is missing) is said once, with the
+// file's name and why. What it changed is kept for the run, a value read and written back in one
+// step counts it, and the first later write that is made writes it too; nothing is left beside
+// the file.
+TEST_F(settings_store_test, a_write_that_is_not_made_is_said_once_and_tried_again) {
+    const QString folder = QFileInfo(settings_path()).absolutePath();
+    const QString missing = folder + "/gone";
+    ASSERT_TRUE(QFile::remove(settings_path()));
+    ASSERT_TRUE(QFile::link(missing + "/settings.conf", settings_path()));
+    const QStringList beside = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const auto advance = [](const QVariant& now) { return now.isValid() ? now.toInt() + 1 : 2; };
+    message_capture log;
+    qv::settings_store store;
+    store.set_value("images_vertical", "3");
+    store.update_value("rotavue_id", advance);
+    store.update_value("rotavue_id", advance);
+    EXPECT_FALSE(store.kept_in_memory()) << "the next write tries the file again";
+    EXPECT_EQ(store.value("images_vertical").toString(), "3");
+    EXPECT_EQ(store.value("rotavue_id").toInt(), 3);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), beside);
+    ASSERT_EQ(log.count(QtWarningMsg), 1) << warnings(log);
+    EXPECT_TRUE(log.has(QtWarningMsg, "\"" + settings_path() + "\" could not be written (\"" + missing +
+                                          "\": No such file or directory)"))
+        << warnings(log);
+
+    ASSERT_TRUE(QDir().mkdir(missing));
+    store.set_value("show_play", false);
+    const QSettings written(missing + "/settings.conf", QSettings::IniFormat);
+    EXPECT_EQ(written.value("images_vertical").toString(), "3");
+    EXPECT_EQ(written.value("rotavue_id").toInt(), 3);
+    EXPECT_EQ(written.value("show_play").toString(), "false");
+    EXPECT_EQ(log.count(QtWarningMsg), 1) << warnings(log);
+    QDir(missing).removeRecursively();
+}
+
+// Two programs take a counter from one settings file at the same moment, each through a store of
+// its own: every number is taken once, and the file ends past the last.
+TEST_F(settings_store_test, a_value_read_and_written_back_in_one_step_counts_another_programs_writes) {
+    constexpr int times = 40;
+    QProcess first;
+    QProcess second;
+    for (QProcess* peer : {&first, &second})
+        peer->start(QV_SETTINGS_COUNTER_PEER, {QString::number(times)});
+    std::vector<int> taken;
+    for (QProcess* peer : {&first, &second}) {
+        ASSERT_TRUE(peer->waitForFinished(60000)) << peer->readAllStandardError().toStdString();
+        EXPECT_EQ(peer->exitCode(), 0) << peer->readAllStandardError().toStdString();
+        for (const QByteArray& line : peer->readAllStandardOutput().split('\n'))
+            if (!line.isEmpty())
+                taken.push_back(line.toInt());
+    }
+    std::sort(taken.begin(), taken.end());
+    std::vector<int> each_once(2 * times);
+    std::iota(each_once.begin(), each_once.end(), 1);
+    EXPECT_EQ(taken, each_once);
+    EXPECT_EQ(QSettings(settings_path(), QSettings::IniFormat).value("count").toInt(), 2 * times + 1);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace spin_export {
 
 class export_host {
@@ -24,8 +26,13 @@ public:
     // repaint and handle its events.
     virtual void progress() = 0;
 
-    // Writes a settings key ("path_save", "rotavue_id") at once.
+    // Writes a settings key ("path_save") at once.
     virtual void store_setting(const QString& key, const QVariant& value) = 0;
+
+    // Reads a settings key as the settings stand now and writes at once what `next` makes of it,
+    // in one step that no other program's write comes between ("rotavue_id": another program
+    // may export from the same settings).
+    virtual void update_setting(const QString& key, const std::function<QVariant(const QVariant& now)>& next) = 0;
 
     // The single-use export folder override was taken; the next export must not see it.
     virtual void folder_override_used() = 0;

@@ -29,16 +29,16 @@ export_settings read_export_settings(const stored_setting& stored) {
     s.settings_buttons_path = text("settings_buttons_path");
     s.path_save = optional_text("path_save");
     s.photo_path = optional_text("photo_path");
-    bool ok = true;
-    const QVariant id = stored(QStringLiteral("rotavue_id"));
-    const int number = id.isValid() ? id.toInt(&ok) : 1;
-    s.rotavue_id = usable_export_number(ok ? number : 0);
     return s;
 }
 
-int usable_export_number(int stored) {
+int export_number_from_stored(const QVariant& stored) {
+    if (!stored.isValid())
+        return 1;
+    bool ok = false;
+    const int number = stored.toInt(&ok);
     // The number is part of every name in the viewer's script.
-    return stored >= 1 && stored < std::numeric_limits<int>::max() ? stored : 1;
+    return ok && number >= 1 && number < std::numeric_limits<int>::max() ? number : 1;
 }
 
 }  // namespace spin_export

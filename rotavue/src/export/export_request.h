@@ -65,7 +65,6 @@ struct export_settings {
     QString settings_buttons_path;
     std::optional<QString> path_save;   // absent when never stored
     std::optional<QString> photo_path;
-    int rotavue_id = 1;                 // the number of this export
 };
 
 // A value of the settings store; an invalid QVariant for a key it does not hold.
@@ -74,9 +73,10 @@ using stored_setting = std::function<QVariant(const QString& key)>;
 // Reads the keys above with their defaults.
 export_settings read_export_settings(const stored_setting& stored);
 
-// The export number as the viewer's names can carry it: a stored value that is no positive
-// number, or leaves no room for the next one, starts the count again at 1.
-int usable_export_number(int stored);
+// The export number of the stored export counter "rotavue_id" (invalid: never stored), as the
+// viewer's names can carry it: 1 when never stored; a stored value that is no positive number, or
+// leaves no room for the next one, starts the count again at 1.
+int export_number_from_stored(const QVariant& stored);
 
 // The feature flags of the application configuration the export reads.
 struct config_flags {

@@ -398,7 +398,6 @@ export_outcome run_export(export_request request, export_host& host) {
     }
     plan.folder = chosen->folder;
     plan.image_folder = plan.folder + plan.name + QLatin1Char('/');
-    plan.id = usable_export_number(s.rotavue_id);
     plan.zoom = p.show_plus_minus && zoom_possible(plan.preview, plan.full);
     plan.up_down = p.show_up_down && (plan.numbers.rows >= 2 || plan.mode.library);
 
@@ -429,9 +428,13 @@ export_outcome run_export(export_request request, export_host& host) {
     out.failures << written.failures;
     out.images_written = written.written;
 
-    // The control bar starts anew; the next export gets the next number, whatever follows.
+    // The control bar starts anew; the next export gets the next number, whatever follows. The
+    // number is read where it is stored, in one step: another program may have exported since.
     out.icon_record_reset = true;
-    host.store_setting(QStringLiteral("rotavue_id"), static_cast<unsigned>(plan.id) + 1u);
+    host.update_setting(QStringLiteral("rotavue_id"), [&plan](const QVariant& stored) {
+        plan.id = export_number_from_stored(stored);
+        return QVariant(static_cast<unsigned>(plan.id) + 1u);
+    });
 
     if (plan.mode.central) {
         const files_read read = files_read_by(request, plan);

@@ -4,16 +4,14 @@
 // the program runs. Each run starts in remote mode on a private X server, must answer its
 // controller, and is closed as a window manager closes it, which saves the settings.
 #include "fixtures.h"
-#include "remote_program.h"
+#include "settings_program.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -21,31 +19,19 @@
 #include <random>
 #include <string>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
 
+using app_test::file_bytes;
+using app_test::holds;
 using app_test::program_home;
-using app_test::program_timeout_ms;
-using app_test::remote_test_client;
-using app_test::rotavue_process;
+using app_test::settings_file;
+using app_test::write_bytes;
 
-const QString window_title = QStringLiteral("Rotavue v2 [Remote Mode]");
 const QByteArray users_settings = "[General]\nexport_name=mine\nshow_play=false\n";
-
-// Whether some process has `fifo` open for reading, or waits in opening it so: only then is a
-// writer that does not wait let in. Its close at once lets such a waiting program go on (it reads
-// an empty file), so a run that would hang fails instead.
-bool opened_for_reading(const QString& fifo) {
-    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
 
 // A character device of /dev/null's numbers, made here: never the system's own.
 bool make_null_device(const QString& path) {
@@ -97,25 +83,6 @@ std::string describe(const node& n) {
     }
 }
 
-QByteArray file_bytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(can't be read)");
-}
-
-// Whether the file at `path` holds `bytes`, and if not, what it holds instead.
-::testing::AssertionResult holds(const QString& path, const QByteArray& bytes) {
-    const QByteArray held = file_bytes(path);
-    if (held == bytes)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << path.toStdString() << " holds " << held.size() << " bytes, not the "
-                                         << bytes.size() << " expected: " << held.left(200).toStdString();
-}
-
-bool write_bytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
-}
-
 // `count` bytes of no meaning, the same for the same seed.
 QByteArray stray_bytes(unsigned seed, int count) {
     std::mt19937 random(seed);
@@ -135,99 +102,6 @@ bool qt_finds_format_error(const QByteArray& contents) {
     parsed.allKeys();
     return parsed.status() == QSettings::FormatError;
 }
-
-class settings_file : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(QDir().mkpath(home.path("config/Quorvane"))); }
-
-    QString settings() const { return home.path("config/Quorvane/Rotavue v2.conf"); }
-
-    // Starts the program in remote mode on the private X server (run by the test's command) and
-    // waits until it answers a command: its window is built and its event loop runs.
-    void start(const QStringList& wrapper = {}) {
-        QProcessEnvironment changes = system_folders;
-        changes.insert("QT_QPA_PLATFORM", "xcb");
-        program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"}, wrapper, changes);
-        controller = std::make_unique<remote_test_client>();
-        ASSERT_TRUE(wait([&] { return connected(); })) << why_not("no socket");
-        controller->send("DoAction", {{"Name", "Export"}, {"VLayers", 0}});  // no rows: refused at once
-        ASSERT_TRUE(wait([&] { return controller->received.size() == 1; })) << why_not("no answer");
-    }
-
-    // The photographs of a home's photos/ exported into www/ by command, answered "ok": the
-    // export stores the next export number in the settings.
-    void export_photos() {
-        home.make_photos(2);
-        const std::size_t answers = controller->received.size();
-        controller->ask_export({home.path("photos")}, home.path("www"), "shoe");
-        ASSERT_TRUE(wait([&] { return controller->received.size() == answers + 1; })) << why_not("no answer");
-        EXPECT_EQ(controller->received.back().args.value("Result"), "ok") << program->output();
-    }
-
-    // Closes the window as a window manager's close button does; the program saves its
-    // settings and ends.
-    void close() {
-        ASSERT_TRUE(wait([&] { return QProcess::execute(X11_CLOSE_WINDOW, {window_title}) == 0; }))
-            << why_not("no window to close");
-        ASSERT_TRUE(wait([&] { return !program->running(); })) << why_not("still running after the close");
-        EXPECT_TRUE(program->ended_well()) << program->output();
-    }
-
-    // How often the program's output names `path` in quotes, as its lines name a file.
-    int times_named(const QString& path) const {
-        const std::string output = program->output();
-        const std::string quoted = "\"" + path.toStdString() + "\"";
-        int count = 0;
-        for (std::size_t at = output.find(quoted); at != std::string::npos; at = output.find(quoted, at + 1))
-            ++count;
-        return count;
-    }
-
-    // Runs the event loop until `done` holds; false after the time limit, once the program has
-    // ended, or at once when it opens one of `watched_fifos` for reading, where it would wait for
-    // good.
-    bool wait(const std::function<bool()>& done) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < program_timeout_ms) {
-            for (const QString& fifo : watched_fifos)
-                if (opened_for_reading(fifo)) {
-                    opened_fifo = fifo;
-                    return false;
-                }
-            if (done())
-                return true;
-            if (!program->running())
-                return false;
-            QTest::qWait(20);
-        }
-        return false;
-    }
-
-    std::string why_not(const char* what) const {
-        if (!opened_fifo.isEmpty())
-            return "the program opened the FIFO " + opened_fifo.toStdString() + " for reading and waited there; " +
-                   program->output();
-        return std::string(what) + ": " + program->output();
-    }
-
-    program_home home;
-    std::unique_ptr<rotavue_process> program;
-    std::unique_ptr<remote_test_client> controller;
-    QStringList watched_fifos;
-    QString opened_fifo;
-    QProcessEnvironment system_folders;  // $XDG_CONFIG_DIRS, where a test sets it
-
-private:
-    bool connected() {
-        QLocalSocket& socket = controller->socket;
-        if (socket.state() == QLocalSocket::ConnectedState)
-            return true;
-        socket.abort();
-        socket.connectToServer(home.socket());
-        return socket.waitForConnected(100);
-    }
-};
 
 // A shape put at `settings`, the settings file's path in `home`; false when it can't be made
 // here (with the reason in `skip`). FIFOs the program must never open go into `fifos`.
@@ -355,7 +229,7 @@ TEST_F(settings_file, a_link_to_a_regular_file_or_to_none_yet_is_written_through
 // program's, and both in each system folder ($XDG_CONFIG_DIRS). A FIFO there blocks the start as
 // one in the program's own place would.
 TEST_F(settings_file, a_fifo_as_another_of_the_settings_files_is_left_alone) {
-    system_folders.insert("XDG_CONFIG_DIRS", home.path("xdg1") + ":" + home.path("xdg2"));
+    environment_changes.insert("XDG_CONFIG_DIRS", home.path("xdg1") + ":" + home.path("xdg2"));
     for (const char* folder : {"xdg1/Quorvane", "xdg2/Quorvane"})
         ASSERT_TRUE(QDir().mkpath(home.path(folder)));
     const char* const others[] = {"config/Quorvane.conf", "xdg1/Quorvane/Rotavue v2.conf", "xdg2/Quorvane.conf"};

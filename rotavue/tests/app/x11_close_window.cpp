@@ -1,11 +1,13 @@
 // Asks a top-level X11 window to close, the way a window manager's close button does: a
 // WM_DELETE_WINDOW client message. Used to end the real program gracefully under Xvfb, where
 // no window manager runs.
-//     x11_close_window <window name>
-// Exits 0 once the message was sent to a mapped window named so (WM_NAME or _NET_WM_NAME), 1
+//     x11_close_window <window name> [process id]
+// Exits 0 once the message was sent to a mapped window named so (WM_NAME or _NET_WM_NAME), and
+// of that process where one is given (_NET_WM_PID: two programs whose windows share a name), 1
 // when none is found.
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,15 @@ std::string window_name(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property
                        static_cast<std::size_t>(xcb_get_property_value_length(r.get())));
 }
 
+// The process id a window gives as its own, 0 when it gives none.
+unsigned long window_process(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
+    reply<xcb_get_property_reply_t> r(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    if (!r || xcb_get_property_value_length(r.get()) != 4)
+        return 0;
+    return *static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
+}
+
 bool viewable(xcb_connection_t* c, xcb_window_t w) {
     reply<xcb_get_window_attributes_reply_t> r(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
@@ -44,10 +55,11 @@ bool viewable(xcb_connection_t* c, xcb_window_t w) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <window name>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <window name> [process id]\n", argv[0]);
         return 2;
     }
+    const unsigned long process = argc == 3 ? std::strtoul(argv[2], nullptr, 10) : 0;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "no X server\n");
@@ -57,6 +69,7 @@ int main(int argc, char* argv[]) {
     const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
     const xcb_atom_t delete_window = atom(c, "WM_DELETE_WINDOW");
     const xcb_atom_t net_name = atom(c, "_NET_WM_NAME");
+    const xcb_atom_t net_pid = atom(c, "_NET_WM_PID");
     reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
     int sent = 0;
     if (tree) {
@@ -64,6 +77,8 @@ int main(int argc, char* argv[]) {
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
             if (window_name(c, children[i], XCB_ATOM_WM_NAME) != argv[1] &&
                 window_name(c, children[i], net_name) != argv[1])
+                continue;
+            if (process != 0 && window_process(c, children[i], net_pid) != process)
                 continue;
             // Only a window on the screen: a window manager offers no close button before the
             // map, and the program may name its native window while it is still being built.

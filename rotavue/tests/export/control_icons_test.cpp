@@ -138,12 +138,10 @@ TEST(ExportSettings, ReadWithTheirDefaults) {
         return [&settings](const QString& key) { return settings.value(key); };
     };
     export_settings read = read_export_settings(stored_in(settings));
-    EXPECT_EQ(read.rotavue_id, 1);
     EXPECT_TRUE(read.double_zoom_in);
     EXPECT_FALSE(read.path_save.has_value());
     EXPECT_FALSE(read.central_html);
 
-    settings.setValue("rotavue_id", 41u);
     settings.setValue("path_save", "/photos");
     settings.setValue("double_zoom_in", false);
     settings.setValue("central_html", true);
@@ -151,17 +149,19 @@ TEST(ExportSettings, ReadWithTheirDefaults) {
     settings.sync();
     QSettings reopened(s.path("settings.ini"), QSettings::IniFormat);  // booleans come back as text
     read = read_export_settings(stored_in(reopened));
-    EXPECT_EQ(read.rotavue_id, 41);
     EXPECT_EQ(read.path_save, QString("/photos"));
     EXPECT_FALSE(read.double_zoom_in);
     EXPECT_TRUE(read.central_html);
     EXPECT_EQ(read.size_type, 3);
+}
 
+TEST(ExportSettings, ExportNumberFromTheStoredCounter) {
+    EXPECT_EQ(export_number_from_stored(QVariant()), 1) << "never stored";
+    EXPECT_EQ(export_number_from_stored(41u), 41);
+    EXPECT_EQ(export_number_from_stored(QString("41")), 41) << "as a settings file gives it back";
     // A number that would break the viewer's names starts the count again.
-    for (const char* stored : {"-4", "0", "many", "2147483647"}) {
-        reopened.setValue("rotavue_id", stored);
-        EXPECT_EQ(read_export_settings(stored_in(reopened)).rotavue_id, 1) << stored;
-    }
+    for (const char* stored : {"-4", "0", "many", "2147483647"})
+        EXPECT_EQ(export_number_from_stored(QString(stored)), 1) << stored;
 }
 
 }  // namespace

@@ -90,6 +90,8 @@ public:
     void busy() override;
     void progress() override;
     void store_setting(const QString& key, const QVariant& value) override;
+    // Reads from `stored` as well.
+    void update_setting(const QString& key, const std::function<QVariant(const QVariant&)>& next) override;
     void folder_override_used() override;
 };
 

@@ -460,17 +460,22 @@ TEST(ExportRoad, AHotspotImagesCopyNeverReplacesAFileTheExportReads) {
     }
 }
 
+// The counter is read from the settings as they stand when the next number is stored, not as
+// they stood when the export was asked for.
 TEST(ExportRoad, CounterAdvancesOncePastThePhotographs) {
     scratch s;
     const QStringList photos = make_photos(s, 1);
     export_request request = request_for(photos);
-    request.settings.rotavue_id = 7;
     run r = export_into(s, request);
+    EXPECT_EQ(r.host.stored["rotavue_id"].toUInt(), 2u) << "never stored: this export is the first";
+
+    r.host.stored["rotavue_id"] = 7u;  // another program's exports meanwhile
+    r.outcome = run_export(request, r.host);
     EXPECT_EQ(r.host.stored["rotavue_id"].toUInt(), 8u);
 
     request.config.only_images_and_json = true;  // no viewer: the number advances all the same
-    r = export_into(s, request);
-    EXPECT_EQ(r.host.stored["rotavue_id"].toUInt(), 8u);
+    r.outcome = run_export(request, r.host);
+    EXPECT_EQ(r.host.stored["rotavue_id"].toUInt(), 9u);
 
     request.panel.as_speed = "0";  // refused: nothing stored, nothing asked
     r = export_into(s, request, "refused");

@@ -1,0 +1,41 @@
+#pragma once
+// An exclusive lock that processes take on a file of its own: an flock on a lock file, made when
+// the lock is taken and removed when it is let go, so nothing stays behind. The kernel drops the
+// lock of a process that dies, so a crash leaves nothing that blocks, and a lock, not a process
+// id, tells a live holder (also one in another process-id namespace).
+#include <QString>
+
+namespace qv {
+
+class lock_file {
+public:
+    enum class state { held, busy, failed };
+
+    lock_file() = default;
+    // Takes the lock on `path`; while another holder has it, waits up to `wait_ms` for it to let
+    // go (0: not at all).
+    explicit lock_file(const QString& path, int wait_ms = 0);
+    // Lets go of the lock and removes the file.
+    ~lock_file();
+    lock_file(lock_file&& other) noexcept;
+    lock_file& operator=(lock_file&& other) noexcept;
+    lock_file(const lock_file&) = delete;
+    lock_file& operator=(const lock_file&) = delete;
+
+    // held: this object has the lock; busy: another holder has it; failed: the file can't be
+    // used (error() says why; for example it belongs to another user, or it is a link).
+    state status() const { return status_; }
+    const QString& error() const { return error_; }
+
+private:
+    // One try, without waiting.
+    void take();
+    void release() noexcept;
+
+    QString path_;
+    int fd_ = -1;
+    state status_ = state::failed;
+    QString error_;
+};
+
+}  // namespace qv

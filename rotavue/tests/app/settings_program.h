@@ -1,0 +1,278 @@
+#pragma once
+// The real program run on a settings file a test has shaped: started in remote mode on the
+// private X server the tests run on (or without remote mode, where it can have no socket), made
+// to answer its controller, and closed as a window manager closes it, which saves the settings.
+// Where a test names a user, the program runs as that user ("nobody" where the tests run as
+// root), in a home of that user's, and its controller connects as that user: the program answers
+// its own user's controllers only.
+#include "remote_program.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace app_test {
+
+inline QByteArray file_bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(can't be read)");
+}
+
+// Whether the file at `path` holds `bytes`, and if not, what it holds instead.
+inline ::testing::AssertionResult holds(const QString& path, const QByteArray& bytes) {
+    const QByteArray held = file_bytes(path);
+    if (held == bytes)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << path.toStdString() << " holds " << held.size() << " bytes, not the "
+                                         << bytes.size() << " expected: " << held.left(200).toStdString();
+}
+
+inline bool write_bytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+// Whether some process has `fifo` open for reading, or waits in opening it so: only then is a
+// writer that does not wait let in. Its close at once lets such a waiting program go on (it reads
+// an empty file), so a run that would hang fails instead.
+inline bool opened_for_reading(const QString& fifo) {
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// The user a program runs as where a test names one: "nobody" where the tests run as root, else
+// the user who runs them.
+struct program_user {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    QStringList wrapper;  // the command line in front of a program that runs it as this user
+    bool switched() const { return !wrapper.isEmpty(); }
+};
+
+// The user, or none with the reason in `skip` (root, but no "nobody" or no setpriv).
+inline std::optional<program_user> user_to_run_as(QString& skip) {
+    if (::geteuid() != 0)
+        return program_user{::geteuid(), ::getegid(), {}};
+    const passwd* nobody = ::getpwnam("nobody");
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (nobody == nullptr || setpriv.isEmpty()) {
+        skip = "the tests run as root, and there is no user \"nobody\" or no setpriv to run the program as a user";
+        return std::nullopt;
+    }
+    return program_user{nobody->pw_uid, nobody->pw_gid,
+                        {setpriv, QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                         QStringLiteral("--regid=%1").arg(nobody->pw_gid), "--clear-groups", "--"}};
+}
+
+// While one lives, the test process acts as `user` (its effective ids): a socket it connects
+// meanwhile is that user's.
+class acting_as {
+public:
+    explicit acting_as(const program_user& user) : switched_(user.switched()) {
+        if (switched_ && (::setegid(user.gid) != 0 || ::seteuid(user.uid) != 0))
+            ADD_FAILURE() << "can't act as user id " << user.uid;
+    }
+    ~acting_as() {
+        if (switched_ && (::seteuid(0) != 0 || ::setegid(0) != 0))
+            ADD_FAILURE() << "can't act as root again";
+    }
+    acting_as(const acting_as&) = delete;
+    acting_as& operator=(const acting_as&) = delete;
+
+private:
+    bool switched_;
+};
+
+// The number of the export whose viewer is at `path`, 0 where it has none. Every name of the
+// viewer's own script ends in the number after it (the export counter as that export stored it),
+// behind digits drawn at random: the end all those names share.
+inline int viewer_export_number(const QString& path) {
+    std::optional<QString> shared;
+    QRegularExpressionMatchIterator names =
+        QRegularExpression(QStringLiteral("\\ba([0-9]+)\\b")).globalMatch(QString::fromUtf8(file_bytes(path)));
+    while (names.hasNext()) {
+        const QString digits = names.next().captured(1);
+        if (!shared) {
+            shared = digits;
+            continue;
+        }
+        int same = 0;
+        while (same < shared->size() && same < digits.size() &&
+               shared->at(shared->size() - 1 - same) == digits.at(digits.size() - 1 - same))
+            ++same;
+        *shared = shared->right(same);
+    }
+    return shared && !shared->isEmpty() ? shared->toInt() - 1 : 0;
+}
+
+// One program run on a home's settings file, and its controller.
+class settings_program {
+public:
+    settings_program() = default;
+    settings_program(const settings_program&) = delete;
+    settings_program& operator=(const settings_program&) = delete;
+
+    QString settings() const { return home.path("config/Quorvane/Rotavue v2.conf"); }
+
+    // From now on the program runs as `user`, in a home of that user's: everything in the home
+    // now is given to the user (what the test puts there later stays the test's own).
+    void run_as(const program_user& chosen) {
+        user = chosen;
+        environment_changes.insert("HOME", home.path("."));
+        if (!chosen.switched())
+            return;
+        QStringList all{home.path(".")};
+        for (QDirIterator it(home.path("."), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
+            all << it.next();
+        for (const QString& path : all)
+            if (::lchown(QFile::encodeName(path).constData(), chosen.uid, chosen.gid) != 0)
+                ADD_FAILURE() << "can't give " << path.toStdString() << " to user id " << chosen.uid;
+    }
+
+    // Starts the program in remote mode (after `wrapper` and the user's own) on the private X
+    // server and waits until it answers a command: its window is built and its event loop runs.
+    void start(const QStringList& wrapper = {}) {
+        launch({"--enable-remote"}, wrapper);
+        controller = std::make_unique<remote_test_client>();
+        ASSERT_TRUE(wait([&] { return connected(); })) << why_not("no socket");
+        controller->send("DoAction", {{"Name", "Export"}, {"VLayers", 0}});  // no rows: refused at once
+        ASSERT_TRUE(wait([&] { return controller->received.size() == 1; })) << why_not("no answer");
+    }
+
+    // Starts the program without remote mode, where it can have no socket; close() waits for its
+    // window.
+    void start_without_remote(const QStringList& wrapper = {}) { launch({}, wrapper); }
+
+    // The photographs of a home's photos/ exported into www/ as "shoe" by command, answered "ok":
+    // the export stores the next export number in the settings. The number it was made with.
+    int export_photos() {
+        ask_export();
+        return exported_number();
+    }
+
+    // The export of export_photos, asked for; exported_number waits for its answer.
+    void ask_export() {
+        home.make_photos(2);
+        answers_before_export = controller->received.size();
+        controller->ask_export({home.path("photos")}, home.path("www"), "shoe");
+    }
+
+    int exported_number() {
+        const bool answered = wait([&] { return controller->received.size() == answers_before_export + 1; });
+        EXPECT_TRUE(answered) << why_not("no answer");
+        if (!answered)
+            return 0;
+        EXPECT_EQ(controller->received.back().args.value("Result"), "ok") << program->output();
+        return viewer_export_number(home.path("www/shoe.html"));
+    }
+
+    // Closes the window as a window manager's close button does; the program saves its
+    // settings and ends.
+    void close() {
+        const QStringList closing{window_title, QString::number(program->process_id())};
+        ASSERT_TRUE(wait([&] { return QProcess::execute(X11_CLOSE_WINDOW, closing) == 0; }))
+            << why_not("no window to close");
+        ASSERT_TRUE(wait([&] { return !program->running(); })) << why_not("still running after the close");
+        EXPECT_TRUE(program->ended_well()) << program->output();
+    }
+
+    // How often the program's output names `path` in quotes, as its lines name a file.
+    int times_named(const QString& path) const {
+        const std::string output = program->output();
+        const std::string quoted = "\"" + path.toStdString() + "\"";
+        int count = 0;
+        for (std::size_t at = output.find(quoted); at != std::string::npos; at = output.find(quoted, at + 1))
+            ++count;
+        return count;
+    }
+
+    // Runs the event loop until `done` holds; false after the time limit, once the program has
+    // ended, or at once when it opens one of `watched_fifos` for reading, where it would wait for
+    // good.
+    bool wait(const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < program_timeout_ms) {
+            for (const QString& fifo : watched_fifos)
+                if (opened_for_reading(fifo)) {
+                    opened_fifo = fifo;
+                    return false;
+                }
+            if (done())
+                return true;
+            if (!program->running())
+                return false;
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
+    std::string why_not(const char* what) const {
+        if (!opened_fifo.isEmpty())
+            return "the program opened the FIFO " + opened_fifo.toStdString() + " for reading and waited there; " +
+                   program->output();
+        return std::string(what) + ": " + program->output();
+    }
+
+    program_home home;
+    std::unique_ptr<rotavue_process> program;
+    std::unique_ptr<remote_test_client> controller;
+    QStringList watched_fifos;
+    QString opened_fifo;
+    QProcessEnvironment environment_changes;  // beyond the home's ($XDG_CONFIG_DIRS, where a test sets it)
+
+private:
+    void launch(const QStringList& arguments, const QStringList& wrapper) {
+        QProcessEnvironment changes = environment_changes;
+        changes.insert("QT_QPA_PLATFORM", "xcb");
+        window_title = arguments.isEmpty() ? QStringLiteral("Rotavue v2") : QStringLiteral("Rotavue v2 [Remote Mode]");
+        program = std::make_unique<rotavue_process>(home, arguments, user.wrapper + wrapper, changes);
+    }
+
+    bool connected() {
+        QLocalSocket& socket = controller->socket;
+        if (socket.state() == QLocalSocket::ConnectedState)
+            return true;
+        socket.abort();
+        {
+            const acting_as as_the_user(user);
+            socket.connectToServer(home.socket());
+        }
+        return socket.waitForConnected(100);
+    }
+
+    program_user user{::geteuid(), ::getegid(), {}};
+    QString window_title;
+    std::size_t answers_before_export = 0;
+};
+
+// A test of one program run; its settings folder is there.
+class settings_file : public ::testing::Test, public settings_program {
+protected:
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(home.path("config/Quorvane"))); }
+};
+
+}  // namespace app_test
