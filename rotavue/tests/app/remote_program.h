@@ -87,8 +87,6 @@ public:
     bool running() const { return process.state() == QProcess::Running; }
     qint64 pid() const { return process.processId(); }
 
-    qint64 process_id() const { return process.processId(); }
-
     bool ended_well() const { return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0; }
 
     // The most memory the program has held so far (VmHWM), in MB; -1 when it can't be read.

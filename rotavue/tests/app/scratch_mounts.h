@@ -1,7 +1,8 @@
 #pragma once
 // File systems mounted for one test, as root: an overlay of three folders (a container's root, a
-// live system's), and an ext4 in an image file on a loop device, made with the options given
-// (`-I 128`: no fraction of a second in its times, as FAT and older disks keep them). Each is
+// live system's), an ext4 in an image file on a loop device, made with the options given
+// (`-I 128`: no fraction of a second in its times, as FAT and older disks keep them), and a small
+// disk in memory that a test fills up or makes read-only. Each is
 // unmounted when it goes. Where one can't be had (no root, no loop device, mounts refused in
 // this sandbox), `why` says so, for the test's skip.
 #include <QByteArray>
@@ -15,7 +16,9 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace app_test {
 
@@ -48,6 +51,38 @@ public:
             return nullptr;
         }
         return std::unique_ptr<mounted_folder>(new mounted_folder(target, QString()));
+    }
+
+    // A file system in memory (tmpfs) of 256 KiB at `target`: a small disk, to be filled up.
+    static std::unique_ptr<mounted_folder> small_memory_disk(const QString& target, QString& why) {
+        QDir().mkpath(target);
+        if (::mount("tmpfs", QFile::encodeName(target).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=256k,mode=0755") != 0) {
+            why = QStringLiteral("no disk can be mounted here (%1): mounting needs root, and some sandboxes refuse "
+                                 "it even to root; CI runs as root and checks this case")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return nullptr;
+        }
+        return std::unique_ptr<mounted_folder>(new mounted_folder(target, QString()));
+    }
+
+    // Fills what room is left with a file of its own; whether the disk is full then.
+    bool fill() const {
+        const int fd = ::open(QFile::encodeName(target_ + "/filler").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        const QByteArray block(4096, '\0');
+        while (::write(fd, block.constData(), std::size_t(block.size())) > 0) {
+        }
+        const bool full = errno == ENOSPC;
+        ::close(fd);
+        return full;
+    }
+
+    // Mounted again read-only, as a disk that fails while the program runs.
+    bool make_read_only() const {
+        return ::mount(nullptr, QFile::encodeName(target_).constData(), nullptr,
+                       MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
     }
 
     // A new ext4 of 32 MB in `image`, made with `mkfs_options`, mounted at `target`.

@@ -192,7 +192,7 @@ public:
     // Closes the window as a window manager's close button does; the program saves its
     // settings and ends.
     void close() {
-        const QStringList closing{window_title, QString::number(program->process_id())};
+        const QStringList closing{window_title, QString::number(program->pid())};
         ASSERT_TRUE(wait([&] { return QProcess::execute(X11_CLOSE_WINDOW, closing) == 0; }))
             << why_not("no window to close");
         ASSERT_TRUE(wait([&] { return !program->running(); })) << why_not("still running after the close");

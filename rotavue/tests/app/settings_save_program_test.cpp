@@ -3,6 +3,7 @@
 // a missing folder, a disk made read-only while it runs, no home; and two programs on one
 // settings file. Each run exports (the export stores its next number) and is closed as a window
 // manager closes it (which saves the option panel).
+#include "scratch_mounts.h"
 #include "settings_program.h"
 
 #include <QDir>
@@ -13,15 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,47 +32,6 @@ using app_test::settings_program;
 using app_test::write_bytes;
 
 const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=1\nshow_play=false\n";
-
-// A small file system in memory (tmpfs) mounted on a folder for one test, and taken away with it.
-class small_disk {
-public:
-    explicit small_disk(const QString& folder) : folder_(QFile::encodeName(folder)) {
-        if (::mount("tmpfs", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0755") != 0)
-            why_not_ = QStringLiteral("no disk can be mounted here (%1): mounting needs root, and some sandboxes "
-                                      "refuse it even to root; CI runs as root and checks this case")
-                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    ~small_disk() {
-        if (why_not_.isEmpty())
-            ::umount2(folder_.constData(), MNT_DETACH);
-    }
-    small_disk(const small_disk&) = delete;
-    small_disk& operator=(const small_disk&) = delete;
-
-    // Why there is no disk; empty when it is mounted.
-    const QString& why_not() const { return why_not_; }
-
-    // Fills what room is left with a file of its own.
-    bool fill() const {
-        const int fd = ::open((folder_ + "/filler").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        const QByteArray block(4096, '\0');
-        while (::write(fd, block.constData(), std::size_t(block.size())) > 0) {
-        }
-        const bool full = errno == ENOSPC;
-        ::close(fd);
-        return full;
-    }
-
-    bool make_read_only() const {
-        return ::mount(nullptr, folder_.constData(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
-    }
-
-private:
-    QByteArray folder_;
-    QString why_not_;
-};
 
 bool set_mode(const QString& path, mode_t mode) {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
@@ -120,11 +76,12 @@ public:
 
     // A small disk mounted on `folder`; why the test is to be skipped where none can be.
     QString mount_small_disk(const QString& folder) {
-        disk = std::make_unique<small_disk>(folder);
-        return disk->why_not();
+        QString why;
+        disk = app_test::mounted_folder::small_memory_disk(folder, why);
+        return why;
     }
 
-    std::unique_ptr<small_disk> disk;  // taken away before the home
+    std::unique_ptr<app_test::mounted_folder> disk;  // taken away before the home
     QString path;                      // the settings file the program uses
     QStringList wrapper;               // in front of the program, after the user's
 
