@@ -152,8 +152,9 @@ public:
                 ADD_FAILURE() << "can't give " << path.toStdString() << " to user id " << chosen.uid;
     }
 
-    // Starts the program in remote mode (after `wrapper` and the user's own) on the private X
-    // server and waits until it answers a command: its window is built and its event loop runs.
+    // Starts the program in remote mode on the private X server, behind `wrapper` (run as this
+    // process is, so it needs no access the user lacks, as to the build folder) and then the user's
+    // own, and waits until it answers a command: its window is built and its event loop runs.
     void start(const QStringList& wrapper = {}) {
         launch({"--enable-remote"}, wrapper);
         controller = std::make_unique<remote_test_client>();
@@ -249,7 +250,7 @@ private:
         QProcessEnvironment changes = environment_changes;
         changes.insert("QT_QPA_PLATFORM", "xcb");
         window_title = arguments.isEmpty() ? QStringLiteral("Rotavue v2") : QStringLiteral("Rotavue v2 [Remote Mode]");
-        program = std::make_unique<rotavue_process>(home, arguments, user.wrapper + wrapper, changes);
+        program = std::make_unique<rotavue_process>(home, arguments, wrapper + user.wrapper, changes);
     }
 
     bool connected() {
