@@ -125,9 +125,9 @@ struct pieces_read {
     bool stopped = false;  // `go_on` said no: the read was given up, to be made again
 };
 
-// The whole content of the open file `fd` of at most `max_bytes`, from its start, in pieces:
-// `measured` bytes, its size in the state the read is judged by. Before each piece but the first
-// `go_on` tells whether to read on. A file that shrank since it was measured gives what it still
+// The whole content of the open file `fd` of at most `max_bytes`, from its start, a megabyte at a
+// time: `measured` bytes, its size in the state the read is judged by. Before each megabyte but
+// the first `go_on` tells whether to read on. A file that shrank since it was measured gives what it still
 // holds; one that grew past `max_bytes` is too large.
 pieces_read read_in_pieces(int fd, off_t measured, qint64 max_bytes, const std::function<bool()>& go_on) {
     pieces_read result;
