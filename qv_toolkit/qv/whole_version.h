@@ -15,9 +15,9 @@
 // writing, or holds under a lease of its own, is not read at all: it is waited for until the
 // writer lets it go. A writer that pauses in the middle of the file, or writes through a shared
 // mapping (which moves no time after its first write), has it open all the while. The file is
-// read in pieces under a read lease, which is looked at between two pieces: a writer that opens
-// the file meanwhile waits for one piece, not for the whole read, and the file is read again once
-// it is done.
+// read a megabyte at a time under a read lease, which is looked at between two: a writer that
+// opens the file meanwhile waits for one megabyte of the read, not for the whole of it, and the
+// file is read again once it is done.
 //
 // Where no lease can be had (a network or cluster file system, another user's file), and for the
 // writers a lease does not see (beneath a FUSE mount, on another machine), the file's state alone
