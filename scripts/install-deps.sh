@@ -21,6 +21,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils imagemagick locales libvips-tools
   clang nodejs npm python3
+  fuse3 bindfs fuse-overlayfs
 )
 [ "$want_browser" = 1 ] && packages+=(chromium)
 

@@ -21,14 +21,22 @@ bool break_signal_is_harmless() {
            (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) && !(current.sa_flags & SA_SIGINFO);
 }
 
-// File systems whose files other machines, or a FUSE server, write without this kernel seeing it.
+// Network and cluster file systems, whose files other machines write without this kernel seeing
+// it: a lease there would tell of this machine's writers only, and what the kernel answers is no
+// sign of one (the NFS client answers as if a writer were there whenever it holds no delegation,
+// so every file would read as held). No lease is taken there; the file's times alone tell.
+//
+// FUSE is not among them (sshfs, ntfs-3g, bindfs, fuse-overlayfs, virtiofs ...): the kernel keeps
+// leases on its files as on a disk's, grants a read lease while no one has the file open for
+// writing through the mount, and a writer's open through the mount breaks it. A writer behind the
+// FUSE server (beneath the mount, on the server's machine) breaks none; the file's times, asked of
+// the server, tell of that one as where no lease is had.
 bool written_out_of_sight(unsigned long type) {
     switch (type) {
     case NFS_SUPER_MAGIC:
     case SMB_SUPER_MAGIC:
     case CIFS_SUPER_MAGIC:
     case SMB2_SUPER_MAGIC:
-    case FUSE_SUPER_MAGIC:  // sshfs, ntfs-3g, virtiofs and every other FUSE file system
     case V9FS_MAGIC:
     case CEPH_SUPER_MAGIC:
     case AFS_SUPER_MAGIC:
@@ -48,8 +56,8 @@ bool written_out_of_sight(unsigned long type) {
     }
 }
 
-// Whether every writer of the file opens it through this kernel, and so breaks a lease.
-bool keeps_leases_for_every_writer(int fd) {
+// Whether a lease on the file tells of the writers that open it through this kernel.
+bool leases_tell_of_writers(int fd) {
     struct statfs system {};
     return ::fstatfs(fd, &system) == 0 && !written_out_of_sight(static_cast<unsigned long>(system.f_type));
 }
@@ -57,7 +65,7 @@ bool keeps_leases_for_every_writer(int fd) {
 }  // namespace
 
 read_lease::read_lease(int fd, bool wanted) : fd_(fd) {
-    if (!wanted || !break_signal_is_harmless() || !keeps_leases_for_every_writer(fd_))
+    if (!wanted || !break_signal_is_harmless() || !leases_tell_of_writers(fd_))
         return;
     if (::fcntl(fd_, F_SETSIG, lease_break_signal) != 0)
         return;

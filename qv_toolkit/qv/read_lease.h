@@ -4,10 +4,10 @@
 // lease is given back (the system's lease-break-time at the most). It is given back when it goes.
 //
 // Leases are taken on every file system of this machine's own disks and memory (ext4, XFS, Btrfs,
-// tmpfs, an overlay, FAT, exFAT, NTFS ...): every writer there opens the file through this kernel.
-// Not where other writers are out of its sight: on a network, cluster or FUSE file system a writer
-// on another machine, or behind the FUSE server, breaks none, and the NFS client answers as if a
-// writer were there whenever it holds no delegation.
+// tmpfs, an overlay, FAT, exFAT, NTFS ...), where every writer opens the file through this kernel,
+// and on FUSE mounts, where a writer through the mount breaks the lease but one behind the FUSE
+// server (beneath the mount, on another machine) does not. Not on network and cluster file
+// systems: the NFS client answers as if a writer were there whenever it holds no delegation.
 namespace qv {
 
 class read_lease {

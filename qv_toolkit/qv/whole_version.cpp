@@ -9,7 +9,9 @@
 #include <cstring>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -30,19 +32,30 @@ constexpr milliseconds writer_poll{20};
 // change that is about to settle.
 constexpr seconds clock_lead{1};
 
-nanoseconds since_epoch(const timespec& time) {
+// A timespec, or a statx_timestamp.
+template <typename time_point>
+nanoseconds since_epoch(const time_point& time) {
     return seconds(time.tv_sec) + nanoseconds(time.tv_nsec);
 }
 
-file_state state_from(const struct stat& status) {
-    return {status.st_dev, status.st_ino, status.st_size, since_epoch(status.st_mtim), since_epoch(status.st_ctim)};
+// The state of a file as its file system's server has it. A FUSE mount keeps a file's times and
+// size for a second (its attribute timeout), an NFS or SMB client for seconds: a writer on the
+// server's side, beneath the mount or on another machine, changes them out of this kernel's sight,
+// and a look at the kept ones sees the file as it was. AT_STATX_FORCE_SYNC asks the server; FUSE,
+// NFS, SMB and the other file systems written out of sight honour it. On this machine's own disks
+// it changes nothing and costs what fstat costs (1.6 µs a look on ext4), so every look asks so;
+// through a FUSE mount a look takes about 0.1 ms (bindfs), three a read.
+std::optional<file_state> state_at(int folder, const char* path, int flags) {
+    struct statx status {};
+    if (::statx(folder, path, flags | AT_STATX_FORCE_SYNC, STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME,
+                &status) != 0)
+        return std::nullopt;
+    return file_state{makedev(status.stx_dev_major, status.stx_dev_minor), ino_t(status.stx_ino), off_t(status.stx_size),
+                      since_epoch(status.stx_mtime), since_epoch(status.stx_ctime)};
 }
 
 std::optional<file_state> descriptor_state(int fd) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        return std::nullopt;
-    return state_from(status);
+    return state_at(fd, "", AT_EMPTY_PATH);
 }
 
 nanoseconds real_time_now() {
@@ -112,18 +125,14 @@ struct pieces_read {
     bool stopped = false;  // `go_on` said no: the read was given up, to be made again
 };
 
-// The whole content of the open file `fd` of at most `max_bytes`, from its start, in pieces;
-// before each piece but the first `go_on` tells whether to read on. A file that shrank since it
-// was measured gives what it still holds; one that grew past `max_bytes` is too large.
-pieces_read read_in_pieces(int fd, qint64 max_bytes, const std::function<bool()>& go_on) {
+// The whole content of the open file `fd` of at most `max_bytes`, from its start, a megabyte at a
+// time: `measured` bytes, its size in the state the read is judged by. Before each megabyte but
+// the first `go_on` tells whether to read on. A file that shrank since it was measured gives what it still
+// holds; one that grew past `max_bytes` is too large.
+pieces_read read_in_pieces(int fd, off_t measured, qint64 max_bytes, const std::function<bool()>& go_on) {
     pieces_read result;
     max_bytes = std::min(max_bytes, largest_whole_file);
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        result.why = QString::fromLocal8Bit(std::strerror(errno));
-        return result;
-    }
-    const qint64 length = std::max<qint64>(status.st_size, 0);
+    const qint64 length = std::max<qint64>(measured, 0);
     if (length > max_bytes) {
         result.why = larger_than(max_bytes);
         return result;
@@ -202,7 +211,7 @@ public:
         if (lease->taken() == read_lease::outcome::writer_present)
             return held();
         // A writer's open breaks the lease: it is given back at once, and the file read again.
-        pieces_read pieces = read_in_pieces(file.handle(), max_bytes_, [&] { return !leased || lease->unbroken(); });
+        pieces_read pieces = read_in_pieces(file.handle(), before->size, max_bytes_, [&] { return !leased || lease->unbroken(); });
         if (pieces.stopped) {
             lease.reset();
             return held(nanoseconds(0));
@@ -278,10 +287,7 @@ void wait_allowance::look_at_files(const std::vector<QString>& paths, const vers
 }
 
 std::optional<file_state> file_state_of(const QString& path) {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt;
-    return state_from(status);
+    return state_at(AT_FDCWD, QFile::encodeName(path).constData(), 0);
 }
 
 version_read read_whole_version(const QString& path, wait_allowance& allowance, qint64 max_bytes,

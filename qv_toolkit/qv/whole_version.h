@@ -11,17 +11,20 @@
 // state (identity, size, times) after it is what it was before.
 //
 // Where the kernel can tell (read_lease.h: every file system of this machine's own disks and
-// memory), a file that another program has open for writing, or holds under a lease of its own,
-// is not read at all: it is waited for until the writer lets it go. A writer that pauses in the
-// middle of the file, or writes through a shared mapping (which moves no time after its first
-// write), has it open all the while. The file is read in pieces under a read lease, which is
-// looked at between two pieces: a writer that opens the file meanwhile waits for one piece, not
-// for the whole read, and the file is read again once it is done.
+// memory, and a FUSE mount for the writers through it), a file that another program has open for
+// writing, or holds under a lease of its own, is not read at all: it is waited for until the
+// writer lets it go. A writer that pauses in the middle of the file, or writes through a shared
+// mapping (which moves no time after its first write), has it open all the while. The file is
+// read a megabyte at a time under a read lease, which is looked at between two: a writer that
+// opens the file meanwhile waits for one megabyte of the read, not for the whole of it, and the
+// file is read again once it is done.
 //
-// Where no lease can be had (a network or FUSE file system, another user's file) the file's state
-// alone must tell, and a writer that pauses for longer than that second with the file open can't
-// be told from one that has finished. Where the file's times lie ahead of this machine's clock (a
-// file server whose clock runs ahead), it must be seen in one state for that long instead.
+// Where no lease can be had (a network or cluster file system, another user's file), and for the
+// writers a lease does not see (beneath a FUSE mount, on another machine), the file's state alone
+// must tell, as the file system's server has it, not as this kernel keeps it for a while; a writer
+// that pauses for longer than that second with the file open can't be told from one that has
+// finished. Where the file's times lie ahead of this machine's clock (a file server whose clock
+// runs ahead), it must be seen in one state for that long instead.
 //
 // Reads wait for such files from a wait_allowance: one export waits about as long in all as its
 // slowest file may have to, and once that is used up every file still held or changing is given
@@ -60,7 +63,8 @@ struct file_state {
     bool operator!=(const file_state& other) const { return !(*this == other); }
 };
 
-// The state of the file `path` names, links followed; nothing when it can't be had.
+// The state of the file `path` names, links followed, as its file system's server has it;
+// nothing when it can't be had.
 std::optional<file_state> file_state_of(const QString& path);
 
 // Why a file that is there was not read.

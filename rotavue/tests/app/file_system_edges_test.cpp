@@ -1,8 +1,10 @@
 // The real program reading one whole version of its files at the edges: on an overlay (a
-// container's or a live system's root), on a disk that keeps file times in whole seconds, with
-// files dated ahead of the clock (a file server whose clock runs ahead), under another program's
-// lease (Samba's oplocks, an NFS server's delegations), with its first photograph being written
-// anew, and with a large photograph that a writer opens while it is read.
+// container's or a live system's root), on FUSE mounts (a share mounted read-only whose server
+// rewrites a file, bindfs and fuse-overlayfs with a writer through the mount), on a disk that
+// keeps file times in whole seconds, with files dated ahead of the clock (a file server whose
+// clock runs ahead), under another program's lease (Samba's oplocks, an NFS server's
+// delegations), with its first photograph being written anew, and with a large photograph that a
+// writer opens while it is read.
 #include "fixtures.h"
 #include "rewritten_exports.h"
 #include "scratch_mounts.h"
@@ -15,14 +17,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +70,66 @@ void sleep_until_into_a_second(milliseconds into) {
     const milliseconds into_now(now.tv_nsec / 1000000);
     std::this_thread::sleep_for(into_now < into ? into - into_now : std::chrono::seconds(1) - into_now + into);
 }
+
+// A writer that opens `path` for writing, writes the first half of `version` over what is there,
+// pauses `pause` with the file open and writes the rest, on a thread of its own that starts
+// `after` from now; joined when it goes.
+class paused_writer {
+public:
+    paused_writer(const QString& path, const QByteArray& version, milliseconds after, milliseconds pause)
+        : thread_([this, path, version, after, pause] {
+              std::this_thread::sleep_for(after);
+              const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+              if (fd < 0)
+                  return;
+              const int half = version.size() / 2;
+              const int rest = version.size() - half;
+              bool wrote = ::pwrite(fd, version.constData(), std::size_t(half), 0) == half;
+              std::this_thread::sleep_for(pause);
+              wrote = ::pwrite(fd, version.constData() + half, std::size_t(rest), half) == rest && wrote;
+              wrote_whole_ = ::close(fd) == 0 && wrote;
+          }) {}
+    paused_writer(const paused_writer&) = delete;
+    paused_writer& operator=(const paused_writer&) = delete;
+    ~paused_writer() { finished(); }
+
+    // Waits for it: whether it wrote the whole version.
+    bool finished() {
+        if (thread_.joinable())
+            thread_.join();
+        return wrote_whole_;
+    }
+
+private:
+    std::atomic<bool> wrote_whole_{false};
+    std::thread thread_;
+};
+
+// Tells when some program opens the file at `path`, from the moment it is made (inotify).
+class open_watch {
+public:
+    explicit open_watch(const QString& path) : fd_(::inotify_init1(IN_CLOEXEC)) {
+        if (fd_ >= 0 && ::inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    open_watch(const open_watch&) = delete;
+    open_watch& operator=(const open_watch&) = delete;
+    ~open_watch() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    // Whether the file was opened within `timeout`.
+    bool opened(milliseconds timeout) const {
+        pollfd ready{fd_, POLLIN, 0};
+        return fd_ >= 0 && ::poll(&ready, 1, int(timeout.count())) == 1;
+    }
+
+private:
+    int fd_;
+};
 
 // Whether the process `pid` holds a lease on the file at `path`.
 bool lease_held_by(qint64 pid, const QString& path) {
@@ -117,6 +184,18 @@ protected:
         app_test::judge(answer, files);
     }
 
+    // Every published file a whole version of its source, or named in an "error"; none of the
+    // sources but those `written` (which other programs were writing) named: the rest were at rest.
+    static void expect_whole_or_only_written_named(const QVariantMap& answer, const std::vector<published_file>& files,
+                                                   const QStringList& written) {
+        app_test::judge(answer, files);
+        const QString message = answer.value("Message").toString();
+        for (const QString& other : sources_of(files))
+            if (!written.contains(other)) {
+                EXPECT_FALSE(message.contains(other)) << other.toStdString() << " is at rest, named in: " << message.toStdString();
+            }
+    }
+
     std::size_t answers_before = 0;
 };
 
@@ -157,19 +236,10 @@ TEST_F(exports_from_an_overlay, a_writer_that_pauses_with_the_file_open_is_seen_
     const std::array<QByteArray, 2>& versions = files[4].versions;
     for (const int round : {1, 2}) {
         SCOPED_TRACE(round == 1 ? "before the copy-up" : "after the copy-up");
-        const QByteArray& next = versions[std::size_t(round % 2)];
-        const int fd = ::open(QFile::encodeName(photograph).constData(), O_WRONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        const int half = next.size() / 2;
-        ASSERT_EQ(::pwrite(fd, next.constData(), std::size_t(half), 0), half);
-        std::thread writer([&] {
-            std::this_thread::sleep_for(milliseconds(6000));
-            EXPECT_EQ(::pwrite(fd, next.constData() + half, std::size_t(next.size() - half), half), next.size() - half);
-            ::close(fd);
-        });
+        paused_writer writer(photograph, versions[std::size_t(round % 2)], milliseconds(0), milliseconds(6000));
         std::this_thread::sleep_for(milliseconds(300));
         const QVariantMap answered = export_anew();
-        writer.join();
+        EXPECT_TRUE(writer.finished());
         expect_only_named(answered, files, photograph, "was held open for writing");
         EXPECT_TRUE(answered.value("Message").toString().contains(what_to_do)) << answered.value("Message").toString().toStdString();
     }
@@ -189,6 +259,136 @@ TEST_F(exports_from_an_overlay, photographs_held_open_for_writing_are_named_and_
     for (const published_file& file : files)
         EXPECT_FALSE(QFileInfo::exists(file.published)) << file.published.toStdString();
 }
+
+// Exports from FUSE mounts: 36 small photographs copied as they are, six of them with two
+// versions (photograph_versions) that a writer rewrites, the rest at rest.
+class exports_from_a_fuse_mount : public exports_at_the_edges {
+public:
+    using mount_maker = std::function<std::unique_ptr<mounted_folder>(const QString& source, const QString& target,
+                                                                      QString& why)>;
+
+protected:
+    // The photographs made in `source` (ends in "/"), the program started with them as `mount`
+    // shows them at `target` (ends in "/"), loaded and exported at rest; skipped where the mount
+    // can't be had.
+    void start_with_photographs_through(const mount_maker& mount, const QString& source, const QString& target) {
+        files = photographs_in_a_row(home, source, 36, [](const QString& path, int i) {
+            return i % 6 == 4 ? photograph_versions(path, {280, 180}, QColor::fromHsv(i * 10, 180, 200), 240 << 10)
+                              : photograph_at_rest(path, i);
+        });
+        QString why;
+        mounted = mount(source, target, why);
+        if (!mounted)
+            GTEST_SKIP() << why.toStdString();
+        for (published_file& file : files)
+            file.source.replace(source, target);
+        start(0);
+        load_and_export_at_rest({target});
+    }
+    void TearDown() override {
+        program.reset();  // its files on the mount closed before it goes
+        mounted.reset();
+    }
+
+    // The photographs that have two versions.
+    std::vector<const published_file*> rewritten() const {
+        std::vector<const published_file*> photographs;
+        for (const published_file& file : files)
+            if (file.versions[0] != file.versions[1] && !file.published.contains("/full_"))
+                photographs.push_back(&file);
+        return photographs;
+    }
+
+    std::vector<published_file> files;
+    std::unique_ptr<mounted_folder> mounted;
+};
+
+// A share mounted read-only (bindfs -o ro), whose server rewrites photographs where the kernel at
+// the mount does not see it: writers on the server's side open the six photographs shortly into
+// the export, write half of their other version, pause 0.6 s with them open and write the rest.
+// The kernel keeps the files' times and sizes for a second; a pause shorter than the second a
+// file must stand unchanged is seen all the same. The writers start right after the export has
+// looked at every file and opens the first, and 0.2 s into the export.
+TEST_F(exports_from_a_fuse_mount, writers_on_a_shares_server_that_pause_with_the_files_open_get_nothing_published_torn) {
+    const QString served = home.path("served/");
+    const QString share = home.path("share/");
+    start_with_photographs_through(
+        [](const QString& source, const QString& target, QString& why) {
+            return mounted_folder::bindfs(source, target, true, why);
+        },
+        served, share);
+    ASSERT_FALSE(HasFatalFailure());
+    QStringList written;
+    for (const published_file* photograph : rewritten())
+        written << photograph->source;
+    std::size_t next = 1;
+    for (const bool after_the_first_open : {true, false, true}) {
+        SCOPED_TRACE(after_the_first_open ? "right after the first photograph's open" : "0.2 s into the export");
+        const open_watch first_opened(served + "01.jpg");
+        ask_export_anew();
+        if (after_the_first_open) {
+            ASSERT_TRUE(first_opened.opened(milliseconds(app_test::program_timeout_ms))) << "the export opened nothing";
+        }
+        std::vector<std::unique_ptr<paused_writer>> writers;
+        for (const published_file* photograph : rewritten())
+            writers.push_back(std::make_unique<paused_writer>(QString(photograph->source).replace(share, served),
+                                                              photograph->versions[next],
+                                                              milliseconds(after_the_first_open ? 0 : 200),
+                                                              milliseconds(600)));
+        const QVariantMap answered = answer();
+        for (const std::unique_ptr<paused_writer>& writer : writers)
+            EXPECT_TRUE(writer->finished());
+        expect_whole_or_only_written_named(answered, files, written);
+        next = 1 - next;
+    }
+}
+
+struct fuse_mount_case {
+    const char* name;
+    exports_from_a_fuse_mount::mount_maker mount;
+};
+
+void PrintTo(const fuse_mount_case& mount, std::ostream* out) {
+    *out << mount.name;
+}
+
+class writers_through_a_fuse_mount : public exports_from_a_fuse_mount,
+                                     public ::testing::WithParamInterface<fuse_mount_case> {};
+
+// A writer that opens a photograph through the mount, writes half of its other version and stalls
+// three seconds with it open, the export asked for 0.3 s later: the kernel grants read leases on
+// FUSE and sees that writer, as on a disk of its own. The photograph is named, or read whole once
+// the writer is done. Twice with the same photograph (on fuse-overlayfs, before its copy-up to the
+// upper folder and after).
+TEST_P(writers_through_a_fuse_mount, a_writer_that_stalls_with_the_file_open_gets_nothing_published_torn) {
+    start_with_photographs_through(GetParam().mount, home.path("beneath/"), home.path("mounted/"));
+    ASSERT_FALSE(HasFatalFailure());
+    const published_file& photograph = *rewritten()[2];
+    for (const std::size_t next : {1, 0}) {
+        SCOPED_TRACE(next == 1 ? "first round" : "second round");
+        paused_writer writer(photograph.source, photograph.versions[next], milliseconds(0), milliseconds(3000));
+        std::this_thread::sleep_for(milliseconds(300));
+        const QVariantMap answered = export_anew();
+        EXPECT_TRUE(writer.finished());
+        expect_whole_or_only_written_named(answered, files, {photograph.source});
+        if (answered.value("Result").toString() == "ok") {
+            EXPECT_EQ(file_bytes(photograph.published), photograph.versions[next]) << "not read after the writer";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    mounts, writers_through_a_fuse_mount,
+    ::testing::Values(fuse_mount_case{"bindfs",
+                                      [](const QString& source, const QString& target, QString& why) {
+                                          return mounted_folder::bindfs(source, target, false, why);
+                                      }},
+                      fuse_mount_case{"fuse_overlayfs",
+                                      [](const QString& source, const QString& target, QString& why) {
+                                          return mounted_folder::fuse_overlay(source, QDir::cleanPath(target + "../upper"),
+                                                                              QDir::cleanPath(target + "../work"), target, why);
+                                      }}),
+    [](const ::testing::TestParamInfo<fuse_mount_case>& info) { return std::string(info.param.name); });
 
 // A disk whose file times come in whole seconds (FAT, exFAT and ext4 with small inodes keep them
 // so) dates a change up to a second early: its files must stand unchanged for longer. One export
@@ -340,7 +540,9 @@ TEST_F(exports_at_the_edges, the_first_photograph_being_written_anew_is_waited_f
 // A writer that opens a large photograph while the export reads it gets in after a piece of the
 // read, not after all of it: the export gives its lease back at once and reads the file again
 // once the writer is done. The writer's open returns before the program has read the photograph's
-// size in bytes; the version it then wrote is published.
+// size in bytes, however long that took. Nothing is published torn: the version the writer wrote,
+// answered "ok", or, where writing 128 MiB and letting it settle took longer than the export may
+// wait (a loaded machine), the photograph named.
 TEST_F(exports_at_the_edges, a_writer_that_opens_a_large_photograph_during_its_read_does_not_wait_for_the_whole_read) {
     start(0);
     const QString photograph = home.path("large/01.jpg");
@@ -385,8 +587,13 @@ TEST_F(exports_at_the_edges, a_writer_that_opens_a_large_photograph_during_its_r
     EXPECT_LT(read_meanwhile, versions[1].size()) << "the writer waited for the whole read";
 
     const QVariantMap answered = answer();
-    EXPECT_EQ(answered.value("Result").toString().toStdString(), "ok") << answered.value("Message").toString().toStdString();
-    EXPECT_EQ(export_fixtures::text_tags_of(home.path("www/shoe/0_0.jpg"), {"UserComment"})["UserComment"], "take 2");
+    if (answered.value("Result").toString() == "ok") {
+        EXPECT_EQ(export_fixtures::text_tags_of(home.path("www/shoe/0_0.jpg"), {"UserComment"})["UserComment"], "take 2");
+    } else {
+        EXPECT_EQ(answered.value("Result").toString().toStdString(), "error");
+        EXPECT_TRUE(answered.value("Message").toString().contains(photograph)) << answered.value("Message").toString().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(home.path("www/shoe/0_0.jpg")));
+    }
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #pragma once
 // File systems mounted for one test, as root: an overlay of three folders (a container's root, a
 // live system's), an ext4 in an image file on a loop device, made with the options given
-// (`-I 128`: no fraction of a second in its times, as FAT and older disks keep them), and a small
-// disk in memory that a test fills up or makes read-only. Each is
-// unmounted when it goes. Where one can't be had (no root, no loop device, mounts refused in
-// this sandbox), `why` says so, for the test's skip.
+// (`-I 128`: no fraction of a second in its times, as FAT and older disks keep them), a small
+// disk in memory that a test fills up or makes read-only, and FUSE mounts: a folder mounted again
+// by bindfs (read-only, as a share is mounted, or read-write) and a fuse-overlayfs (a rootless
+// container's root). Each is unmounted when it goes. Where one can't be had (no root, no loop
+// device, no FUSE, mounts refused in this sandbox), `why` says so, for the test's skip.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,25 @@ public:
             return nullptr;
         }
         return std::unique_ptr<mounted_folder>(new mounted_folder(target, QString()));
+    }
+
+    // `source` mounted again at `target` by bindfs, read-only with `read_only`. Its FUSE server
+    // serves the files of `source`: a program that writes them there, on the server's side, writes
+    // them out of the sight of the kernel at `target`, which keeps their times and sizes for a
+    // second (its attribute cache), as a share's client keeps them for seconds.
+    static std::unique_ptr<mounted_folder> bindfs(const QString& source, const QString& target, bool read_only,
+                                                  QString& why) {
+        QStringList arguments;
+        if (read_only)
+            arguments << "-o" << "ro";
+        return fuse_mount("bindfs", arguments << source << target, {source, target}, why);
+    }
+
+    // fuse-overlayfs at `target` of `lower` with `upper` and `work` beside it.
+    static std::unique_ptr<mounted_folder> fuse_overlay(const QString& lower, const QString& upper, const QString& work,
+                                                        const QString& target, QString& why) {
+        const QString options = QStringLiteral("lowerdir=%1,upperdir=%2,workdir=%3").arg(lower, upper, work);
+        return fuse_mount("fuse-overlayfs", {"-o", options, target}, {lower, upper, work, target}, why);
     }
 
     // A file system in memory (tmpfs) of 256 KiB at `target`: a small disk, to be filled up.
@@ -118,7 +138,29 @@ public:
     }
 
 private:
-    mounted_folder(QString target, QString image) : target_(std::move(target)), image_(std::move(image)) {}
+    enum class kind { kernel, fuse };
+
+    mounted_folder(QString target, QString image, kind how = kind::kernel)
+        : target_(std::move(target)), image_(std::move(image)), kind_(how) {}
+
+    // `program` (a FUSE server, which goes to the background once mounted) run with `arguments`
+    // that mount it, the `folders` made first.
+    static std::unique_ptr<mounted_folder> fuse_mount(const QString& program, const QStringList& arguments,
+                                                      const QStringList& folders, QString& why) {
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            why = QStringLiteral("FUSE can't be had here (/dev/fuse: %1): it needs the kernel's fuse and root")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return nullptr;
+        }
+        for (const QString& folder : folders)
+            QDir().mkpath(folder);
+        const QString failed = run_command(program, arguments);
+        if (!failed.isEmpty()) {
+            why = QStringLiteral("a FUSE file system can't be mounted here: ") + failed;
+            return nullptr;
+        }
+        return std::unique_ptr<mounted_folder>(new mounted_folder(folders.back(), QString(), kind::fuse));
+    }
 
     QString mount() {
         QDir().mkpath(target_);
@@ -131,14 +173,17 @@ private:
         // Written out and let go; detached at once where someone still has files of it open (the
         // program killed a moment ago).
         const QByteArray target = QFile::encodeName(target_);
-        if (mounted_ && ::umount2(target.constData(), 0) != 0)
+        if (mounted_ && kind_ == kind::fuse && !run_command("fusermount3", {"-u", target_}).isEmpty())
+            run_command("fusermount3", {"-u", "-z", target_});
+        else if (mounted_ && kind_ == kind::kernel && ::umount2(target.constData(), 0) != 0)
             ::umount2(target.constData(), MNT_DETACH);
         mounted_ = false;
     }
 
     const QString target_;
-    const QString image_;  // empty for an overlay
-    bool mounted_ = true;  // an overlay is made mounted
+    const QString image_;  // empty but for an ext4 image
+    const kind kind_;
+    bool mounted_ = true;  // but for an ext4 image, made mounted
 };
 
 }  // namespace app_test
