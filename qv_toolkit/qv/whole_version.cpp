@@ -115,11 +115,11 @@ bool dated_ahead(const file_state& state, nanoseconds now) {
     return state.changed - now > nanoseconds(clock_lead);
 }
 
-// A file is read under a lease in pieces of this size, the lease looked at between two: a writer
-// that opens it meanwhile waits for one piece at the most, as long as a disk takes for a megabyte.
-constexpr qint64 piece_size = qint64(1) << 20;
+// A file is read under a lease in blocks of this size, the lease looked at between two: a writer
+// that opens it meanwhile waits for one block at the most, as long as a disk takes for a megabyte.
+constexpr qint64 block_size = qint64(1) << 20;
 
-struct pieces_read {
+struct blocks_read {
     std::optional<QByteArray> contents;
     QString why;           // without contents, and not stopped: why it can't be read
     bool stopped = false;  // `go_on` said no: the read was given up, to be made again
@@ -127,10 +127,10 @@ struct pieces_read {
 
 // The whole content of the open file `fd` of at most `max_bytes`, from its start, a megabyte at a
 // time: `measured` bytes, its size in the state the read is judged by. Before each megabyte but
-// the first `go_on` tells whether to read on. A file that shrank since it was measured gives what it still
-// holds; one that grew past `max_bytes` is too large.
-pieces_read read_in_pieces(int fd, off_t measured, qint64 max_bytes, const std::function<bool()>& go_on) {
-    pieces_read result;
+// the first `go_on` tells whether to read on. A file that shrank since it was measured gives what
+// it still holds; one that grew past `max_bytes` is too large.
+blocks_read read_in_blocks(int fd, off_t measured, qint64 max_bytes, const std::function<bool()>& go_on) {
+    blocks_read result;
     max_bytes = std::min(max_bytes, largest_whole_file);
     const qint64 length = std::max<qint64>(measured, 0);
     if (length > max_bytes) {
@@ -144,7 +144,7 @@ pieces_read read_in_pieces(int fd, off_t measured, qint64 max_bytes, const std::
             result.stopped = true;
             return result;
         }
-        const ssize_t got = ::pread(fd, bytes.data() + at, std::size_t(std::min(piece_size, length - at)), off_t(at));
+        const ssize_t got = ::pread(fd, bytes.data() + at, std::size_t(std::min(block_size, length - at)), off_t(at));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -211,14 +211,14 @@ public:
         if (lease->taken() == read_lease::outcome::writer_present)
             return held();
         // A writer's open breaks the lease: it is given back at once, and the file read again.
-        pieces_read pieces = read_in_pieces(file.handle(), before->size, max_bytes_, [&] { return !leased || lease->unbroken(); });
-        if (pieces.stopped) {
+        blocks_read blocks = read_in_blocks(file.handle(), before->size, max_bytes_, [&] { return !leased || lease->unbroken(); });
+        if (blocks.stopped) {
             lease.reset();
             return held(nanoseconds(0));
         }
         version_read read;
-        read.contents = std::move(pieces.contents);
-        read.why = pieces.why;
+        read.contents = std::move(blocks.contents);
+        read.why = blocks.why;
         if (!read.contents)
             return finished(std::move(read));
         if (hooks_.after_read)

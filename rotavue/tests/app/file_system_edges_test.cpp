@@ -537,8 +537,8 @@ TEST_F(exports_at_the_edges, the_first_photograph_being_written_anew_is_waited_f
     EXPECT_FALSE(QFileInfo::exists(home.path("www/shoe"))) << "a refused export wrote files";
 }
 
-// A writer that opens a large photograph while the export reads it gets in after a piece of the
-// read, not after all of it: the export gives its lease back at once and reads the file again
+// A writer that opens a large photograph while the export reads it gets in after a megabyte of
+// the read, not after all of it: the export gives its lease back at once and reads the file again
 // once the writer is done. The writer's open returns before the program has read the photograph's
 // size in bytes, however long that took. Nothing is published torn: the version the writer wrote,
 // answered "ok", or, where writing 128 MiB and letting it settle took longer than the export may

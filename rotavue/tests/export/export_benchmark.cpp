@@ -258,7 +258,7 @@ void print_waits(const QString& program, const QString& folder, int count) {
 
 // How long a program that opens a large photograph for writing waits while the export reads it
 // (in memory, as a tmpfs holds it where there is one): the read gives its lease back after the
-// piece it is at. Before, the writer waited for the whole read, which is timed too.
+// megabyte it is at. Before, the writer waited for the whole read, which is timed too.
 void print_writer_wait(const QString& folder) {
     constexpr qint64 size = qint64(1) << 30;
     const QString shm = QStringLiteral("/dev/shm");
@@ -267,10 +267,10 @@ void print_writer_wait(const QString& folder) {
     const QString path = memory.filePath("large.jpg");
     {
         QFile file(path);
-        const QByteArray piece(1 << 20, 'x');
+        const QByteArray block(1 << 20, 'x');
         bool written = file.open(QIODevice::WriteOnly);
-        for (qint64 at = 0; written && at < size; at += piece.size())
-            written = file.write(piece) == piece.size();
+        for (qint64 at = 0; written && at < size; at += block.size())
+            written = file.write(block) == block.size();
         if (!written || !file.flush()) {
             std::printf("\n%-52s%12s\n", "a writer's wait during a read of 1 GiB", "no room");
             return;
