@@ -202,7 +202,11 @@ std::optional<settings_store::access> settings_store::look_at_qt_lock(QString& w
     }
     // Whether a live program holds it, by Qt's own rules (a stale one is removed), let go again
     // at once for Qt's write. Only a program that does not take the store's lock could take it in
-    // between: every run of the store waits for the store's lock first.
+    // between: every run of the store waits for the store's lock first. None there, none is held
+    // (Qt syncs a lock it takes to the disk: asked only where one is there, a write at rest costs
+    // nothing more).
+    if (!QFileInfo::exists(qt_lock))
+        return std::nullopt;
     QLockFile probe(qt_lock);
     if (probe.tryLock(0) || probe.error() != QLockFile::LockFailedError)
         return std::nullopt;  // one that can't be made at all: the write fails at once, and says so
