@@ -77,13 +77,15 @@ bool ipc_server::listen(const QString& name) {
         server.close();
     endpoint_lock = ipc_endpoint_lock();
     // Claimed before anything is checked or replaced: whoever holds the claim serves the name.
-    ipc_endpoint_lock claim(ipc_endpoint_lock::path_for_server_name(name));
+    const QString lock_path = ipc_endpoint_lock::path_for_server_name(name);
+    ipc_endpoint_lock claim(lock_path);
     if (claim.status() == ipc_endpoint_lock::state::busy) {
         qWarning() << "Another process is listening on endpoint" << name << "- leaving it alone";
         return false;
     }
     if (claim.status() == ipc_endpoint_lock::state::failed) {
-        qWarning() << "Can't claim endpoint" << name << "-" << claim.error().toUtf8().constData();
+        qWarning() << "Can't claim endpoint" << name << "- its lock file" << lock_path
+                   << "can't be used:" << claim.error().toUtf8().constData();
         return false;
     }
     // A program that does not take the claim may still serve the name.

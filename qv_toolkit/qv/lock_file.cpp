@@ -20,6 +20,21 @@ QString system_error(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
+// Why the lock file at `native` could not be opened (`open_error`), as a clause: what stands
+// there in its place, or whose file it is, else the system's words.
+QString why_not_opened(const QByteArray& native, int open_error) {
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0)
+        return system_error(open_error);
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("it is a folder");
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("it is a symbolic link");
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("it belongs to user id %1").arg(info.st_uid);
+    return system_error(open_error);
+}
+
 }  // namespace
 
 lock_file::lock_file(const QString& path, int wait_ms) : path_(path) {
@@ -36,12 +51,7 @@ void lock_file::take() {
     for (;;) {
         const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
-            const int why = errno;
-            struct stat info {};
-            if (::lstat(native.constData(), &info) == 0 && info.st_uid != ::geteuid())
-                error_ = QStringLiteral("%1 belongs to user id %2").arg(path_).arg(info.st_uid);
-            else
-                error_ = QStringLiteral("can't open %1: %2").arg(path_, system_error(why));
+            error_ = why_not_opened(native, errno);
             status_ = state::failed;
             return;
         }
@@ -51,7 +61,7 @@ void lock_file::take() {
             if (why == EWOULDBLOCK) {
                 status_ = state::busy;
             } else {
-                error_ = QStringLiteral("can't lock %1: %2").arg(path_, system_error(why));
+                error_ = system_error(why);
                 status_ = state::failed;
             }
             return;

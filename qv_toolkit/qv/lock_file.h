@@ -23,7 +23,7 @@ public:
     lock_file& operator=(const lock_file&) = delete;
 
     // held: this object has the lock; busy: another holder has it; failed: the file can't be
-    // used (error() says why; for example it belongs to another user, or it is a link).
+    // used, and error() says why as a clause ("it belongs to user id 0", "it is a folder").
     state status() const { return status_; }
     const QString& error() const { return error_; }
 

@@ -49,6 +49,15 @@ QString why_not_a_settings_file(const QString& path) {
     return S_ISREG(info.st_mode) ? QString() : not_a_regular_file(info.st_mode);
 }
 
+QString why_not_a_lock_file(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QString();  // none, or a folder that can't be searched: the write itself meets that
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("it is a symbolic link, not a regular file");
+    return S_ISREG(info.st_mode) ? QString() : not_a_regular_file(info.st_mode);
+}
+
 namespace {
 
 // Whether this process may do `what` (W_OK, X_OK ...) to `path`; errno tells why not.

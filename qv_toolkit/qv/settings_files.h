@@ -18,6 +18,12 @@ QStringList default_scope_files();
 // a regular file"); empty for a regular file, and for none at all. Only looks: opens nothing.
 QString why_not_a_settings_file(const QString& path);
 
+// Why the name of the lock Qt takes beside a settings file for each write stands for something
+// that can't be such a lock, as a clause ("it is a folder"): anything but a regular file there,
+// links not followed (Qt waits for good on a link that leads nowhere, and on a FIFO or a folder).
+// Empty for a regular file, and for none at all. Only looks: opens nothing.
+QString why_not_a_lock_file(const QString& path);
+
 // Why a write of about `size` bytes to the settings file at `path` fails now, as Qt writes it
 // (through links, making the folders it lacks, a new file renamed over it), in the system's words
 // and, where that is not the file itself, with the place it concerns ("\"/home/u/.config\":

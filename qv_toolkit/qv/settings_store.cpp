@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 
 #include <sys/stat.h>
@@ -18,8 +19,11 @@ namespace qv {
 
 namespace {
 
-// How long a write waits for another run's write to end (a write takes milliseconds).
+// How long a write waits for another run's write to end (a write takes milliseconds) ...
 constexpr int lock_wait_ms = 5000;
+// ... and, once the lock stayed held that long, how long each later write waits, until it is had
+// again: a program stopped inside its write must not freeze this one's window at every write.
+constexpr int lock_wait_while_held_ms = 250;
 
 QString text(const char* source) {
     return QCoreApplication::translate("qv::settings_store", source);
@@ -93,11 +97,14 @@ void settings_store::open() {
 }
 
 QVariant settings_store::value(const QString& key, const QVariant& fallback) const {
-    return file_ ? file_->value(key, fallback) : memory_.value(key, fallback);
+    if (!file_)
+        return memory_.value(key, fallback);
+    const auto kept = unwritten_.constFind(key);
+    return kept != unwritten_.cend() ? kept.value() : file_->value(key, fallback);
 }
 
 bool settings_store::contains(const QString& key) const {
-    return file_ ? file_->contains(key) : memory_.contains(key);
+    return file_ ? unwritten_.contains(key) || file_->contains(key) : memory_.contains(key);
 }
 
 void settings_store::set_value(const QString& key, const QVariant& value) {
@@ -107,64 +114,157 @@ void settings_store::set_value(const QString& key, const QVariant& value) {
 void settings_store::set_values(const QVariantMap& values) {
     if (values.isEmpty())
         return;
-    const lock_file lock = lock_for_writing();
-    write_locked(values);
+    lock_file lock;
+    QString why_blocked;
+    write(access_for_writing(lock, why_blocked), values);
 }
 
-void settings_store::update_value(const QString& key, const std::function<QVariant(const QVariant& now)>& next) {
-    const lock_file lock = lock_for_writing();
-    if (file_ && !files_still_usable())
-        keep_in_memory();
+QString settings_store::update_value(const QString& key, const std::function<QVariant(const QVariant& now)>& next) {
+    lock_file lock;
+    QString why_blocked;
+    const access found = access_for_writing(lock, why_blocked);
+    if (found == access::blocked)
+        return why_blocked;
     QVariant now;
-    if (!file_)
+    if (found == access::memory)
         now = memory_.value(key);
-    else if (read_now_ && read_now_->contains(key) && !unwritten_.contains(key))
+    else if (unwritten_.contains(key))
+        now = unwritten_.value(key);
+    else if (read_now_ && read_now_->contains(key))
         now = read_now_->value(key);
     else
         now = file_->value(key);
-    write_locked({{key, next(now)}});
+    write(found, {{key, next(now)}});
+    return QString();
 }
 
-lock_file settings_store::lock_for_writing() const {
+settings_store::access settings_store::access_for_writing(lock_file& lock, QString& why_blocked) {
+    read_now_.reset();
     if (!file_)
-        return lock_file();
+        return access::memory;
+    if (const std::optional<access> stopped = take_store_lock(lock, why_blocked))
+        return *stopped;
+    if (const std::optional<access> stopped = look_at_qt_lock(why_blocked))
+        return *stopped;
+    if (!files_still_usable()) {
+        keep_in_memory();
+        return access::memory;
+    }
+    return access::file;
+}
+
+std::optional<settings_store::access> settings_store::take_store_lock(lock_file& lock, QString& why_blocked) {
     // In the folder Qt makes for the file anyway: the first writes of two runs are locked too.
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    return lock_file(path_ + QStringLiteral(".write-lock"), lock_wait_ms);
+    const QString store_lock = path_ + QStringLiteral(".write-lock");
+    lock = lock_file(store_lock, lock_stayed_busy_ ? lock_wait_while_held_ms : lock_wait_ms);
+    if (lock.status() == lock_file::state::busy) {
+        lock_stayed_busy_ = true;
+        why_blocked = text("the settings' lock \"%1\" is held by another program").arg(store_lock);
+        say_once(once::lock_busy,
+                 text("The settings file \"%1\" is not written now: its lock \"%2\" is held by another program, "
+                      "which did not let it go within %3 seconds (it may be stopped inside its write). What was "
+                      "changed is kept for this run, and each later change tries again.")
+                     .arg(path_, store_lock)
+                     .arg(lock_wait_ms / 1000));
+        return access::blocked;
+    }
+    lock_stayed_busy_ = false;
+    if (lock.status() == lock_file::state::held)
+        return std::nullopt;
+    // Where the file can't be written either, that is what is said: the lock is only the first of
+    // the files the write can't make.
+    const std::optional<file_state> now = state_of(path_);
+    const QString why_not_written = why_settings_not_written(path_, (now ? now->size : 0) + 1024);
+    if (!why_not_written.isEmpty()) {
+        say_not_written(why_not_written);
+        return access::not_written;
+    }
+    why_blocked = text("the settings' lock \"%1\" can't be used (%2)").arg(store_lock, lock.error());
+    say_once(once::lock_unusable,
+             text("The settings file \"%1\" is not written: its lock \"%2\" can't be used (%3). What was changed "
+                  "is kept for this run, and each later change tries again.")
+                 .arg(path_, store_lock, lock.error()));
+    return access::blocked;
 }
 
-void settings_store::write_locked(const QVariantMap& values) {
-    if (file_ && !files_still_usable())
+std::optional<settings_store::access> settings_store::look_at_qt_lock(QString& why_blocked) {
+    // Qt's write waits for its lock without bound: for good where anything but a regular file
+    // stands at its name.
+    const QString qt_lock = path_ + QStringLiteral(".lock");
+    const QString not_a_lock = why_not_a_lock_file(qt_lock);
+    if (!not_a_lock.isEmpty()) {
+        say(text("The settings file \"%1\" can't be written (Qt's lock \"%2\": %3): the settings are kept for "
+                 "this run only, and nothing is written there.")
+                .arg(path_, qt_lock, not_a_lock));
         keep_in_memory();
-    if (!file_) {
+        return access::memory;
+    }
+    // Whether a live program holds it, by Qt's own rules (a stale one is removed), let go again
+    // at once for Qt's write. Only a program that does not take the store's lock could take it in
+    // between: every run of the store waits for the store's lock first. None there, none is held
+    // (Qt syncs a lock it takes to the disk: asked only where one is there, a write at rest costs
+    // nothing more).
+    if (!QFileInfo::exists(qt_lock))
+        return std::nullopt;
+    QLockFile probe(qt_lock);
+    if (probe.tryLock(0) || probe.error() != QLockFile::LockFailedError)
+        return std::nullopt;  // one that can't be made at all: the write fails at once, and says so
+    why_blocked = text("Qt's lock \"%1\" of the settings is held by another program").arg(qt_lock);
+    say_once(once::qt_lock_busy,
+             text("The settings file \"%1\" is not written now: Qt's lock \"%2\" is held by another program. "
+                  "What was changed is kept for this run, and each later change tries again.")
+                 .arg(path_, qt_lock));
+    return access::blocked;
+}
+
+void settings_store::write(access found, const QVariantMap& values) {
+    switch (found) {
+    case access::memory:
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             memory_.insert(it.key(), it.value());
         return;
+    case access::file:
+        write_file(values);
+        return;
+    case access::not_written:
+    case access::blocked:
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            unwritten_.insert(it.key(), it.value());
+        return;
     }
-    const std::optional<file_state> before = state_of(path_);
+}
+
+void settings_store::write_file(const QVariantMap& values) {
+    QVariantMap all = unwritten_;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
+        all.insert(it.key(), it.value());
+    const std::optional<file_state> before = state_of(path_);
+    // Set only here, and written at once: changes left in Qt's object would be written by its
+    // destructor, or from the event loop, under Qt's lock, without this store's looks.
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
         file_->setValue(it.key(), it.value());
     file_->sync();
     // Setting the values also asked Qt for a write of its own from the event loop, which would
     // read the files again without their being looked at first.
     QCoreApplication::removePostedEvents(file_.get(), QEvent::UpdateRequest);
     // Qt puts a new file in the place of the old one: the old one still there, or none, is a write
-    // that was not made. Qt keeps what it could not write and writes it with its next write.
+    // that was not made.
     const std::optional<file_state> after = state_of(path_);
     if (after && !(after == before)) {
         looked_at_ = after;
         unwritten_.clear();
         return;
     }
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        unwritten_.insert(it.key(), it.value());
-    if (said_unwritten_)
-        return;
-    said_unwritten_ = true;
-    const QString why = why_settings_not_written(path_, (before ? before->size : 0) + 1024);
-    say(text("The settings file \"%1\" could not be written (%2): what was changed is kept for this run, and each "
-             "later change tries the file again.")
-            .arg(path_, why.isEmpty() ? text("Qt did not replace it") : why));
+    unwritten_ = all;
+    say_not_written(why_settings_not_written(path_, (before ? before->size : 0) + 1024));
+}
+
+void settings_store::say_not_written(const QString& why) {
+    say_once(once::not_written,
+             text("The settings file \"%1\" could not be written (%2): what was changed is kept for this run, and "
+                  "each later change tries the file again.")
+                 .arg(path_, why.isEmpty() ? text("Qt did not replace it") : why));
 }
 
 settings_store::look settings_store::look_at_the_file(bool at_start) {
@@ -242,12 +342,19 @@ void settings_store::drop_other_files(const QString& path, const QString& why) {
 void settings_store::keep_in_memory() {
     for (const QString& key : file_->allKeys())
         memory_.insert(key, file_->value(key));
+    for (auto it = unwritten_.cbegin(); it != unwritten_.cend(); ++it)
+        memory_.insert(it.key(), it.value());
     file_.reset();
     unwritten_.clear();
 }
 
 void settings_store::say(const QString& text) const {
     qWarning().noquote() << text;
+}
+
+void settings_store::say_once(once what, const QString& text) {
+    if (said_.insert(what).second)
+        say(text);
 }
 
 QVariant look_up_setting(const QString& key, const QVariant& fallback) {

@@ -8,9 +8,15 @@
 // has been looked at again: one that turns into something else while the program runs is found
 // at the next write. Writes take a lock beside the file that every run of the store takes for its
 // writes, so a value read and written back in one step (the export counter) counts what another
-// program wrote. Each write is looked at afterwards: one that was not made is said once, and what
-// it changed is kept for the run (each later write tries it again). What the store finds is said
-// once, as a warning in the log.
+// program wrote. Qt takes a lock of its own for each write ("<file>.lock") and waits for it without
+// bound: its name is looked at as the file's is (anything but a regular file there, and the
+// settings are kept in memory), and whether a live program holds it is found out without waiting.
+// Where either lock stays held by another program (one stopped inside its write), or the store's
+// can't be used, the write is not made: what it changed is kept for the run, answered by value()
+// and written with the next write that can be made; nothing is left pending inside Qt's settings
+// object, whose destructor would write it under Qt's lock. Each write is looked at afterwards: one
+// that was not made is said once, and what it changed is kept for the run (each later write tries
+// it again). What the store finds is said once, as a warning in the log.
 #include <qv/lock_file.h>
 
 #include <QString>
@@ -20,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sys/types.h>
 
 class QSettings;
@@ -49,8 +56,12 @@ public:
     // Reads `key` from the settings file as it is now (another program may have written it since
     // this one read it) and writes what `next` makes of it, in one step that no other run's write
     // comes between: for a value a write depends on. What this run changed and could not write
-    // counts as it stands in this run.
-    void update_value(const QString& key, const std::function<QVariant(const QVariant& now)>& next);
+    // counts as it stands in this run, and so does everything where the settings are kept in
+    // memory or the file can't be written. Where the step can't be had now (a lock another
+    // program holds, or the store's lock can't be used), `next` is not called and nothing changes:
+    // the answer says why, naming the lock, as a clause. Empty when done.
+    [[nodiscard]] QString update_value(const QString& key,
+                                       const std::function<QVariant(const QVariant& now)>& next);
 
     // Whether the settings are kept for this run only, in memory.
     bool kept_in_memory() const { return !file_; }
@@ -75,11 +86,26 @@ private:
     // Reads the bytes of the settings file, unless it is as it was last read or written, and
     // keeps a copy of them when Qt can't parse them; says what is wrong.
     look look_at_the_file(bool at_start);
-    // The lock of a write (none held where it can't be taken: the write then fails or goes on
-    // alone).
-    lock_file lock_for_writing() const;
-    // Writes `values` under the lock, to the file or to memory.
-    void write_locked(const QVariantMap& values);
+
+    // What a write may do now.
+    enum class access {
+        memory,       // the settings are kept in memory
+        file,         // the store's lock is held and Qt's is free: the file is written
+        not_written,  // the file can't be written (said): kept for the run, and counted in it
+        blocked       // a lock stands in the way (said): kept for the run, not counted in it
+    };
+    // Takes the store's lock into `lock`, then looks at Qt's lock and at the files; `why_blocked`
+    // names the lock that stands in the way.
+    access access_for_writing(lock_file& lock, QString& why_blocked);
+    // Takes the store's lock, waiting for another run's write to end; what a write may do where
+    // it is not had.
+    std::optional<access> take_store_lock(lock_file& lock, QString& why_blocked);
+    // Looks at Qt's lock without waiting; what a write may do where it stands in the way.
+    std::optional<access> look_at_qt_lock(QString& why_blocked);
+    // Writes `values` as `found` allows: to memory, to the file, or kept for the run.
+    void write(access found, const QVariantMap& values);
+    // Writes `values`, and what earlier writes kept, to the file; both locks are this run's.
+    void write_file(const QVariantMap& values);
     // Whether the files may still be read and written, before a write; when the user's file may
     // not, the store keeps its settings in memory from then on.
     bool files_still_usable();
@@ -89,6 +115,10 @@ private:
     // From now on the settings are kept in memory, as they stand.
     void keep_in_memory();
     void say(const QString& text) const;
+    // What is said once a run, each of its own.
+    enum class once { not_written, lock_busy, lock_unusable, qt_lock_busy };
+    void say_once(once what, const QString& text);
+    void say_not_written(const QString& why);
 
     bool opened_ = false;
     QString path_;              // the user's settings file
@@ -99,8 +129,11 @@ private:
     // What Qt read of the file just now, when it had changed since it was last read or written
     // (Qt's own values are those of its last read or write until its next write).
     std::optional<QVariantMap> read_now_;
-    QVariantMap unwritten_;       // changes of this run that could not be written yet
-    bool said_unwritten_ = false;  // a write that was not made is said once a run
+    QVariantMap unwritten_;  // changes of this run that could not be written yet
+    std::set<once> said_;
+    // The store's lock stayed held by another program through the last wait: later writes wait
+    // for it only briefly, until it is had again.
+    bool lock_stayed_busy_ = false;
 };
 
 // One value of the store, read as the store reads it but saying nothing and writing nothing: a

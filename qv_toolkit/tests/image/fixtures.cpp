@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -184,6 +185,14 @@ bool waited_for_a_writer(const QString& fifo, const std::function<void()>& road)
     }
     runner.join();
     return waited;
+}
+
+bool process_stopped(long long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The state follows the program's name, which is in parentheses and may hold any character.
+    const std::size_t name_end = line.rfind(')');
+    return name_end != std::string::npos && line.compare(name_end + 1, 3, " T ") == 0;
 }
 
 long long bytes_read_by_process(long long pid) {

@@ -50,6 +50,9 @@ private:
     int holder_ = -1;  // its process
     bool held_ = false;
 };
+// Whether the process `pid` is stopped by a signal, as Ctrl-Z or a debugger stops it (the state
+// of /proc/PID/stat).
+bool process_stopped(long long pid);
 // The bytes this process (or the process `pid`) has read so far through read calls (/proc/PID/io
 // "rchar"); -1 when that can't be read.
 long long bytes_read_by_process(long long pid = -1);

@@ -1,9 +1,12 @@
 // The settings store: the file QSettings' default scope keeps, used only while it is a regular
 // file (or none yet); a copy of a file Qt can't parse kept beside it under a name no other file
-// has; writes that are not made, and a value two programs read and write back at once; and a
-// quiet look at one key that waits for no FIFO.
+// has; writes that are not made, a value two programs read and write back at once, and writes
+// while another program holds a lock of the settings' writes; and a quiet look at one key that
+// waits for no FIFO.
 #include "fixtures.h"
 #include "services_test_support.h"
+
+#include <qt_wait.h>
 
 #include <qv/language.h>
 #include <qv/settings_files.h>
@@ -24,6 +27,7 @@
 #include <numeric>
 #include <vector>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -248,8 +252,8 @@ TEST_F(settings_store_test, a_write_that_is_not_made_is_said_once_and_tried_agai
     message_capture log;
     qv::settings_store store;
     store.set_value("images_vertical", "3");
-    store.update_value("rotavue_id", advance);
-    store.update_value("rotavue_id", advance);
+    EXPECT_TRUE(store.update_value("rotavue_id", advance).isEmpty()) << "counted in the run";
+    EXPECT_TRUE(store.update_value("rotavue_id", advance).isEmpty());
     EXPECT_FALSE(store.kept_in_memory()) << "the next write tries the file again";
     EXPECT_EQ(store.value("images_vertical").toString(), "3");
     EXPECT_EQ(store.value("rotavue_id").toInt(), 3);
@@ -290,6 +294,84 @@ TEST_F(settings_store_test, a_value_read_and_written_back_in_one_step_counts_ano
     std::iota(each_once.begin(), each_once.end(), 1);
     EXPECT_EQ(taken, each_once);
     EXPECT_EQ(QSettings(settings_path(), QSettings::IniFormat).value("count").toInt(), 2 * times + 1);
+}
+
+// Another program holds a lock of the settings' writes: stopped inside its write (holding the
+// store's lock, or at the rename that commits the file, holding Qt's lock too), or holding Qt's
+// lock alone. This program's writes are not made past it, nor do they wait for it: what they
+// change is kept and answered, a value read and written back in one step is not taken (the answer
+// names the lock), and that is said once. Once the other program goes on, the next write writes
+// it all, and the counter goes on from the other program's number.
+TEST_F(settings_store_test, a_lock_another_program_holds_holds_no_write_of_this_one) {
+    const struct {
+        const char* what;
+        QStringList peer_arguments;
+        const char* stop_variable;  // of the library that stops it (stop_in_settings_write.cpp)
+        const char* stop_at;        // the file it names, beside the settings file's name
+        const char* lock;           // the lock that stands in the way, beside the settings file's name
+        int count_after;            // the counter's next number once the other program is done
+    } cases[] = {
+        {"stopped holding the store's lock", {"1"}, "QV_STOP_AFTER_LOCKING", ".write-lock", ".write-lock", 2},
+        {"stopped at the rename that commits the file", {"1"}, "QV_STOP_AT_RENAME_TO", "", ".write-lock", 2},
+        {"holding Qt's lock alone", {"hold-qt-lock"}, nullptr, nullptr, ".lock", 1},
+    };
+    const auto take = [](int& taken) {
+        return [&taken](const QVariant& now) {
+            taken = now.isValid() ? now.toInt() : 1;
+            return taken + 1;
+        };
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restore();
+        QProcess peer;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (c.stop_variable != nullptr) {
+            environment.insert("LD_PRELOAD", QV_STOP_IN_SETTINGS_WRITE);
+            environment.insert(c.stop_variable, settings_path() + c.stop_at);
+            environment.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        }
+        peer.setProcessEnvironment(environment);
+        peer.start(QV_SETTINGS_COUNTER_PEER, c.peer_arguments);
+        QByteArray said;
+        const bool holding = stk_test::wait_until(
+            [&] {
+                said += peer.readAllStandardOutput();
+                return c.stop_variable != nullptr ? fixtures::process_stopped(peer.processId()) : said.contains("held");
+            },
+            60000);
+        ASSERT_TRUE(holding) << peer.readAllStandardError().toStdString();
+        const QString lock = settings_path() + c.lock;
+
+        message_capture log;
+        qv::settings_store store;
+        store.set_value("images_vertical", "3");
+        int taken = 0;
+        const QString why_not = store.update_value("count", take(taken));
+        store.set_value("show_play", false);
+        EXPECT_TRUE(why_not.contains("\"" + lock + "\"")) << why_not.toStdString();
+        EXPECT_EQ(taken, 0) << "no number taken";
+        EXPECT_EQ(store.value("images_vertical").toString(), "3");
+        EXPECT_TRUE(store.contains("show_play"));
+        EXPECT_FALSE(store.value("show_play").toBool());
+        EXPECT_FALSE(bytes_of(settings_path()).contains("images_vertical")) << "nothing written past the lock";
+        EXPECT_EQ(log.count(QtWarningMsg), 1) << warnings(log);
+        EXPECT_TRUE(log.has(QtWarningMsg, "\"" + lock + "\"")) << warnings(log);
+
+        if (c.stop_variable != nullptr)
+            ::kill(static_cast<pid_t>(peer.processId()), SIGCONT);
+        else
+            peer.closeWriteChannel();
+        ASSERT_TRUE(peer.waitForFinished(60000));
+        store.set_value("export_name", "later");
+        const QVariantMap written = qv::qt_parse_of_settings(bytes_of(settings_path())).values;
+        EXPECT_EQ(written.value("images_vertical").toString(), "3");
+        EXPECT_EQ(written.value("show_play").toString(), "false");
+        EXPECT_EQ(written.value("export_name").toString(), "later");
+        EXPECT_TRUE(store.update_value("count", take(taken)).isEmpty());
+        EXPECT_EQ(taken, c.count_after);
+        EXPECT_EQ(log.count(QtWarningMsg), 1) << warnings(log);
+    }
 }
 
 }  // namespace

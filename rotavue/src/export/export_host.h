@@ -31,8 +31,10 @@ public:
 
     // Reads a settings key as the settings stand now and writes at once what `next` makes of it,
     // in one step that no other program's write comes between ("rotavue_id": another program
-    // may export from the same settings).
-    virtual void update_setting(const QString& key, const std::function<QVariant(const QVariant& now)>& next) = 0;
+    // may export from the same settings). Where that step can't be had now, `next` is not called
+    // and the answer says why, as a clause; empty when done.
+    [[nodiscard]] virtual QString update_setting(const QString& key,
+                                                 const std::function<QVariant(const QVariant& now)>& next) = 0;
 
     // The single-use export folder override was taken; the next export must not see it.
     virtual void folder_override_used() = 0;

@@ -408,7 +408,17 @@ export_outcome run_export(export_request request, export_host& host) {
     if (!refusal.isEmpty())
         return refuse(out, refusal);
 
-    // From here on the export changes things.
+    // From here on the export changes things. First its number, read where it is stored, in one
+    // step (another program may have exported since): one that can't have a number of its own is
+    // refused before anything is written, rather than share one.
+    const QString no_number = host.update_setting(QStringLiteral("rotavue_id"), [&plan](const QVariant& stored) {
+        plan.id = export_number_from_stored(stored);
+        return QVariant(static_cast<unsigned>(plan.id) + 1u);
+    });
+    if (!no_number.isEmpty())
+        return refuse(out, translated("No number of its own could be had for this export, so nothing was exported: "
+                                      "%1.")
+                               .arg(no_number));
     if (chosen->override_used)
         host.folder_override_used();
     if (chosen->path_save)
@@ -428,13 +438,8 @@ export_outcome run_export(export_request request, export_host& host) {
     out.failures << written.failures;
     out.images_written = written.written;
 
-    // The control bar starts anew; the next export gets the next number, whatever follows. The
-    // number is read where it is stored, in one step: another program may have exported since.
+    // The control bar starts anew.
     out.icon_record_reset = true;
-    host.update_setting(QStringLiteral("rotavue_id"), [&plan](const QVariant& stored) {
-        plan.id = export_number_from_stored(stored);
-        return QVariant(static_cast<unsigned>(plan.id) + 1u);
-    });
 
     if (plan.mode.central) {
         const files_read read = files_read_by(request, plan);

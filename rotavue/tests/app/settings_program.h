@@ -5,6 +5,7 @@
 // Where a test names a user, the program runs as that user ("nobody" where the tests run as
 // root), in a home of that user's, and its controller connects as that user: the program answers
 // its own user's controllers only.
+#include "fixtures.h"
 #include "remote_program.h"
 
 #include <QDir>
@@ -26,6 +27,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -126,6 +128,23 @@ inline int viewer_export_number(const QString& path) {
     return shared && !shared->isEmpty() ? shared->toInt() - 1 : 0;
 }
 
+// The lines of `output` that name `path` in quotes.
+inline std::string lines_naming(const std::string& output, const QString& path) {
+    std::string found;
+    const std::string quoted = "\"" + path.toStdString() + "\"";
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string line = output.substr(start, end - start);
+        if (line.find(quoted) != std::string::npos)
+            found += line + "\n";
+        start = end + 1;
+    }
+    return found;
+}
+
 // One program run on a home's settings file, and its controller.
 class settings_program {
 public:
@@ -134,6 +153,17 @@ public:
     settings_program& operator=(const settings_program&) = delete;
 
     QString settings() const { return home.path("config/Quorvane/Rotavue v2.conf"); }
+
+    // Makes the settings file hold `bytes`; false where it can't.
+    bool write_settings(const QByteArray& bytes) const {
+        return QDir().mkpath(home.path("config/Quorvane")) && write_bytes(settings(), bytes);
+    }
+
+    // From now on the program uses the settings of `other`, from a home of its own (so both take
+    // remote commands).
+    void share_settings_of(const settings_program& other) {
+        environment_changes.insert("XDG_CONFIG_HOME", other.home.path("config"));
+    }
 
     // From now on the program runs as `user`, in a home of that user's: everything in the home
     // now is given to the user (what the test puts there later stays the test's own).
@@ -182,12 +212,19 @@ public:
     }
 
     int exported_number() {
+        const QVariantMap answer = export_answer();
+        if (answer.isEmpty())
+            return 0;
+        EXPECT_EQ(answer.value("Result"), "ok") << program->output();
+        return viewer_export_number(home.path("www/shoe.html"));
+    }
+
+    // The answer to the export of ask_export, once it is there; none, and a failure of the test,
+    // when the program does not answer.
+    QVariantMap export_answer() {
         const bool answered = wait([&] { return controller->received.size() == answers_before_export + 1; });
         EXPECT_TRUE(answered) << why_not("no answer");
-        if (!answered)
-            return 0;
-        EXPECT_EQ(controller->received.back().args.value("Result"), "ok") << program->output();
-        return viewer_export_number(home.path("www/shoe.html"));
+        return answered ? controller->received.back().args : QVariantMap();
     }
 
     // Closes the window as a window manager's close button does; the program saves its
@@ -209,6 +246,12 @@ public:
             ++count;
         return count;
     }
+
+    // Whether the program is stopped (by a signal, as Ctrl-Z or a debugger stops it).
+    bool stopped() const { return fixtures::process_stopped(program->pid()); }
+
+    // Lets a stopped program go on.
+    void go_on() const { ::kill(static_cast<pid_t>(program->pid()), SIGCONT); }
 
     // Runs the event loop until `done` holds; false after the time limit, once the program has
     // ended, or at once when it opens one of `watched_fifos` for reading, where it would wait for

@@ -26,6 +26,7 @@ namespace {
 
 using app_test::file_bytes;
 using app_test::holds;
+using app_test::lines_naming;
 using app_test::program_user;
 using app_test::settings_file;
 using app_test::settings_program;
@@ -42,23 +43,6 @@ QStringList entries_of(const QString& folder) {
     if (!QFileInfo(folder).isDir())
         return {"(no folder)"};
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// The lines of `output` that name `path` in quotes.
-std::string lines_naming(const std::string& output, const QString& path) {
-    std::string found;
-    const std::string quoted = "\"" + path.toStdString() + "\"";
-    std::size_t start = 0;
-    while (start < output.size()) {
-        std::size_t end = output.find('\n', start);
-        if (end == std::string::npos)
-            end = output.size();
-        const std::string line = output.substr(start, end - start);
-        if (line.find(quoted) != std::string::npos)
-            found += line + "\n";
-        start = end + 1;
-    }
-    return found;
 }
 
 // A test whose program may run as a user, on a disk of its own, or with a settings file of its
@@ -315,9 +299,8 @@ class two_programs : public ::testing::TestWithParam<two_programs_case> {};
 TEST_P(two_programs, number_their_exports_one_after_the_other) {
     settings_program first;
     settings_program second;
-    ASSERT_TRUE(QDir().mkpath(first.home.path("config/Quorvane")));
-    ASSERT_TRUE(write_bytes(first.settings(), users_settings));
-    second.environment_changes.insert("XDG_CONFIG_HOME", first.home.path("config"));
+    ASSERT_TRUE(first.write_settings(users_settings));
+    second.share_settings_of(first);
     ASSERT_NO_FATAL_FAILURE(first.start());
     ASSERT_NO_FATAL_FAILURE(second.start());
 

@@ -219,9 +219,12 @@ void recording_host::progress() {
 void recording_host::store_setting(const QString& key, const QVariant& value) {
     stored[key] = value;
 }
-void recording_host::update_setting(const QString& key, const std::function<QVariant(const QVariant&)>& next) {
+QString recording_host::update_setting(const QString& key, const std::function<QVariant(const QVariant&)>& next) {
+    if (!refuse_updates.isEmpty())
+        return refuse_updates;
     const auto held = stored.find(key);
     stored[key] = next(held == stored.end() ? QVariant() : held->second);
+    return {};
 }
 void recording_host::folder_override_used() {
     ++overrides_used;

@@ -462,7 +462,7 @@ TEST(ExportRoad, AHotspotImagesCopyNeverReplacesAFileTheExportReads) {
 
 // The counter is read from the settings as they stand when the next number is stored, not as
 // they stood when the export was asked for.
-TEST(ExportRoad, CounterAdvancesOncePastThePhotographs) {
+TEST(ExportRoad, CounterAdvancesOncePerExportThatWrites) {
     scratch s;
     const QStringList photos = make_photos(s, 1);
     export_request request = request_for(photos);
@@ -483,6 +483,31 @@ TEST(ExportRoad, CounterAdvancesOncePastThePhotographs) {
     EXPECT_TRUE(r.host.stored.empty());
     EXPECT_TRUE(r.host.asked_from.isEmpty());
     EXPECT_FALSE(QDir(s.path("refused")).exists());
+}
+
+// An export that can't have a number of its own (the settings' lock is held by a program stopped
+// inside its write) is refused with why, before it stores, shows or writes anything: the folder
+// from the dialog is not stored, and the single-use folder is left for the next export.
+TEST(ExportRoad, AnExportWithoutANumberOfItsOwnWritesNothing) {
+    scratch s;
+    const QStringList photos = make_photos(s, 2);
+    for (const bool single_use_folder : {false, true}) {
+        SCOPED_TRACE(single_use_folder ? "the single-use folder" : "the folder from the dialog");
+        export_request request = request_for(photos);
+        if (single_use_folder)
+            request.export_folder_override = s.path("out");
+        run r;
+        r.host.folder_answer = s.path("out");
+        r.host.refuse_updates = "the settings' lock \"/home/u/.config/Quorvane/Rotavue v2.conf.write-lock\" is "
+                                "held by another program";
+        r.outcome = run_export(request, r.host);
+        EXPECT_EQ(r.outcome.status, export_status::refused);
+        EXPECT_TRUE(r.outcome.message.contains(r.host.refuse_updates)) << r.outcome.message.toStdString();
+        EXPECT_TRUE(r.host.stored.empty());
+        EXPECT_EQ(r.host.busy_calls, 0);
+        EXPECT_EQ(r.host.overrides_used, 0);
+        EXPECT_FALSE(QFileInfo::exists(s.path("out")));
+    }
 }
 
 TEST(ExportRoad, UnreadablePhotographsAreLeftOutAndListed) {
@@ -553,7 +578,7 @@ TEST(ExportRoad, FailedWritesAreReportedNotFinished) {
     r = export_into(s, request_for(photos), "blocked");
     EXPECT_EQ(r.outcome.status, export_status::failed);
     EXPECT_TRUE(r.outcome.message.contains("spin")) << r.outcome.message.toStdString();
-    EXPECT_FALSE(r.host.stored.count("rotavue_id")) << "stopped before the photographs";
+    EXPECT_EQ(r.host.stored["rotavue_id"].toUInt(), 2u) << "the number is taken before anything is written";
 }
 
 TEST(ExportRoad, NeverWritesOverThePhotographsItExports) {

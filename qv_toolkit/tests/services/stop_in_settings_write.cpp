@@ -1,0 +1,72 @@
+// Loaded into a program (LD_PRELOAD), stops it inside its settings write where a test asks for
+// it, as Ctrl-Z, a debugger or a frozen cgroup would stop it there:
+//   QV_STOP_AFTER_LOCKING=<path>  once the program holds an exclusive flock on <path> (the
+//                                 settings store's lock), the first time;
+//   QV_STOP_AT_RENAME_TO=<path>   before it renames a file onto <path> (Qt commits the settings
+//                                 file so, holding the store's lock and its own), the first time.
+// The program stops itself (SIGSTOP); a SIGCONT lets the call go on. Built without sanitizers:
+// a sanitizer build of the program runs with it under ASAN_OPTIONS=verify_asan_link_order=0.
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::atomic<bool> stopped_once{false};
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `path` names the file the variable `name` names: the same name in the same folder
+// (the file itself may not be there yet, and either name may reach the folder another way).
+bool names_wanted_file(const char* path, const char* name) {
+    const char* wanted = std::getenv(name);
+    if (wanted == nullptr || path == nullptr)
+        return false;
+    const std::string a(path);
+    const std::string b(wanted);
+    const std::size_t slash_a = a.rfind('/');
+    const std::size_t slash_b = b.rfind('/');
+    if (slash_a == std::string::npos || slash_b == std::string::npos || a.substr(slash_a) != b.substr(slash_b))
+        return false;
+    struct stat folder_a {}, folder_b {};
+    return ::stat(a.substr(0, slash_a + 1).c_str(), &folder_a) == 0 &&
+           ::stat(b.substr(0, slash_b + 1).c_str(), &folder_b) == 0 && same_file(folder_a, folder_b);
+}
+
+void stop_the_first_time() {
+    if (!stopped_once.exchange(true))
+        ::raise(SIGSTOP);
+}
+
+template <typename Function>
+Function next_definition(const char* symbol) {
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, symbol));
+}
+
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) {
+    static const auto real = next_definition<int (*)(const char*, const char*)>("rename");
+    if (names_wanted_file(to, "QV_STOP_AT_RENAME_TO"))
+        stop_the_first_time();
+    return real(from, to);
+}
+
+extern "C" int flock(int fd, int operation) {
+    static const auto real = next_definition<int (*)(int, int)>("flock");
+    const int result = real(fd, operation);
+    const char* wanted = std::getenv("QV_STOP_AFTER_LOCKING");
+    struct stat locked {}, named {};
+    if (result == 0 && (operation & LOCK_EX) && wanted != nullptr && ::fstat(fd, &locked) == 0 &&
+        ::stat(wanted, &named) == 0 && same_file(locked, named))
+        stop_the_first_time();
+    return result;
+}
