@@ -3,6 +3,7 @@
 // has; writes that are not made, a value two programs read and write back at once, and writes
 // while another program holds a lock of the settings' writes; and a quiet look at one key that
 // waits for no FIFO.
+#include "file_size_limit.h"
 #include "fixtures.h"
 #include "services_test_support.h"
 
@@ -23,8 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include <signal.h>
@@ -372,6 +375,41 @@ TEST_F(settings_store_test, a_lock_another_program_holds_holds_no_write_of_this_
         EXPECT_EQ(taken, c.count_after);
         EXPECT_EQ(log.count(QtWarningMsg), 1) << warnings(log);
     }
+}
+
+// A save that failed (a full disk) leaves what it could not write with Qt, which writes it as the
+// next settings object over the file is made, under its lock: a look at one key made then (the
+// language, after the settings dialog) while another program holds that lock does not wait for it.
+TEST_F(settings_store_test, a_look_at_one_key_after_a_failed_save_waits_for_no_lock) {
+    message_capture log;
+    qv::settings_store store;
+    {
+        const stk_test::file_size_limit full_disk(16);
+        store.set_value("export_name", QString(4096, 'x'));
+    }
+    ASSERT_TRUE(log.has(QtWarningMsg, "could not be written")) << warnings(log);
+    QProcess peer;
+    peer.start(QV_SETTINGS_COUNTER_PEER, {"hold-qt-lock"});
+    QByteArray said;
+    ASSERT_TRUE(stk_test::wait_until(
+        [&] {
+            said += peer.readAllStandardOutput();
+            return said.contains("held");
+        },
+        60000))
+        << peer.readAllStandardError().toStdString();
+
+    std::atomic<bool> looked{false};
+    std::thread look([&looked] {
+        qv::look_up_setting("lang");
+        looked = true;
+    });
+    // Only a bound on a wait that would have no end: a look takes milliseconds.
+    const bool answered = stk_test::wait_until([&looked] { return looked.load(); }, 30000);
+    peer.closeWriteChannel();
+    EXPECT_TRUE(peer.waitForFinished(60000));
+    look.join();
+    EXPECT_TRUE(answered) << "the look waited for the lock another program holds";
 }
 
 }  // namespace
