@@ -37,6 +37,17 @@ std::unique_ptr<QSettings> settings_over(const QString& path, bool other_files) 
     return std::make_unique<QSettings>(path, QSettings::NativeFormat);
 }
 
+// Whether a live program holds Qt's lock at `qt_lock` (a regular file or none there), by Qt's own
+// rules (a stale one is removed), found without waiting and let go again at once. None there, none
+// is held: Qt syncs a lock it takes to the disk, so it is asked only where one is there. One that
+// can't be made at all holds nothing: the write then fails at once, and says so.
+bool held_by_a_live_program(const QString& qt_lock) {
+    if (!QFileInfo::exists(qt_lock))
+        return false;
+    QLockFile probe(qt_lock);
+    return !probe.tryLock(0) && probe.error() == QLockFile::LockFailedError;
+}
+
 // Whether every file of `files` may be read as a settings file.
 bool all_usable(const QStringList& files) {
     for (const QString& file : files)
@@ -200,16 +211,10 @@ std::optional<settings_store::access> settings_store::look_at_qt_lock(QString& w
         keep_in_memory();
         return access::memory;
     }
-    // Whether a live program holds it, by Qt's own rules (a stale one is removed), let go again
-    // at once for Qt's write. Only a program that does not take the store's lock could take it in
-    // between: every run of the store waits for the store's lock first. None there, none is held
-    // (Qt syncs a lock it takes to the disk: asked only where one is there, a write at rest costs
-    // nothing more).
-    if (!QFileInfo::exists(qt_lock))
+    // Only a program that does not take the store's lock could take Qt's between this look and
+    // the write: every run of the store waits for the store's lock first.
+    if (!held_by_a_live_program(qt_lock))
         return std::nullopt;
-    QLockFile probe(qt_lock);
-    if (probe.tryLock(0) || probe.error() != QLockFile::LockFailedError)
-        return std::nullopt;  // one that can't be made at all: the write fails at once, and says so
     why_blocked = text("Qt's lock \"%1\" of the settings is held by another program").arg(qt_lock);
     say_once(once::qt_lock_busy,
              text("The settings file \"%1\" is not written now: Qt's lock \"%2\" is held by another program. "
@@ -360,6 +365,11 @@ void settings_store::say_once(once what, const QString& text) {
 QVariant look_up_setting(const QString& key, const QVariant& fallback) {
     const QStringList files = default_scope_files();
     if (!why_not_a_settings_file(files.front()).isEmpty())
+        return fallback;
+    // A settings object writes what an earlier write of this process could not (Qt keeps it for
+    // the file) as it is made, under Qt's lock, which it waits for without bound.
+    const QString qt_lock = files.front() + QStringLiteral(".lock");
+    if (!why_not_a_lock_file(qt_lock).isEmpty() || held_by_a_live_program(qt_lock))
         return fallback;
     return settings_over(files.front(), all_usable(files.mid(1)))->value(key, fallback);
 }

@@ -137,7 +137,9 @@ private:
 };
 
 // One value of the store, read as the store reads it but saying nothing and writing nothing: a
-// look at one key before the store the application keeps open exists, or beside it.
+// look at one key before the store the application keeps open exists, or beside it. Where Qt's
+// lock beside the file is not a regular file, or another program holds it, `fallback`: the look
+// does not wait for it.
 QVariant look_up_setting(const QString& key, const QVariant& fallback = QVariant());
 
 }  // namespace qv
