@@ -11,6 +11,7 @@
 
 #include <jpeglib.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -232,10 +233,11 @@ bytes rgb_profile_with_illuminant_x(std::int32_t illuminant_x) {
     return data;
 }
 
-bytes linear_grey_profile_bytes() {
-    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
-    const qv::lcms_profile profile(cmsCreateGrayProfile(cmsD50_xyY(), linear));
-    cmsFreeToneCurve(linear);
+bytes grey_profile_bytes(double gamma, double version) {
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    const qv::lcms_profile profile(cmsCreateGrayProfile(cmsD50_xyY(), curve));
+    cmsFreeToneCurve(curve);
+    cmsSetProfileVersion(profile.get(), version);
     return profile_bytes(profile.get());
 }
 
@@ -369,6 +371,147 @@ void write_cmyk_alpha_tiff(const QString& path, int width, int height, int bits)
     for (int y = 0; y < height; ++y)
         TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0);
     TIFFClose(tif);
+}
+
+namespace {
+
+void put_big_endian_32(bytes& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+void put_png_chunk(bytes& out, const char* type, const bytes& data) {
+    put_big_endian_32(out, std::uint32_t(data.size()));
+    bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    put_big_endian_32(out, std::uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
+}
+
+bytes png_start(std::uint32_t width, std::uint32_t height, std::uint8_t colour_type) {
+    bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    bytes header;
+    put_big_endian_32(header, width);
+    put_big_endian_32(header, height);
+    header.insert(header.end(), {8, colour_type, 0, 0, 0});
+    put_png_chunk(png, "IHDR", header);
+    return png;
+}
+
+bytes deflated(const bytes& data) {
+    uLongf size = compressBound(uLong(data.size()));
+    bytes out(size);
+    if (compress2(out.data(), &size, data.data(), uLong(data.size()), 9) != Z_OK)
+        throw std::runtime_error("zlib could not compress");
+    out.resize(size);
+    return out;
+}
+
+// Little-endian TIFF pieces.
+void put_16(bytes& out, std::uint16_t value) {
+    out.push_back(static_cast<unsigned char>(value));
+    out.push_back(static_cast<unsigned char>(value >> 8));
+}
+void put_32(bytes& out, std::uint32_t value) {
+    put_16(out, std::uint16_t(value));
+    put_16(out, std::uint16_t(value >> 16));
+}
+
+}  // namespace
+
+bytes png_with_chunk_claiming(const char* type, std::uint32_t claimed, std::size_t file_size) {
+    bytes png = png_start(64, 64, 2);
+    put_big_endian_32(png, claimed);
+    png.insert(png.end(), type, type + 4);
+    const std::string keyword = "Comment";
+    png.insert(png.end(), keyword.begin(), keyword.end());
+    png.push_back(0);
+    png.resize(std::max(file_size, png.size()), 'x');
+    return png;
+}
+
+bytes png_claiming_pixels(std::uint32_t width, std::uint32_t height) {
+    bytes png = png_start(width, height, 6);
+    put_png_chunk(png, "IDAT", deflated(bytes(std::size_t(width) * 4 + 1, 0)));
+    put_png_chunk(png, "IEND", {});
+    return png;
+}
+
+bytes jpeg_claiming_pixels(std::uint16_t width, std::uint16_t height) {
+    qv::freeimage_bitmap dib(FreeImage_Allocate(64, 64, 8));
+    RGBQUAD* palette = FreeImage_GetPalette(dib.get());
+    for (int i = 0; i < 256; ++i)
+        palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = BYTE(i);
+    const qv::freeimage_memory memory(FreeImage_OpenMemory());
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (!FreeImage_SaveToMemory(FIF_JPEG, dib.get(), memory.get(), 90) || !FreeImage_AcquireMemory(memory.get(), &data, &size))
+        throw std::runtime_error("FreeImage could not write a JPEG");
+    bytes jpeg(data, data + size);
+    // The baseline frame header: marker, length, precision, then height and width.
+    for (std::size_t at = 2; at + 9 < jpeg.size(); at += 2 + (std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3])) {
+        if (jpeg[at + 1] == 0xC0) {
+            jpeg[at + 5] = static_cast<unsigned char>(height >> 8);
+            jpeg[at + 6] = static_cast<unsigned char>(height);
+            jpeg[at + 7] = static_cast<unsigned char>(width >> 8);
+            jpeg[at + 8] = static_cast<unsigned char>(width);
+            return jpeg;
+        }
+    }
+    throw std::runtime_error("FreeImage wrote no baseline frame header");
+}
+
+bytes tiff_claiming_pixels(std::uint32_t width, std::uint32_t height, bool tiled) {
+    constexpr std::uint32_t strip_rows = 16, tile_side = 256, data_size = 4096;
+    const std::uint32_t pieces = tiled ? ((width + tile_side - 1) / tile_side) * ((height + tile_side - 1) / tile_side)
+                                       : (height + strip_rows - 1) / strip_rows;
+    const std::uint32_t piece_bytes = tiled ? tile_side * tile_side * 4 : strip_rows * width * 4;
+    const std::uint16_t entry_count = tiled ? 12 : 11;
+    // Header, pixel bytes, the directory, then its arrays: bits per sample, offsets, byte counts.
+    const std::uint32_t directory = 8 + data_size;
+    const std::uint32_t bits_at = directory + 2 + 12 * entry_count + 4;
+    const std::uint32_t offsets_at = bits_at + 8;
+    const std::uint32_t counts_at = offsets_at + 4 * pieces;
+
+    bytes tiff = {'I', 'I', 42, 0};
+    put_32(tiff, directory);
+    tiff.resize(directory, 0x80);
+    put_16(tiff, entry_count);
+    const auto entry = [&tiff](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
+        put_16(tiff, tag);
+        put_16(tiff, type);
+        put_32(tiff, count);
+        put_32(tiff, value);
+    };
+    constexpr std::uint16_t type_short = 3, type_long = 4;
+    entry(256, type_long, 1, width);
+    entry(257, type_long, 1, height);
+    entry(258, type_short, 4, bits_at);
+    entry(259, type_short, 1, 1);  // no compression
+    entry(262, type_short, 1, 2);  // RGB
+    if (!tiled)
+        entry(273, type_long, pieces, offsets_at);
+    entry(277, type_short, 1, 4);
+    if (!tiled) {
+        entry(278, type_long, 1, strip_rows);
+        entry(279, type_long, pieces, counts_at);
+    }
+    entry(284, type_short, 1, 1);  // contiguous
+    if (tiled) {
+        entry(322, type_long, 1, tile_side);
+        entry(323, type_long, 1, tile_side);
+        entry(324, type_long, pieces, offsets_at);
+        entry(325, type_long, pieces, counts_at);
+    }
+    entry(338, type_short, 1, 2);  // unassociated alpha
+    put_32(tiff, 0);               // no next directory
+    for (int i = 0; i < 4; ++i)
+        put_16(tiff, 8);
+    for (std::uint32_t i = 0; i < pieces; ++i)
+        put_32(tiff, 8);
+    for (std::uint32_t i = 0; i < pieces; ++i)
+        put_32(tiff, piece_bytes);
+    return tiff;
 }
 
 void write_dng(const QString& path, int width, int height,

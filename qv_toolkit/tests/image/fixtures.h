@@ -80,8 +80,8 @@ bytes adobe_rgb_profile_bytes();  // the library's resource
 // An RGB profile (sRGB primaries, gamma 1.8) whose header illuminant X is `illuminant_x`
 // (the D50 value is 63190).
 bytes rgb_profile_with_illuminant_x(std::int32_t illuminant_x);
-// A linear grey profile (gamma 1.0).
-bytes linear_grey_profile_bytes();
+// A grey profile of a plain gamma curve (1.0: linear), of ICC version `version`.
+bytes grey_profile_bytes(double gamma, double version = 2.1);
 // A CMYK printer profile whose paper is yellowish: no ink gives a white with much less blue.
 bytes tinted_cmyk_profile_bytes();
 
@@ -97,6 +97,19 @@ void write_cmyk_jpeg(const QString& path, int width, int height,
 // A CMYK TIFF with an alpha channel (5 samples of `bits` bits), of flat ink: a kind FreeImage
 // can't hold.
 void write_cmyk_alpha_tiff(const QString& path, int width, int height, int bits);
+// Photographs of a few kilobytes whose structure claims far more than they hold, as a decoder that
+// believes it would allocate (and fill) it.
+// A PNG of 64 × 64 RGB pixels with a chunk of `type` whose length field claims `claimed` bytes,
+// the whole file `file_size` bytes long.
+bytes png_with_chunk_claiming(const char* type, std::uint32_t claimed, std::size_t file_size);
+// A PNG whose header declares `width` × `height` RGBA pixels at 8 bits, its image data one row of them.
+bytes png_claiming_pixels(std::uint32_t width, std::uint32_t height);
+// A grey JPEG of 64 × 64 pixels whose frame header declares `width` × `height`.
+bytes jpeg_claiming_pixels(std::uint16_t width, std::uint16_t height);
+// An uncompressed RGBA TIFF that declares `width` × `height` pixels in strips of 16 rows (tiles of
+// 256 × 256 when `tiled`), each claiming the bytes it needs from offset 8, where 4 KB follow.
+bytes tiff_claiming_pixels(std::uint32_t width, std::uint32_t height, bool tiled);
+
 // A 12-bit RGGB DNG whose sensor sees the linear colour `rgb` (0..1 per channel) at (x, y), as
 // stored; `orientation` is its EXIF orientation tag (1 to 8), which says how to turn it upright.
 void write_dng(const QString& path, int width, int height, const std::function<std::array<float, 3>(int, int)>& rgb,

@@ -359,7 +359,7 @@ TEST(ImageLoad, GreyProfileIsAppliedIntoSrgb) {
     for (int i = 0; i < 256; ++i)
         grey[std::size_t(i)] = {BYTE(i), BYTE(i), BYTE(i), 0};
     qv::freeimage_bitmap dib = palette_bitmap(8, grey, {128, 0});
-    fixtures::attach_profile(dib.get(), fixtures::linear_grey_profile_bytes());
+    fixtures::attach_profile(dib.get(), fixtures::grey_profile_bytes(1.0));
     fixtures::save(dib.get(), FIF_TIFF, files.path("linear.tif"));
 
     const image_freeimage image(files.path("linear.tif"), false, {});
