@@ -81,8 +81,8 @@ public:
     // Reads and decodes the file, attaches its ICC profile (the one in the file's own bytes, or
     // guessed from the EXIF colour space in `metadata`), converts profiles without the D50
     // illuminant, brings the pixels to `depth` and builds the transforms. A file that can't be
-    // read or decoded leaves the storage empty, prints why on standard error (load_failure) and
-    // gives false.
+    // read or decoded, or claims more than it holds (file_structure.h), leaves the storage
+    // empty, prints why on standard error (load_failure) and gives false.
     // A `decode_long_edge` above 0 lets the formats that can decode smaller do so, for a picture
     // that needs no more than that many pixels along its long edge: JPEG at 1/2, 1/4 or 1/8 in
     // the DCT domain with the long edge kept at least that long, camera RAW at half size. Other

@@ -1,8 +1,10 @@
-// image_freeimage::load: file to decoded bitmap, ICC profile (the file's own or from the EXIF colour
-// space), CMYK and grey profiles brought to sRGB, non-D50 profiles converted, 8-bit BGRA pixels.
+// image_freeimage::load: file to decoded bitmap (a damaged file refused before any decoder sees
+// it), ICC profile (the file's own or from the EXIF colour space), CMYK and grey profiles brought
+// to sRGB, non-D50 profiles converted, 8-bit BGRA pixels.
 #include <qv/image_freeimage.h>
 
 #include <qv/exif_orientation.h>
+#include <qv/file_structure.h>
 #include <qv/freeimage_convert.h>
 #include <qv/freeimage_setup.h>
 #include <qv/icc_profile.h>
@@ -58,6 +60,10 @@ std::string format_name(FREE_IMAGE_FORMAT fif) {
     return name ? name : "an unknown format";
 }
 
+const unsigned char* data_of(const QByteArray& bytes) {
+    return reinterpret_cast<const unsigned char*>(bytes.constData());
+}
+
 // Why FreeImage gave no picture. A TIFF whose directory libtiff reads but whose header FreeImage
 // refuses is of a kind FreeImage can't hold (a CMYK TIFF with alpha, for one): that is said, in
 // words of the picture's kind; anything else is a file that does not decode.
@@ -69,8 +75,7 @@ std::string why_not_decoded(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QByte
     const freeimage_bitmap header(FreeImage_LoadFromMemory(fif, memory, FIF_LOAD_NOPIXELS | decode_flags(fif, 0)));
     if (header)
         return does_not_decode;
-    const std::string kind =
-        tiff_picture_kind(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size()));
+    const std::string kind = tiff_picture_kind(data_of(bytes), std::size_t(bytes.size()));
     if (kind.empty())
         return does_not_decode;
     return "it is a TIFF in " + kind + ", a kind of picture that is not supported";
@@ -80,7 +85,7 @@ std::string why_not_decoded(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QByte
 // builds it, it reads no PNG's iCCP chunk, and copies a TIFF's from memory libtiff has freed once
 // the file has an EXIF directory. Empty for every other format, and where the file holds none.
 std::vector<unsigned char> own_profile(FREE_IMAGE_FORMAT fif, const QByteArray& bytes) {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const unsigned char* data = data_of(bytes);
     switch (fif) {
     case FIF_PNG: return png_icc_profile(data, std::size_t(bytes.size()));
     case FIF_TIFF: return tiff_icc_profile(data, std::size_t(bytes.size()));
@@ -340,6 +345,11 @@ bool image_freeimage::load_contents(QByteArray bytes, const QString& path, const
         const FREE_IMAGE_FORMAT fif = detect_format(memory.get(), path);
         if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
             return refuse_load(path, "not an image format that can be read");
+        // Camera files go to LibRaw, which reads them by its own rules.
+        const std::string damage =
+            fif == raw_format() ? std::string() : structure_damage(data_of(bytes), std::size_t(bytes.size()));
+        if (!damage.empty())
+            return refuse_load(path, damage);
         freeimage_messages_heard heard;  // not const: the handler adds to it
         decoded.reset(FreeImage_LoadFromMemory(fif, memory.get(), decode_flags(fif, decode_long_edge)));
         if (!decoded || !FreeImage_HasPixels(decoded.get()))
@@ -351,8 +361,7 @@ bool image_freeimage::load_contents(QByteArray bytes, const QString& path, const
         if (fif == raw_format())
             orientation.applied = true;
         else
-            orientation.exif_value = exif_orientation_in_file(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                                              std::size_t(bytes.size()));
+            orientation.exif_value = exif_orientation_in_file(data_of(bytes), std::size_t(bytes.size()));
     }
     bytes.clear();
     FreeImage_FlipVertical(decoded.get());

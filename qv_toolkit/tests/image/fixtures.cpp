@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -195,12 +196,27 @@ long long bytes_read_by_process(long long pid) {
     return -1;
 }
 
-long resident_megabytes() {
+namespace {
+
+long status_megabytes(const std::string& field) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6)) / 1024;
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1)) / 1024;
     return -1;
+}
+
+}  // namespace
+
+long resident_megabytes() {
+    return status_megabytes("VmRSS");
+}
+
+long peak_megabytes_during(const std::function<void()>& work) {
+    // 5: the peak resident size starts again from what the process holds now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    work();
+    return status_megabytes("VmHWM");
 }
 
 bytes profile_bytes(cmsHPROFILE profile) {
@@ -388,12 +404,12 @@ void put_png_chunk(bytes& out, const char* type, const bytes& data) {
     put_big_endian_32(out, std::uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
 }
 
-bytes png_start(std::uint32_t width, std::uint32_t height, std::uint8_t colour_type) {
+bytes png_start(std::uint32_t width, std::uint32_t height, std::uint8_t colour_type, std::uint8_t bits = 8) {
     bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     bytes header;
     put_big_endian_32(header, width);
     put_big_endian_32(header, height);
-    header.insert(header.end(), {8, colour_type, 0, 0, 0});
+    header.insert(header.end(), {bits, colour_type, 0, 0, 0});
     put_png_chunk(png, "IHDR", header);
     return png;
 }
@@ -435,6 +451,107 @@ bytes png_claiming_pixels(std::uint32_t width, std::uint32_t height) {
     put_png_chunk(png, "IDAT", deflated(bytes(std::size_t(width) * 4 + 1, 0)));
     put_png_chunk(png, "IEND", {});
     return png;
+}
+
+bytes grey_alpha_png(int width, int height, int bits, const std::function<double(int, int)>& grey,
+                     const std::function<double(int, int)>& alpha, const bytes& icc) {
+    bytes png = png_start(std::uint32_t(width), std::uint32_t(height), 4, std::uint8_t(bits));
+    if (!icc.empty()) {
+        bytes profile = {'g', 'r', 'e', 'y', 0, 0};  // name, compression method
+        const bytes packed = deflated(icc);
+        profile.insert(profile.end(), packed.begin(), packed.end());
+        put_png_chunk(png, "iCCP", profile);
+    }
+    const unsigned max = (1u << bits) - 1;
+    bytes rows;
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(0);  // no filter
+        for (int x = 0; x < width; ++x)
+            for (const double value : {grey(x, y), alpha(x, y)}) {
+                const unsigned sample = unsigned(std::lround(value * max));
+                if (bits == 16)
+                    rows.push_back(static_cast<unsigned char>(sample >> 8));
+                rows.push_back(static_cast<unsigned char>(sample));
+            }
+    }
+    put_png_chunk(png, "IDAT", deflated(rows));
+    put_png_chunk(png, "IEND", {});
+    return png;
+}
+
+void write_grey_tiff(const QString& path, int width, int height, const grey_tiff_layout& layout,
+                     const std::function<double(int, int)>& grey, const std::function<double(int, int)>& alpha,
+                     const bytes& icc) {
+    TIFF* tif = TIFFOpen(path.toUtf8().constData(), "w");
+    if (!tif)
+        throw std::runtime_error("can't write " + path.toStdString());
+    const int bits = layout.bits;
+    const int samples = layout.extra ? 2 : 1;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, std::uint16_t(bits));
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, layout.sample_format);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(samples));
+    if (layout.extra)
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &*layout.extra);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, layout.white_is_zero ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, layout.separate_planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    if (!icc.empty())
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, std::uint32_t(icc.size()), icc.data());
+    const int tile = 16;
+    if (layout.tiled) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, std::uint32_t(tile));
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, std::uint32_t(tile));
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(7));
+    }
+    // The samples of pixel (x, y) as stored: white-is-zero inverted, associated alpha multiplied in.
+    const auto stored = [&](int x, int y, int sample) {
+        const bool associated = layout.extra && *layout.extra == EXTRASAMPLE_ASSOCALPHA;
+        double g = layout.white_is_zero ? 1 - grey(x, y) : grey(x, y);
+        if (associated)
+            g *= alpha(x, y);
+        return sample == 0 ? g : alpha(x, y);
+    };
+    const int bytes_per_sample = bits / 8;
+    const auto put = [&](unsigned char* at, double value) {
+        if (layout.sample_format == SAMPLEFORMAT_IEEEFP) {
+            const float f = float(value);
+            std::memcpy(at, &f, sizeof f);
+            return;
+        }
+        const std::uint64_t max = (std::uint64_t(1) << bits) - 1;
+        const std::uint64_t v = std::uint64_t(std::llround(value * double(max)));
+        std::memcpy(at, &v, std::size_t(bytes_per_sample));  // little-endian host: the low bytes
+    };
+    const int planes = layout.separate_planes ? samples : 1;
+    const int per_pixel = layout.separate_planes ? 1 : samples;
+    for (int plane = 0; plane < planes; ++plane) {
+        if (layout.tiled) {
+            bytes piece(std::size_t(tile * tile * per_pixel * bytes_per_sample), 0);
+            for (int ty = 0; ty < height; ty += tile)
+                for (int tx = 0; tx < width; tx += tile) {
+                    std::fill(piece.begin(), piece.end(), 0);
+                    for (int y = 0; y < tile && ty + y < height; ++y)
+                        for (int x = 0; x < tile && tx + x < width; ++x)
+                            for (int s = 0; s < per_pixel; ++s)
+                                put(&piece[std::size_t(((y * tile + x) * per_pixel + s) * bytes_per_sample)],
+                                    stored(tx + x, ty + y, layout.separate_planes ? plane : s));
+                    TIFFWriteTile(tif, piece.data(), std::uint32_t(tx), std::uint32_t(ty), 0, std::uint16_t(plane));
+                }
+        } else {
+            bytes row(std::size_t(width * per_pixel * bytes_per_sample), 0);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x)
+                    for (int s = 0; s < per_pixel; ++s)
+                        put(&row[std::size_t((x * per_pixel + s) * bytes_per_sample)],
+                            stored(x, y, layout.separate_planes ? plane : s));
+                TIFFWriteScanline(tif, row.data(), std::uint32_t(y), std::uint16_t(plane));
+            }
+        }
+    }
+    TIFFClose(tif);
 }
 
 bytes jpeg_claiming_pixels(std::uint16_t width, std::uint16_t height) {

@@ -3,6 +3,8 @@
 #include <qv/freeimage_handles.h>
 #include <qv/lcms_handles.h>
 
+#include <tiffio.h>
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,8 @@ private:
 long long bytes_read_by_process(long long pid = -1);
 // The memory this process holds now (/proc/self/status "VmRSS"), in MB.
 long resident_megabytes();
+// The most memory this process held while `work` ran (VmHWM, reset before it), in MB.
+long peak_megabytes_during(const std::function<void()>& work);
 
 using bytes = std::vector<unsigned char>;
 
@@ -97,6 +102,26 @@ void write_cmyk_jpeg(const QString& path, int width, int height,
 // A CMYK TIFF with an alpha channel (5 samples of `bits` bits), of flat ink: a kind FreeImage
 // can't hold.
 void write_cmyk_alpha_tiff(const QString& path, int width, int height, int bits);
+// A grey PNG with an alpha channel (colour type 4) at 8 or 16 bits, its unassociated values
+// (0..1) given for each pixel, with `icc` in an iCCP chunk when there is one.
+bytes grey_alpha_png(int width, int height, int bits, const std::function<double(int, int)>& grey,
+                     const std::function<double(int, int)>& alpha, const bytes& icc = {});
+
+// How a grey TIFF lays out its samples (LZW-compressed, strips of 7 rows or tiles of 16 × 16).
+struct grey_tiff_layout {
+    int bits = 8;
+    std::uint16_t sample_format = SAMPLEFORMAT_UINT;
+    bool separate_planes = false;
+    bool tiled = false;
+    std::optional<std::uint16_t> extra = EXTRASAMPLE_UNASSALPHA;  // the kind of its one extra sample; none
+    bool white_is_zero = false;
+};
+// A grey TIFF written with libtiff; `grey` and `alpha` give each pixel's values (0..1) as a
+// viewer shows them: stored inverted when white is zero, multiplied by alpha when associated.
+void write_grey_tiff(const QString& path, int width, int height, const grey_tiff_layout& layout,
+                     const std::function<double(int, int)>& grey, const std::function<double(int, int)>& alpha,
+                     const bytes& icc = {});
+
 // Photographs of a few kilobytes whose structure claims far more than they hold, as a decoder that
 // believes it would allocate (and fill) it.
 // A PNG of 64 × 64 RGB pixels with a chunk of `type` whose length field claims `claimed` bytes,
