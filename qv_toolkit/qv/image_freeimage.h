@@ -156,9 +156,10 @@ public:
     bool profile_is_d50() const;
 
     // Writes the bitmap, encoded in the format the name `path` asks for, into `file` (which is
-    // to replace `path`). JPEG: quality 0..100 (-1: 100), 4:4:4; PNG: compression from the
-    // quality; TIFF: LZW. False when it can't be encoded (why is printed on standard error) or
-    // written (why is in `file`).
+    // to replace `path`). JPEG: quality 0..100 (-1: 100), 4:4:4, and a profile larger than a
+    // JPEG can carry converted into sRGB (the file carries sRGB, and the log says so); PNG:
+    // compression from the quality; TIFF: LZW. False when it can't be encoded (why is printed
+    // on standard error) or written (why is in `file`).
     bool write_encoded(stk::whole_file& file, const QString& path, int quality) const;
     // Writes the file whole (stk/whole_file.h). Returns whether the file was written; a failure
     // is also printed on standard error.
@@ -175,6 +176,9 @@ private:
     void rebuild_transforms();
     void convert_from_non_d50_profile();
     void attach_icc_bytes(const void* bytes, long size);
+    // A copy of the pixels converted from the profile into sRGB, carrying sRGB; null (and why is
+    // printed for the file `path`) when they can't be.
+    freeimage_bitmap pixels_in_srgb(const std::string& path) const;
 
     freeimage_bitmap bitmap_;
     lcms_transform icc_profile_transform_;

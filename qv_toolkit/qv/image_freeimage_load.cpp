@@ -163,13 +163,6 @@ chosen_profile choose_profile(FIBITMAP* decoded, std::vector<unsigned char> own,
     return profile_from_exif(path, metadata());
 }
 
-void transform_in_place(FIBITMAP* dib, cmsHTRANSFORM transform) {
-    const cmsUInt32Number pitch = FreeImage_GetPitch(dib);
-    const cmsUInt32Number planes = FreeImage_GetInfoHeader(dib)->biPlanes;
-    cmsDoTransformLineStride(transform, FreeImage_GetBits(dib), FreeImage_GetBits(dib), FreeImage_GetWidth(dib),
-                             FreeImage_GetHeight(dib), pitch, pitch, planes, planes);
-}
-
 // Visits every pixel of a 32-bit or RGBA16 bitmap with its channels, their maximum, and where
 // red and blue sit (bytes blue, green, red, alpha; or words red, green, blue, alpha).
 template <typename Visit>
