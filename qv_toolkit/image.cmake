@@ -38,6 +38,8 @@ add_library(qv_image STATIC
   qv/stored_orientation.h
   qv/stored_pixel_size.cpp
   qv/stored_pixel_size.h
+  qv/tiff_grey_decoding.cpp
+  qv/tiff_grey_decoding.h
   qv/tiff_in_memory.cpp
   qv/tiff_in_memory.h
   qv/tiff_memory_file.cpp

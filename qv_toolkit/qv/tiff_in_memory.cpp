@@ -65,6 +65,11 @@ std::string tiff_picture_kind(const unsigned char* bytes, std::size_t size) {
     return kind + plural(s.bits, "bit", "bits") + " a channel";
 }
 
+bool tiff_is_grey(const unsigned char* bytes, std::size_t size) {
+    const tiff_on_bytes tif(bytes, size);
+    return tif && samples_of(tif.get()).grey();
+}
+
 namespace {
 
 // The most bytes one byte of a compression's data decodes to, where that is known: deflate codes
