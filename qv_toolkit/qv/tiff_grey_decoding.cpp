@@ -24,7 +24,6 @@ bool read_samples(TIFF* tif, const tiff_samples& s, std::uint32_t width, std::ui
     const tmsize_t piece_size = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
     if (piece_size <= 0)
         return false;
-    std::vector<Sample> buffer(std::size_t(piece_size) / sizeof(Sample) + 1);
     const int planes = s.separate_planes ? s.per_pixel : 1;
     const int samples_in_piece = s.separate_planes ? 1 : s.per_pixel;
     std::uint32_t piece_width = width, piece_rows = 0;
@@ -38,6 +37,7 @@ bool read_samples(TIFF* tif, const tiff_samples& s, std::uint32_t width, std::ui
     }
     if (piece_width == 0 || piece_rows == 0)
         return false;
+    std::vector<Sample> buffer(std::size_t(piece_size) / sizeof(Sample) + 1);
     const auto read_piece = [&](const piece_area& area, int plane) {
         const tmsize_t got =
             tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, area.x, area.y, 0, std::uint16_t(plane)), buffer.data(),

@@ -114,9 +114,12 @@ std::string tiff_structure_damage(const unsigned char* bytes, std::size_t size) 
     TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
     const tiff_samples s = samples_of(tif.get());
-    const std::uint64_t row_bytes = std::uint64_t(TIFFScanlineSize64(tif.get())) * (s.separate_planes ? s.per_pixel : 1);
     const std::uint64_t ratio = greatest_ratio(compression);
-    if (ratio > 0 && row_bytes > 0 && height > data_bytes * ratio / row_bytes)
+    // What the decoder fills: whole tiles (which may reach beyond the picture), or the rows.
+    const std::uint64_t piece_bytes = tiled ? std::uint64_t(TIFFTileSize64(tif.get()))
+                                            : std::uint64_t(TIFFScanlineSize64(tif.get())) * (s.separate_planes ? s.per_pixel : 1);
+    const std::uint64_t piece_count = tiled ? pieces : height;
+    if (ratio > 0 && piece_bytes > 0 && piece_count > data_bytes * ratio / piece_bytes)
         return "its image data (" + std::to_string(data_bytes) + " bytes) can't hold the " + std::to_string(width) +
                " × " + std::to_string(height) + " pixels it declares";
     return {};
