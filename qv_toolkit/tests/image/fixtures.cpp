@@ -453,30 +453,54 @@ bytes png_claiming_pixels(std::uint32_t width, std::uint32_t height) {
     return png;
 }
 
-bytes grey_alpha_png(int width, int height, int bits, const std::function<double(int, int)>& grey,
-                     const std::function<double(int, int)>& alpha, const bytes& icc) {
-    bytes png = png_start(std::uint32_t(width), std::uint32_t(height), 4, std::uint8_t(bits));
-    if (!icc.empty()) {
-        bytes profile = {'g', 'r', 'e', 'y', 0, 0};  // name, compression method
-        const bytes packed = deflated(icc);
-        profile.insert(profile.end(), packed.begin(), packed.end());
-        put_png_chunk(png, "iCCP", profile);
-    }
+namespace {
+
+// A grey PNG (colour type 0, or 4 with `alpha`) of values 0..1, with `extra` chunks after the
+// header (a profile, a transparent grey).
+bytes grey_png(int width, int height, int bits, const std::function<double(int, int)>& grey,
+               const std::function<double(int, int)>* alpha, const std::vector<std::pair<const char*, bytes>>& extra) {
+    bytes png = png_start(std::uint32_t(width), std::uint32_t(height), alpha ? 4 : 0, std::uint8_t(bits));
+    for (const auto& [type, data] : extra)
+        put_png_chunk(png, type, data);
     const unsigned max = (1u << bits) - 1;
     bytes rows;
     for (int y = 0; y < height; ++y) {
         rows.push_back(0);  // no filter
         for (int x = 0; x < width; ++x)
-            for (const double value : {grey(x, y), alpha(x, y)}) {
-                const unsigned sample = unsigned(std::lround(value * max));
+            for (int sample = 0; sample < (alpha ? 2 : 1); ++sample) {
+                const unsigned value = unsigned(std::lround((sample == 0 ? grey(x, y) : (*alpha)(x, y)) * max));
                 if (bits == 16)
-                    rows.push_back(static_cast<unsigned char>(sample >> 8));
-                rows.push_back(static_cast<unsigned char>(sample));
+                    rows.push_back(static_cast<unsigned char>(value >> 8));
+                rows.push_back(static_cast<unsigned char>(value));
             }
     }
     put_png_chunk(png, "IDAT", deflated(rows));
     put_png_chunk(png, "IEND", {});
     return png;
+}
+
+std::vector<std::pair<const char*, bytes>> profile_chunk(const bytes& icc) {
+    if (icc.empty())
+        return {};
+    bytes chunk = {'g', 'r', 'e', 'y', 0, 0};  // name, compression method
+    const bytes packed = deflated(icc);
+    chunk.insert(chunk.end(), packed.begin(), packed.end());
+    return {{"iCCP", chunk}};
+}
+
+}  // namespace
+
+bytes grey_alpha_png(int width, int height, int bits, const std::function<double(int, int)>& grey,
+                     const std::function<double(int, int)>& alpha, const bytes& icc) {
+    return grey_png(width, height, bits, grey, &alpha, profile_chunk(icc));
+}
+
+bytes grey_png_with_transparent_grey(int width, int height, int bits, const std::function<double(int, int)>& grey,
+                                     double transparent, const bytes& icc) {
+    std::vector<std::pair<const char*, bytes>> extra = profile_chunk(icc);
+    const unsigned value = unsigned(std::lround(transparent * ((1u << bits) - 1)));
+    extra.emplace_back("tRNS", bytes{static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)});
+    return grey_png(width, height, bits, grey, nullptr, extra);
 }
 
 void write_grey_tiff(const QString& path, int width, int height, const grey_tiff_layout& layout,

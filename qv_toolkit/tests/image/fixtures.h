@@ -106,6 +106,9 @@ void write_cmyk_alpha_tiff(const QString& path, int width, int height, int bits)
 // (0..1) given for each pixel, with `icc` in an iCCP chunk when there is one.
 bytes grey_alpha_png(int width, int height, int bits, const std::function<double(int, int)>& grey,
                      const std::function<double(int, int)>& alpha, const bytes& icc = {});
+// A grey PNG without alpha (colour type 0) whose tRNS chunk makes the grey `transparent` so.
+bytes grey_png_with_transparent_grey(int width, int height, int bits, const std::function<double(int, int)>& grey,
+                                     double transparent, const bytes& icc = {});
 
 // How a grey TIFF lays out its samples (LZW-compressed, strips of 7 rows or tiles of 16 × 16).
 struct grey_tiff_layout {

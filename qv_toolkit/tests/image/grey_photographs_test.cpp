@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace {
@@ -120,7 +121,21 @@ TEST(GreyPhotographs, TheGreyProfileAppliesAndTheTransparencyStays) {
     fixtures::write_file(files.path("8.png"), fixtures::grey_alpha_png(2, 2, 8, half, transparency, linear));
     fixtures::write_file(files.path("16.png"), fixtures::grey_alpha_png(2, 2, 16, half, transparency, linear));
     fixtures::write_grey_tiff(files.path("16.tif"), 2, 2, {16}, half, transparency, linear);
-    for (const char* name : {"8.png", "16.png", "16.tif"})
+    // A transparent grey instead of an alpha channel: FreeImage makes colour channels of 16 bits.
+    const auto transparent_grey = [](int x, int) { return x == 0 ? 0.0 : 1.0; };
+    for (const int bits : {8, 16})
+        fixtures::write_file(files.path(QStringLiteral("%1 transparent grey.png").arg(bits)),
+                             fixtures::grey_png_with_transparent_grey(
+                                 2, 2, bits, [](int x, int) { return x == 0 ? 0.25 : 0.5; }, 0.25, linear));
+    const struct {
+        const char* name;
+        std::function<double(int, int)> alpha;
+    } cases[] = {{"8.png", transparency},
+                 {"16.png", transparency},
+                 {"16.tif", transparency},
+                 {"8 transparent grey.png", transparent_grey},
+                 {"16 transparent grey.png", transparent_grey}};
+    for (const auto& [name, alpha] : cases)
         for (const qv::load_depth depth : {qv::load_depth::bgra8, qv::load_depth::keep_16_bit_channels}) {
             const std::string what = std::string(name) + (depth == qv::load_depth::bgra8 ? ", 8 bits" : ", as loaded");
             testing::internal::CaptureStdout();
@@ -131,12 +146,12 @@ TEST(GreyPhotographs, TheGreyProfileAppliesAndTheTransparencyStays) {
             ASSERT_TRUE(image) << what;
             EXPECT_EQ(errors, "") << what;
             EXPECT_EQ(described(image), "sRGB built-in") << what;
-            for (int x = 0; x < 2; ++x) {
-                const grey_alpha px = pixel_of(image, x, 1);
-                EXPECT_TRUE(px.neutral) << what;
-                EXPECT_NEAR(px.grey, 188 / 255.0, 2 / 255.0) << what << ": linear 0.5 in sRGB";
-                EXPECT_NEAR(px.alpha, transparency(x, 1), 0.5 / 255) << what << " at " << x;
-            }
+            // The opaque grey; the transparent one's transparency.
+            const grey_alpha px = pixel_of(image, 1, 1);
+            EXPECT_TRUE(px.neutral) << what;
+            EXPECT_NEAR(px.grey, 188 / 255.0, 2 / 255.0) << what << ": linear 0.5 in sRGB";
+            for (int x = 0; x < 2; ++x)
+                EXPECT_NEAR(pixel_of(image, x, 1).alpha, alpha(x, 1), 0.5 / 255) << what << " at " << x;
         }
 }
 
