@@ -10,6 +10,8 @@ add_library(qv_image STATIC
   qv/exception.h
   qv/exif_orientation.cpp
   qv/exif_orientation.h
+  qv/file_structure.cpp
+  qv/file_structure.h
   qv/fit_into.cpp
   qv/fit_into.h
   qv/freeimage_convert.cpp
@@ -26,6 +28,8 @@ add_library(qv_image STATIC
   qv/image_freeimage.cpp
   qv/image_freeimage.h
   qv/image_freeimage_load.cpp
+  qv/image_file_pieces.cpp
+  qv/image_file_pieces.h
   qv/image_load_reduced.cpp
   qv/image_load_reduced.h
   qv/qimage_encoding.cpp
@@ -34,8 +38,14 @@ add_library(qv_image STATIC
   qv/stored_orientation.h
   qv/stored_pixel_size.cpp
   qv/stored_pixel_size.h
+  qv/tiff_grey_decoding.cpp
+  qv/tiff_grey_decoding.h
   qv/tiff_in_memory.cpp
   qv/tiff_in_memory.h
+  qv/tiff_memory_file.cpp
+  qv/tiff_memory_file.h
+  qv/tiff_samples.cpp
+  qv/tiff_samples.h
   qv/unattended.cpp
   qv/unattended.h
   qv/image_simple.cpp

@@ -1,5 +1,7 @@
 #include <qv/exif_orientation.h>
 
+#include <qv/image_file_pieces.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -9,13 +11,6 @@ namespace {
 
 constexpr std::uint16_t orientation_tag = 0x0112;
 constexpr std::uint16_t type_short = 3;
-
-std::uint16_t big_endian_16(const unsigned char* p) {
-    return std::uint16_t(p[0] << 8 | p[1]);
-}
-std::uint32_t big_endian_32(const unsigned char* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
 
 // A TIFF structure: byte order, 42, the offset of IFD0, then its 12-byte entries.
 int orientation_in_tiff(const unsigned char* tiff, std::size_t size) {
@@ -52,44 +47,26 @@ int orientation_in_tiff(const unsigned char* tiff, std::size_t size) {
 
 // JPEG markers up to the image data; the first APP1 segment that starts with "Exif\0\0".
 int orientation_in_jpeg(const unsigned char* data, std::size_t size) {
-    std::size_t at = 2;
-    while (at + 4 <= size) {
-        if (data[at] != 0xFF)
-            return 0;
-        const unsigned char marker = data[at + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9)  // start of scan, end of image
-            return 0;
-        const std::size_t length = big_endian_16(data + at + 2);
-        if (length < 2 || length > size - at - 2)
-            return 0;
-        const unsigned char* segment = data + at + 4;
-        const std::size_t segment_size = length - 2;
-        if (marker == 0xE1 && segment_size >= 6 && std::memcmp(segment, "Exif\0\0", 6) == 0)
-            return orientation_in_tiff(segment + 6, segment_size - 6);
-        at += 2 + length;
-    }
-    return 0;
+    int value = 0;
+    walk_jpeg_segments(data, size, [&value](const file_piece& segment) {
+        if (segment.marker != 0xE1 || segment.size < 6 || std::memcmp(segment.data, "Exif\0\0", 6) != 0)
+            return true;
+        value = orientation_in_tiff(segment.data + 6, segment.size - 6);
+        return false;
+    });
+    return value;
 }
 
-// PNG chunks: length, type, data, CRC; the eXIf chunk holds a TIFF structure.
+// PNG chunks: the eXIf chunk holds a TIFF structure.
 int orientation_in_png(const unsigned char* data, std::size_t size) {
-    std::size_t at = 8;
-    while (at + 12 <= size) {
-        const std::size_t length = big_endian_32(data + at);
-        if (length > size - at - 12)
-            return 0;
-        const unsigned char* type = data + at + 4;
-        if (std::memcmp(type, "eXIf", 4) == 0)
-            return orientation_in_tiff(data + at + 8, length);
-        if (std::memcmp(type, "IEND", 4) == 0)
-            return 0;
-        at += 12 + length;
-    }
-    return 0;
+    int value = 0;
+    walk_png_chunks(data, size, [&value](const file_piece& chunk) {
+        if (chunk.type != "eXIf")
+            return true;
+        value = orientation_in_tiff(chunk.data, chunk.size);
+        return false;
+    });
+    return value;
 }
 
 }  // namespace

@@ -138,6 +138,13 @@ freeimage_bitmap to_bgra8(FIBITMAP* dib) {
     }
 }
 
+void transform_in_place(FIBITMAP* dib, cmsHTRANSFORM transform) {
+    const cmsUInt32Number pitch = FreeImage_GetPitch(dib);
+    const cmsUInt32Number planes = FreeImage_GetInfoHeader(dib)->biPlanes;
+    cmsDoTransformLineStride(transform, FreeImage_GetBits(dib), FreeImage_GetBits(dib), FreeImage_GetWidth(dib),
+                             FreeImage_GetHeight(dib), pitch, pitch, planes, planes);
+}
+
 cmsUInt32Number lcms_pixel_type(FIBITMAP* dib) {
     if (!dib)
         return 0;

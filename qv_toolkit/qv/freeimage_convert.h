@@ -20,6 +20,8 @@ freeimage_bitmap scalar_to_grey8(FIBITMAP* dib);
 
 // The Little CMS pixel type of the bitmap's layout, 0 where there is none.
 cmsUInt32Number lcms_pixel_type(FIBITMAP* dib);
+// Applies `transform` (made for the bitmap's layout) to every pixel, in one Little CMS call.
+void transform_in_place(FIBITMAP* dib, cmsHTRANSFORM transform);
 
 // Attaches `source`'s ICC bytes (and its flags) to `target`, when it has any.
 void copy_icc_profile(FIBITMAP* source, FIBITMAP* target);

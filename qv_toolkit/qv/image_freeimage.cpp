@@ -385,6 +385,26 @@ bool written_front_to_back(FREE_IMAGE_FORMAT fif) {
 
 }  // namespace
 
+// A JPEG carries its profile in at most 255 APP2 markers of 65,519 bytes each.
+constexpr std::size_t largest_jpeg_profile = std::size_t(255) * 65519;
+
+freeimage_bitmap image_freeimage::pixels_in_srgb(const std::string& path) const {
+    if (!icc_profile_transform_) {
+        log_line(stderr, "Can't save " + path + ": its ICC profile can't be converted into sRGB");
+        return nullptr;
+    }
+    freeimage_bitmap converted(FreeImage_Clone(bitmap_.get()));
+    if (!converted) {
+        log_line(stderr, "Can't save " + path + ": there is not enough memory to convert its pixels into sRGB");
+        return nullptr;
+    }
+    transform_in_place(converted.get(), icc_profile_transform_.get());
+    const std::vector<unsigned char> srgb = profile_to_bytes(make_srgb_profile().get());
+    FreeImage_DestroyICCProfile(converted.get());
+    FreeImage_CreateICCProfile(converted.get(), const_cast<unsigned char*>(srgb.data()), long(srgb.size()));
+    return converted;
+}
+
 bool image_freeimage::write_encoded(stk::whole_file& file, const QString& path, int quality) const {
     const std::string utf8 = path.toStdString();
     if (!bitmap_) {
@@ -398,19 +418,31 @@ bool image_freeimage::write_encoded(stk::whole_file& file, const QString& path, 
     }
 
     FIBITMAP* dib = bitmap_.get();
+    freeimage_bitmap copy;  // the pixels as written, where they differ from ours
+    const FIICCPROFILE* icc = FreeImage_GetICCProfile(dib);
+    if (fif == FIF_JPEG && icc && std::size_t(icc->size) > largest_jpeg_profile) {
+        // FreeImage would number the markers past 255; readers then find no profile at all.
+        copy = pixels_in_srgb(utf8);
+        if (!copy)
+            return false;
+        log_line(stdout, utf8 + ": its ICC profile (" + std::to_string(icc->size) +
+                             " bytes) is larger than a JPEG can carry; the pixels are converted into sRGB, which the "
+                             "file carries");
+        dib = copy.get();
+    }
     const FREE_IMAGE_TYPE type = FreeImage_GetImageType(dib);
     const unsigned bpp = FreeImage_GetBPP(dib);
     const bool cmyk = FreeImage_GetColorType(dib) == FIC_CMYK;
     const bool writable = type == FIT_BITMAP ? FreeImage_FIFSupportsExportBPP(fif, static_cast<int>(bpp))
                                              : FreeImage_FIFSupportsExportType(fif, type);
-    freeimage_bitmap copy;
     if (!writable || (fif == FIF_JPEG && bpp == 32 && !cmyk)) {
-        copy.reset(FreeImage_ConvertTo24Bits(dib));
-        if (!copy) {
+        freeimage_bitmap converted(FreeImage_ConvertTo24Bits(dib));
+        if (!converted) {
             log_line(stderr, "Can't save " + utf8 + ": the pixels can't be converted for this format");
             return false;
         }
-        copy_icc_profile(dib, copy.get());
+        copy_icc_profile(dib, converted.get());
+        copy = std::move(converted);
         dib = copy.get();
     }
 

@@ -81,8 +81,8 @@ public:
     // Reads and decodes the file, attaches its ICC profile (the one in the file's own bytes, or
     // guessed from the EXIF colour space in `metadata`), converts profiles without the D50
     // illuminant, brings the pixels to `depth` and builds the transforms. A file that can't be
-    // read or decoded leaves the storage empty, prints why on standard error (load_failure) and
-    // gives false.
+    // read or decoded, or claims more than it holds (file_structure.h), leaves the storage
+    // empty, prints why on standard error (load_failure) and gives false.
     // A `decode_long_edge` above 0 lets the formats that can decode smaller do so, for a picture
     // that needs no more than that many pixels along its long edge: JPEG at 1/2, 1/4 or 1/8 in
     // the DCT domain with the long edge kept at least that long, camera RAW at half size. Other
@@ -156,9 +156,10 @@ public:
     bool profile_is_d50() const;
 
     // Writes the bitmap, encoded in the format the name `path` asks for, into `file` (which is
-    // to replace `path`). JPEG: quality 0..100 (-1: 100), 4:4:4; PNG: compression from the
-    // quality; TIFF: LZW. False when it can't be encoded (why is printed on standard error) or
-    // written (why is in `file`).
+    // to replace `path`). JPEG: quality 0..100 (-1: 100), 4:4:4, and a profile larger than a
+    // JPEG can carry converted into sRGB (the file carries sRGB, and the log says so); PNG:
+    // compression from the quality; TIFF: LZW. False when it can't be encoded (why is printed
+    // on standard error) or written (why is in `file`).
     bool write_encoded(stk::whole_file& file, const QString& path, int quality) const;
     // Writes the file whole (stk/whole_file.h). Returns whether the file was written; a failure
     // is also printed on standard error.
@@ -175,6 +176,9 @@ private:
     void rebuild_transforms();
     void convert_from_non_d50_profile();
     void attach_icc_bytes(const void* bytes, long size);
+    // A copy of the pixels converted from the profile into sRGB, carrying sRGB; null (and why is
+    // printed for the file `path`) when they can't be.
+    freeimage_bitmap pixels_in_srgb(const std::string& path) const;
 
     freeimage_bitmap bitmap_;
     lcms_transform icc_profile_transform_;

@@ -1,8 +1,11 @@
-// image_freeimage::load: file to decoded bitmap, ICC profile (the file's own or from the EXIF colour
-// space), CMYK and grey profiles brought to sRGB, non-D50 profiles converted, 8-bit BGRA pixels.
+// image_freeimage::load: file to decoded bitmap (a damaged file refused before any decoder sees
+// it; grey TIFFs with extra channels decoded with libtiff), ICC profile (the file's own or from
+// the EXIF colour space), CMYK and grey profiles brought to sRGB, non-D50 profiles converted,
+// 8-bit BGRA pixels.
 #include <qv/image_freeimage.h>
 
 #include <qv/exif_orientation.h>
+#include <qv/file_structure.h>
 #include <qv/freeimage_convert.h>
 #include <qv/freeimage_setup.h>
 #include <qv/icc_profile.h>
@@ -10,6 +13,7 @@
 #include <qv/monitor_profile_helper.h>
 #include <qv/png_in_memory.h>
 #include <qv/regular_file.h>
+#include <qv/tiff_grey_decoding.h>
 #include <qv/tiff_in_memory.h>
 
 #include <raw_loader/plugin_raw.h>
@@ -58,6 +62,14 @@ std::string format_name(FREE_IMAGE_FORMAT fif) {
     return name ? name : "an unknown format";
 }
 
+const unsigned char* data_of(const QByteArray& bytes) {
+    return reinterpret_cast<const unsigned char*>(bytes.constData());
+}
+
+std::string unsupported_tiff(const std::string& kind) {
+    return "it is a TIFF in " + kind + ", a kind of picture that is not supported";
+}
+
 // Why FreeImage gave no picture. A TIFF whose directory libtiff reads but whose header FreeImage
 // refuses is of a kind FreeImage can't hold (a CMYK TIFF with alpha, for one): that is said, in
 // words of the picture's kind; anything else is a file that does not decode.
@@ -69,18 +81,53 @@ std::string why_not_decoded(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QByte
     const freeimage_bitmap header(FreeImage_LoadFromMemory(fif, memory, FIF_LOAD_NOPIXELS | decode_flags(fif, 0)));
     if (header)
         return does_not_decode;
-    const std::string kind =
-        tiff_picture_kind(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size()));
-    if (kind.empty())
-        return does_not_decode;
-    return "it is a TIFF in " + kind + ", a kind of picture that is not supported";
+    const std::string kind = tiff_picture_kind(data_of(bytes), std::size_t(bytes.size()));
+    return kind.empty() ? does_not_decode : unsupported_tiff(kind);
+}
+
+// The pixels as decoded, rows bottom-up: a grey TIFF with extra channels by libtiff (FreeImage
+// gets those wrong), everything else by FreeImage. Null when they can't be, and why in
+// `why_not`; what FreeImage said of a picture it could read only in part goes into `warnings`.
+freeimage_bitmap decode_pixels(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QByteArray& bytes, int decode_long_edge,
+                               std::string& why_not, std::string& warnings) {
+    if (fif == FIF_TIFF) {
+        tiff_grey_decoding grey = decode_tiff_grey_with_extras(data_of(bytes), std::size_t(bytes.size()));
+        switch (grey.result) {
+        case tiff_grey_decoding::outcome::decoded: return std::move(grey.bitmap);
+        case tiff_grey_decoding::outcome::unsupported:
+            why_not = unsupported_tiff(tiff_picture_kind(data_of(bytes), std::size_t(bytes.size())));
+            return nullptr;
+        case tiff_grey_decoding::outcome::failed: why_not = "the file does not decode as TIFF"; return nullptr;
+        case tiff_grey_decoding::outcome::other_kind: break;
+        }
+    }
+    freeimage_messages_heard heard;  // not const: the handler adds to it
+    freeimage_bitmap decoded(FreeImage_LoadFromMemory(fif, memory, decode_flags(fif, decode_long_edge)));
+    if (!decoded || !FreeImage_HasPixels(decoded.get())) {
+        why_not = why_not_decoded(memory, fif, bytes);
+        return nullptr;
+    }
+    warnings = heard.text();
+    return decoded;
+}
+
+// Whether the file stores grey, as its own header says (a PNG's colour type, a TIFF's colour
+// model): FreeImage decodes grey with alpha into colour channels.
+bool stored_as_grey(FREE_IMAGE_FORMAT fif, const QByteArray& bytes) {
+    constexpr int png_colour_type_at = 25;  // in the header chunk, which follows the signature
+    switch (fif) {
+    case FIF_PNG:
+        return bytes.size() > png_colour_type_at && (bytes[png_colour_type_at] == 0 || bytes[png_colour_type_at] == 4);
+    case FIF_TIFF: return tiff_is_grey(data_of(bytes), std::size_t(bytes.size()));
+    default: return false;
+    }
 }
 
 // The profile in the file's own bytes where FreeImage does not hand it over faithfully: as Debian
 // builds it, it reads no PNG's iCCP chunk, and copies a TIFF's from memory libtiff has freed once
 // the file has an EXIF directory. Empty for every other format, and where the file holds none.
 std::vector<unsigned char> own_profile(FREE_IMAGE_FORMAT fif, const QByteArray& bytes) {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const unsigned char* data = data_of(bytes);
     switch (fif) {
     case FIF_PNG: return png_icc_profile(data, std::size_t(bytes.size()));
     case FIF_TIFF: return tiff_icc_profile(data, std::size_t(bytes.size()));
@@ -156,13 +203,6 @@ chosen_profile choose_profile(FIBITMAP* decoded, std::vector<unsigned char> own,
     // Bytes that are no profile would be written into every exported file; drop them.
     log_line(stderr, path + ": the embedded ICC profile can't be read; it is replaced.");
     return profile_from_exif(path, metadata());
-}
-
-void transform_in_place(FIBITMAP* dib, cmsHTRANSFORM transform) {
-    const cmsUInt32Number pitch = FreeImage_GetPitch(dib);
-    const cmsUInt32Number planes = FreeImage_GetInfoHeader(dib)->biPlanes;
-    cmsDoTransformLineStride(transform, FreeImage_GetBits(dib), FreeImage_GetBits(dib), FreeImage_GetWidth(dib),
-                             FreeImage_GetHeight(dib), pitch, pitch, planes, planes);
 }
 
 // Visits every pixel of a 32-bit or RGBA16 bitmap with its channels, their maximum, and where
@@ -332,6 +372,7 @@ bool image_freeimage::load_contents(QByteArray bytes, const QString& path, const
     decoded_orientation orientation;
     std::string decoder_warnings;
     std::vector<unsigned char> profile_in_file;
+    bool grey_in_file = false;
     {
         // The decoders only read the memory they are given: constData, so that bytes the caller
         // shares are not copied.
@@ -340,25 +381,29 @@ bool image_freeimage::load_contents(QByteArray bytes, const QString& path, const
         const FREE_IMAGE_FORMAT fif = detect_format(memory.get(), path);
         if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
             return refuse_load(path, "not an image format that can be read");
-        freeimage_messages_heard heard;  // not const: the handler adds to it
-        decoded.reset(FreeImage_LoadFromMemory(fif, memory.get(), decode_flags(fif, decode_long_edge)));
-        if (!decoded || !FreeImage_HasPixels(decoded.get()))
-            return refuse_load(path, why_not_decoded(memory.get(), fif, bytes));
-        decoder_warnings = heard.text();
+        // Camera files go to LibRaw, which reads them by its own rules.
+        const std::string damage =
+            fif == raw_format() ? std::string() : structure_damage(data_of(bytes), std::size_t(bytes.size()));
+        if (!damage.empty())
+            return refuse_load(path, damage);
+        std::string why_not;
+        decoded = decode_pixels(memory.get(), fif, bytes, decode_long_edge, why_not, decoder_warnings);
+        if (!decoded)
+            return refuse_load(path, why_not);
+        grey_in_file = stored_as_grey(fif, bytes);
         profile_in_file = own_profile(fif, bytes);
         // Our RAW format decodes upright (see plugin_raw.h); every other decoder leaves the
         // pixels as stored. FreeImage keeps no TIFF or PNG orientation: the bytes are read here.
         if (fif == raw_format())
             orientation.applied = true;
         else
-            orientation.exif_value = exif_orientation_in_file(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                                              std::size_t(bytes.size()));
+            orientation.exif_value = exif_orientation_in_file(data_of(bytes), std::size_t(bytes.size()));
     }
     bytes.clear();
     FreeImage_FlipVertical(decoded.get());
 
     const bool cmyk_pixels = is_cmyk(decoded.get());
-    const bool grey_pixels = has_grey_pixels(decoded.get());
+    const bool grey_pixels = grey_in_file || has_grey_pixels(decoded.get());
     chosen_profile chosen = choose_profile(decoded.get(), std::move(profile_in_file), p, metadata);
 
     bitmap_ = lay_out(std::move(decoded));

@@ -1,5 +1,7 @@
 #include <qv/png_in_memory.h>
 
+#include <qv/file_structure.h>
+
 #include <png.h>
 
 #include <algorithm>
@@ -49,6 +51,10 @@ private:
     png_infop info_ = nullptr;
 };
 
+// The largest allocation for one chunk: the profile, inflated. Profiles of cameras and editors
+// take a few megabytes at the most; libpng's own default (8 MB) would drop a larger one.
+constexpr png_alloc_size_t largest_profile = png_alloc_size_t(64) << 20;
+
 // libpng stops on an error with a long jump back here: nothing on the way holds a destructor.
 bool read_up_to_image_data(png_structp png, png_infop info, memory_stream* stream) {
     if (setjmp(png_jmpbuf(png)))
@@ -56,6 +62,12 @@ bool read_up_to_image_data(png_structp png, png_infop info, memory_stream* strea
     png_set_read_fn(png, stream, read_bytes);
     // A bad checksum or a profile libpng finds odd is no reason to drop what the file says.
     png_set_benign_errors(png, 1);
+    png_set_chunk_malloc_max(png, largest_profile);
+    // Only the profile is read: every other ancillary chunk (texts, compressed or not) is
+    // skipped without being held or inflated.
+    static const png_byte profile_chunk[] = {'i', 'C', 'C', 'P', '\0'};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, profile_chunk, 1);
     png_read_info(png, info);
     return true;
 }
@@ -63,6 +75,9 @@ bool read_up_to_image_data(png_structp png, png_infop info, memory_stream* strea
 }  // namespace
 
 std::vector<unsigned char> png_icc_profile(const unsigned char* bytes, std::size_t size) {
+    // libpng allocates what a chunk claims before it finds the file shorter.
+    if (!structure_damage(bytes, size).empty())
+        return {};
     const png_reader reader;
     if (!reader.png() || !reader.info())
         return {};

@@ -1,12 +1,12 @@
 #include <qv/stored_pixel_size.h>
 
+#include <qv/file_structure.h>
 #include <qv/freeimage_handles.h>
 #include <qv/freeimage_setup.h>
 #include <qv/image_freeimage.h>
 #include <qv/regular_file.h>
 
 #include <QBuffer>
-#include <QFile>
 
 #include <cstdio>
 
@@ -58,16 +58,25 @@ std::optional<QSize> stored_pixel_size_in(QIODevice& file, const QString& path) 
     return size;
 }
 
+// Whether the header's size can be believed: a damaged file (file_structure.h) is left to the
+// load, which says why. Camera files are read by LibRaw's own rules.
+bool sound_structure(const unsigned char* data, std::size_t size, const QString& path) {
+    return raw_format_by_name(path) != FIF_UNKNOWN || structure_damage(data, size).empty();
+}
+
 }  // namespace
 
 std::optional<QSize> stored_pixel_size(const QString& path) {
-    QFile file;
-    if (!open_regular_file(file, path).isEmpty())
+    // Read whole, not mapped: another program may cut the file short while it is looked at.
+    const std::optional<QByteArray> bytes = read_regular_file(path);
+    if (!bytes)
         return std::nullopt;
-    return stored_pixel_size_in(file, path);
+    return stored_pixel_size(*bytes, path);
 }
 
 std::optional<QSize> stored_pixel_size(const QByteArray& bytes, const QString& path) {
+    if (!sound_structure(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size()), path))
+        return std::nullopt;
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))

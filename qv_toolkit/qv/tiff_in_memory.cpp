@@ -1,90 +1,14 @@
 #include <qv/tiff_in_memory.h>
 
-#include <tiffio.h>
+#include <qv/tiff_memory_file.h>
+#include <qv/tiff_samples.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 
 namespace qv {
 
 namespace {
-
-// The bytes libtiff reads, as a file.
-struct memory_file {
-    const unsigned char* bytes;
-    toff_t size;
-    toff_t position;
-};
-
-memory_file& file_of(thandle_t handle) {
-    return *static_cast<memory_file*>(handle);
-}
-
-tmsize_t read_bytes(thandle_t handle, void* buffer, tmsize_t count) {
-    memory_file& file = file_of(handle);
-    if (count <= 0 || file.position >= file.size)
-        return 0;
-    const toff_t n = std::min(toff_t(count), file.size - file.position);
-    std::memcpy(buffer, file.bytes + file.position, std::size_t(n));
-    file.position += n;
-    return tmsize_t(n);
-}
-
-tmsize_t write_nothing(thandle_t, void*, tmsize_t) {
-    return 0;
-}
-
-// A move back arrives as a huge unsigned offset; the sum wraps to the right place.
-toff_t seek_to(thandle_t handle, toff_t offset, int whence) {
-    memory_file& file = file_of(handle);
-    const toff_t base = whence == SEEK_CUR ? file.position : whence == SEEK_END ? file.size : 0;
-    file.position = base + offset;
-    return file.position;
-}
-
-int close_nothing(thandle_t) {
-    return 0;
-}
-
-toff_t size_of(thandle_t handle) {
-    return file_of(handle).size;
-}
-
-// The bytes are in memory already: libtiff may read its tags from them directly.
-int map_bytes(thandle_t handle, void** base, toff_t* size) {
-    memory_file& file = file_of(handle);
-    *base = const_cast<unsigned char*>(file.bytes);
-    *size = file.size;
-    return 1;
-}
-
-void unmap_nothing(thandle_t, void*, toff_t) {}
-
-int say_nothing(TIFF*, void*, const char*, const char*, va_list) {
-    return 1;  // handled: libtiff's (and so FreeImage's) own handler stays silent
-}
-
-struct tiff_closer {
-    void operator()(TIFF* tif) const { TIFFClose(tif); }
-};
-struct options_freer {
-    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
-};
-using tiff_handle = std::unique_ptr<TIFF, tiff_closer>;
-
-tiff_handle open_quietly(memory_file& file) {
-    const std::unique_ptr<TIFFOpenOptions, options_freer> options(TIFFOpenOptionsAlloc());
-    if (!options)
-        return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), say_nothing, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), say_nothing, nullptr);
-    return tiff_handle(TIFFClientOpenExt("photograph", "r", &file, read_bytes, write_nothing, seek_to, close_nothing,
-                                         size_of, map_bytes, unmap_nothing, options.get()));
-}
 
 std::string plural(int count, const char* one, const char* more) {
     return std::to_string(count) + " " + (count == 1 ? one : more);
@@ -118,8 +42,7 @@ std::string colour_model(TIFF* tif, int colour_samples) {
 }  // namespace
 
 std::vector<unsigned char> tiff_icc_profile(const unsigned char* bytes, std::size_t size) {
-    memory_file file{bytes, toff_t(size), 0};
-    const tiff_handle tif = open_quietly(file);
+    const tiff_on_bytes tif(bytes, size);
     std::uint32_t length = 0;
     const unsigned char* profile = nullptr;
     if (!tif || !TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &length, &profile) || !profile)
@@ -128,28 +51,78 @@ std::vector<unsigned char> tiff_icc_profile(const unsigned char* bytes, std::siz
 }
 
 std::string tiff_picture_kind(const unsigned char* bytes, std::size_t size) {
-    memory_file file{bytes, toff_t(size), 0};
-    const tiff_handle tif = open_quietly(file);
+    const tiff_on_bytes tif(bytes, size);
     if (!tif)
         return {};
-    std::uint16_t samples = 1, bits = 1, format = SAMPLEFORMAT_UINT, extra_count = 0;
-    std::uint16_t* extra_kinds = nullptr;
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &format);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_EXTRASAMPLES, &extra_count, &extra_kinds);
-    const int extras = extra_kinds ? std::min<int>(extra_count, samples) : 0;
-    const bool alpha = extras > 0 && std::any_of(extra_kinds, extra_kinds + extras, [](std::uint16_t kind) {
-                           return kind == EXTRASAMPLE_ASSOCALPHA || kind == EXTRASAMPLE_UNASSALPHA;
-                       });
-
-    std::string kind = colour_model(tif.get(), samples - extras);
+    const tiff_samples s = samples_of(tif.get());
+    const bool alpha = s.alpha >= 0;
+    std::string kind = colour_model(tif.get(), s.colour_samples());
     if (alpha)
         kind += " with an alpha channel";
-    if (extras > (alpha ? 1 : 0))
-        kind += std::string(alpha ? " and " : " with ") + plural(extras - (alpha ? 1 : 0), "extra channel", "extra channels");
-    kind += format == SAMPLEFORMAT_IEEEFP ? " in floating point at " : " at ";
-    return kind + plural(bits, "bit", "bits") + " a channel";
+    if (s.extras > (alpha ? 1 : 0))
+        kind += std::string(alpha ? " and " : " with ") + plural(s.extras - (alpha ? 1 : 0), "extra channel", "extra channels");
+    kind += s.format == SAMPLEFORMAT_IEEEFP ? " in floating point at " : " at ";
+    return kind + plural(s.bits, "bit", "bits") + " a channel";
+}
+
+bool tiff_is_grey(const unsigned char* bytes, std::size_t size) {
+    const tiff_on_bytes tif(bytes, size);
+    return tif && samples_of(tif.get()).grey();
+}
+
+namespace {
+
+// The most bytes one byte of a compression's data decodes to, where that is known: deflate codes
+// 258 bytes in two bits; an LZW code of nine bits at the least stands for a string of at most 4096
+// bytes; a PackBits run of two bytes repeats one 128 times. 0: not known.
+std::uint64_t greatest_ratio(std::uint16_t compression) {
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;
+    case COMPRESSION_LZW: return 4096 * 8 / 9;
+    case COMPRESSION_PACKBITS: return 64;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+std::string tiff_structure_damage(const unsigned char* bytes, std::size_t size) {
+    const tiff_on_bytes tif(bytes, size);
+    if (!tif)
+        return {};
+    const bool tiled = TIFFIsTiled(tif.get());
+    const char* piece = tiled ? "tile" : "strip";
+    const std::uint32_t pieces = tiled ? TIFFNumberOfTiles(tif.get()) : TIFFNumberOfStrips(tif.get());
+    // Every piece has an offset and a byte count in the file, of two bytes each at the least.
+    if (pieces > size / 4)
+        return "it declares " + std::to_string(pieces) + " " + piece + "s, more than the file could list";
+    std::uint64_t data_bytes = 0;
+    for (std::uint32_t i = 0; i < pieces; ++i) {
+        const std::uint64_t offset = TIFFGetStrileOffset(tif.get(), i);
+        const std::uint64_t count = TIFFGetStrileByteCount(tif.get(), i);
+        if (count > size || offset > size - count)
+            return "its " + std::string(piece) + " " + std::to_string(i + 1) + " of " + std::to_string(pieces) +
+                   " claims " + std::to_string(count) + " bytes at " + std::to_string(offset) +
+                   ", beyond the end of the file (" + std::to_string(size) + " bytes)";
+        data_bytes += count;
+    }
+    std::uint16_t compression = COMPRESSION_NONE;
+    std::uint32_t width = 0, height = 0;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
+    const tiff_samples s = samples_of(tif.get());
+    const std::uint64_t ratio = greatest_ratio(compression);
+    // What the decoder fills: whole tiles (which may reach beyond the picture), or the rows.
+    const std::uint64_t piece_bytes = tiled ? std::uint64_t(TIFFTileSize64(tif.get()))
+                                            : std::uint64_t(TIFFScanlineSize64(tif.get())) * (s.separate_planes ? s.per_pixel : 1);
+    const std::uint64_t piece_count = tiled ? pieces : height;
+    if (ratio > 0 && piece_bytes > 0 && piece_count > data_bytes * ratio / piece_bytes)
+        return "its image data (" + std::to_string(data_bytes) + " bytes) can't hold the " + std::to_string(width) +
+               " × " + std::to_string(height) + " pixels it declares";
+    return {};
 }
 
 }  // namespace qv

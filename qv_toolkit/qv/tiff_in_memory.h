@@ -18,4 +18,12 @@ std::vector<unsigned char> tiff_icc_profile(const unsigned char* bytes, std::siz
 // empty when the bytes hold no TIFF that libtiff reads.
 std::string tiff_picture_kind(const unsigned char* bytes, std::size_t size);
 
+// Whether the first directory holds grey pixels (one colour sample, black or white as 0), with
+// or without extra samples.
+bool tiff_is_grey(const unsigned char* bytes, std::size_t size);
+
+// Why the first directory claims more than the file holds (see file_structure.h), as a clause
+// after "the file is damaged: "; empty when it claims nothing beyond, or libtiff can't read it.
+std::string tiff_structure_damage(const unsigned char* bytes, std::size_t size);
+
 }  // namespace qv

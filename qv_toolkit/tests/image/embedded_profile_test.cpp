@@ -6,10 +6,16 @@
 
 #include <qv/exiftool.h>
 #include <qv/image_load_reduced.h>
+#include <qv/icc_profile.h>
 #include <qv/image_unified.h>
+#include <qv/monitor_profile_helper.h>
 
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
+
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -117,6 +123,78 @@ TEST(EmbeddedProfile, AKindFreeImageCantHoldIsRefusedWithTheReason) {
     EXPECT_EQ(text_failure.indexOf("not supported"), -1) << text_failure.toStdString();
     EXPECT_TRUE(image);
     EXPECT_TRUE(image.load_failure().isEmpty());
+}
+
+// The ICC profile of a JPEG file as libjpeg-turbo reads it (its APP2 markers, numbered); empty
+// when it finds none, or the markers are not well formed.
+fixtures::bytes jpeg_profile(const QString& path) {
+    const fixtures::bytes file = fixtures::read_file(path);
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&info, TRUE);
+    JOCTET* data = nullptr;
+    unsigned size = 0;
+    fixtures::bytes profile;
+    if (jpeg_read_icc_profile(&info, &data, &size))
+        profile.assign(data, data + size);
+    std::free(data);
+    jpeg_destroy_decompress(&info);
+    return profile;
+}
+
+// A profile larger than a JPEG's 255 markers of 65,519 bytes carry: the JPEG's pixels are
+// converted into sRGB and it carries sRGB; a PNG carries the profile itself.
+TEST(EmbeddedProfile, AProfileTooLargeForAJpegIsConvertedIntoSrgb) {
+    fixtures::scratch files;
+    fixtures::bytes padded = fixtures::adobe_rgb_profile_bytes();
+    const std::uint32_t padded_size = 255 * 65519 + 1;
+    padded.resize(padded_size, 0);
+    for (int i = 0; i < 4; ++i)
+        padded[std::size_t(i)] = static_cast<unsigned char>(padded_size >> (24 - 8 * i));
+    const std::uint32_t adobe_value = 0xC05030;
+    qv::freeimage_bitmap dib = fixtures::rgb24(16, 16, [=](int, int) { return adobe_value; });
+    fixtures::attach_profile(dib.get(), padded);
+    fixtures::save(dib.get(), FIF_TIFF, files.path("large profile.tif"));
+    // What the library prints goes to the log; what the saves print is looked at.
+    testing::internal::CaptureStdout();
+    const image_freeimage image(files.path("large profile.tif"), false, {});
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(profile_of(image) == padded) << "the photograph carries its profile";
+
+    testing::internal::CaptureStdout();
+    const bool saved = image.save(files.path("picture.jpg"), 95) && image.save(files.path("picture.png"), 95);
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(saved);
+    EXPECT_NE(said.find(files.utf8("picture.jpg") + ": its ICC profile (" + std::to_string(padded_size) + " bytes) is larger"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("picture.png:"), std::string::npos) << said;
+
+    const fixtures::bytes carried = jpeg_profile(files.path("picture.jpg"));
+    ASSERT_FALSE(carried.empty()) << "libjpeg finds a profile";
+    const qv::lcms_profile profile = qv::open_profile(carried.data(), carried.size());
+    EXPECT_EQ(qv::monitor_profile_helper::get_profile_description(profile.get()).toStdString(), "sRGB built-in");
+    // The Adobe RGB value as sRGB.
+    const qv::lcms_profile adobe = qv::load_adobe_rgb_profile();
+    const qv::lcms_profile srgb = qv::make_srgb_profile();
+    const qv::lcms_transform to_srgb(
+        cmsCreateTransform(adobe.get(), TYPE_RGB_8, srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0));
+    const unsigned char in[3] = {0xC0, 0x50, 0x30};
+    unsigned char expected[3] = {};
+    cmsDoTransform(to_srgb.get(), in, expected, 1);
+    testing::internal::CaptureStdout();
+    const image_freeimage written(files.path("picture.jpg"), false, {});
+    const image_freeimage png(files.path("picture.png"), false, {});
+    testing::internal::GetCapturedStdout();
+    const qv::pixel_argb shown = written.get(8, 8);
+    EXPECT_NEAR(int(qv::argb_red(shown)), expected[0], 3);
+    EXPECT_NEAR(int(qv::argb_green(shown)), expected[1], 3);
+    EXPECT_NEAR(int(qv::argb_blue(shown)), expected[2], 3);
+    EXPECT_TRUE(profile_of(png) == padded);
 }
 
 }  // namespace

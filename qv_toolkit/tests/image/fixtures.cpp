@@ -11,6 +11,7 @@
 
 #include <jpeglib.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -203,12 +205,27 @@ long long bytes_read_by_process(long long pid) {
     return -1;
 }
 
-long resident_megabytes() {
+namespace {
+
+long status_megabytes(const std::string& field) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6)) / 1024;
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1)) / 1024;
     return -1;
+}
+
+}  // namespace
+
+long resident_megabytes() {
+    return status_megabytes("VmRSS");
+}
+
+long peak_megabytes_during(const std::function<void()>& work) {
+    // 5: the peak resident size starts again from what the process holds now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    work();
+    return status_megabytes("VmHWM");
 }
 
 bytes profile_bytes(cmsHPROFILE profile) {
@@ -241,10 +258,11 @@ bytes rgb_profile_with_illuminant_x(std::int32_t illuminant_x) {
     return data;
 }
 
-bytes linear_grey_profile_bytes() {
-    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
-    const qv::lcms_profile profile(cmsCreateGrayProfile(cmsD50_xyY(), linear));
-    cmsFreeToneCurve(linear);
+bytes grey_profile_bytes(double gamma, double version) {
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    const qv::lcms_profile profile(cmsCreateGrayProfile(cmsD50_xyY(), curve));
+    cmsFreeToneCurve(curve);
+    cmsSetProfileVersion(profile.get(), version);
     return profile_bytes(profile.get());
 }
 
@@ -378,6 +396,272 @@ void write_cmyk_alpha_tiff(const QString& path, int width, int height, int bits)
     for (int y = 0; y < height; ++y)
         TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0);
     TIFFClose(tif);
+}
+
+namespace {
+
+void put_big_endian_32(bytes& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+void put_png_chunk(bytes& out, const char* type, const bytes& data) {
+    put_big_endian_32(out, std::uint32_t(data.size()));
+    bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    put_big_endian_32(out, std::uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
+}
+
+bytes png_start(std::uint32_t width, std::uint32_t height, std::uint8_t colour_type, std::uint8_t bits = 8) {
+    bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    bytes header;
+    put_big_endian_32(header, width);
+    put_big_endian_32(header, height);
+    header.insert(header.end(), {bits, colour_type, 0, 0, 0});
+    put_png_chunk(png, "IHDR", header);
+    return png;
+}
+
+bytes deflated(const bytes& data) {
+    uLongf size = compressBound(uLong(data.size()));
+    bytes out(size);
+    if (compress2(out.data(), &size, data.data(), uLong(data.size()), 9) != Z_OK)
+        throw std::runtime_error("zlib could not compress");
+    out.resize(size);
+    return out;
+}
+
+// Little-endian TIFF pieces.
+void put_16(bytes& out, std::uint16_t value) {
+    out.push_back(static_cast<unsigned char>(value));
+    out.push_back(static_cast<unsigned char>(value >> 8));
+}
+void put_32(bytes& out, std::uint32_t value) {
+    put_16(out, std::uint16_t(value));
+    put_16(out, std::uint16_t(value >> 16));
+}
+
+}  // namespace
+
+bytes png_with_chunk_claiming(const char* type, std::uint32_t claimed, std::size_t file_size) {
+    bytes png = png_start(64, 64, 2);
+    put_big_endian_32(png, claimed);
+    png.insert(png.end(), type, type + 4);
+    const std::string keyword = "Comment";
+    png.insert(png.end(), keyword.begin(), keyword.end());
+    png.push_back(0);
+    png.resize(std::max(file_size, png.size()), 'x');
+    return png;
+}
+
+bytes png_claiming_pixels(std::uint32_t width, std::uint32_t height) {
+    bytes png = png_start(width, height, 6);
+    put_png_chunk(png, "IDAT", deflated(bytes(std::size_t(width) * 4 + 1, 0)));
+    put_png_chunk(png, "IEND", {});
+    return png;
+}
+
+namespace {
+
+// A grey PNG (colour type 0, or 4 with `alpha`) of values 0..1, with `extra` chunks after the
+// header (a profile, a transparent grey).
+bytes grey_png(int width, int height, int bits, const std::function<double(int, int)>& grey,
+               const std::function<double(int, int)>* alpha, const std::vector<std::pair<const char*, bytes>>& extra) {
+    bytes png = png_start(std::uint32_t(width), std::uint32_t(height), alpha ? 4 : 0, std::uint8_t(bits));
+    for (const auto& [type, data] : extra)
+        put_png_chunk(png, type, data);
+    const unsigned max = (1u << bits) - 1;
+    bytes rows;
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(0);  // no filter
+        for (int x = 0; x < width; ++x)
+            for (int sample = 0; sample < (alpha ? 2 : 1); ++sample) {
+                const unsigned value = unsigned(std::lround((sample == 0 ? grey(x, y) : (*alpha)(x, y)) * max));
+                if (bits == 16)
+                    rows.push_back(static_cast<unsigned char>(value >> 8));
+                rows.push_back(static_cast<unsigned char>(value));
+            }
+    }
+    put_png_chunk(png, "IDAT", deflated(rows));
+    put_png_chunk(png, "IEND", {});
+    return png;
+}
+
+std::vector<std::pair<const char*, bytes>> profile_chunk(const bytes& icc) {
+    if (icc.empty())
+        return {};
+    bytes chunk = {'g', 'r', 'e', 'y', 0, 0};  // name, compression method
+    const bytes packed = deflated(icc);
+    chunk.insert(chunk.end(), packed.begin(), packed.end());
+    return {{"iCCP", chunk}};
+}
+
+}  // namespace
+
+bytes grey_alpha_png(int width, int height, int bits, const std::function<double(int, int)>& grey,
+                     const std::function<double(int, int)>& alpha, const bytes& icc) {
+    return grey_png(width, height, bits, grey, &alpha, profile_chunk(icc));
+}
+
+bytes grey_png_with_transparent_grey(int width, int height, int bits, const std::function<double(int, int)>& grey,
+                                     double transparent, const bytes& icc) {
+    std::vector<std::pair<const char*, bytes>> extra = profile_chunk(icc);
+    const unsigned value = unsigned(std::lround(transparent * ((1u << bits) - 1)));
+    extra.emplace_back("tRNS", bytes{static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)});
+    return grey_png(width, height, bits, grey, nullptr, extra);
+}
+
+void write_grey_tiff(const QString& path, int width, int height, const grey_tiff_layout& layout,
+                     const std::function<double(int, int)>& grey, const std::function<double(int, int)>& alpha,
+                     const bytes& icc) {
+    TIFF* tif = TIFFOpen(path.toUtf8().constData(), "w");
+    if (!tif)
+        throw std::runtime_error("can't write " + path.toStdString());
+    const int bits = layout.bits;
+    const int samples = layout.extra ? 2 : 1;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, std::uint16_t(bits));
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, layout.sample_format);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(samples));
+    if (layout.extra)
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &*layout.extra);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, layout.white_is_zero ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, layout.separate_planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    if (!icc.empty())
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, std::uint32_t(icc.size()), icc.data());
+    const int tile = 16;
+    if (layout.tiled) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, std::uint32_t(tile));
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, std::uint32_t(tile));
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(7));
+    }
+    // The samples of pixel (x, y) as stored: white-is-zero inverted, associated alpha multiplied in.
+    const auto stored = [&](int x, int y, int sample) {
+        const bool associated = layout.extra && *layout.extra == EXTRASAMPLE_ASSOCALPHA;
+        double g = layout.white_is_zero ? 1 - grey(x, y) : grey(x, y);
+        if (associated)
+            g *= alpha(x, y);
+        return sample == 0 ? g : alpha(x, y);
+    };
+    const int bytes_per_sample = bits / 8;
+    const auto put = [&](unsigned char* at, double value) {
+        if (layout.sample_format == SAMPLEFORMAT_IEEEFP) {
+            const float f = float(value);
+            std::memcpy(at, &f, sizeof f);
+            return;
+        }
+        const std::uint64_t max = (std::uint64_t(1) << bits) - 1;
+        const std::uint64_t v = std::uint64_t(std::llround(value * double(max)));
+        std::memcpy(at, &v, std::size_t(bytes_per_sample));  // little-endian host: the low bytes
+    };
+    const int planes = layout.separate_planes ? samples : 1;
+    const int per_pixel = layout.separate_planes ? 1 : samples;
+    for (int plane = 0; plane < planes; ++plane) {
+        if (layout.tiled) {
+            bytes piece(std::size_t(tile * tile * per_pixel * bytes_per_sample), 0);
+            for (int ty = 0; ty < height; ty += tile)
+                for (int tx = 0; tx < width; tx += tile) {
+                    std::fill(piece.begin(), piece.end(), 0);
+                    for (int y = 0; y < tile && ty + y < height; ++y)
+                        for (int x = 0; x < tile && tx + x < width; ++x)
+                            for (int s = 0; s < per_pixel; ++s)
+                                put(&piece[std::size_t(((y * tile + x) * per_pixel + s) * bytes_per_sample)],
+                                    stored(tx + x, ty + y, layout.separate_planes ? plane : s));
+                    TIFFWriteTile(tif, piece.data(), std::uint32_t(tx), std::uint32_t(ty), 0, std::uint16_t(plane));
+                }
+        } else {
+            bytes row(std::size_t(width * per_pixel * bytes_per_sample), 0);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x)
+                    for (int s = 0; s < per_pixel; ++s)
+                        put(&row[std::size_t((x * per_pixel + s) * bytes_per_sample)],
+                            stored(x, y, layout.separate_planes ? plane : s));
+                TIFFWriteScanline(tif, row.data(), std::uint32_t(y), std::uint16_t(plane));
+            }
+        }
+    }
+    TIFFClose(tif);
+}
+
+bytes jpeg_claiming_pixels(std::uint16_t width, std::uint16_t height) {
+    qv::freeimage_bitmap dib(FreeImage_Allocate(64, 64, 8));
+    RGBQUAD* palette = FreeImage_GetPalette(dib.get());
+    for (int i = 0; i < 256; ++i)
+        palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = BYTE(i);
+    const qv::freeimage_memory memory(FreeImage_OpenMemory());
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (!FreeImage_SaveToMemory(FIF_JPEG, dib.get(), memory.get(), 90) || !FreeImage_AcquireMemory(memory.get(), &data, &size))
+        throw std::runtime_error("FreeImage could not write a JPEG");
+    bytes jpeg(data, data + size);
+    // The baseline frame header: marker, length, precision, then height and width.
+    for (std::size_t at = 2; at + 9 < jpeg.size(); at += 2 + (std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3])) {
+        if (jpeg[at + 1] == 0xC0) {
+            jpeg[at + 5] = static_cast<unsigned char>(height >> 8);
+            jpeg[at + 6] = static_cast<unsigned char>(height);
+            jpeg[at + 7] = static_cast<unsigned char>(width >> 8);
+            jpeg[at + 8] = static_cast<unsigned char>(width);
+            return jpeg;
+        }
+    }
+    throw std::runtime_error("FreeImage wrote no baseline frame header");
+}
+
+bytes tiff_claiming_pixels(std::uint32_t width, std::uint32_t height, bool tiled) {
+    constexpr std::uint32_t strip_rows = 16, tile_side = 256, data_size = 4096;
+    const std::uint32_t pieces = tiled ? ((width + tile_side - 1) / tile_side) * ((height + tile_side - 1) / tile_side)
+                                       : (height + strip_rows - 1) / strip_rows;
+    const std::uint32_t piece_bytes = tiled ? tile_side * tile_side * 4 : strip_rows * width * 4;
+    const std::uint16_t entry_count = tiled ? 12 : 11;
+    // Header, pixel bytes, the directory, then its arrays: bits per sample, offsets, byte counts.
+    const std::uint32_t directory = 8 + data_size;
+    const std::uint32_t bits_at = directory + 2 + 12 * entry_count + 4;
+    const std::uint32_t offsets_at = bits_at + 8;
+    const std::uint32_t counts_at = offsets_at + 4 * pieces;
+
+    bytes tiff = {'I', 'I', 42, 0};
+    put_32(tiff, directory);
+    tiff.resize(directory, 0x80);
+    put_16(tiff, entry_count);
+    const auto entry = [&tiff](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
+        put_16(tiff, tag);
+        put_16(tiff, type);
+        put_32(tiff, count);
+        put_32(tiff, value);
+    };
+    constexpr std::uint16_t type_short = 3, type_long = 4;
+    entry(256, type_long, 1, width);
+    entry(257, type_long, 1, height);
+    entry(258, type_short, 4, bits_at);
+    entry(259, type_short, 1, 1);  // no compression
+    entry(262, type_short, 1, 2);  // RGB
+    if (!tiled)
+        entry(273, type_long, pieces, offsets_at);
+    entry(277, type_short, 1, 4);
+    if (!tiled) {
+        entry(278, type_long, 1, strip_rows);
+        entry(279, type_long, pieces, counts_at);
+    }
+    entry(284, type_short, 1, 1);  // contiguous
+    if (tiled) {
+        entry(322, type_long, 1, tile_side);
+        entry(323, type_long, 1, tile_side);
+        entry(324, type_long, pieces, offsets_at);
+        entry(325, type_long, pieces, counts_at);
+    }
+    entry(338, type_short, 1, 2);  // unassociated alpha
+    put_32(tiff, 0);               // no next directory
+    for (int i = 0; i < 4; ++i)
+        put_16(tiff, 8);
+    for (std::uint32_t i = 0; i < pieces; ++i)
+        put_32(tiff, 8);
+    for (std::uint32_t i = 0; i < pieces; ++i)
+        put_32(tiff, piece_bytes);
+    return tiff;
 }
 
 void write_dng(const QString& path, int width, int height,

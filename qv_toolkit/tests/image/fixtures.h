@@ -3,6 +3,8 @@
 #include <qv/freeimage_handles.h>
 #include <qv/lcms_handles.h>
 
+#include <tiffio.h>
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,8 @@ bool process_stopped(long long pid);
 long long bytes_read_by_process(long long pid = -1);
 // The memory this process holds now (/proc/self/status "VmRSS"), in MB.
 long resident_megabytes();
+// The most memory this process held while `work` ran (VmHWM, reset before it), in MB.
+long peak_megabytes_during(const std::function<void()>& work);
 
 using bytes = std::vector<unsigned char>;
 
@@ -83,8 +88,8 @@ bytes adobe_rgb_profile_bytes();  // the library's resource
 // An RGB profile (sRGB primaries, gamma 1.8) whose header illuminant X is `illuminant_x`
 // (the D50 value is 63190).
 bytes rgb_profile_with_illuminant_x(std::int32_t illuminant_x);
-// A linear grey profile (gamma 1.0).
-bytes linear_grey_profile_bytes();
+// A grey profile of a plain gamma curve (1.0: linear), of ICC version `version`.
+bytes grey_profile_bytes(double gamma, double version = 2.1);
 // A CMYK printer profile whose paper is yellowish: no ink gives a white with much less blue.
 bytes tinted_cmyk_profile_bytes();
 
@@ -100,6 +105,42 @@ void write_cmyk_jpeg(const QString& path, int width, int height,
 // A CMYK TIFF with an alpha channel (5 samples of `bits` bits), of flat ink: a kind FreeImage
 // can't hold.
 void write_cmyk_alpha_tiff(const QString& path, int width, int height, int bits);
+// A grey PNG with an alpha channel (colour type 4) at 8 or 16 bits, its unassociated values
+// (0..1) given for each pixel, with `icc` in an iCCP chunk when there is one.
+bytes grey_alpha_png(int width, int height, int bits, const std::function<double(int, int)>& grey,
+                     const std::function<double(int, int)>& alpha, const bytes& icc = {});
+// A grey PNG without alpha (colour type 0) whose tRNS chunk makes the grey `transparent` so.
+bytes grey_png_with_transparent_grey(int width, int height, int bits, const std::function<double(int, int)>& grey,
+                                     double transparent, const bytes& icc = {});
+
+// How a grey TIFF lays out its samples (LZW-compressed, strips of 7 rows or tiles of 16 × 16).
+struct grey_tiff_layout {
+    int bits = 8;
+    std::uint16_t sample_format = SAMPLEFORMAT_UINT;
+    bool separate_planes = false;
+    bool tiled = false;
+    std::optional<std::uint16_t> extra = EXTRASAMPLE_UNASSALPHA;  // the kind of its one extra sample; none
+    bool white_is_zero = false;
+};
+// A grey TIFF written with libtiff; `grey` and `alpha` give each pixel's values (0..1) as a
+// viewer shows them: stored inverted when white is zero, multiplied by alpha when associated.
+void write_grey_tiff(const QString& path, int width, int height, const grey_tiff_layout& layout,
+                     const std::function<double(int, int)>& grey, const std::function<double(int, int)>& alpha,
+                     const bytes& icc = {});
+
+// Photographs of a few kilobytes whose structure claims far more than they hold, as a decoder that
+// believes it would allocate (and fill) it.
+// A PNG of 64 × 64 RGB pixels with a chunk of `type` whose length field claims `claimed` bytes,
+// the whole file `file_size` bytes long.
+bytes png_with_chunk_claiming(const char* type, std::uint32_t claimed, std::size_t file_size);
+// A PNG whose header declares `width` × `height` RGBA pixels at 8 bits, its image data one row of them.
+bytes png_claiming_pixels(std::uint32_t width, std::uint32_t height);
+// A grey JPEG of 64 × 64 pixels whose frame header declares `width` × `height`.
+bytes jpeg_claiming_pixels(std::uint16_t width, std::uint16_t height);
+// An uncompressed RGBA TIFF that declares `width` × `height` pixels in strips of 16 rows (tiles of
+// 256 × 256 when `tiled`), each claiming the bytes it needs from offset 8, where 4 KB follow.
+bytes tiff_claiming_pixels(std::uint32_t width, std::uint32_t height, bool tiled);
+
 // A 12-bit RGGB DNG whose sensor sees the linear colour `rgb` (0..1 per channel) at (x, y), as
 // stored; `orientation` is its EXIF orientation tag (1 to 8), which says how to turn it upright.
 void write_dng(const QString& path, int width, int height, const std::function<std::array<float, 3>(int, int)>& rgb,

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -359,7 +361,7 @@ TEST(ImageLoad, GreyProfileIsAppliedIntoSrgb) {
     for (int i = 0; i < 256; ++i)
         grey[std::size_t(i)] = {BYTE(i), BYTE(i), BYTE(i), 0};
     qv::freeimage_bitmap dib = palette_bitmap(8, grey, {128, 0});
-    fixtures::attach_profile(dib.get(), fixtures::linear_grey_profile_bytes());
+    fixtures::attach_profile(dib.get(), fixtures::grey_profile_bytes(1.0));
     fixtures::save(dib.get(), FIF_TIFF, files.path("linear.tif"));
 
     const image_freeimage image(files.path("linear.tif"), false, {});
@@ -400,6 +402,7 @@ TEST(ImageLoad, FilesThatDontDecodeGiveAnEmptyImageAndAMessage) {
     fixtures::save(dib.get(), FIF_JPEG, files.path("good.jpg"), 90);
     const fixtures::bytes jpeg = fixtures::read_file(files.path("good.jpg"));
     fixtures::bytes header_only(jpeg.begin(), jpeg.begin() + 20);
+    const unsigned char start_of_scan[] = {0xFF, 0xDA};
     fixtures::bytes garbage_scan = jpeg;
     for (std::size_t i = jpeg.size() / 3; i < jpeg.size() - 2; ++i)
         garbage_scan[i] = static_cast<unsigned char>(i * 7919);
@@ -421,8 +424,9 @@ TEST(ImageLoad, FilesThatDontDecodeGiveAnEmptyImageAndAMessage) {
     }
 
     // Damage inside the scan: libjpeg reports it and decodes what it can; never a crash.
-    fixtures::write_file(files.path("truncated.jpg"),
-                         fixtures::bytes(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)));
+    const auto scan = std::search(jpeg.begin(), jpeg.end(), std::begin(start_of_scan), std::end(start_of_scan));
+    ASSERT_NE(scan, jpeg.end());
+    fixtures::write_file(files.path("truncated.jpg"), fixtures::bytes(jpeg.begin(), scan + (jpeg.end() - scan) / 2));
     fixtures::write_file(files.path("garbage-scan.jpg"), garbage_scan);
     for (const char* name : {"truncated.jpg", "garbage-scan.jpg"}) {
         testing::internal::CaptureStderr();

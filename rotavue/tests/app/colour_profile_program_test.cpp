@@ -6,68 +6,34 @@
 // converted through its own (ImageMagick does both, as a user's viewer would). A photograph of a
 // kind the library can't hold is refused with the reason; ordinary CMYK TIFFs are exported.
 #include "export_fixtures.h"
+#include "fixtures.h"
 #include "remote_program.h"
+#include "shown_colours.h"
 
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
-#include <ostream>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
+using app_test::convert;
+using app_test::near;
 using app_test::program_timeout_ms;
+using app_test::rgba;
 using app_test::rotavue_process;
+using app_test::shown_colour;
+using app_test::srgb_profile;
 
 // Debian's icc-profiles-free.
-const QString srgb_profile = QStringLiteral("/usr/share/color/icc/sRGB.icc");
 const QString adobe_profile = QStringLiteral("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
 
 constexpr int photo_width = 240;
 constexpr int photo_height = 160;
-
-// ImageMagick's `convert` with these arguments; its standard output, or nothing when it failed.
-std::optional<QByteArray> convert(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("convert"), arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        ADD_FAILURE() << "convert " << arguments.join(' ').toStdString() << ": " << process.readAllStandardError().toStdString();
-        return std::nullopt;
-    }
-    return process.readAllStandardOutput();
-}
-
-struct rgb {
-    int red = -1, green = -1, blue = -1;
-};
-
-std::ostream& operator<<(std::ostream& out, const rgb& c) {
-    return out << c.red << "/" << c.green << "/" << c.blue;
-}
-
-bool near(const rgb& a, const rgb& b, int tolerance) {
-    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
-           std::abs(a.blue - b.blue) <= tolerance;
-}
-
-// The colour the middle of the picture shows: converted to sRGB through the profile the file
-// carries (one without a profile is taken as sRGB), in 8 bits a channel.
-rgb shown_colour(const QString& path) {
-    const std::optional<QByteArray> text =
-        convert({path, "-profile", srgb_profile, "-gravity", "center", "-crop", "1x1+0+0", "+repage", "-alpha", "off",
-                 "-depth", "8", "txt:-"});
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("\\((\\d+),(\\d+),(\\d+)")).match(QString::fromLatin1(text.value_or("")));
-    if (!m.hasMatch())
-        return {};
-    return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()};
-}
 
 // A kind of photograph, as ImageMagick writes it with the Adobe RGB profile: its values are the
 // sRGB colour converted into Adobe RGB, where they are much less red.
@@ -130,6 +96,35 @@ protected:
         return app_test::start_and_export(home, program, controller, photos);
     }
 
+    // Exports `photos` as `c` into one row and looks at each picture, preview and full size, at
+    // each of `points`: it must show, within `tolerance`, what its photograph shows there
+    // (`expected[photograph][point]`, laid over white for JPEG output).
+    void expect_pictures_show(const export_configuration& c, const QStringList& photos,
+                              const std::vector<QPointF>& points, const std::vector<std::vector<rgba>>& expected,
+                              int tolerance) {
+        const QVariantMap answer = export_as(c, photos);
+        EXPECT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString();
+        const QString suffix = c.jpeg ? "jpg" : "png";
+        int wrong = 0;
+        for (int i = 0; i < photos.size(); ++i)
+            for (const char* prefix : {"", "full_"})
+                for (std::size_t p = 0; p < points.size(); ++p) {
+                    const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.%4").arg(prefix).arg(0).arg(i).arg(suffix));
+                    const rgba shown = shown_colour(picture, {points[p], false});
+                    const rgba& photographed = expected[std::size_t(i)][p];
+                    if (!near(shown, photographed, tolerance)) {
+                        ++wrong;
+                        ADD_FAILURE() << QFileInfo(picture).fileName().toStdString() << " of "
+                                      << QFileInfo(photos[i]).fileName().toStdString() << " shows " << shown << " at ("
+                                      << points[p].x() << ", " << points[p].y() << ") where the photograph shows "
+                                      << photographed;
+                    }
+                }
+        EXPECT_EQ(wrong, 0) << "of " << 2 * points.size() * std::size_t(photos.size())
+                            << " looks at pictures; the program's log:\n"
+                            << program->output();
+    }
+
     app_test::program_home home;
     std::unique_ptr<rotavue_process> program;
     app_test::remote_test_client controller;
@@ -138,31 +133,64 @@ protected:
 TEST_P(colour_profiles, every_picture_shows_the_colours_of_its_photograph) {
     const export_configuration c = GetParam();
     QStringList photos;
-    std::vector<rgb> expected;
+    std::vector<std::vector<rgba>> expected;
     for (const photograph_kind& kind : kinds()) {
         photos << make_photograph(kind);
-        expected.push_back(shown_colour(photos.back()));
+        expected.push_back({shown_colour(photos.back())});
         // The fixture is what it should be: the Adobe RGB values differ from the sRGB colour.
-        ASSERT_TRUE(near(expected.back(), {224, 80, 32}, 3)) << kind.file << " shows " << expected.back();
+        ASSERT_TRUE(near(expected.back()[0], {224, 80, 32, 255}, 3)) << kind.file << " shows " << expected.back()[0];
     }
     ASSERT_FALSE(HasFailure());
+    expect_pictures_show(c, photos, {{0.5, 0.5}}, expected, 8);
+}
 
-    const QVariantMap answer = export_as(c, photos);
-    EXPECT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString();
-
-    const QString suffix = c.jpeg ? "jpg" : "png";
-    int wrong = 0;
-    for (int i = 0; i < photos.size(); ++i)
-        for (const char* prefix : {"", "full_"}) {
-            const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.%4").arg(prefix).arg(0).arg(i).arg(suffix));
-            const rgb shown = shown_colour(picture);
-            if (!near(shown, expected[std::size_t(i)], 8)) {
-                ++wrong;
-                ADD_FAILURE() << QFileInfo(picture).fileName().toStdString() << " of " << kinds()[std::size_t(i)].file
-                              << " shows " << shown << " where the photograph shows " << expected[std::size_t(i)];
-            }
-        }
-    EXPECT_EQ(wrong, 0) << "of " << 2 * photos.size() << " pictures; the program's log:\n" << program->output();
+// Grey photographs, with and without transparency, in PNG and TIFF, with grey profiles of ICC
+// versions 2 (linear) and 4 (gamma 1.8) and without any: every picture shows the grey the
+// photograph shows, where it is opaque and where it is partly transparent (its transparency kept in
+// a PNG, laid over white in a JPEG).
+TEST_P(colour_profiles, grey_photographs_show_their_grey_and_keep_their_transparency) {
+    const export_configuration c = GetParam();
+    const QString linear = QStringLiteral("/usr/share/color/icc/Gray.icc");
+    const QString gamma_18 = home.path("grey gamma 1.8 v4.icc");
+    fixtures::write_file(gamma_18, fixtures::grey_profile_bytes(1.8, 4.3));
+    // A gradient from dark to light, its upper right part 60 % opaque.
+    const QStringList grey = {"-size", QStringLiteral("%1x%2").arg(photo_width).arg(photo_height),
+                              "gradient:#3060a0-#f0d090", "-colorspace", "Gray"};
+    const QStringList grey_alpha =
+        grey + QStringList{"-alpha", "set", "-region",
+                           QStringLiteral("%1x%2+%1+0").arg(photo_width / 2).arg(photo_height / 4),
+                           "-channel", "A", "-evaluate", "set", "60%", "+channel", "+region"};
+    struct grey_kind {
+        const char* file;
+        QStringList options;
+    };
+    const std::vector<grey_kind> greys = {
+        {"01 grey alpha 8 bits linear.png", grey_alpha + QStringList{"-depth", "8", "-profile", linear}},
+        {"02 grey alpha 16 bits gamma 1.8.png", grey_alpha + QStringList{"-depth", "16", "-profile", gamma_18}},
+        {"03 grey alpha 16 bits.tif", grey_alpha + QStringList{"-depth", "16", "-compress", "LZW"}},
+        {"04 grey alpha 16 bits linear.tif", grey_alpha + QStringList{"-depth", "16", "-compress", "LZW", "-profile", linear}},
+        {"05 grey alpha 8 bits.tif", grey_alpha + QStringList{"-depth", "8", "-compress", "LZW"}},
+        {"06 grey alpha 8 bits gamma 1.8.tif", grey_alpha + QStringList{"-depth", "8", "-profile", gamma_18}},
+        {"07 grey 8 bits linear.png", grey + QStringList{"-depth", "8", "-profile", linear}},
+        {"08 grey 16 bits linear.tif", grey + QStringList{"-depth", "16", "-compress", "LZW", "-profile", linear}},
+    };
+    // The middle of the picture, opaque; a point where it is 60 % opaque, and one of the same grey
+    // beside it, opaque.
+    const std::vector<QPointF> points = {{0.5, 0.5}, {0.75, 0.125}, {0.25, 0.125}};
+    QStringList photos;
+    std::vector<std::vector<rgba>> expected;
+    for (const grey_kind& kind : greys) {
+        photos << home.path("photos/") + kind.file;
+        convert(kind.options + QStringList{photos.back()});
+        expected.emplace_back();
+        for (const QPointF& point : points)
+            expected.back().push_back(shown_colour(photos.back(), {point, c.jpeg}));
+    }
+    // The fixtures are what they should be: a profile shows another grey than the values.
+    ASSERT_TRUE(near(shown_colour(photos[0], {{0.75, 0.125}, false}), {171, 171, 171, 154}, 2))
+        << shown_colour(photos[0], {{0.75, 0.125}, false});
+    ASSERT_FALSE(HasFailure());
+    expect_pictures_show(c, photos, points, expected, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(branches_and_formats, colour_profiles,
@@ -195,7 +223,7 @@ TEST_F(colour_profiles, a_kind_of_photograph_the_library_cant_hold_is_refused_wi
         EXPECT_TRUE(export_fixtures::is_whole_picture(home.path("www/shoe/") + picture)) << picture;
     EXPECT_FALSE(QFileInfo::exists(home.path("www/shoe/0_1.jpg")));
     // CMYK ink of orange-red: far more red than blue once converted.
-    const rgb cmyk = shown_colour(home.path("www/shoe/full_0_3.jpg"));
+    const rgba cmyk = shown_colour(home.path("www/shoe/full_0_3.jpg"));
     EXPECT_GT(cmyk.red, cmyk.blue + 100) << cmyk;
 
     // As the first photograph, it is the one the output sizes would be computed from.
@@ -208,6 +236,37 @@ TEST_F(colour_profiles, a_kind_of_photograph_the_library_cant_hold_is_refused_wi
                 first_message.contains("CMYK") && first_message.contains("alpha"))
         << first_message.toStdString();
     EXPECT_TRUE(program->running());
+}
+
+// A profile larger than a JPEG's markers can carry (255 markers of 65,519 bytes): the pictures
+// are converted into sRGB and carry sRGB, as ExifTool reads it back, and show the photograph's
+// colours.
+TEST_F(colour_profiles, a_profile_too_large_for_a_jpeg_is_converted_into_srgb) {
+    // Adobe RGB, its declared size (the header's first four bytes, big-endian) padded to 20 MB.
+    fixtures::bytes padded = fixtures::read_file(adobe_profile);
+    ASSERT_FALSE(padded.empty());
+    constexpr std::uint32_t padded_size = 20'000'000;
+    padded.resize(padded_size, 0);
+    for (int i = 0; i < 4; ++i)
+        padded[std::size_t(i)] = static_cast<unsigned char>(padded_size >> (24 - 8 * i));
+    const QString profile = home.path("padded adobe.icc");
+    fixtures::write_file(profile, padded);
+    const QString photo = home.path("photos/01 large profile.tif");
+    convert({"-size", QStringLiteral("%1x%2").arg(photo_width).arg(photo_height), "xc:#e05020", "-profile", srgb_profile,
+             "-profile", profile, "-compress", "lzw", photo});
+    const rgba expected = shown_colour(photo);
+    ASSERT_TRUE(near(expected, {224, 80, 32, 255}, 3)) << expected;
+
+    const QVariantMap answer = export_as({"scaled_as_jpeg", true, true}, {photo});
+    EXPECT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString();
+    for (const char* name : {"0_0.jpg", "full_0_0.jpg"}) {
+        const QString picture = home.path("www/shoe/") + name;
+        EXPECT_EQ(export_fixtures::text_tags_of(picture, {"ProfileDescription"}),
+                  (std::map<std::string, std::string>{{"ProfileDescription", "sRGB built-in"}}))
+            << name << ": " << program->output();
+        const rgba shown = shown_colour(picture);
+        EXPECT_TRUE(near(shown, expected, 8)) << name << " shows " << shown << " where the photograph shows " << expected;
+    }
 }
 
 }  // namespace

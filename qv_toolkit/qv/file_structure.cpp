@@ -1,0 +1,121 @@
+#include <qv/file_structure.h>
+
+#include <qv/image_file_pieces.h>
+#include <qv/tiff_in_memory.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+// Deflate codes a run of 258 bytes in two bits at the least.
+constexpr std::uint64_t deflate_greatest_ratio = 1032;
+
+std::string claims_beyond_end(const piece_walk& walk, const char* what) {
+    return "its " + walk.type + " " + what + " claims " + std::to_string(walk.claimed) + " bytes, more than the " +
+           std::to_string(walk.left) + " left of the file";
+}
+
+std::string pixels_beyond_data(std::uint64_t data_bytes, std::uint64_t width, std::uint64_t height) {
+    return "its image data (" + std::to_string(data_bytes) + " bytes) can't hold the " + std::to_string(width) +
+           " × " + std::to_string(height) + " pixels it declares";
+}
+
+std::string png_damage(const unsigned char* data, std::size_t size) {
+    std::uint64_t width = 0, height = 0, bits_per_pixel = 0, image_data = 0;
+    const piece_walk walk = walk_png_chunks(data, size, [&](const file_piece& chunk) {
+        if (chunk.type == "IHDR" && chunk.size >= 10) {
+            static const std::uint64_t channels_of_type[7] = {1, 0, 3, 1, 2, 0, 4};
+            width = big_endian_32(chunk.data);
+            height = big_endian_32(chunk.data + 4);
+            const unsigned colour_type = chunk.data[9];
+            bits_per_pixel = chunk.data[8] * (colour_type < 7 ? channels_of_type[colour_type] : 0);
+        } else if (chunk.type == "IDAT") {
+            image_data += chunk.size;
+        }
+        return true;
+    });
+    if (walk.overrun)
+        return claims_beyond_end(walk, "chunk");
+    // The rows without their filter bytes: less than any PNG of these pixels inflates to.
+    const std::uint64_t row_bytes = (width * bits_per_pixel + 7) / 8;
+    if (row_bytes > 0 && height > image_data * deflate_greatest_ratio / row_bytes)
+        return pixels_beyond_data(image_data, width, height);
+    return {};
+}
+
+struct jpeg_frame {
+    bool huffman = false;
+    std::uint64_t width = 0, height = 0;
+    std::vector<std::pair<unsigned, unsigned>> sampling;  // each component's horizontal, vertical factor
+
+    // The 8 × 8 blocks of all components.
+    std::uint64_t blocks() const {
+        unsigned most_h = 1, most_v = 1;
+        for (const auto& [h, v] : sampling) {
+            most_h = std::max(most_h, h);
+            most_v = std::max(most_v, v);
+        }
+        std::uint64_t count = 0;
+        for (const auto& [h, v] : sampling) {
+            const std::uint64_t columns = (width * h + most_h - 1) / most_h;
+            const std::uint64_t rows = (height * v + most_v - 1) / most_v;
+            count += ((columns + 7) / 8) * ((rows + 7) / 8);
+        }
+        return count;
+    }
+};
+
+std::string jpeg_damage(const unsigned char* data, std::size_t size) {
+    jpeg_frame frame;
+    std::size_t scan_start = 0;
+    const piece_walk walk = walk_jpeg_segments(data, size, [&](const file_piece& segment) {
+        // Baseline, extended and progressive frames are Huffman-coded; the others (lossless,
+        // hierarchical, arithmetic-coded) are not measured.
+        const bool huffman_frame = segment.marker >= 0xC0 && segment.marker <= 0xC2;
+        if (huffman_frame && segment.size >= 6 && frame.sampling.empty()) {
+            frame.huffman = true;
+            frame.height = big_endian_16(segment.data + 1);
+            frame.width = big_endian_16(segment.data + 3);
+            const std::size_t components = std::min<std::size_t>(segment.data[5], (segment.size - 6) / 3);
+            for (std::size_t c = 0; c < components; ++c) {
+                const unsigned char factors = segment.data[6 + 3 * c + 1];
+                frame.sampling.emplace_back(std::max(1u, unsigned(factors >> 4)), std::max(1u, unsigned(factors & 15)));
+            }
+        }
+        if (segment.marker == 0xDA)
+            scan_start = segment.end;
+        return true;
+    });
+    if (walk.overrun)
+        return claims_beyond_end(walk, "marker segment");
+    if (!frame.huffman || scan_start == 0)
+        return {};
+    const std::uint64_t scan_bytes = size - scan_start;
+    if (frame.blocks() > scan_bytes * 8)
+        return pixels_beyond_data(scan_bytes, frame.width, frame.height);
+    return {};
+}
+
+bool starts_with(const unsigned char* data, std::size_t size, const char* signature, std::size_t length) {
+    return size >= length && std::memcmp(data, signature, length) == 0;
+}
+
+}  // namespace
+
+std::string structure_damage(const unsigned char* data, std::size_t size) {
+    std::string damage;
+    if (starts_with(data, size, "\x89PNG\r\n\x1A\n", 8))
+        damage = png_damage(data, size);
+    else if (starts_with(data, size, "\xFF\xD8", 2))
+        damage = jpeg_damage(data, size);
+    else if (starts_with(data, size, "II", 2) || starts_with(data, size, "MM", 2))
+        damage = tiff_structure_damage(data, size);
+    return damage.empty() ? damage : "the file is damaged: " + damage;
+}
+
+}  // namespace qv

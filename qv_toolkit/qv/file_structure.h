@@ -1,0 +1,24 @@
+#pragma once
+// A photograph's structure checked against its size before any decoder sees it. The decoders
+// allocate, and fill, what a file declares: a PNG chunk's length, the pixels of a PNG, JPEG or
+// TIFF, a TIFF strip's bytes. A file that declares more than it could hold is damaged (cut short,
+// or made to exhaust the memory) and is refused at once, so that memory and time follow the
+// file's size, not what it claims.
+#include <cstddef>
+#include <string>
+
+namespace qv {
+
+// Why the bytes are a damaged PNG, JPEG or TIFF, as a clause ("the file is damaged: its tEXt
+// chunk claims 1600000000 bytes, more than the 16004 left of the file"); empty when nothing in
+// them claims more than they hold, and for every other format. What is checked:
+// - PNG: every chunk up to IEND lies within the file; its image data, deflated at the most
+//   (1032 to 1), can hold the pixels its header declares;
+// - JPEG: every marker segment up to the first scan lies within the file; a Huffman-coded frame's
+//   scans hold at least one bit for each 8 × 8 block it declares (each block's DC coefficient
+//   takes one at the least; arithmetic-coded frames have no such least);
+// - TIFF (see tiff_in_memory.h): every strip or tile of its first directory lies within the
+//   file, and for the compressions whose greatest ratio is known, they can hold its pixels.
+std::string structure_damage(const unsigned char* data, std::size_t size);
+
+}  // namespace qv

@@ -1,0 +1,28 @@
+#include <qv/tiff_samples.h>
+
+#include <algorithm>
+
+namespace qv {
+
+tiff_samples samples_of(TIFF* tif) {
+    tiff_samples s;
+    s.has_photometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &s.photometric) == 1;
+    std::uint16_t planar = PLANARCONFIG_CONTIG, extra_count = 0;
+    std::uint16_t* extra_kinds = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &s.per_pixel);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &s.bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &s.format);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra_count, &extra_kinds);
+    s.separate_planes = planar == PLANARCONFIG_SEPARATE;
+    s.extras = extra_kinds ? std::min(extra_count, s.per_pixel) : 0;
+    for (int i = 0; i < s.extras; ++i)
+        if (extra_kinds[i] == EXTRASAMPLE_ASSOCALPHA || extra_kinds[i] == EXTRASAMPLE_UNASSALPHA) {
+            s.alpha = s.per_pixel - s.extras + i;
+            s.associated_alpha = extra_kinds[i] == EXTRASAMPLE_ASSOCALPHA;
+            break;
+        }
+    return s;
+}
+
+}  // namespace qv

@@ -1,0 +1,77 @@
+#pragma once
+// The colours a picture shows, as a user's viewer shows them: ImageMagick converts it to sRGB
+// through the profile it carries (one without a profile is taken as sRGB) and reads a pixel. The
+// program tests of colour profiles judge every exported picture so, against its photograph.
+#include <QPointF>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+
+namespace app_test {
+
+// Debian's icc-profiles-free.
+inline const QString srgb_profile = QStringLiteral("/usr/share/color/icc/sRGB.icc");
+
+// ImageMagick's `convert` with these arguments; its standard output, or nothing (and a failure of
+// the test) when it failed.
+inline std::optional<QByteArray> convert(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("convert"), arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << "convert " << arguments.join(' ').toStdString() << ": " << process.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput();
+}
+
+// 8 bits a channel; -1 where it could not be read.
+struct rgba {
+    int red = -1, green = -1, blue = -1, alpha = -1;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const rgba& c) {
+    return out << c.red << "/" << c.green << "/" << c.blue << " alpha " << c.alpha;
+}
+
+// Colour and transparency each within `tolerance`.
+inline bool near(const rgba& a, const rgba& b, int tolerance) {
+    return a.red >= 0 && b.red >= 0 && std::abs(a.red - b.red) <= tolerance &&
+           std::abs(a.green - b.green) <= tolerance && std::abs(a.blue - b.blue) <= tolerance &&
+           std::abs(a.alpha - b.alpha) <= tolerance;
+}
+
+// How a picture is looked at.
+struct looked_at {
+    QPointF where{0.5, 0.5};  // the pixel, as fractions of the width and the height
+    bool over_white = false;  // laid over white first, as a JPEG of it is
+};
+
+// The colour the picture shows at `look.where`, converted to sRGB through the profile the file
+// carries, with its transparency (255 where it has none).
+inline rgba shown_colour(const QString& path, looked_at look = {}) {
+    const std::optional<QByteArray> size = convert({path + "[0]", "-format", "%w %h", "info:"});
+    const QStringList wh = QString::fromLatin1(size.value_or("")).split(' ');
+    if (wh.size() != 2)
+        return {};
+    const int x = std::min(int(look.where.x() * wh[0].toInt()), wh[0].toInt() - 1);
+    const int y = std::min(int(look.where.y() * wh[1].toInt()), wh[1].toInt() - 1);
+    QStringList arguments = {path + "[0]", "-profile", srgb_profile};
+    if (look.over_white)
+        arguments << "-background" << "white" << "-flatten";
+    arguments << "-colorspace" << "sRGB" << "-alpha" << "set" << "-crop" << QStringLiteral("1x1+%1+%2").arg(x).arg(y)
+              << "+repage" << "-depth" << "8" << "txt:-";
+    const std::optional<QByteArray> text = convert(arguments);
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\((\\d+),(\\d+),(\\d+),(\\d+)\\)"))
+                                          .match(QString::fromLatin1(text.value_or("")));
+    if (!m.hasMatch())
+        return {};
+    return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt()};
+}
+
+}  // namespace app_test
