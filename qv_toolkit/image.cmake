@@ -28,8 +28,8 @@ add_library(qv_image STATIC
   qv/image_freeimage.cpp
   qv/image_freeimage.h
   qv/image_freeimage_load.cpp
-  qv/image_file_pieces.cpp
-  qv/image_file_pieces.h
+  qv/image_file_sections.cpp
+  qv/image_file_sections.h
   qv/image_load_reduced.cpp
   qv/image_load_reduced.h
   qv/qimage_encoding.cpp

@@ -1,6 +1,6 @@
 #include <qv/exif_orientation.h>
 
-#include <qv/image_file_pieces.h>
+#include <qv/image_file_sections.h>
 
 #include <cstdint>
 #include <cstring>
@@ -48,7 +48,7 @@ int orientation_in_tiff(const unsigned char* tiff, std::size_t size) {
 // JPEG markers up to the image data; the first APP1 segment that starts with "Exif\0\0".
 int orientation_in_jpeg(const unsigned char* data, std::size_t size) {
     int value = 0;
-    walk_jpeg_segments(data, size, [&value](const file_piece& segment) {
+    walk_jpeg_segments(data, size, [&value](const file_section& segment) {
         if (segment.marker != 0xE1 || segment.size < 6 || std::memcmp(segment.data, "Exif\0\0", 6) != 0)
             return true;
         value = orientation_in_tiff(segment.data + 6, segment.size - 6);
@@ -60,7 +60,7 @@ int orientation_in_jpeg(const unsigned char* data, std::size_t size) {
 // PNG chunks: the eXIf chunk holds a TIFF structure.
 int orientation_in_png(const unsigned char* data, std::size_t size) {
     int value = 0;
-    walk_png_chunks(data, size, [&value](const file_piece& chunk) {
+    walk_png_chunks(data, size, [&value](const file_section& chunk) {
         if (chunk.type != "eXIf")
             return true;
         value = orientation_in_tiff(chunk.data, chunk.size);

@@ -1,6 +1,6 @@
 #include <qv/file_structure.h>
 
-#include <qv/image_file_pieces.h>
+#include <qv/image_file_sections.h>
 #include <qv/tiff_in_memory.h>
 
 #include <algorithm>
@@ -15,7 +15,7 @@ namespace {
 // Deflate codes a run of 258 bytes in two bits at the least.
 constexpr std::uint64_t deflate_greatest_ratio = 1032;
 
-std::string claims_beyond_end(const piece_walk& walk, const char* what) {
+std::string claims_beyond_end(const section_walk& walk, const char* what) {
     return "its " + walk.type + " " + what + " claims " + std::to_string(walk.claimed) + " bytes, more than the " +
            std::to_string(walk.left) + " left of the file";
 }
@@ -27,7 +27,7 @@ std::string pixels_beyond_data(std::uint64_t data_bytes, std::uint64_t width, st
 
 std::string png_damage(const unsigned char* data, std::size_t size) {
     std::uint64_t width = 0, height = 0, bits_per_pixel = 0, image_data = 0;
-    const piece_walk walk = walk_png_chunks(data, size, [&](const file_piece& chunk) {
+    const section_walk walk = walk_png_chunks(data, size, [&](const file_section& chunk) {
         if (chunk.type == "IHDR" && chunk.size >= 10) {
             static const std::uint64_t channels_of_type[7] = {1, 0, 3, 1, 2, 0, 4};
             width = big_endian_32(chunk.data);
@@ -73,7 +73,7 @@ struct jpeg_frame {
 std::string jpeg_damage(const unsigned char* data, std::size_t size) {
     jpeg_frame frame;
     std::size_t scan_start = 0;
-    const piece_walk walk = walk_jpeg_segments(data, size, [&](const file_piece& segment) {
+    const section_walk walk = walk_jpeg_segments(data, size, [&](const file_section& segment) {
         // Baseline, extended and progressive frames are Huffman-coded; the others (lossless,
         // hierarchical, arithmetic-coded) are not measured.
         const bool huffman_frame = segment.marker >= 0xC0 && segment.marker <= 0xC2;

@@ -11,56 +11,56 @@ namespace qv {
 
 namespace {
 
-// Where a piece (strip or tile) lies in the image: its first column and row, its width and rows.
-struct piece_area {
+// Where a strip or tile lies in the image: its first column and row, its width and rows.
+struct strile_area {
     std::uint32_t x, y, width, rows;
 };
 
 // Reads every strip or tile of every plane and hands each sample of the image to
-// `put(x, y, sample index, value)`. False when libtiff can't decode a piece.
+// `put(x, y, sample index, value)`. False when libtiff can't decode a strip or tile.
 template <typename Sample, typename Put>
 bool read_samples(TIFF* tif, const tiff_samples& s, std::uint32_t width, std::uint32_t height, Put put) {
     const bool tiled = TIFFIsTiled(tif);
-    const tmsize_t piece_size = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
-    if (piece_size <= 0)
+    const tmsize_t strile_size = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
+    if (strile_size <= 0)
         return false;
     const int planes = s.separate_planes ? s.per_pixel : 1;
-    const int samples_in_piece = s.separate_planes ? 1 : s.per_pixel;
-    std::uint32_t piece_width = width, piece_rows = 0;
+    const int samples_in_strile = s.separate_planes ? 1 : s.per_pixel;
+    std::uint32_t strile_width = width, strile_rows = 0;
     if (tiled) {
-        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &piece_width);
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &piece_rows);
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &strile_width);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &strile_rows);
     } else {
-        piece_rows = height;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &piece_rows);
-        piece_rows = std::min(piece_rows, height);
+        strile_rows = height;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &strile_rows);
+        strile_rows = std::min(strile_rows, height);
     }
-    if (piece_width == 0 || piece_rows == 0)
+    if (strile_width == 0 || strile_rows == 0)
         return false;
-    std::vector<Sample> buffer(std::size_t(piece_size) / sizeof(Sample) + 1);
-    const auto read_piece = [&](const piece_area& area, int plane) {
+    std::vector<Sample> buffer(std::size_t(strile_size) / sizeof(Sample) + 1);
+    const auto read_strile = [&](const strile_area& area, int plane) {
         const tmsize_t got =
             tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, area.x, area.y, 0, std::uint16_t(plane)), buffer.data(),
-                                        piece_size)
+                                        strile_size)
                   : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, area.y, std::uint16_t(plane)), buffer.data(),
-                                         piece_size);
-        const std::uint32_t stride = tiled ? piece_width : width;  // pixels a row of the piece holds
-        if (got < tmsize_t(std::uint64_t(area.rows - 1) * stride * samples_in_piece * sizeof(Sample) +
-                           std::uint64_t(area.width) * samples_in_piece * sizeof(Sample)))
+                                         strile_size);
+        const std::uint32_t stride = tiled ? strile_width : width;  // pixels a row of it holds
+        if (got < tmsize_t(std::uint64_t(area.rows - 1) * stride * samples_in_strile * sizeof(Sample) +
+                           std::uint64_t(area.width) * samples_in_strile * sizeof(Sample)))
             return false;
         for (std::uint32_t row = 0; row < area.rows; ++row)
             for (std::uint32_t column = 0; column < area.width; ++column) {
-                const Sample* pixel = buffer.data() + (std::size_t(row) * stride + column) * std::size_t(samples_in_piece);
-                for (int sample = 0; sample < samples_in_piece; ++sample)
+                const Sample* pixel = buffer.data() + (std::size_t(row) * stride + column) * std::size_t(samples_in_strile);
+                for (int sample = 0; sample < samples_in_strile; ++sample)
                     put(area.x + column, area.y + row, s.separate_planes ? plane : sample, pixel[sample]);
             }
         return true;
     };
     for (int plane = 0; plane < planes; ++plane)
-        for (std::uint32_t y = 0; y < height; y += piece_rows)
-            for (std::uint32_t x = 0; x < width; x += piece_width) {
-                const piece_area area{x, y, std::min(piece_width, width - x), std::min(piece_rows, height - y)};
-                if (!read_piece(area, plane))
+        for (std::uint32_t y = 0; y < height; y += strile_rows)
+            for (std::uint32_t x = 0; x < width; x += strile_width) {
+                const strile_area area{x, y, std::min(strile_width, width - x), std::min(strile_rows, height - y)};
+                if (!read_strile(area, plane))
                     return false;
             }
     return true;

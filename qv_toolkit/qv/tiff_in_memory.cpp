@@ -93,17 +93,17 @@ std::string tiff_structure_damage(const unsigned char* bytes, std::size_t size) 
     if (!tif)
         return {};
     const bool tiled = TIFFIsTiled(tif.get());
-    const char* piece = tiled ? "tile" : "strip";
-    const std::uint32_t pieces = tiled ? TIFFNumberOfTiles(tif.get()) : TIFFNumberOfStrips(tif.get());
-    // Every piece has an offset and a byte count in the file, of two bytes each at the least.
-    if (pieces > size / 4)
-        return "it declares " + std::to_string(pieces) + " " + piece + "s, more than the file could list";
+    const char* kind = tiled ? "tile" : "strip";
+    const std::uint32_t striles = tiled ? TIFFNumberOfTiles(tif.get()) : TIFFNumberOfStrips(tif.get());
+    // Every strip or tile has an offset and a byte count in the file, of two bytes each at the least.
+    if (striles > size / 4)
+        return "it declares " + std::to_string(striles) + " " + kind + "s, more than the file could list";
     std::uint64_t data_bytes = 0;
-    for (std::uint32_t i = 0; i < pieces; ++i) {
+    for (std::uint32_t i = 0; i < striles; ++i) {
         const std::uint64_t offset = TIFFGetStrileOffset(tif.get(), i);
         const std::uint64_t count = TIFFGetStrileByteCount(tif.get(), i);
         if (count > size || offset > size - count)
-            return "its " + std::string(piece) + " " + std::to_string(i + 1) + " of " + std::to_string(pieces) +
+            return "its " + std::string(kind) + " " + std::to_string(i + 1) + " of " + std::to_string(striles) +
                    " claims " + std::to_string(count) + " bytes at " + std::to_string(offset) +
                    ", beyond the end of the file (" + std::to_string(size) + " bytes)";
         data_bytes += count;
@@ -116,10 +116,10 @@ std::string tiff_structure_damage(const unsigned char* bytes, std::size_t size) 
     const tiff_samples s = samples_of(tif.get());
     const std::uint64_t ratio = greatest_ratio(compression);
     // What the decoder fills: whole tiles (which may reach beyond the picture), or the rows.
-    const std::uint64_t piece_bytes = tiled ? std::uint64_t(TIFFTileSize64(tif.get()))
+    const std::uint64_t strile_bytes = tiled ? std::uint64_t(TIFFTileSize64(tif.get()))
                                             : std::uint64_t(TIFFScanlineSize64(tif.get())) * (s.separate_planes ? s.per_pixel : 1);
-    const std::uint64_t piece_count = tiled ? pieces : height;
-    if (ratio > 0 && piece_bytes > 0 && piece_count > data_bytes * ratio / piece_bytes)
+    const std::uint64_t strile_count = tiled ? striles : height;
+    if (ratio > 0 && strile_bytes > 0 && strile_count > data_bytes * ratio / strile_bytes)
         return "its image data (" + std::to_string(data_bytes) + " bytes) can't hold the " + std::to_string(width) +
                " × " + std::to_string(height) + " pixels it declares";
     return {};

@@ -41,9 +41,9 @@ qv::freeimage_bitmap flat(int width, int height) {
     return fixtures::rgb24(width, height, [](int, int) { return 0x808080u; });
 }
 
-// A TIFF written with libtiff whose first piece holds `data_bytes` bytes written raw, compressed
+// A TIFF written with libtiff whose first strip or tile holds `data_bytes` bytes written raw, compressed
 // as `compression` says, for `width` × `height` grey pixels: one strip, or tiles of `tile_side`.
-bytes tiff_with_raw_piece(int width, int height, std::uint16_t compression, std::size_t data_bytes, int tile_side = 0) {
+bytes tiff_with_raw_strile(int width, int height, std::uint16_t compression, std::size_t data_bytes, int tile_side = 0) {
     fixtures::scratch files;
     const QString path = files.path("raw.tif");
     TIFF* tif = TIFFOpen(path.toUtf8().constData(), "w");
@@ -84,10 +84,10 @@ TEST(FileStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
         {"JPEG pixels over a few bytes", fixtures::jpeg_claiming_pixels(20000, 20000), "20000 × 20000 pixels"},
         {"TIFF strips beyond the end", fixtures::tiff_claiming_pixels(20000, 20000, false), "strip 1 of 1250 claims"},
         {"TIFF tiles beyond the end", fixtures::tiff_claiming_pixels(20000, 20000, true), "tile 1 of 6241 claims"},
-        {"deflated TIFF pixels over a few bytes", tiff_with_raw_piece(20000, 20000, COMPRESSION_ADOBE_DEFLATE, 64), "20000 × 20000 pixels"},
-        {"LZW TIFF pixels over a few bytes", tiff_with_raw_piece(20000, 20000, COMPRESSION_LZW, 64), "20000 × 20000 pixels"},
+        {"deflated TIFF pixels over a few bytes", tiff_with_raw_strile(20000, 20000, COMPRESSION_ADOBE_DEFLATE, 64), "20000 × 20000 pixels"},
+        {"LZW TIFF pixels over a few bytes", tiff_with_raw_strile(20000, 20000, COMPRESSION_LZW, 64), "20000 × 20000 pixels"},
         // The decoder fills whole tiles, also where they reach beyond the picture.
-        {"a small picture in a huge LZW tile", tiff_with_raw_piece(20, 10, COMPRESSION_LZW, 64, 32768), "20 × 10 pixels"},
+        {"a small picture in a huge LZW tile", tiff_with_raw_strile(20, 10, COMPRESSION_LZW, 64, 32768), "20 × 10 pixels"},
     };
     for (const auto& c : cases) {
         const std::string damage = damage_of(c.file);

@@ -432,7 +432,7 @@ bytes deflated(const bytes& data) {
     return out;
 }
 
-// Little-endian TIFF pieces.
+// Little-endian TIFF values.
 void put_16(bytes& out, std::uint16_t value) {
     out.push_back(static_cast<unsigned char>(value));
     out.push_back(static_cast<unsigned char>(value >> 8));
@@ -562,16 +562,16 @@ void write_grey_tiff(const QString& path, int width, int height, const grey_tiff
     const int per_pixel = layout.separate_planes ? 1 : samples;
     for (int plane = 0; plane < planes; ++plane) {
         if (layout.tiled) {
-            bytes piece(std::size_t(tile * tile * per_pixel * bytes_per_sample), 0);
+            bytes strile(std::size_t(tile * tile * per_pixel * bytes_per_sample), 0);
             for (int ty = 0; ty < height; ty += tile)
                 for (int tx = 0; tx < width; tx += tile) {
-                    std::fill(piece.begin(), piece.end(), 0);
+                    std::fill(strile.begin(), strile.end(), 0);
                     for (int y = 0; y < tile && ty + y < height; ++y)
                         for (int x = 0; x < tile && tx + x < width; ++x)
                             for (int s = 0; s < per_pixel; ++s)
-                                put(&piece[std::size_t(((y * tile + x) * per_pixel + s) * bytes_per_sample)],
+                                put(&strile[std::size_t(((y * tile + x) * per_pixel + s) * bytes_per_sample)],
                                     stored(tx + x, ty + y, layout.separate_planes ? plane : s));
-                    TIFFWriteTile(tif, piece.data(), std::uint32_t(tx), std::uint32_t(ty), 0, std::uint16_t(plane));
+                    TIFFWriteTile(tif, strile.data(), std::uint32_t(tx), std::uint32_t(ty), 0, std::uint16_t(plane));
                 }
         } else {
             bytes row(std::size_t(width * per_pixel * bytes_per_sample), 0);
@@ -613,15 +613,15 @@ bytes jpeg_claiming_pixels(std::uint16_t width, std::uint16_t height) {
 
 bytes tiff_claiming_pixels(std::uint32_t width, std::uint32_t height, bool tiled) {
     constexpr std::uint32_t strip_rows = 16, tile_side = 256, data_size = 4096;
-    const std::uint32_t pieces = tiled ? ((width + tile_side - 1) / tile_side) * ((height + tile_side - 1) / tile_side)
+    const std::uint32_t striles = tiled ? ((width + tile_side - 1) / tile_side) * ((height + tile_side - 1) / tile_side)
                                        : (height + strip_rows - 1) / strip_rows;
-    const std::uint32_t piece_bytes = tiled ? tile_side * tile_side * 4 : strip_rows * width * 4;
+    const std::uint32_t strile_bytes = tiled ? tile_side * tile_side * 4 : strip_rows * width * 4;
     const std::uint16_t entry_count = tiled ? 12 : 11;
     // Header, pixel bytes, the directory, then its arrays: bits per sample, offsets, byte counts.
     const std::uint32_t directory = 8 + data_size;
     const std::uint32_t bits_at = directory + 2 + 12 * entry_count + 4;
     const std::uint32_t offsets_at = bits_at + 8;
-    const std::uint32_t counts_at = offsets_at + 4 * pieces;
+    const std::uint32_t counts_at = offsets_at + 4 * striles;
 
     bytes tiff = {'I', 'I', 42, 0};
     put_32(tiff, directory);
@@ -640,27 +640,27 @@ bytes tiff_claiming_pixels(std::uint32_t width, std::uint32_t height, bool tiled
     entry(259, type_short, 1, 1);  // no compression
     entry(262, type_short, 1, 2);  // RGB
     if (!tiled)
-        entry(273, type_long, pieces, offsets_at);
+        entry(273, type_long, striles, offsets_at);
     entry(277, type_short, 1, 4);
     if (!tiled) {
         entry(278, type_long, 1, strip_rows);
-        entry(279, type_long, pieces, counts_at);
+        entry(279, type_long, striles, counts_at);
     }
     entry(284, type_short, 1, 1);  // contiguous
     if (tiled) {
         entry(322, type_long, 1, tile_side);
         entry(323, type_long, 1, tile_side);
-        entry(324, type_long, pieces, offsets_at);
-        entry(325, type_long, pieces, counts_at);
+        entry(324, type_long, striles, offsets_at);
+        entry(325, type_long, striles, counts_at);
     }
     entry(338, type_short, 1, 2);  // unassociated alpha
     put_32(tiff, 0);               // no next directory
     for (int i = 0; i < 4; ++i)
         put_16(tiff, 8);
-    for (std::uint32_t i = 0; i < pieces; ++i)
+    for (std::uint32_t i = 0; i < striles; ++i)
         put_32(tiff, 8);
-    for (std::uint32_t i = 0; i < pieces; ++i)
-        put_32(tiff, piece_bytes);
+    for (std::uint32_t i = 0; i < striles; ++i)
+        put_32(tiff, strile_bytes);
     return tiff;
 }
 

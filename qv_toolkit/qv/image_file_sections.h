@@ -1,6 +1,6 @@
 #pragma once
-// The pieces of a PNG's and a JPEG's bytes, walked without decoding them: a PNG's chunks and a
-// JPEG's marker segments. A piece is handed over only when it lies whole within the bytes; a walk
+// The sections of a PNG's and a JPEG's bytes, walked without decoding them: a PNG's chunks and a
+// JPEG's marker segments. A section is handed over only when it lies whole within the bytes; a walk
 // that meets one claiming more than is left stops there and tells what it claimed.
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@ std::uint32_t big_endian_32(const unsigned char* p);
 // A chunk's type (four letters, "IHDR") or a JPEG marker's second byte (0xE1 for APP1), its
 // contents (after the length and, for a PNG, the type; for a JPEG's start of scan, its header
 // only) and where the bytes after it start.
-struct file_piece {
+struct file_section {
     std::string type;
     unsigned char marker = 0;
     const unsigned char* data = nullptr;
@@ -23,22 +23,23 @@ struct file_piece {
     std::size_t end = 0;
 };
 
-struct piece_walk {
-    // Whether a piece claimed more bytes than were left (the walk stopped at it).
+struct section_walk {
+    // Whether a section claimed more bytes than were left (the walk stopped at it).
     bool overrun = false;
-    std::string type;           // its type or marker, as file_piece::type ("0xC0" for a JPEG marker)
+    std::string type;           // its type or marker, as file_section::type ("0xC0" for a JPEG marker)
     std::uint64_t claimed = 0;  // the bytes of data it claimed, and those left after its head
     std::size_t left = 0;
 };
 
 // Visits a PNG's chunks after its signature, in order, up to and including IEND; `visit` gives
 // false to stop. Stops too where fewer bytes than a chunk's head are left.
-piece_walk walk_png_chunks(const unsigned char* data, std::size_t size, const std::function<bool(const file_piece&)>& visit);
+section_walk walk_png_chunks(const unsigned char* data, std::size_t size,
+                             const std::function<bool(const file_section&)>& visit);
 
 // Visits a JPEG's marker segments after its start of image, in order, up to and including the
 // first start of scan (then its `end` is where the entropy-coded data starts); `visit` gives
 // false to stop. Stops too at bytes that are no marker, and at the end of image.
-piece_walk walk_jpeg_segments(const unsigned char* data, std::size_t size,
-                              const std::function<bool(const file_piece&)>& visit);
+section_walk walk_jpeg_segments(const unsigned char* data, std::size_t size,
+                                const std::function<bool(const file_section&)>& visit);
 
 }  // namespace qv

@@ -1,4 +1,4 @@
-#include <qv/image_file_pieces.h>
+#include <qv/image_file_sections.h>
 
 #include <cstdio>
 
@@ -29,11 +29,12 @@ bool stands_alone(unsigned char marker) {
 
 }  // namespace
 
-piece_walk walk_png_chunks(const unsigned char* data, std::size_t size, const std::function<bool(const file_piece&)>& visit) {
-    piece_walk walk;
+section_walk walk_png_chunks(const unsigned char* data, std::size_t size,
+                             const std::function<bool(const file_section&)>& visit) {
+    section_walk walk;
     // Each chunk: its length, its type, the data, a CRC.
     for (std::size_t at = png_signature_size; size >= 8 && at <= size - 8;) {
-        file_piece chunk;
+        file_section chunk;
         chunk.type.assign(reinterpret_cast<const char*>(data + at + 4), 4);
         chunk.size = big_endian_32(data + at);
         const std::size_t left = size - at - 8;  // after the length and the type
@@ -50,13 +51,13 @@ piece_walk walk_png_chunks(const unsigned char* data, std::size_t size, const st
     return walk;
 }
 
-piece_walk walk_jpeg_segments(const unsigned char* data, std::size_t size,
-                              const std::function<bool(const file_piece&)>& visit) {
-    piece_walk walk;
+section_walk walk_jpeg_segments(const unsigned char* data, std::size_t size,
+                                const std::function<bool(const file_section&)>& visit) {
+    section_walk walk;
     for (std::size_t at = 2; at + 2 <= size;) {
         if (data[at] != 0xFF)
             return walk;
-        file_piece segment;
+        file_section segment;
         segment.marker = data[at + 1];
         if (segment.marker == 0xFF) {  // a fill byte
             ++at;
