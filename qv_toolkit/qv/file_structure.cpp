@@ -1,7 +1,8 @@
 #include <qv/file_structure.h>
 
 #include <qv/image_file_sections.h>
-#include <qv/tiff_in_memory.h>
+#include <qv/tiff_memory_file.h>
+#include <qv/tiff_samples.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -101,6 +102,57 @@ std::string jpeg_damage(const unsigned char* data, std::size_t size) {
     return {};
 }
 
+// The most bytes one byte of a TIFF compression's data decodes to, where that is known: an LZW
+// code of nine bits at the least stands for a string of at most 4096 bytes; a PackBits run of two
+// bytes repeats one 128 times. 0: not known.
+std::uint64_t greatest_ratio(std::uint16_t compression) {
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return deflate_greatest_ratio;
+    case COMPRESSION_LZW: return 4096 * 8 / 9;
+    case COMPRESSION_PACKBITS: return 64;
+    default: return 0;
+    }
+}
+
+// The first directory's strips or tiles, each within the file, and what they can hold.
+std::string tiff_damage(const unsigned char* data, std::size_t size) {
+    const tiff_on_bytes tif(data, size);
+    if (!tif)
+        return {};
+    const bool tiled = TIFFIsTiled(tif.get());
+    const char* kind = tiled ? "tile" : "strip";
+    const std::uint32_t striles = tiled ? TIFFNumberOfTiles(tif.get()) : TIFFNumberOfStrips(tif.get());
+    // Every strip or tile has an offset and a byte count in the file, of two bytes each at the least.
+    if (striles > size / 4)
+        return "it declares " + std::to_string(striles) + " " + kind + "s, more than the file could list";
+    std::uint64_t data_bytes = 0;
+    for (std::uint32_t i = 0; i < striles; ++i) {
+        const std::uint64_t offset = TIFFGetStrileOffset(tif.get(), i);
+        const std::uint64_t count = TIFFGetStrileByteCount(tif.get(), i);
+        if (count > size || offset > size - count)
+            return "its " + std::string(kind) + " " + std::to_string(i + 1) + " of " + std::to_string(striles) +
+                   " claims " + std::to_string(count) + " bytes at " + std::to_string(offset) +
+                   ", beyond the end of the file (" + std::to_string(size) + " bytes)";
+        data_bytes += count;
+    }
+    std::uint16_t compression = COMPRESSION_NONE;
+    std::uint32_t width = 0, height = 0;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
+    const tiff_samples s = samples_of(tif.get());
+    const std::uint64_t ratio = greatest_ratio(compression);
+    // What the decoder fills: whole tiles (which may reach beyond the picture), or the rows.
+    const std::uint64_t strile_bytes = tiled ? std::uint64_t(TIFFTileSize64(tif.get()))
+                                            : std::uint64_t(TIFFScanlineSize64(tif.get())) * (s.separate_planes ? s.per_pixel : 1);
+    const std::uint64_t strile_count = tiled ? striles : height;
+    if (ratio > 0 && strile_bytes > 0 && strile_count > data_bytes * ratio / strile_bytes)
+        return pixels_beyond_data(data_bytes, width, height);
+    return {};
+}
+
 bool starts_with(const unsigned char* data, std::size_t size, const char* signature, std::size_t length) {
     return size >= length && std::memcmp(data, signature, length) == 0;
 }
@@ -114,7 +166,7 @@ std::string structure_damage(const unsigned char* data, std::size_t size) {
     else if (starts_with(data, size, "\xFF\xD8", 2))
         damage = jpeg_damage(data, size);
     else if (starts_with(data, size, "II", 2) || starts_with(data, size, "MM", 2))
-        damage = tiff_structure_damage(data, size);
+        damage = tiff_damage(data, size);
     return damage.empty() ? damage : "the file is damaged: " + damage;
 }
 

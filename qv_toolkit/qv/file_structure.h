@@ -17,8 +17,9 @@ namespace qv {
 // - JPEG: every marker segment up to the first scan lies within the file; a Huffman-coded frame's
 //   scans hold at least one bit for each 8 × 8 block it declares (each block's DC coefficient
 //   takes one at the least; arithmetic-coded frames have no such least);
-// - TIFF (see tiff_in_memory.h): every strip or tile of its first directory lies within the
-//   file, and for the compressions whose greatest ratio is known, they can hold its pixels.
+// - TIFF: every strip or tile of its first directory lies within the file, and for the
+//   compressions whose greatest ratio is known (none, deflate, LZW, PackBits), they can hold its
+//   pixels.
 std::string structure_damage(const unsigned char* data, std::size_t size);
 
 }  // namespace qv

@@ -22,8 +22,4 @@ std::string tiff_picture_kind(const unsigned char* bytes, std::size_t size);
 // or without extra samples.
 bool tiff_is_grey(const unsigned char* bytes, std::size_t size);
 
-// Why the first directory claims more than the file holds (see file_structure.h), as a clause
-// after "the file is damaged: "; empty when it claims nothing beyond, or libtiff can't read it.
-std::string tiff_structure_damage(const unsigned char* bytes, std::size_t size);
-
 }  // namespace qv
