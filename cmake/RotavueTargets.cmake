@@ -1,13 +1,39 @@
 # Compiler settings shared by every target of our own.
 
-# Sanitizers apply to everything we compile and link, so they are global. Tests run with the
-# suppressions of tests/asan.supp: reports in dependencies, each named by its one function.
+# Sanitizers apply to everything we compile and link, so they are global. Every program of ours
+# carries the suppressions of tests/lsan.supp and tests/asan.supp (reports in dependencies, each
+# named by its one function) built in: see rotavue_sanitizer_defaults below.
 if(ROTAVUE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(ROTAVUE_SANITIZE=1)
-  set(ROTAVUE_ASAN_SUPPRESSIONS "suppressions=${PROJECT_SOURCE_DIR}/tests/asan.supp")
+  file(READ "${PROJECT_SOURCE_DIR}/tests/lsan.supp" ROTAVUE_LSAN_SUPPRESSIONS)
+  file(READ "${PROJECT_SOURCE_DIR}/tests/asan.supp" ROTAVUE_ASAN_SUPPRESSIONS)
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               "${PROJECT_SOURCE_DIR}/tests/lsan.supp" "${PROJECT_SOURCE_DIR}/tests/asan.supp")
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.cpp.in"
+                 "${PROJECT_BINARY_DIR}/sanitizer_defaults.cpp" @ONLY)
+  add_library(rotavue_sanitizer_defaults OBJECT "${PROJECT_BINARY_DIR}/sanitizer_defaults.cpp")
 endif()
+
+# rotavue_sanitizer_defaults(<directory>): in the sanitizer build, links the built-in suppressions
+# into every program made in <directory> and below; called once every target exists.
+function(rotavue_sanitizer_defaults directory)
+  if(NOT ROTAVUE_SANITIZE)
+    return()
+  endif()
+  get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_link_libraries(${target} PRIVATE rotavue_sanitizer_defaults)
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory ${subdirectories})
+    rotavue_sanitizer_defaults("${subdirectory}")
+  endforeach()
+endfunction()
 
 if(ROTAVUE_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -39,8 +65,7 @@ function(rotavue_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set(env QT_QPA_PLATFORM=offscreen ${T_ENV})
   if(ROTAVUE_SANITIZE)
-    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-                    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:${ROTAVUE_ASAN_SUPPRESSIONS}"
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
                     "UBSAN_OPTIONS=print_stacktrace=1")
   endif()
   # Listing the tests runs the program at build time, without the test environment: a test program
