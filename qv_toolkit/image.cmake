@@ -60,6 +60,7 @@ add_library(qv_image STATIC
   qv/metadata.h
   qv/monitor_profile_helper.cpp
   qv/monitor_profile_helper.h
+  qv/own_decoding.h
   qv/png_in_memory.cpp
   qv/png_in_memory.h
   qv/pixel.h
