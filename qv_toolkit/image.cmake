@@ -63,6 +63,8 @@ add_library(qv_image STATIC
   qv/own_decoding.h
   qv/png_in_memory.cpp
   qv/png_in_memory.h
+  qv/png_memory_reader.cpp
+  qv/png_memory_reader.h
   qv/pixel.h
   qv/read_lease.cpp
   qv/read_lease.h
