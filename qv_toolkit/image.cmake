@@ -61,6 +61,8 @@ add_library(qv_image STATIC
   qv/monitor_profile_helper.cpp
   qv/monitor_profile_helper.h
   qv/own_decoding.h
+  qv/png_grey_decoding.cpp
+  qv/png_grey_decoding.h
   qv/png_in_memory.cpp
   qv/png_in_memory.h
   qv/png_memory_reader.cpp

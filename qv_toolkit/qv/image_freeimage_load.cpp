@@ -11,6 +11,7 @@
 #include <qv/icc_profile.h>
 #include <qv/log_line.h>
 #include <qv/monitor_profile_helper.h>
+#include <qv/png_grey_decoding.h>
 #include <qv/png_in_memory.h>
 #include <qv/regular_file.h>
 #include <qv/tiff_grey_decoding.h>
@@ -85,10 +86,12 @@ std::string why_not_decoded(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QByte
     return kind.empty() ? does_not_decode : unsupported_tiff(kind);
 }
 
-// A kind FreeImage decodes wrong, by its format's own library: a grey TIFF with extra channels.
+// A kind FreeImage decodes wrong, by its format's own library: a grey TIFF with extra channels,
+// a grey PNG below 8 bits with a transparent grey.
 own_decoding decode_by_own_library(FREE_IMAGE_FORMAT fif, const QByteArray& bytes) {
     switch (fif) {
     case FIF_TIFF: return decode_tiff_grey_with_extras(data_of(bytes), std::size_t(bytes.size()));
+    case FIF_PNG: return decode_png_grey_with_transparent_grey(data_of(bytes), std::size_t(bytes.size()));
     default: return {};
     }
 }

@@ -11,6 +11,7 @@
 
 #include <qv/image_freeimage.h>
 #include <qv/monitor_profile_helper.h>
+#include <qv/png_grey_decoding.h>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,52 @@ TEST(GreyPhotographs, GreyPngsBelowEightBitsKeepTheirTransparentGrey) {
                 }
             EXPECT_EQ(wrong, 0) << name << ": " << first_wrong;
         }
+}
+
+// The libpng decode on its own, where the load applies a profile after it: beside a grey profile
+// the greys are still FreeImage's (its file gamma applied, as FreeImage applies it). Other kinds
+// are left to FreeImage; a file libpng can't read through is a failure.
+TEST(GreyPhotographs, TheLibpngDecodeOfGreyPngsBelowEightBitsGivesFreeImagesGreys) {
+    fixtures::scratch files;
+    const fixtures::bytes profile = fixtures::grey_profile_bytes(1.8);
+    const auto grey = [](int x, int y) { return ((x + y) % 4) / 3.0; };
+    const auto decoded_greys = [](const qv::own_decoding& decoding) {
+        std::vector<std::uint32_t> pixels;
+        const qv::freeimage_bitmap bgra(FreeImage_ConvertTo32Bits(decoding.bitmap.get()));
+        for (int y = int(FreeImage_GetHeight(bgra.get())) - 1; y >= 0; --y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(FreeImage_GetScanLine(bgra.get(), y));
+            pixels.insert(pixels.end(), row, row + FreeImage_GetWidth(bgra.get()));
+        }
+        return pixels;
+    };
+    const struct {
+        const char* name;
+        int bits;
+        fixtures::grey_png_chunks chunks;
+    } beside_profiles[] = {{"2 bits, a grey profile beside a linear file gamma", 2, {profile, 1.0}},
+                           {"4 bits, interlaced, a grey profile", 4, {profile, std::nullopt, false, true}}};
+    for (const auto& c : beside_profiles) {
+        const QString path = files.path(QString::fromUtf8(c.name) + ".png");
+        const fixtures::bytes png = fixtures::grey_png_with_transparent_grey(7, 5, c.bits, grey, 1 / 3.0, c.chunks);
+        fixtures::write_file(path, png);
+        const qv::own_decoding decoding = qv::decode_png_grey_with_transparent_grey(png.data(), png.size());
+        ASSERT_EQ(decoding.result, qv::own_decoding::outcome::decoded) << c.name;
+        const std::vector<std::uint32_t> ours = decoded_greys(decoding), freeimage = freeimage_pixels(path);
+        ASSERT_EQ(ours.size(), freeimage.size()) << c.name;
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            const bool transparent = grey(int(i % 7), int(i / 7)) == 1 / 3.0;
+            EXPECT_EQ(ours[i], (freeimage[i] & 0xFFFFFFu) | (transparent ? 0u : 0xFF000000u)) << c.name << " at " << i;
+        }
+    }
+
+    const fixtures::bytes eight_bits = fixtures::grey_png_with_transparent_grey(7, 5, 8, grey, 1 / 3.0);
+    EXPECT_EQ(qv::decode_png_grey_with_transparent_grey(eight_bits.data(), eight_bits.size()).result,
+              qv::own_decoding::outcome::other_kind);
+    const fixtures::bytes two_bits = fixtures::grey_png_with_transparent_grey(7, 5, 2, grey, 1 / 3.0);
+    const fixtures::bytes cut(two_bits.begin(), two_bits.end() - 20);  // within the image data
+    const qv::own_decoding cut_short = qv::decode_png_grey_with_transparent_grey(cut.data(), cut.size());
+    EXPECT_EQ(cut_short.result, qv::own_decoding::outcome::failed);
+    EXPECT_FALSE(cut_short.bitmap);
 }
 
 TEST(GreyPhotographs, TheGreyProfileAppliesAndTheTransparencyStays) {
