@@ -60,8 +60,13 @@ add_library(qv_image STATIC
   qv/metadata.h
   qv/monitor_profile_helper.cpp
   qv/monitor_profile_helper.h
+  qv/own_decoding.h
+  qv/png_grey_decoding.cpp
+  qv/png_grey_decoding.h
   qv/png_in_memory.cpp
   qv/png_in_memory.h
+  qv/png_memory_reader.cpp
+  qv/png_memory_reader.h
   qv/pixel.h
   qv/read_lease.cpp
   qv/read_lease.h

@@ -1,11 +1,13 @@
 // Fuzzes what the image library reads from a photograph's bytes before, and beside, its decoders:
 // the structure check (PNG chunks, JPEG marker segments, TIFF strips and tiles), the EXIF
 // orientation, the PNG and TIFF profile readers, the TIFF picture kind and, for bytes whose
-// structure is sound, the libtiff decoding of grey TIFFs with extra channels. A crash, a
+// structure is sound, the libtiff decoding of grey TIFFs with extra channels and the libpng
+// decoding of grey PNGs below 8 bits with a transparent grey. A crash, a
 // sanitizer report or an allocation beyond libFuzzer's -malloc_limit_mb (scripts/fuzz.sh sets
 // it) is a finding.
 #include <qv/exif_orientation.h>
 #include <qv/file_structure.h>
+#include <qv/png_grey_decoding.h>
 #include <qv/png_in_memory.h>
 #include <qv/tiff_grey_decoding.h>
 #include <qv/tiff_in_memory.h>
@@ -18,11 +20,19 @@
 
 namespace {
 
-// The grey decoder allocates the pixels, and a tile, as a sound file declares them; where its
+// The grey decoders allocate the pixels, and a tile, as a sound file declares them; where its
 // coding has no known greatest ratio (file_structure.h) that is bounded by nothing but the file's
 // word, as in every decoder. Only pictures and tiles of a size a few kilobytes could hold are
 // decoded here.
-bool of_fuzzable_size(const std::uint8_t* data, std::size_t size) {
+bool png_of_fuzzable_size(const std::uint8_t* data, std::size_t size) {
+    const auto big_endian_32 = [data](std::size_t at) {
+        return std::uint32_t(data[at]) << 24 | std::uint32_t(data[at + 1]) << 16 | std::uint32_t(data[at + 2]) << 8 | data[at + 3];
+    };
+    // The header chunk's width and height follow the signature, its length and its type.
+    return size >= 24 && std::uint64_t(big_endian_32(16)) * big_endian_32(20) <= 1u << 20;
+}
+
+bool tiff_of_fuzzable_size(const std::uint8_t* data, std::size_t size) {
     const qv::tiff_on_bytes tif(data, size);
     std::uint32_t width = 0, height = 0;
     return tif && TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height) &&
@@ -38,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qv::tiff_icc_profile(data, size);
     qv::tiff_picture_kind(data, size);
     qv::tiff_is_grey(data, size);
-    if (sound && of_fuzzable_size(data, size))
+    if (sound && tiff_of_fuzzable_size(data, size))
         qv::decode_tiff_grey_with_extras(data, size);
+    if (sound && png_of_fuzzable_size(data, size))
+        qv::decode_png_grey_with_transparent_grey(data, size);
     return 0;
 }

@@ -1,7 +1,7 @@
 // image_freeimage::load: file to decoded bitmap (a damaged file refused before any decoder sees
-// it; grey TIFFs with extra channels decoded with libtiff), ICC profile (the file's own or from
-// the EXIF colour space), CMYK and grey profiles brought to sRGB, non-D50 profiles converted,
-// 8-bit BGRA pixels.
+// it; kinds FreeImage decodes wrong by their format's own library), ICC profile (the file's own
+// or from the EXIF colour space), CMYK and grey profiles brought to sRGB, non-D50 profiles
+// converted, 8-bit BGRA pixels.
 #include <qv/image_freeimage.h>
 
 #include <qv/exif_orientation.h>
@@ -11,6 +11,7 @@
 #include <qv/icc_profile.h>
 #include <qv/log_line.h>
 #include <qv/monitor_profile_helper.h>
+#include <qv/png_grey_decoding.h>
 #include <qv/png_in_memory.h>
 #include <qv/regular_file.h>
 #include <qv/tiff_grey_decoding.h>
@@ -85,21 +86,29 @@ std::string why_not_decoded(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QByte
     return kind.empty() ? does_not_decode : unsupported_tiff(kind);
 }
 
-// The pixels as decoded, rows bottom-up: a grey TIFF with extra channels by libtiff (FreeImage
-// gets those wrong), everything else by FreeImage. Null when they can't be, and why in
-// `why_not`; what FreeImage said of a picture it could read only in part goes into `warnings`.
+// A kind FreeImage decodes wrong, by its format's own library: a grey TIFF with extra channels,
+// a grey PNG below 8 bits with a transparent grey.
+own_decoding decode_by_own_library(FREE_IMAGE_FORMAT fif, const QByteArray& bytes) {
+    switch (fif) {
+    case FIF_TIFF: return decode_tiff_grey_with_extras(data_of(bytes), std::size_t(bytes.size()));
+    case FIF_PNG: return decode_png_grey_with_transparent_grey(data_of(bytes), std::size_t(bytes.size()));
+    default: return {};
+    }
+}
+
+// The pixels as decoded, rows bottom-up: the kinds FreeImage gets wrong by their format's own
+// library, everything else by FreeImage. Null when they can't be, and why in `why_not`; what
+// FreeImage said of a picture it could read only in part goes into `warnings`.
 freeimage_bitmap decode_pixels(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QByteArray& bytes, int decode_long_edge,
                                std::string& why_not, std::string& warnings) {
-    if (fif == FIF_TIFF) {
-        tiff_grey_decoding grey = decode_tiff_grey_with_extras(data_of(bytes), std::size_t(bytes.size()));
-        switch (grey.result) {
-        case tiff_grey_decoding::outcome::decoded: return std::move(grey.bitmap);
-        case tiff_grey_decoding::outcome::unsupported:
-            why_not = unsupported_tiff(tiff_picture_kind(data_of(bytes), std::size_t(bytes.size())));
-            return nullptr;
-        case tiff_grey_decoding::outcome::failed: why_not = "the file does not decode as TIFF"; return nullptr;
-        case tiff_grey_decoding::outcome::other_kind: break;
-        }
+    own_decoding own = decode_by_own_library(fif, bytes);
+    switch (own.result) {
+    case own_decoding::outcome::decoded: return std::move(own.bitmap);
+    case own_decoding::outcome::unsupported:  // said only of TIFFs
+        why_not = unsupported_tiff(tiff_picture_kind(data_of(bytes), std::size_t(bytes.size())));
+        return nullptr;
+    case own_decoding::outcome::failed: why_not = "the file does not decode as " + format_name(fif); return nullptr;
+    case own_decoding::outcome::other_kind: break;
     }
     freeimage_messages_heard heard;  // not const: the handler adds to it
     freeimage_bitmap decoded(FreeImage_LoadFromMemory(fif, memory, decode_flags(fif, decode_long_edge)));

@@ -11,102 +11,120 @@ namespace qv {
 
 namespace {
 
-// Where a strip or tile lies in the image: its first column and row, its width and rows.
+// How the picture is cut into strips or tiles: the decoded bytes of one, the pixels a row of one
+// holds (the picture's width for strips) and its rows.
+struct strile_grid {
+    bool tiled = false;
+    tmsize_t size = 0;
+    std::uint32_t width = 0, rows = 0;
+};
+
+strile_grid grid_of(TIFF* tif, std::uint32_t width, std::uint32_t height) {
+    strile_grid grid;
+    grid.tiled = TIFFIsTiled(tif);
+    grid.size = grid.tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
+    if (grid.tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &grid.width);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &grid.rows);
+    } else {
+        grid.width = width;
+        grid.rows = height;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &grid.rows);
+        grid.rows = std::min(grid.rows, height);
+    }
+    return grid;
+}
+
+// Where a strip or tile lies in the picture: its first column and row, its width and rows.
 struct strile_area {
     std::uint32_t x, y, width, rows;
 };
 
-// Reads every strip or tile of every plane and hands each sample of the image to
-// `put(x, y, sample index, value)`. False when libtiff can't decode a strip or tile.
-template <typename Sample, typename Put>
-bool read_samples(TIFF* tif, const tiff_samples& s, std::uint32_t width, std::uint32_t height, Put put) {
-    const bool tiled = TIFFIsTiled(tif);
-    const tmsize_t strile_size = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
-    if (strile_size <= 0)
-        return false;
-    const int planes = s.separate_planes ? s.per_pixel : 1;
-    const int samples_in_strile = s.separate_planes ? 1 : s.per_pixel;
-    std::uint32_t strile_width = width, strile_rows = 0;
-    if (tiled) {
-        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &strile_width);
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &strile_rows);
-    } else {
-        strile_rows = height;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &strile_rows);
-        strile_rows = std::min(strile_rows, height);
-    }
-    if (strile_width == 0 || strile_rows == 0)
-        return false;
-    std::vector<Sample> buffer(std::size_t(strile_size) / sizeof(Sample) + 1);
-    const auto read_strile = [&](const strile_area& area, int plane) {
-        const tmsize_t got =
-            tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, area.x, area.y, 0, std::uint16_t(plane)), buffer.data(),
-                                        strile_size)
-                  : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, area.y, std::uint16_t(plane)), buffer.data(),
-                                         strile_size);
-        const std::uint32_t stride = tiled ? strile_width : width;  // pixels a row of it holds
-        if (got < tmsize_t(std::uint64_t(area.rows - 1) * stride * samples_in_strile * sizeof(Sample) +
-                           std::uint64_t(area.width) * samples_in_strile * sizeof(Sample)))
-            return false;
-        for (std::uint32_t row = 0; row < area.rows; ++row)
-            for (std::uint32_t column = 0; column < area.width; ++column) {
-                const Sample* pixel = buffer.data() + (std::size_t(row) * stride + column) * std::size_t(samples_in_strile);
-                for (int sample = 0; sample < samples_in_strile; ++sample)
-                    put(area.x + column, area.y + row, s.separate_planes ? plane : sample, pixel[sample]);
-            }
-        return true;
-    };
-    for (int plane = 0; plane < planes; ++plane)
-        for (std::uint32_t y = 0; y < height; y += strile_rows)
-            for (std::uint32_t x = 0; x < width; x += strile_width) {
-                const strile_area area{x, y, std::min(strile_width, width - x), std::min(strile_rows, height - y)};
-                if (!read_strile(area, plane))
-                    return false;
-            }
-    return true;
+// Decodes the strip or tile of `plane` at `area` into `buffer`; false when libtiff can't, or
+// gives fewer samples than the area holds (`per_pixel` a pixel).
+template <typename Sample>
+bool read_strile(TIFF* tif, const strile_grid& grid, const strile_area& area, int plane, std::size_t per_pixel,
+                 std::vector<Sample>& buffer) {
+    const tmsize_t got =
+        grid.tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, area.x, area.y, 0, std::uint16_t(plane)), buffer.data(),
+                                         grid.size)
+                   : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, area.y, std::uint16_t(plane)), buffer.data(), grid.size);
+    const std::uint64_t needed = (std::uint64_t(area.rows - 1) * grid.width + area.width) * per_pixel * sizeof(Sample);
+    return got >= 0 && std::uint64_t(got) >= needed;
 }
 
-// Grey (and its alpha) into `bitmap`'s four channels: bytes blue, green, red, alpha, or words
-// red, green, blue, alpha; the same grey in the three colour channels.
+// How the stored samples become the picture's grey.
+struct grey_rule {
+    bool associated_alpha;  // the grey is premultiplied: divided by its alpha
+    bool white_is_zero;     // turned round after that
+};
+
+// One row of `count` pixels whose grey and alpha samples lie `grey_step` and `alpha_step` apart,
+// into four channels: bytes blue, green, red, alpha, or words red, green, blue, alpha.
+template <typename Sample>
+void put_row(const Sample* grey, std::size_t grey_step, const Sample* alpha, std::size_t alpha_step, std::uint32_t count,
+             grey_rule rule, Sample* out) {
+    constexpr unsigned max = Sample(~Sample(0));
+    constexpr int alpha_channel = sizeof(Sample) == 1 ? FI_RGBA_ALPHA : 3;
+    for (std::uint32_t i = 0; i < count; ++i, grey += grey_step, alpha += alpha_step, out += 4) {
+        unsigned value = *grey;
+        const unsigned a = *alpha;
+        if (rule.associated_alpha)
+            value = a == 0 ? 0 : std::min(max, (value * max + a / 2) / a);
+        if (rule.white_is_zero)
+            value = max - value;
+        out[0] = out[1] = out[2] = Sample(value);
+        out[alpha_channel] = Sample(a);
+    }
+}
+
+// Grey (and its alpha) into `bitmap`, each strip or tile's rows straight into the bitmap's rows:
+// only the grey and alpha samples are read, in one pass.
 template <typename Sample>
 bool decode_into(TIFF* tif, const tiff_samples& s, FIBITMAP* bitmap, std::uint32_t width, std::uint32_t height) {
-    constexpr unsigned max = Sample(~Sample(0));
-    const int alpha_channel = sizeof(Sample) == 1 ? FI_RGBA_ALPHA : 3;
-    const auto pixel_at = [bitmap, height](std::uint32_t x, std::uint32_t y) {
-        return reinterpret_cast<Sample*>(FreeImage_GetScanLine(bitmap, int(height - 1 - y))) + 4 * std::size_t(x);
-    };
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x)
-            pixel_at(x, y)[alpha_channel] = Sample(max);
-    const bool read = read_samples<Sample>(tif, s, width, height, [&](std::uint32_t x, std::uint32_t y, int index, Sample value) {
-        if (index == 0)
-            pixel_at(x, y)[0] = value;
-        else if (index == s.alpha)
-            pixel_at(x, y)[alpha_channel] = value;
-    });
-    if (!read)
+    const strile_grid grid = grid_of(tif, width, height);
+    if (grid.size <= 0 || grid.width == 0 || grid.rows == 0)
         return false;
-    const bool white_is_zero = s.photometric == PHOTOMETRIC_MINISWHITE;
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x) {
-            Sample* px = pixel_at(x, y);
-            unsigned grey = px[0];
-            const unsigned alpha = px[alpha_channel];
-            // Premultiplied values (of white-is-zero values, where the file stores those) are
-            // divided by their alpha first.
-            if (s.associated_alpha)
-                grey = alpha == 0 ? 0 : std::min(max, (grey * max + alpha / 2) / alpha);
-            if (white_is_zero)
-                grey = max - grey;
-            px[0] = px[1] = px[2] = Sample(grey);
+    const bool alpha_plane = s.separate_planes && s.alpha >= 0;
+    // The samples a pixel has in one strip or tile: all of them, or one of its plane.
+    const std::size_t per_pixel = s.separate_planes ? 1 : s.per_pixel;
+    std::vector<Sample> greys(std::size_t(grid.size) / sizeof(Sample) + 1);
+    std::vector<Sample> alphas(alpha_plane ? greys.size() : 0);
+    const Sample opaque = Sample(~Sample(0));
+    const grey_rule rule{s.alpha >= 0 && s.associated_alpha, s.photometric == PHOTOMETRIC_MINISWHITE};
+    BYTE* const bits = FreeImage_GetBits(bitmap);
+    const std::size_t pitch = FreeImage_GetPitch(bitmap);
+    for (std::uint32_t y = 0; y < height; y += grid.rows)
+        for (std::uint32_t x = 0; x < width; x += grid.width) {
+            const strile_area area{x, y, std::min(grid.width, width - x), std::min(grid.rows, height - y)};
+            if (!read_strile(tif, grid, area, 0, per_pixel, greys) ||
+                (alpha_plane && !read_strile(tif, grid, area, s.alpha, 1, alphas)))
+                return false;
+            for (std::uint32_t row = 0; row < area.rows; ++row) {
+                const std::size_t first = std::size_t(row) * grid.width;  // pixel of the row in the strip or tile
+                const Sample* grey = greys.data() + first * per_pixel;
+                const Sample* alpha = &opaque;
+                std::size_t alpha_step = 0;
+                if (alpha_plane) {
+                    alpha = alphas.data() + first;
+                    alpha_step = 1;
+                } else if (s.alpha >= 0) {
+                    alpha = grey + s.alpha;
+                    alpha_step = per_pixel;
+                }
+                // FreeImage's rows are bottom-up.
+                BYTE* const line = bits + pitch * (height - 1 - (area.y + row));
+                put_row(grey, per_pixel, alpha, alpha_step, area.width, rule,
+                        reinterpret_cast<Sample*>(line) + 4 * std::size_t(area.x));
+            }
         }
     return true;
 }
 
 }  // namespace
 
-tiff_grey_decoding decode_tiff_grey_with_extras(const unsigned char* bytes, std::size_t size) {
-    tiff_grey_decoding decoding;
+own_decoding decode_tiff_grey_with_extras(const unsigned char* bytes, std::size_t size) {
+    own_decoding decoding;
     const tiff_on_bytes tif(bytes, size);
     if (!tif)
         return decoding;
@@ -117,13 +135,13 @@ tiff_grey_decoding decode_tiff_grey_with_extras(const unsigned char* bytes, std:
     if (!depth_read_here) {
         // Without an alpha channel the extra samples are ignored, as FreeImage ignores them.
         if (s.alpha >= 0)
-            decoding.result = tiff_grey_decoding::outcome::unsupported;
+            decoding.result = own_decoding::outcome::unsupported;
         return decoding;
     }
     std::uint32_t width = 0, height = 0;
     TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
-    decoding.result = tiff_grey_decoding::outcome::failed;
+    decoding.result = own_decoding::outcome::failed;
     if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
         return decoding;
     const bool deep = s.bits == 16;
@@ -135,7 +153,7 @@ tiff_grey_decoding decode_tiff_grey_with_extras(const unsigned char* bytes, std:
                               : decode_into<std::uint8_t>(tif.get(), s, bitmap.get(), width, height);
     if (!decoded)
         return decoding;
-    decoding.result = tiff_grey_decoding::outcome::decoded;
+    decoding.result = own_decoding::outcome::decoded;
     decoding.bitmap = std::move(bitmap);
     return decoding;
 }

@@ -13,7 +13,11 @@ tiff_samples samples_of(TIFF* tif) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &s.bits);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &s.format);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra_count, &extra_kinds);
+    // Without the tag libtiff counts the samples beyond the colour model's as extra ones of no
+    // named kind.
+    const bool extras_tagged = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra_count, &extra_kinds) == 1;
+    if (!extras_tagged)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra_count, &extra_kinds);
     s.separate_planes = planar == PLANARCONFIG_SEPARATE;
     s.extras = extra_kinds ? std::min(extra_count, s.per_pixel) : 0;
     for (int i = 0; i < s.extras; ++i)
@@ -22,6 +26,10 @@ tiff_samples samples_of(TIFF* tif) {
             s.associated_alpha = extra_kinds[i] == EXTRASAMPLE_ASSOCALPHA;
             break;
         }
+    // A grey picture of two samples whose writer left the tag out: the second is its alpha,
+    // unassociated, as ImageMagick and vips read it.
+    if (!extras_tagged && s.grey() && s.per_pixel == 2)
+        s.alpha = 1;
     return s;
 }
 

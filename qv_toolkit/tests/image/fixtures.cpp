@@ -413,12 +413,13 @@ void put_png_chunk(bytes& out, const char* type, const bytes& data) {
     put_big_endian_32(out, std::uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
 }
 
-bytes png_start(std::uint32_t width, std::uint32_t height, std::uint8_t colour_type, std::uint8_t bits = 8) {
+bytes png_start(std::uint32_t width, std::uint32_t height, std::uint8_t colour_type, std::uint8_t bits = 8,
+                bool interlaced = false) {
     bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     bytes header;
     put_big_endian_32(header, width);
     put_big_endian_32(header, height);
-    header.insert(header.end(), {bits, colour_type, 0, 0, 0});
+    header.insert(header.end(), {bits, colour_type, 0, 0, std::uint8_t(interlaced ? 1 : 0)});
     put_png_chunk(png, "IHDR", header);
     return png;
 }
@@ -464,24 +465,56 @@ bytes png_claiming_pixels(std::uint32_t width, std::uint32_t height) {
 
 namespace {
 
+// Where the pixels of each pass of a PNG lie: the first column and row, and the steps between.
+struct png_pass {
+    int x, y, step_x, step_y;
+};
+constexpr png_pass whole_picture{0, 0, 1, 1};
+constexpr png_pass adam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
 // A grey PNG (colour type 0, or 4 with `alpha`) of values 0..1, with `extra` chunks after the
-// header (a profile, a transparent grey).
+// header (a profile, a gamma, a transparent grey). Samples below 8 bits are packed into bytes,
+// leftmost first.
 bytes grey_png(int width, int height, int bits, const std::function<double(int, int)>& grey,
-               const std::function<double(int, int)>* alpha, const std::vector<std::pair<const char*, bytes>>& extra) {
-    bytes png = png_start(std::uint32_t(width), std::uint32_t(height), alpha ? 4 : 0, std::uint8_t(bits));
+               const std::function<double(int, int)>* alpha, const std::vector<std::pair<const char*, bytes>>& extra,
+               bool interlaced = false) {
+    bytes png = png_start(std::uint32_t(width), std::uint32_t(height), alpha ? 4 : 0, std::uint8_t(bits), interlaced);
     for (const auto& [type, data] : extra)
         put_png_chunk(png, type, data);
     const unsigned max = (1u << bits) - 1;
+    const int samples = alpha ? 2 : 1;
+    std::vector<png_pass> passes = {whole_picture};
+    if (interlaced)
+        passes.assign(std::begin(adam7), std::end(adam7));
     bytes rows;
-    for (int y = 0; y < height; ++y) {
-        rows.push_back(0);  // no filter
-        for (int x = 0; x < width; ++x)
-            for (int sample = 0; sample < (alpha ? 2 : 1); ++sample) {
-                const unsigned value = unsigned(std::lround((sample == 0 ? grey(x, y) : (*alpha)(x, y)) * max));
-                if (bits == 16)
-                    rows.push_back(static_cast<unsigned char>(value >> 8));
-                rows.push_back(static_cast<unsigned char>(value));
-            }
+    for (const png_pass& pass : passes) {
+        if (pass.x >= width)
+            continue;  // a pass without pixels has no rows either
+        for (int y = pass.y; y < height; y += pass.step_y) {
+            rows.push_back(0);  // no filter
+            unsigned packed = 0;
+            int packed_bits = 0;
+            for (int x = pass.x; x < width; x += pass.step_x)
+                for (int sample = 0; sample < samples; ++sample) {
+                    const unsigned value = unsigned(std::lround((sample == 0 ? grey(x, y) : (*alpha)(x, y)) * max));
+                    if (bits == 16)
+                        rows.push_back(static_cast<unsigned char>(value >> 8));
+                    if (bits >= 8) {
+                        rows.push_back(static_cast<unsigned char>(value));
+                        continue;
+                    }
+                    packed = packed << bits | value;
+                    packed_bits += bits;
+                    if (packed_bits == 8) {
+                        rows.push_back(static_cast<unsigned char>(packed));
+                        packed = 0;
+                        packed_bits = 0;
+                    }
+                }
+            if (packed_bits > 0)
+                rows.push_back(static_cast<unsigned char>(packed << (8 - packed_bits)));
+        }
     }
     put_png_chunk(png, "IDAT", deflated(rows));
     put_png_chunk(png, "IEND", {});
@@ -505,28 +538,40 @@ bytes grey_alpha_png(int width, int height, int bits, const std::function<double
 }
 
 bytes grey_png_with_transparent_grey(int width, int height, int bits, const std::function<double(int, int)>& grey,
-                                     double transparent, const bytes& icc) {
-    std::vector<std::pair<const char*, bytes>> extra = profile_chunk(icc);
+                                     double transparent, const grey_png_chunks& chunks) {
+    std::vector<std::pair<const char*, bytes>> extra;
+    if (chunks.gamma) {
+        bytes gamma;
+        put_big_endian_32(gamma, std::uint32_t(std::lround(*chunks.gamma * 100000)));
+        extra.emplace_back("gAMA", gamma);
+    }
+    if (chunks.srgb)
+        extra.emplace_back("sRGB", bytes{0});  // perceptual
+    for (auto& profile : profile_chunk(chunks.icc))
+        extra.push_back(std::move(profile));
     const unsigned value = unsigned(std::lround(transparent * ((1u << bits) - 1)));
     extra.emplace_back("tRNS", bytes{static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)});
-    return grey_png(width, height, bits, grey, nullptr, extra);
+    return grey_png(width, height, bits, grey, nullptr, extra, chunks.interlaced);
 }
 
 void write_grey_tiff(const QString& path, int width, int height, const grey_tiff_layout& layout,
                      const std::function<double(int, int)>& grey, const std::function<double(int, int)>& alpha,
                      const bytes& icc) {
-    TIFF* tif = TIFFOpen(path.toUtf8().constData(), "w");
+    TIFF* tif = TIFFOpen(path.toUtf8().constData(), layout.big_endian ? "wb" : "wl");
     if (!tif)
         throw std::runtime_error("can't write " + path.toStdString());
     const int bits = layout.bits;
-    const int samples = layout.extra ? 2 : 1;
+    std::vector<std::uint16_t> extras = layout.extras_before;
+    if (layout.extra)
+        extras.push_back(*layout.extra);
+    const int samples = 1 + int(extras.size());
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(height));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, std::uint16_t(bits));
     TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, layout.sample_format);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(samples));
-    if (layout.extra)
-        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &*layout.extra);
+    if (!extras.empty() && layout.extras_tagged)
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, std::uint16_t(extras.size()), extras.data());
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, layout.white_is_zero ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, layout.separate_planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
@@ -545,7 +590,9 @@ void write_grey_tiff(const QString& path, int width, int height, const grey_tiff
         double g = layout.white_is_zero ? 1 - grey(x, y) : grey(x, y);
         if (associated)
             g *= alpha(x, y);
-        return sample == 0 ? g : alpha(x, y);
+        if (sample == 0)
+            return g;
+        return sample <= int(layout.extras_before.size()) ? 0.7 : alpha(x, y);
     };
     const int bytes_per_sample = bits / 8;
     const auto put = [&](unsigned char* at, double value) {

@@ -109,9 +109,17 @@ void write_cmyk_alpha_tiff(const QString& path, int width, int height, int bits)
 // (0..1) given for each pixel, with `icc` in an iCCP chunk when there is one.
 bytes grey_alpha_png(int width, int height, int bits, const std::function<double(int, int)>& grey,
                      const std::function<double(int, int)>& alpha, const bytes& icc = {});
-// A grey PNG without alpha (colour type 0) whose tRNS chunk makes the grey `transparent` so.
+// What a grey PNG holds besides its pixels and its transparent grey.
+struct grey_png_chunks {
+    bytes icc = {};               // an iCCP chunk with this profile, when there is one
+    std::optional<double> gamma = std::nullopt;  // a gAMA chunk with this file gamma (0.45455 in most pictures)
+    bool srgb = false;            // an sRGB chunk
+    bool interlaced = false;      // the pixels stored in Adam7's seven passes
+};
+// A grey PNG without alpha (colour type 0) at 1, 2, 4, 8 or 16 bits whose tRNS chunk makes the
+// grey `transparent` so.
 bytes grey_png_with_transparent_grey(int width, int height, int bits, const std::function<double(int, int)>& grey,
-                                     double transparent, const bytes& icc = {});
+                                     double transparent, const grey_png_chunks& chunks = {});
 
 // How a grey TIFF lays out its samples (LZW-compressed, strips of 7 rows or tiles of 16 × 16).
 struct grey_tiff_layout {
@@ -119,11 +127,16 @@ struct grey_tiff_layout {
     std::uint16_t sample_format = SAMPLEFORMAT_UINT;
     bool separate_planes = false;
     bool tiled = false;
-    std::optional<std::uint16_t> extra = EXTRASAMPLE_UNASSALPHA;  // the kind of its one extra sample; none
+    std::optional<std::uint16_t> extra = EXTRASAMPLE_UNASSALPHA;  // the kind of its last extra sample; none
     bool white_is_zero = false;
+    // Extra samples stored between the grey and `extra`, each of its kind, all of the value 0.7.
+    std::vector<std::uint16_t> extras_before = {};
+    bool extras_tagged = true;  // false: the ExtraSamples tag is left out, as some writers do
+    bool big_endian = false;
 };
 // A grey TIFF written with libtiff; `grey` and `alpha` give each pixel's values (0..1) as a
-// viewer shows them: stored inverted when white is zero, multiplied by alpha when associated.
+// viewer shows them: stored inverted when white is zero, multiplied by alpha when associated (an
+// untagged extra sample is stored as alpha, unassociated).
 void write_grey_tiff(const QString& path, int width, int height, const grey_tiff_layout& layout,
                      const std::function<double(int, int)>& grey, const std::function<double(int, int)>& alpha,
                      const bytes& icc = {});

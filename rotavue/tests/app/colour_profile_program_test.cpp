@@ -193,6 +193,71 @@ TEST_P(colour_profiles, grey_photographs_show_their_grey_and_keep_their_transpar
     expect_pictures_show(c, photos, points, expected, 3);
 }
 
+// Grey kinds whose transparency the library's usual decoder loses: grey PNGs of 1, 2 and 4 bits
+// whose tRNS chunk makes one grey transparent, with and without a grey profile, and grey TIFFs of
+// two samples whose writer left out the ExtraSamples tag (libtiff calls the second sample
+// unspecified; ImageMagick and vips take it as alpha, unassociated). Every picture shows what its
+// photograph shows: the transparent grey transparent (white in a JPEG), the grey beside it as its
+// profile shows it, the TIFF's partly transparent part as partly transparent.
+TEST_P(colour_profiles, rare_grey_kinds_keep_their_transparency) {
+    const export_configuration c = GetParam();
+    const fixtures::bytes linear = fixtures::read_file(QStringLiteral("/usr/share/color/icc/Gray.icc"));
+    ASSERT_FALSE(linear.empty());
+    // The upper right quarter is the picture's transparent part; the left half and the lower right
+    // quarter are opaque greys.
+    const auto in_transparent_part = [](int x, int y) { return x >= photo_width / 2 && y < photo_height / 4; };
+    const auto greys = [in_transparent_part](double transparent, double left, double right) {
+        return [=](int x, int y) { return in_transparent_part(x, y) ? transparent : x < photo_width / 2 ? left : right; };
+    };
+    struct png_kind {
+        const char* file;
+        int bits;
+        double transparent, left, right;  // the greys, as fractions of the greatest value
+        bool profile;
+    };
+    const std::vector<png_kind> pngs = {
+        {"01 grey 1 bit transparent white.png", 1, 1.0, 0.0, 0.0, false},
+        {"02 grey 2 bits.png", 2, 1 / 3.0, 2 / 3.0, 1.0, false},
+        {"03 grey 2 bits linear.png", 2, 1 / 3.0, 2 / 3.0, 1.0, true},
+        {"04 grey 4 bits.png", 4, 3 / 15.0, 10 / 15.0, 1.0, false},
+        {"05 grey 4 bits linear.png", 4, 3 / 15.0, 10 / 15.0, 1.0, true},
+    };
+    QStringList photos;
+    for (const png_kind& kind : pngs) {
+        photos << home.path("photos/") + kind.file;
+        fixtures::write_file(photos.back(), fixtures::grey_png_with_transparent_grey(
+                                                photo_width, photo_height, kind.bits,
+                                                greys(kind.transparent, kind.left, kind.right), kind.transparent,
+                                                {kind.profile ? linear : fixtures::bytes()}));
+    }
+    const auto gradient = [](int x, int) { return 0.2 + 0.7 * x / (photo_width - 1); };
+    const auto alpha = [in_transparent_part](int x, int y) { return in_transparent_part(x, y) ? 0.4 : 1.0; };
+    for (const int bits : {8, 16}) {
+        photos << home.path("photos/") + QStringLiteral("0%1 grey alpha %2 bits untagged.tif").arg(photos.size() + 1).arg(bits);
+        fixtures::grey_tiff_layout untagged{bits};
+        untagged.extras_tagged = false;
+        fixtures::write_grey_tiff(photos.back(), photo_width, photo_height, untagged, gradient, alpha);
+    }
+    // The transparent part; the opaque greys of the left half and the lower right quarter.
+    const std::vector<QPointF> points = {{0.75, 0.125}, {0.25, 0.5}, {0.75, 0.75}};
+    std::vector<std::vector<rgba>> expected;
+    for (const QString& photo : photos) {
+        expected.emplace_back();
+        for (const QPointF& point : points)
+            expected.back().push_back(shown_colour(photo, {point, c.jpeg}));
+    }
+    // The fixtures are what they should be: transparent where they should be, as a viewer reads them.
+    for (int i = 0; i < photos.size(); ++i) {
+        const rgba transparent_part = shown_colour(photos[i], {points[0], false});
+        EXPECT_EQ(transparent_part.alpha, i < int(pngs.size()) ? 0 : 102)
+            << photos[i].toStdString() << " shows " << transparent_part;
+    }
+    EXPECT_FALSE(near(shown_colour(photos[2], {points[1], false}), shown_colour(photos[1], {points[1], false}), 8))
+        << "the linear profile shows another grey";
+    ASSERT_FALSE(HasFailure());
+    expect_pictures_show(c, photos, points, expected, 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(branches_and_formats, colour_profiles,
                          ::testing::Values(export_configuration{"scaled_as_png", true, false},
                                            export_configuration{"scaled_as_jpeg", true, true},

@@ -39,8 +39,11 @@ inline std::ostream& operator<<(std::ostream& out, const rgba& c) {
     return out << c.red << "/" << c.green << "/" << c.blue << " alpha " << c.alpha;
 }
 
-// Colour and transparency each within `tolerance`.
+// Colour and transparency each within `tolerance`. A wholly transparent pixel shows no colour:
+// two of them are alike whatever colour they carry.
 inline bool near(const rgba& a, const rgba& b, int tolerance) {
+    if (a.red >= 0 && b.red >= 0 && a.alpha == 0 && b.alpha == 0)
+        return true;
     return a.red >= 0 && b.red >= 0 && std::abs(a.red - b.red) <= tolerance &&
            std::abs(a.green - b.green) <= tolerance && std::abs(a.blue - b.blue) <= tolerance &&
            std::abs(a.alpha - b.alpha) <= tolerance;
