@@ -7,6 +7,8 @@
 #include "settings_program.h"
 #include "share_mounts.h"
 
+#include <qv/exclusive_claim.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,18 +17,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
+#include <atomic>
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -45,7 +45,7 @@ std::string locks_beside(const QString& settings) {
     QStringList locks;
     for (const QString& name : QDir(QFileInfo(settings).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                                          QDir::NoDotAndDotDot))
-        for (const char* end : {".lock", ".write-lock", ".remove", ".rmlock"})
+        for (const char* end : {".lock", ".write-lock", ".guard", ".rmlock"})
             if (name.startsWith(settings_name) && name.endsWith(end))
                 locks << name;
     locks.removeDuplicates();
@@ -304,10 +304,11 @@ TEST(another_machines_qt_lock, is_judged_by_qts_rules_and_removed_where_qt_cant)
 
 // ---- What the server decides ----
 
-// An exclusive create through one mount of a served folder is refused through another mount of
-// it (the server decides), while an flock stays with the mount it was taken on: the store's
-// exclusion must be the one, not the other.
-TEST(shares_server, decides_an_exclusive_create_through_two_mounts_but_not_an_flock) {
+// Two programs that take the settings' claim through two mounts of one served folder at the same
+// moment, over and over, never hold it both at once: an flock stays with its mount, and through
+// smbnetfs even an exclusive create is won by both mounts when they create at the same moment.
+// (Two threads, each through a mount of its own, stand for the two programs.)
+TEST(claims_through_two_mounts, are_held_by_one_at_a_time) {
     for (const share_kind kind : {share_kind::sshfs, share_kind::smb}) {
         SCOPED_TRACE(name_of(kind));
         QTemporaryDir scratch;
@@ -317,22 +318,31 @@ TEST(shares_server, decides_an_exclusive_create_through_two_mounts_but_not_an_fl
             std::cout << "[ SKIPPED  ] " << name_of(kind) << ": " << why.toStdString() << std::endl;
             continue;
         }
-        const QByteArray first = QFile::encodeName(share->mount(0) + "/claim");
-        const QByteArray second = QFile::encodeName(share->mount(1) + "/claim");
-        const int made = ::open(first.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        ASSERT_GE(made, 0) << std::strerror(errno);
-        ASSERT_EQ(::flock(made, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
-        errno = 0;
-        const int again = ::open(second.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        EXPECT_EQ(again, -1);
-        EXPECT_EQ(errno, EEXIST) << std::strerror(errno);
-        const int seen = ::open(second.constData(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(seen, 0) << std::strerror(errno);
-        EXPECT_EQ(::flock(seen, LOCK_EX | LOCK_NB), 0) << "an flock crosses no mount";
-        ::close(seen);
-        ::close(made);
-        if (again >= 0)
-            ::close(again);
+        std::atomic<int> holders{0};
+        std::atomic<int> both{0};
+        std::atomic<int> not_had{0};
+        const auto take_turns = [&](int mount) {
+            for (int i = 0; i < 20; ++i) {
+                const qv::exclusive_claim claim(share->mount(mount) + "/" + settings_name + ".write-lock", 5000);
+                if (claim.status() != qv::exclusive_claim::state::held) {
+                    ++not_had;
+                    continue;
+                }
+                if (++holders > 1)
+                    ++both;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (!claim.still_stands())
+                    ++both;
+                --holders;
+            }
+        };
+        std::thread first(take_turns, 0);
+        std::thread second(take_turns, 1);
+        first.join();
+        second.join();
+        EXPECT_EQ(both.load(), 0);
+        EXPECT_EQ(not_had.load(), 0);
+        EXPECT_EQ(locks_beside(share->served() + "/" + settings_name), "");
     }
 }
 
