@@ -235,14 +235,60 @@ TEST_P(killed_writer, leaves_nothing_that_keeps_the_others_out) {
 
 INSTANTIATE_TEST_SUITE_P(killed_writers, killed_writer, ::testing::ValuesIn(killed_cases));
 
-// ---- Qt's lock left by a program of another machine ----
-
 // Sets a file's times `seconds` back from now.
 bool date_back(const QString& path, int seconds) {
     const time_t then = ::time(nullptr) - seconds;
     const utimbuf times{then, then};
     return ::utime(QFile::encodeName(path).constData(), &times) == 0;
 }
+
+// ---- A program stopped for longer than the bound, seen through another mount ----
+
+// Program A is stopped inside its settings write, holding the store's lock, through one mount of
+// an sshfs share; program B reaches the settings through another mount, where A's lock can't be
+// asked of its holder. Once the lock is older than the bound no write comes near (the test dates
+// it, and the guard A holds with it, back instead of waiting), B takes it as left behind: sshfs
+// lets it remove a file A has open. B exports (number 1) and saves; A, let go on, finds its lock
+// taken, writes nothing and refuses its export, naming the lock, rather than number it alike.
+TEST(stopped_past_the_bound, through_another_mount_of_an_sshfs_share_writes_nothing_when_it_goes_on) {
+    QTemporaryDir scratch;
+    QString why;
+    const std::unique_ptr<settings_on_a_share> share = settings_on_a_share::make(share_kind::sshfs, 2, scratch.filePath("served"), why);
+    if (!share)
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(share->write_settings(users_settings));
+    settings_program a;
+    settings_program b;
+    share->keep_settings_of(a, 0);
+    share->keep_settings_of(b, 1);
+    a.environment_changes.insert("LD_PRELOAD", QV_STOP_IN_SETTINGS_WRITE);
+    a.environment_changes.insert("QV_STOP_AFTER_LOCKING", share->settings(0) + ".write-lock");
+    a.environment_changes.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    ASSERT_NO_FATAL_FAILURE(a.start());
+    ASSERT_NO_FATAL_FAILURE(b.start());
+
+    a.ask_export();
+    ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped in its settings write");
+    for (const char* beside : {".write-lock", ".write-lock.guard"})
+        if (QFile::exists(share->served_settings() + beside)) {
+            EXPECT_TRUE(date_back(share->served_settings() + beside, 60)) << beside;
+        }
+    EXPECT_EQ(b.export_photos(), 1) << b.program->output();
+
+    a.go_on();
+    const QVariantMap refused = a.export_answer();
+    EXPECT_EQ(refused.value("Result").toString().toStdString(), "error");
+    EXPECT_TRUE(refused.value("Message").toString().contains("\"" + share->settings(0) + ".write-lock\""))
+        << refused.value("Message").toString().toStdString();
+    EXPECT_EQ(share->export_counter(), 2) << "A wrote nothing";
+    EXPECT_EQ(b.export_photos(), 2) << b.program->output();
+    ASSERT_NO_FATAL_FAILURE(b.close());
+    ASSERT_NO_FATAL_FAILURE(a.close());
+    EXPECT_EQ(share->export_counter(), 3) << "the counter never goes back";
+    EXPECT_EQ(share->locks_left(), "");
+}
+
+// ---- Qt's lock left by a program of another machine ----
 
 // Qt's lock of a program on another machine, as Qt writes it: its process id, its name, its host
 // name, the host's id and its boot's id.
