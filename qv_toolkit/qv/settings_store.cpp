@@ -2,7 +2,6 @@
 
 #include <qv/fresh_file.h>
 #include <qv/qt_settings_lock.h>
-#include <qv/regular_file.h>
 #include <qv/settings_files.h>
 #include <qv/unparsable_settings.h>
 
