@@ -10,6 +10,7 @@ add_library(qv_image STATIC
   qv/exception.h
   qv/exif_orientation.cpp
   qv/exif_orientation.h
+  qv/file_descriptor.h
   qv/file_structure.cpp
   qv/file_structure.h
   qv/fit_into.cpp
@@ -21,6 +22,8 @@ add_library(qv_image STATIC
   qv/freeimage_handles.h
   qv/freeimage_setup.cpp
   qv/freeimage_setup.h
+  qv/fresh_file.cpp
+  qv/fresh_file.h
   qv/icc_profile.cpp
   qv/icc_profile.h
   qv/image_crossbreed.cpp

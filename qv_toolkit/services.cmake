@@ -44,8 +44,7 @@ add_custom_target(qv_git_version_ids
   VERBATIM)
 
 # The remote-control channel needs only Qt's core and network modules: a library of its own, so
-# the fuzz target of the records a peer sends builds without the widgets. The lock file of its
-# endpoint serves the settings store too.
+# the fuzz target of the records a peer sends builds without the widgets.
 add_library(qv_ipc STATIC
   qv/ipc.cpp
   qv/ipc.h
@@ -86,6 +85,10 @@ add_library(qv_services STATIC
   qv/proxy_style.h
   qv/services_resources.cpp
   qv/services_resources.h
+  qv/exclusive_claim.cpp
+  qv/exclusive_claim.h
+  qv/qt_settings_lock.cpp
+  qv/qt_settings_lock.h
   qv/settings_files.cpp
   qv/settings_files.h
   qv/settings_store.cpp

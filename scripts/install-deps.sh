@@ -22,6 +22,7 @@ packages=(
   xvfb xauth x11-apps x11-utils imagemagick locales libvips-tools
   clang nodejs npm python3
   fuse3 bindfs fuse-overlayfs
+  samba smbnetfs sshfs openssh-server openssh-client iproute2
 )
 [ "$want_browser" = 1 ] && packages+=(chromium)
 

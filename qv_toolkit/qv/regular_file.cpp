@@ -1,5 +1,7 @@
 #include <qv/regular_file.h>
 
+#include <qv/file_descriptor.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -15,27 +17,6 @@
 namespace qv {
 
 namespace {
-
-// A descriptor closed when it goes out of scope, unless it was handed on.
-class descriptor {
-public:
-    explicit descriptor(int fd) : fd_(fd) {}
-    descriptor(const descriptor&) = delete;
-    descriptor& operator=(const descriptor&) = delete;
-    ~descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 QString system_error(int error_number) {
     return QString::fromLocal8Bit(std::strerror(error_number));
@@ -80,7 +61,7 @@ QString open_regular_file(QFile& file, const QString& path, int* open_error) {
         return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
     }
     const QByteArray native = QFile::encodeName(path);
-    descriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    file_descriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) {
         const int error = errno;
         if (open_error)

@@ -1,6 +1,7 @@
 #include <qv/settings_store.h>
 
-#include <qv/regular_file.h>
+#include <qv/fresh_file.h>
+#include <qv/qt_settings_lock.h>
 #include <qv/settings_files.h>
 #include <qv/unparsable_settings.h>
 
@@ -8,12 +9,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSettings>
-
-#include <sys/stat.h>
 
 namespace qv {
 
@@ -37,17 +34,6 @@ std::unique_ptr<QSettings> settings_over(const QString& path, bool other_files) 
     return std::make_unique<QSettings>(path, QSettings::NativeFormat);
 }
 
-// Whether a live program holds Qt's lock at `qt_lock` (a regular file or none there), by Qt's own
-// rules (a stale one is removed), found without waiting and let go again at once. None there, none
-// is held: Qt syncs a lock it takes to the disk, so it is asked only where one is there. One that
-// can't be made at all holds nothing: the write then fails at once, and says so.
-bool held_by_a_live_program(const QString& qt_lock) {
-    if (!QFileInfo::exists(qt_lock))
-        return false;
-    QLockFile probe(qt_lock);
-    return !probe.tryLock(0) && probe.error() == QLockFile::LockFailedError;
-}
-
 // Whether every file of `files` may be read as a settings file.
 bool all_usable(const QStringList& files) {
     for (const QString& file : files)
@@ -57,20 +43,6 @@ bool all_usable(const QStringList& files) {
 }
 
 }  // namespace
-
-bool settings_store::file_state::operator==(const file_state& other) const {
-    return device == other.device && inode == other.inode && size == other.size &&
-           modified_ns == other.modified_ns && mode == other.mode;
-}
-
-std::optional<settings_store::file_state> settings_store::state_of(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return file_state{info.st_dev, info.st_ino, info.st_size,
-                      static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec,
-                      info.st_mode};
-}
 
 settings_store::settings_store() {
     open();
@@ -125,15 +97,16 @@ void settings_store::set_value(const QString& key, const QVariant& value) {
 void settings_store::set_values(const QVariantMap& values) {
     if (values.isEmpty())
         return;
-    lock_file lock;
+    exclusive_claim claim;
     QString why_blocked;
-    write(access_for_writing(lock, why_blocked), values);
+    const access found = access_for_writing(claim, why_blocked);
+    write(found, values, claim);
 }
 
 QString settings_store::update_value(const QString& key, const std::function<QVariant(const QVariant& now)>& next) {
-    lock_file lock;
+    exclusive_claim claim;
     QString why_blocked;
-    const access found = access_for_writing(lock, why_blocked);
+    const access found = access_for_writing(claim, why_blocked);
     if (found == access::blocked)
         return why_blocked;
     QVariant now;
@@ -141,19 +114,17 @@ QString settings_store::update_value(const QString& key, const std::function<QVa
         now = memory_.value(key);
     else if (unwritten_.contains(key))
         now = unwritten_.value(key);
-    else if (read_now_ && read_now_->contains(key))
-        now = read_now_->value(key);
+    else if (on_disk_.contains(key))
+        now = on_disk_.value(key);  // as the file holds it now
     else
-        now = file_->value(key);
-    write(found, {{key, next(now)}});
-    return QString();
+        now = file_->value(key);  // the organisation's, the system's
+    return write(found, {{key, next(now)}}, claim);
 }
 
-settings_store::access settings_store::access_for_writing(lock_file& lock, QString& why_blocked) {
-    read_now_.reset();
+settings_store::access settings_store::access_for_writing(exclusive_claim& claim, QString& why_blocked) {
     if (!file_)
         return access::memory;
-    if (const std::optional<access> stopped = take_store_lock(lock, why_blocked))
+    if (const std::optional<access> stopped = take_store_lock(claim, why_blocked))
         return *stopped;
     if (const std::optional<access> stopped = look_at_qt_lock(why_blocked))
         return *stopped;
@@ -164,12 +135,12 @@ settings_store::access settings_store::access_for_writing(lock_file& lock, QStri
     return access::file;
 }
 
-std::optional<settings_store::access> settings_store::take_store_lock(lock_file& lock, QString& why_blocked) {
+std::optional<settings_store::access> settings_store::take_store_lock(exclusive_claim& claim, QString& why_blocked) {
     // In the folder Qt makes for the file anyway: the first writes of two runs are locked too.
     QDir().mkpath(QFileInfo(path_).absolutePath());
     const QString store_lock = path_ + QStringLiteral(".write-lock");
-    lock = lock_file(store_lock, lock_stayed_busy_ ? lock_wait_while_held_ms : lock_wait_ms);
-    if (lock.status() == lock_file::state::busy) {
+    claim = exclusive_claim(store_lock, lock_stayed_busy_ ? lock_wait_while_held_ms : lock_wait_ms);
+    if (claim.status() == exclusive_claim::state::busy) {
         lock_stayed_busy_ = true;
         why_blocked = text("the settings' lock \"%1\" is held by another program").arg(store_lock);
         say_once(once::lock_busy,
@@ -181,21 +152,21 @@ std::optional<settings_store::access> settings_store::take_store_lock(lock_file&
         return access::blocked;
     }
     lock_stayed_busy_ = false;
-    if (lock.status() == lock_file::state::held)
+    if (claim.status() == exclusive_claim::state::held)
         return std::nullopt;
     // Where the file can't be written either, that is what is said: the lock is only the first of
     // the files the write can't make.
-    const std::optional<file_state> now = state_of(path_);
+    const std::optional<file_state> now = file_state_of(path_);
     const QString why_not_written = why_settings_not_written(path_, (now ? now->size : 0) + 1024);
     if (!why_not_written.isEmpty()) {
         say_not_written(why_not_written);
         return access::not_written;
     }
-    why_blocked = text("the settings' lock \"%1\" can't be used (%2)").arg(store_lock, lock.error());
+    why_blocked = text("the settings' lock \"%1\" can't be used (%2)").arg(store_lock, claim.error());
     say_once(once::lock_unusable,
              text("The settings file \"%1\" is not written: its lock \"%2\" can't be used (%3). What was changed "
                   "is kept for this run, and each later change tries again.")
-                 .arg(path_, store_lock, lock.error()));
+                 .arg(path_, store_lock, claim.error()));
     return access::blocked;
 }
 
@@ -211,9 +182,9 @@ std::optional<settings_store::access> settings_store::look_at_qt_lock(QString& w
         keep_in_memory();
         return access::memory;
     }
-    // Only a program that does not take the store's lock could take Qt's between this look and
-    // the write: every run of the store waits for the store's lock first.
-    if (!held_by_a_live_program(qt_lock))
+    // Only a program that does not take the store's claim could take Qt's between this look and
+    // the write: every run of the store takes the claim first.
+    if (!qt_lock_stands_after_clearing(qt_lock))
         return std::nullopt;
     why_blocked = text("Qt's lock \"%1\" of the settings is held by another program").arg(qt_lock);
     say_once(once::qt_lock_busy,
@@ -223,46 +194,79 @@ std::optional<settings_store::access> settings_store::look_at_qt_lock(QString& w
     return access::blocked;
 }
 
-void settings_store::write(access found, const QVariantMap& values) {
+QString settings_store::write(access found, const QVariantMap& values, const exclusive_claim& claim) {
     switch (found) {
     case access::memory:
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             memory_.insert(it.key(), it.value());
-        return;
-    case access::file:
-        write_file(values);
-        return;
+        return QString();
+    case access::file: return write_file(values, claim);
     case access::not_written:
     case access::blocked:
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             unwritten_.insert(it.key(), it.value());
-        return;
+        return QString();
     }
+    return QString();
 }
 
-void settings_store::write_file(const QVariantMap& values) {
+QString settings_store::write_file(const QVariantMap& values, const exclusive_claim& claim) {
     QVariantMap all = unwritten_;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         all.insert(it.key(), it.value());
-    const std::optional<file_state> before = state_of(path_);
-    // Set only here, and written at once: changes left in Qt's object would be written by its
-    // destructor, or from the event loop, under Qt's lock, without this store's looks.
+    // A program stopped for longer than a claim that can't be asked of its holder stands (a
+    // debugger, a frozen machine) may have been taken as gone by a program that reaches the file
+    // through another mount, and another may hold the claim now: nothing is written.
+    if (!claim.still_stands()) {
+        unwritten_ = all;
+        const QString store_lock = path_ + QStringLiteral(".write-lock");
+        say_once(once::claim_lost,
+                 text("The settings file \"%1\" was not written: this program was held up for longer than %2 seconds "
+                      "inside its write, and its lock \"%3\" was taken by another program meanwhile. What was changed "
+                      "is kept for this run, and each later change tries again.")
+                     .arg(path_)
+                     .arg(exclusive_claim::unanswered_bound.count())
+                     .arg(store_lock));
+        return text("the settings' lock \"%1\" was taken by another program while this one was held up").arg(store_lock);
+    }
+    const std::optional<file_state> before = state_;
+    // Qt writes what it read last, and reads the file again only where its size or time differ
+    // from those it read (a time of whole seconds, on sshfs, can't tell two writes of one second
+    // apart): the file as it is now is set, with this write's values, so Qt never writes back an
+    // older value. Set only here, and written at once: changes left in Qt's object would be
+    // written by its destructor, or from the event loop, under Qt's lock, without these looks.
+    file_->setFallbacksEnabled(false);
+    for (const QString& key : file_->allKeys())
+        if (!on_disk_.contains(key) && !all.contains(key))
+            file_->remove(key);
+    for (auto it = on_disk_.cbegin(); it != on_disk_.cend(); ++it)
+        if (!all.contains(it.key()))
+            file_->setValue(it.key(), it.value());
     for (auto it = all.cbegin(); it != all.cend(); ++it)
         file_->setValue(it.key(), it.value());
     file_->sync();
     // Setting the values also asked Qt for a write of its own from the event loop, which would
     // read the files again without their being looked at first.
     QCoreApplication::removePostedEvents(file_.get(), QEvent::UpdateRequest);
+    // Qt removes its lock right after its close, which an SMB server may refuse for a moment.
+    remove_own_qt_lock(path_ + QStringLiteral(".lock"));
     // Qt puts a new file in the place of the old one: the old one still there, or none, is a write
     // that was not made.
-    const std::optional<file_state> after = state_of(path_);
-    if (after && !(after == before)) {
-        looked_at_ = after;
+    const fresh_file after = read_fresh_file(path_);
+    if (after.contents && after.state && after.state != before) {
+        bytes_ = after.contents;
+        state_ = after.state;
+        on_disk_.clear();
+        for (const QString& key : file_->allKeys())
+            on_disk_.insert(key, file_->value(key));
+        file_->setFallbacksEnabled(true);
         unwritten_.clear();
-        return;
+        return QString();
     }
+    file_->setFallbacksEnabled(true);
     unwritten_ = all;
     say_not_written(why_settings_not_written(path_, (before ? before->size : 0) + 1024));
+    return QString();
 }
 
 void settings_store::say_not_written(const QString& why) {
@@ -273,28 +277,28 @@ void settings_store::say_not_written(const QString& why) {
 }
 
 settings_store::look settings_store::look_at_the_file(bool at_start) {
-    read_now_.reset();
-    const std::optional<file_state> state = state_of(path_);
-    if (!state) {
-        looked_at_.reset();
+    const fresh_file now = read_fresh_file(path_);
+    if (now.missing) {
+        bytes_.reset();
+        state_.reset();
+        on_disk_.clear();
         return look::usable;  // none yet: the first write makes it
     }
-    if (!at_start && state == looked_at_)
-        return look::usable;  // as it was read or written last
-    QString why;
-    const std::optional<QByteArray> contents = read_regular_file(path_, largest_whole_file, &why);
-    if (!contents) {
+    if (!now.contents) {
         say((at_start ? text("The settings file \"%1\" can't be read (%2): the program starts on its defaults and "
                              "keeps its settings for this run only; the file is left as it is.")
                       : text("The settings file \"%1\" can't be read any more (%2): the settings are kept for this "
                              "run only, and the file is left as it is."))
-                .arg(path_, why));
+                .arg(path_, now.why));
         return look::unreadable;
     }
-    looked_at_ = state;
-    const settings_parse parse = qt_parse_of_settings(*contents);
-    if (parse.result != settings_parse::outcome::unknown)
-        read_now_ = parse.values;
+    state_ = now.state;
+    if (!at_start && now.contents == bytes_)
+        return look::usable;  // as it was read or written last
+    const QByteArray& contents = *now.contents;
+    bytes_ = contents;
+    const settings_parse parse = qt_parse_of_settings(contents);
+    on_disk_ = parse.values;
     if (parse.result == settings_parse::outcome::well_formed)
         return look::usable;
     if (parse.result == settings_parse::outcome::unknown) {
@@ -304,7 +308,7 @@ settings_store::look settings_store::look_at_the_file(bool at_start) {
                 .arg(path_, parse.why_unknown));
         return look::kept_without_copy;
     }
-    const kept_copy copy = keep_unparsable_copy(path_, *contents, state->mode);
+    const kept_copy copy = keep_unparsable_copy(path_, contents, now.mode);
     if (copy.path.isEmpty()) {
         say(text("The settings file \"%1\" is not well formed, and no copy of it could be kept beside it (%2): "
                  "what could be read of it is used for this run only, and the file is left as it is.")
@@ -366,12 +370,18 @@ QVariant look_up_setting(const QString& key, const QVariant& fallback) {
     const QStringList files = default_scope_files();
     if (!why_not_a_settings_file(files.front()).isEmpty())
         return fallback;
-    // A settings object writes what an earlier write of this process could not (Qt keeps it for
-    // the file) as it is made, under Qt's lock, which it waits for without bound.
-    const QString qt_lock = files.front() + QStringLiteral(".lock");
-    if (!why_not_a_lock_file(qt_lock).isEmpty() || held_by_a_live_program(qt_lock))
-        return fallback;
-    return settings_over(files.front(), all_usable(files.mid(1)))->value(key, fallback);
+    // The others only while all of them may be read, as the store reads them.
+    const QStringList read = all_usable(files.mid(1)) ? files : QStringList{files.front()};
+    for (const QString& file : read) {
+        const fresh_file now = read_fresh_file(file);
+        if (!now.contents)
+            continue;
+        const QVariantMap values = qt_parse_of_settings(*now.contents).values;
+        const auto found = values.constFind(key);
+        if (found != values.cend())
+            return found.value();
+    }
+    return fallback;
 }
 
 }  // namespace qv

@@ -5,19 +5,25 @@
 // links followed (settings_files.h); anything else there (a link to a device, a FIFO, a folder)
 // is never opened, and nothing is ever written there. A file Qt can't parse is kept beside it
 // before it is written (unparsable_settings.h). Every change is written at once, after the file
-// has been looked at again: one that turns into something else while the program runs is found
-// at the next write. Writes take a lock beside the file that every run of the store takes for its
-// writes, so a value read and written back in one step (the export counter) counts what another
-// program wrote. Qt takes a lock of its own for each write ("<file>.lock") and waits for it without
-// bound: its name is looked at as the file's is (anything but a regular file there, and the
-// settings are kept in memory), and whether a live program holds it is found out without waiting.
-// Where either lock stays held by another program (one stopped inside its write), or the store's
-// can't be used, the write is not made: what it changed is kept for the run, answered by value()
-// and written with the next write that can be made; nothing is left pending inside Qt's settings
-// object, whose destructor would write it under Qt's lock. Each write is looked at afterwards: one
-// that was not made is said once, and what it changed is kept for the run (each later write tries
-// it again). What the store finds is said once, as a warning in the log.
-#include <qv/lock_file.h>
+// has been read again as its server has it (fresh_file.h): one that turns into something else
+// while the program runs is found at the next write, and what another program wrote, on this
+// machine or on another that shares the file, is what Qt writes with this program's change (Qt
+// itself writes what it read last wherever the file's size and time look unchanged to it).
+// Writes take a claim beside the file ("<file>.write-lock", exclusive_claim.h) that every run of
+// the store takes for its writes, which a share's server decides for all its clients, so a value
+// read and written back in one step (the export counter) counts what another program wrote.
+// Qt takes a lock of its own for each write ("<file>.lock") and waits for it without bound: its
+// name is looked at as the file's is (anything but a regular file there, and the settings are
+// kept in memory); under the store's claim, one whose program is gone is removed where Qt can't
+// remove it (qt_settings_lock.h), and a live program's is found out without waiting. Where
+// either stays held by another program (one stopped inside its write), or no claim can be made,
+// the write is not made: what it changed is kept for the run, answered by value() and written
+// with the next write that can be made; nothing is left pending inside Qt's settings object,
+// whose destructor would write it under Qt's lock. Each write is looked at afterwards: one that
+// was not made is said once, and what it changed is kept for the run (each later write tries it
+// again). What the store finds is said once, as a warning in the log.
+#include <qv/exclusive_claim.h>
+#include <qv/whole_version.h>
 
 #include <QString>
 #include <QVariant>
@@ -27,7 +33,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <sys/types.h>
 
 class QSettings;
 
@@ -67,24 +72,14 @@ public:
     bool kept_in_memory() const { return !file_; }
 
 private:
-    // The file as it stood when it was last read or written: another program's write shows.
-    struct file_state {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        long long modified_ns = 0;
-        mode_t mode = 0;
-        bool operator==(const file_state& other) const;
-    };
-    static std::optional<file_state> state_of(const QString& path);
-
     enum class look {
         usable,            // none yet, or one Qt parses, or one whose copy is kept
         unreadable,        // not for Qt to read either
         kept_without_copy  // what Qt reads of it may be used, but it must not be written
     };
-    // Reads the bytes of the settings file, unless it is as it was last read or written, and
-    // keeps a copy of them when Qt can't parse them; says what is wrong.
+    // Reads the bytes of the settings file as its server has them, takes what they hold where they
+    // differ from those last read or written, and keeps a copy of them when Qt can't parse them;
+    // says what is wrong.
     look look_at_the_file(bool at_start);
 
     // What a write may do now.
@@ -94,18 +89,22 @@ private:
         not_written,  // the file can't be written (said): kept for the run, and counted in it
         blocked       // a lock stands in the way (said): kept for the run, not counted in it
     };
-    // Takes the store's lock into `lock`, then looks at Qt's lock and at the files; `why_blocked`
-    // names the lock that stands in the way.
-    access access_for_writing(lock_file& lock, QString& why_blocked);
-    // Takes the store's lock, waiting for another run's write to end; what a write may do where
+    // Takes the store's claim into `claim`, then looks at Qt's lock and at the files;
+    // `why_blocked` names the lock that stands in the way.
+    access access_for_writing(exclusive_claim& claim, QString& why_blocked);
+    // Takes the store's claim, waiting for another run's write to end; what a write may do where
     // it is not had.
-    std::optional<access> take_store_lock(lock_file& lock, QString& why_blocked);
-    // Looks at Qt's lock without waiting; what a write may do where it stands in the way.
+    std::optional<access> take_store_lock(exclusive_claim& claim, QString& why_blocked);
+    // Looks at Qt's lock without waiting, and removes one whose program is gone; what a write may
+    // do where one stands in the way.
     std::optional<access> look_at_qt_lock(QString& why_blocked);
-    // Writes `values` as `found` allows: to memory, to the file, or kept for the run.
-    void write(access found, const QVariantMap& values);
-    // Writes `values`, and what earlier writes kept, to the file; both locks are this run's.
-    void write_file(const QVariantMap& values);
+    // Writes `values` as `found` allows: to memory, to the file, or kept for the run. Empty when
+    // done or kept as `found` said; else why the write was not made (the claim was taken from
+    // this run meanwhile, `claim` tells), naming the lock.
+    QString write(access found, const QVariantMap& values, const exclusive_claim& claim);
+    // Writes `values`, and what earlier writes kept, to the file; the claim is this run's and Qt's
+    // lock free.
+    QString write_file(const QVariantMap& values, const exclusive_claim& claim);
     // Whether the files may still be read and written, before a write; when the user's file may
     // not, the store keeps its settings in memory from then on.
     bool files_still_usable();
@@ -116,7 +115,7 @@ private:
     void keep_in_memory();
     void say(const QString& text) const;
     // What is said once a run, each of its own.
-    enum class once { not_written, lock_busy, lock_unusable, qt_lock_busy };
+    enum class once { not_written, lock_busy, lock_unusable, qt_lock_busy, claim_lost };
     void say_once(once what, const QString& text);
     void say_not_written(const QString& why);
 
@@ -125,10 +124,11 @@ private:
     QStringList other_files_;   // read too while not empty (the organisation's, the system's)
     std::unique_ptr<QSettings> file_;  // null: the settings are kept in memory
     QVariantMap memory_;
-    std::optional<file_state> looked_at_;
-    // What Qt read of the file just now, when it had changed since it was last read or written
-    // (Qt's own values are those of its last read or write until its next write).
-    std::optional<QVariantMap> read_now_;
+    // The file as it was last read or written, and what it holds (Qt's own values are those of
+    // its last read or write until its next write); none while there is no file.
+    std::optional<QByteArray> bytes_;
+    std::optional<file_state> state_;
+    QVariantMap on_disk_;
     QVariantMap unwritten_;  // changes of this run that could not be written yet
     std::set<once> said_;
     // The store's lock stayed held by another program through the last wait: later writes wait
@@ -136,10 +136,11 @@ private:
     bool lock_stayed_busy_ = false;
 };
 
-// One value of the store, read as the store reads it but saying nothing and writing nothing: a
-// look at one key before the store the application keeps open exists, or beside it. Where Qt's
-// lock beside the file is not a regular file, or another program holds it, `fallback`: the look
-// does not wait for it.
+// One value of the store, read from the files as the store reads them but saying nothing and
+// writing nothing: a look at one key before the store the application keeps open exists, or
+// beside it. Read from their bytes, without a settings object over them (which would write what
+// an earlier write of this process could not, under Qt's lock): it waits for no lock, and
+// neither takes nor removes one.
 QVariant look_up_setting(const QString& key, const QVariant& fallback = QVariant());
 
 }  // namespace qv

@@ -290,6 +290,10 @@ std::optional<file_state> file_state_of(const QString& path) {
     return state_at(AT_FDCWD, QFile::encodeName(path).constData(), 0);
 }
 
+std::optional<file_state> file_state_of_open_file(int fd) {
+    return descriptor_state(fd);
+}
+
 version_read read_whole_version(const QString& path, wait_allowance& allowance, qint64 max_bytes,
                                 const version_read_hooks& hooks) {
     if (path.startsWith(QLatin1Char(':'))) {

@@ -67,6 +67,12 @@ struct file_state {
 // nothing when it can't be had.
 std::optional<file_state> file_state_of(const QString& path);
 
+// The state of the file open as `fd`, as its file system's server has it. After an open of the
+// path (which makes sshfs ask its server), fresh also where a look at the path is answered from a
+// FUSE server's own cache (sshfs keeps one for 20 s); the kernel then also reads the file as long
+// as the server says it is.
+std::optional<file_state> file_state_of_open_file(int fd);
+
 // Why a file that is there was not read.
 enum class unsettled {
     none,              // read, or it can't be read at all (`why` says why)

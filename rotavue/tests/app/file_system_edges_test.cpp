@@ -8,6 +8,7 @@
 #include "fixtures.h"
 #include "rewritten_exports.h"
 #include "scratch_mounts.h"
+#include "share_mounts.h"
 
 #include <qv/whole_version.h>
 
@@ -264,8 +265,8 @@ TEST_F(exports_from_an_overlay, photographs_held_open_for_writing_are_named_and_
 // versions (photograph_versions) that a writer rewrites, the rest at rest.
 class exports_from_a_fuse_mount : public exports_at_the_edges {
 public:
-    using mount_maker = std::function<std::unique_ptr<mounted_folder>(const QString& source, const QString& target,
-                                                                      QString& why)>;
+    // A mount, held until it goes: a mounted_folder or a served_share.
+    using mount_maker = std::function<std::shared_ptr<void>(const QString& source, const QString& target, QString& why)>;
 
 protected:
     // The photographs made in `source` (ends in "/"), the program started with them as `mount`
@@ -300,23 +301,33 @@ protected:
     }
 
     std::vector<published_file> files;
-    std::unique_ptr<mounted_folder> mounted;
+    std::shared_ptr<void> mounted;
 };
 
-// A share mounted read-only (bindfs -o ro), whose server rewrites photographs where the kernel at
-// the mount does not see it: writers on the server's side open the six photographs shortly into
-// the export, write half of their other version, pause 0.6 s with them open and write the rest.
-// The kernel keeps the files' times and sizes for a second; a pause shorter than the second a
-// file must stand unchanged is seen all the same. The writers start right after the export has
-// looked at every file and opens the first, and 0.2 s into the export.
-TEST_F(exports_from_a_fuse_mount, writers_on_a_shares_server_that_pause_with_the_files_open_get_nothing_published_torn) {
+struct fuse_mount_case {
+    const char* name;
+    exports_from_a_fuse_mount::mount_maker mount;
+};
+
+void PrintTo(const fuse_mount_case& mount, std::ostream* out) {
+    *out << mount.name;
+}
+
+class writers_on_a_shares_server : public exports_from_a_fuse_mount,
+                                   public ::testing::WithParamInterface<fuse_mount_case> {};
+
+// A share whose server rewrites photographs where the kernel at the mount does not see it:
+// writers on the server's side open the six photographs shortly into the export, write half of
+// their other version, pause 0.6 s with them open and write the rest. The kernel keeps the files'
+// times and sizes for a second; a pause shorter than the second a file must stand unchanged is
+// seen all the same. The writers start right after the export has looked at every file and opens
+// the first, and 0.2 s into the export. Mounted read-only by bindfs, and by sshfs to an sshd of
+// the test's own with its cache of files' state switched off (dir_cache=no), as the README tells
+// users to mount a share whose photographs are written on the server's side.
+TEST_P(writers_on_a_shares_server, that_pause_with_the_files_open_get_nothing_published_torn) {
     const QString served = home.path("served/");
     const QString share = home.path("share/");
-    start_with_photographs_through(
-        [](const QString& source, const QString& target, QString& why) {
-            return mounted_folder::bindfs(source, target, true, why);
-        },
-        served, share);
+    start_with_photographs_through(GetParam().mount, served, share);
     ASSERT_FALSE(HasFatalFailure());
     QStringList written;
     for (const published_file* photograph : rewritten())
@@ -343,14 +354,18 @@ TEST_F(exports_from_a_fuse_mount, writers_on_a_shares_server_that_pause_with_the
     }
 }
 
-struct fuse_mount_case {
-    const char* name;
-    exports_from_a_fuse_mount::mount_maker mount;
-};
-
-void PrintTo(const fuse_mount_case& mount, std::ostream* out) {
-    *out << mount.name;
-}
+INSTANTIATE_TEST_SUITE_P(
+    servers, writers_on_a_shares_server,
+    ::testing::Values(fuse_mount_case{"bindfs_read_only",
+                                      [](const QString& source, const QString& target, QString& why) {
+                                          return mounted_folder::bindfs(source, target, true, why);
+                                      }},
+                      fuse_mount_case{"sshfs_without_dir_cache",
+                                      [](const QString& source, const QString& target, QString& why) {
+                                          return app_test::served_share::make(app_test::served_share::kind::sshfs, source,
+                                                                              1, why, {"-o", "dir_cache=no"}, {target});
+                                      }}),
+    [](const ::testing::TestParamInfo<fuse_mount_case>& info) { return std::string(info.param.name); });
 
 class writers_through_a_fuse_mount : public exports_from_a_fuse_mount,
                                      public ::testing::WithParamInterface<fuse_mount_case> {};

@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
@@ -206,7 +207,8 @@ public:
 
     // The export of export_photos, asked for; exported_number waits for its answer.
     void ask_export() {
-        home.make_photos(2);
+        if (!QFileInfo::exists(home.path("photos/02.jpg")))
+            home.make_photos(2);
         answers_before_export = controller->received.size();
         controller->ask_export({home.path("photos")}, home.path("www"), "shoe");
     }

@@ -1,0 +1,59 @@
+#include <qv/fresh_file.h>
+
+#include <qv/file_descriptor.h>
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+
+fresh_file read_fresh_file(const QString& path, qint64 max_bytes) {
+    fresh_file read;
+    const file_descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+        read.missing = errno == ENOENT;
+        if (!read.missing)
+            read.why = QString::fromLocal8Bit(std::strerror(errno));
+        return read;
+    }
+    struct stat kind {};
+    if (::fstat(fd.get(), &kind) != 0 || !S_ISREG(kind.st_mode)) {
+        read.why = not_a_regular_file(kind.st_mode);
+        return read;
+    }
+    read.mode = kind.st_mode;
+    read.state = file_state_of_open_file(fd.get());
+    if (!read.state) {
+        read.why = QString::fromLocal8Bit(std::strerror(errno));
+        return read;
+    }
+    // To the end, whatever size was said: the file may have grown since.
+    QByteArray bytes;
+    char block[65536];
+    for (;;) {
+        const ssize_t got = ::pread(fd.get(), block, sizeof block, bytes.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            read.why = QString::fromLocal8Bit(std::strerror(errno));
+            return read;
+        }
+        if (got == 0)
+            break;
+        if (bytes.size() + got > max_bytes) {
+            read.why = larger_than(max_bytes);
+            return read;
+        }
+        bytes.append(block, int(got));
+    }
+    read.contents = bytes;
+    return read;
+}
+
+}  // namespace qv

@@ -1,0 +1,31 @@
+#pragma once
+// A small file that programs on other machines, or through other mounts of a share, replace
+// while this one runs (a settings file, a lock): read as the file's server has it now, not as
+// this kernel or a FUSE server keeps it. A look at the path may be answered from a cache (sshfs
+// keeps a file's state for 20 s, and the kernel its size for a second), and a read stops at the
+// size the kernel keeps: of a new file of 12 bytes, the first 4 of the old size. The file is
+// opened (which makes sshfs ask its server), its state is asked of the server through the open
+// file (which refreshes the size the kernel keeps), and it is read to its end.
+#include <qv/regular_file.h>
+#include <qv/whole_version.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace qv {
+
+struct fresh_file {
+    bool missing = false;                // nothing at the path (nothing else is set)
+    std::optional<QByteArray> contents;  // the whole file, when it could be read
+    std::optional<file_state> state;     // its state as the server gave it with the read
+    unsigned int mode = 0;               // st_mode
+    QString why;                         // without contents, and not missing: why not, as a clause
+};
+
+// The regular file at `path` (links followed; anything else is not read, nor waited for), of at
+// most `max_bytes`.
+fresh_file read_fresh_file(const QString& path, qint64 max_bytes = largest_whole_file);
+
+}  // namespace qv

@@ -1,0 +1,115 @@
+#include <qv/qt_settings_lock.h>
+
+#include <qv/exclusive_claim.h>
+#include <qv/file_descriptor.h>
+#include <qv/whole_version.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+// QLockFile's stale lock time, which QSettings leaves as it is.
+constexpr std::chrono::seconds qt_stale_time{30};
+
+// What a look at Qt's lock found.
+struct qt_lock_look {
+    bool there = false;
+    bool held_on_this_mount = false;  // its flock taken
+    std::optional<file_state> state;
+    QList<QByteArray> lines;  // process id, program name, host name, machine id, boot id
+};
+
+qt_lock_look look_at(const QString& path) {
+    qt_lock_look look;
+    const file_descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+        look.there = errno != ENOENT;
+        return look;
+    }
+    look.there = true;
+    look.state = file_state_of_open_file(fd.get());
+    char bytes[4096];
+    const ssize_t got = ::pread(fd.get(), bytes, sizeof bytes, 0);
+    if (got > 0)
+        look.lines = QByteArray(bytes, int(got)).split('\n');
+    look.held_on_this_mount = ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    return look;
+}
+
+QByteArray line(const qt_lock_look& look, int i) {
+    return look.lines.value(i);
+}
+
+// The name of the program that runs as `pid` now, as Qt names it; empty where none does.
+QString program_name(qint64 pid) {
+    const QString executable = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    return executable.isEmpty() ? QString() : QFileInfo(executable).fileName();
+}
+
+bool on_this_machine(const qt_lock_look& look) {
+    const QByteArray host = line(look, 2);
+    const QByteArray machine = line(look, 3);
+    const QByteArray ours = QSysInfo::machineUniqueId();
+    if (!machine.isEmpty() && !ours.isEmpty())
+        return machine == ours;
+    return host.isEmpty() || QString::fromUtf8(host) == QSysInfo::machineHostName();
+}
+
+// Whether Qt takes the lock as stale.
+bool stale_by_qts_rules(const qt_lock_look& look) {
+    bool ok = false;
+    const qint64 pid = line(look, 0).toLongLong(&ok);
+    // Qt reads no process id from an empty or cut lock, and then goes by its age alone.
+    if (ok && look.lines.size() >= 3 && on_this_machine(look)) {
+        const QByteArray boot = line(look, 4);
+        if (!boot.isEmpty() && boot != QSysInfo::bootUniqueId())
+            return true;
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            return true;
+        const QString running = program_name(pid);
+        if (!running.isEmpty() && running != QFileInfo(QString::fromUtf8(line(look, 1))).fileName())
+            return true;
+    }
+    if (!look.state)
+        return false;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const auto age = std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) - look.state->modified;
+    return age > qt_stale_time || -age > qt_stale_time;
+}
+
+}  // namespace
+
+bool qt_lock_stands_after_clearing(const QString& path) {
+    const qt_lock_look look = look_at(path);
+    if (!look.there)
+        return false;
+    if (look.held_on_this_mount || !stale_by_qts_rules(look))
+        return true;
+    return !remove_closed_file(path);
+}
+
+void remove_own_qt_lock(const QString& path) {
+    const qt_lock_look look = look_at(path);
+    if (look.there && !look.held_on_this_mount && on_this_machine(look) &&
+        line(look, 0) == QByteArray::number(QCoreApplication::applicationPid()))
+        remove_closed_file(path);
+}
+
+}  // namespace qv

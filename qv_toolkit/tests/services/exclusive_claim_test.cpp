@@ -1,0 +1,193 @@
+// The claim that every program using a folder sees: one holder at a time, a second one waits for
+// it as long as it was asked to, the file goes with its holder, and a claim that stands is judged
+// by what can tell: its flock on this mount, else its age.
+#include <qv/exclusive_claim.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace {
+
+using state = qv::exclusive_claim::state;
+
+bool write_bytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+QByteArray bytes_of(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+bool date_back(const QString& path, int seconds) {
+    const time_t then = ::time(nullptr) - seconds;
+    const utimbuf times{then, then};
+    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
+}
+
+// A child process that takes the claim on `path` and keeps it until it is killed, or dies at once
+// without letting it go (as a killed program leaves it).
+class other_holder {
+public:
+    other_holder(const QString& path, bool dies) {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            auto* claim = new qv::exclusive_claim(path);  // never let go
+            const char taken = claim->status() == state::held ? 'y' : 'n';
+            if (::write(ready[1], &taken, 1) != 1 || dies)
+                ::_exit(0);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char taken = 'n';
+        held_ = ::read(ready[0], &taken, 1) == 1 && taken == 'y';
+        ::close(ready[0]);
+        if (dies)
+            ::waitpid(pid_, nullptr, 0);
+    }
+    other_holder(const other_holder&) = delete;
+    other_holder& operator=(const other_holder&) = delete;
+    ~other_holder() {
+        if (pid_ > 0 && ::kill(pid_, SIGKILL) == 0)
+            ::waitpid(pid_, nullptr, 0);
+    }
+    bool held() const { return held_; }
+
+private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+TEST(exclusive_claim, one_holder_at_a_time_a_second_waits_as_long_as_asked_and_the_file_goes_with_the_holder) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("settings.conf.write-lock");
+    auto first = std::make_unique<qv::exclusive_claim>(path);
+    ASSERT_EQ(first->status(), state::held) << first->error().toStdString();
+    EXPECT_TRUE(first->still_stands());
+    EXPECT_EQ(qv::exclusive_claim(path).status(), state::busy) << "not asked to wait";
+    EXPECT_EQ(qv::exclusive_claim(path, 100).status(), state::busy) << "held longer than it waits";
+    EXPECT_TRUE(first->still_stands()) << "those that did not get it left it alone";
+
+    std::unique_ptr<QThread> letting_go(QThread::create([&first] {
+        QThread::msleep(200);
+        first.reset();
+    }));
+    letting_go->start();
+    auto second = std::make_unique<qv::exclusive_claim>(path, 10000);
+    EXPECT_EQ(second->status(), state::held) << second->error().toStdString();
+    ASSERT_TRUE(letting_go->wait(10000));
+    second.reset();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QDir(folder.path()).isEmpty()) << QDir(folder.path()).entryList(QDir::Hidden | QDir::Files).join(", ").toStdString();
+}
+
+// A claim that stands when another is taken: a holder on this mount (its flock) keeps it, one
+// that died leaves nothing that keeps others out; a claim nobody here can ask (another machine's
+// or another mount's, or one whose maker has not written it whole) counts as live while it is
+// younger than the bound, and is removed once older.
+TEST(exclusive_claim, one_that_stands_is_judged_by_its_flock_on_this_mount_else_by_its_age) {
+    const QByteArray elsewhere = "rotavue claim\nrandom: 1234\nhost: elsewhere\nmachine: 0f0f\nboot: 0e0e\n"
+                                 "device: 0:99\nend\n";
+    const struct {
+        const char* what;
+        std::function<bool(const QString& path)> make;  // what stands; false where it can't be made
+        std::unique_ptr<other_holder> (*holder)(const QString& path);
+        bool live;
+    } cases[] = {
+        {"a live holder's", nullptr, [](const QString& path) { return std::make_unique<other_holder>(path, false); }, true},
+        {"that of a holder that died", nullptr, [](const QString& path) { return std::make_unique<other_holder>(path, true); },
+         false},
+        {"being made, fresh", [](const QString& path) { return write_bytes(path, {}); }, nullptr, true},
+        {"being made, two minutes old", [](const QString& path) { return write_bytes(path, {}) && date_back(path, 120); },
+         nullptr, false},
+        {"another machine's, fresh", [&](const QString& path) { return write_bytes(path, elsewhere); }, nullptr, true},
+        {"another machine's, two minutes old",
+         [&](const QString& path) { return write_bytes(path, elsewhere) && date_back(path, 120); }, nullptr, false},
+        {"another machine's, dated two minutes ahead",
+         [&](const QString& path) { return write_bytes(path, elsewhere) && date_back(path, -120); }, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("settings.conf.write-lock");
+        std::unique_ptr<other_holder> holder;
+        if (c.holder) {
+            holder = c.holder(path);
+            ASSERT_TRUE(holder->held());
+        } else {
+            ASSERT_TRUE(c.make(path));
+        }
+        const QByteArray standing = bytes_of(path);
+        {
+            const qv::exclusive_claim claim(path);
+            EXPECT_EQ(claim.status(), c.live ? state::busy : state::held) << claim.error().toStdString();
+            if (c.live) {
+                EXPECT_EQ(bytes_of(path), standing) << "left as it stood";
+            }
+        }
+        EXPECT_EQ(QFile::exists(path), c.live);
+        EXPECT_FALSE(QFile::exists(path + ".guard")) << "the guard goes with the claim's removal";
+    }
+}
+
+TEST(exclusive_claim, what_stands_in_its_place_is_named) {
+    QTemporaryDir folder;
+    const struct {
+        const char* what;
+        std::function<bool(const QString& path)> make;
+        const char* why;
+    } cases[] = {
+        {"a folder", [](const QString& path) { return QDir().mkdir(path); }, "it is a folder"},
+        {"a link", [&](const QString& path) { return QFile::link(folder.filePath("elsewhere"), path); }, "it is a symbolic link"},
+        {"a missing folder", [](const QString&) { return true; }, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = folder.filePath(QStringLiteral("%1/settings.conf.write-lock").arg(c.what));
+        ASSERT_TRUE(c.what == std::string("a missing folder") || QDir().mkpath(QFileInfo(path).path()));
+        ASSERT_TRUE(c.make(path));
+        const qv::exclusive_claim claim(path, 100);
+        EXPECT_EQ(claim.status(), state::failed);
+        EXPECT_EQ(claim.error().toStdString(), c.why);
+        EXPECT_FALSE(QFile::exists(folder.filePath("elsewhere")));
+    }
+}
+
+// A holder that another program took for gone (it was stopped for longer than the bound, and the
+// other reaches the folder through another mount) is told so before it writes, and its letting go
+// leaves the other's claim alone.
+TEST(exclusive_claim, a_holder_taken_for_gone_is_told_and_leaves_the_new_claim_alone) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("settings.conf.write-lock");
+    auto first = std::make_unique<qv::exclusive_claim>(path);
+    ASSERT_EQ(first->status(), state::held);
+    // What a program on another mount does to it once the bound has passed: removes it, and takes
+    // it anew.
+    ASSERT_TRUE(QFile::remove(path));
+    const qv::exclusive_claim second(path);
+    ASSERT_EQ(second.status(), state::held);
+    EXPECT_FALSE(first->still_stands());
+    first.reset();
+    EXPECT_TRUE(second.still_stands());
+}
+
+}  // namespace

@@ -1,0 +1,395 @@
+// The real program with its settings on a share, as a home on a file server keeps them: samba
+// mounted through smbnetfs and sshfs to an sshd of the test's own (share_mounts.h). Programs
+// number their exports at the same moment through one mount, and through two mounts of one
+// served folder, as two machines sharing a home do; a program killed inside its settings write
+// leaves nothing that blocks the others; a lock of Qt's that another machine's program left is
+// judged by Qt's own rules. No number is used twice, and no lock is left once all have ended.
+#include "settings_program.h"
+#include "share_mounts.h"
+
+#include <qv/exclusive_claim.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <utime.h>
+
+namespace {
+
+using app_test::served_share;
+using app_test::settings_program;
+using share_kind = served_share::kind;
+
+const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=1\nshow_play=false\n";
+const QString settings_name = "Rotavue v2.conf";
+
+// The locks beside the settings file at `settings`, Rotavue's and Qt's, as the server has them.
+// (A program killed inside Qt's write leaves Qt's temporary copy beside them, which no save waits
+// for.)
+std::string locks_beside(const QString& settings) {
+    QStringList locks;
+    for (const QString& name : QDir(QFileInfo(settings).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                         QDir::NoDotAndDotDot))
+        for (const char* end : {".lock", ".write-lock", ".guard", ".rmlock"})
+            if (name.startsWith(settings_name) && name.endsWith(end))
+                locks << name;
+    locks.removeDuplicates();
+    return locks.join(", ").toStdString();
+}
+
+const char* name_of(share_kind kind) {
+    return kind == share_kind::smb ? "SMB" : "sshfs";
+}
+
+// The settings folder on a served folder: its files as the server has them, and as each mount
+// shows them to the programs that keep their settings there.
+class settings_on_a_share {
+public:
+    // Served by `kind` and mounted `mounts` times; why not where it can't be (then null).
+    static std::unique_ptr<settings_on_a_share> make(share_kind kind, int mounts, const QString& served, QString& why) {
+        std::unique_ptr<served_share> share = served_share::make(kind, served, mounts, why);
+        if (!share)
+            return nullptr;
+        return std::unique_ptr<settings_on_a_share>(new settings_on_a_share(std::move(share)));
+    }
+
+    // The folder of the settings on the server's side, and the settings file there.
+    QString served_folder() const { return share_->served() + "/config/Quorvane"; }
+    QString served_settings() const { return served_folder() + "/" + settings_name; }
+    // The settings file as mount `i` shows it.
+    QString settings(int mount) const { return share_->mount(mount) + "/config/Quorvane/" + settings_name; }
+
+    bool write_settings(const QByteArray& bytes) const {
+        return QDir().mkpath(served_folder()) && app_test::write_bytes(served_settings(), bytes);
+    }
+
+    // The program keeps its settings on the share through mount `i`.
+    void keep_settings_of(settings_program& program, int mount) const {
+        program.environment_changes.insert("XDG_CONFIG_HOME", share_->mount(mount) + "/config");
+    }
+
+    int export_counter() const { return QSettings(served_settings(), QSettings::IniFormat).value("rotavue_id", 0).toInt(); }
+
+    std::string locks_left() const { return locks_beside(served_settings()); }
+
+private:
+    explicit settings_on_a_share(std::unique_ptr<served_share> share) : share_(std::move(share)) {}
+    std::unique_ptr<served_share> share_;
+};
+
+// ---- Programs numbering their exports at once ----
+
+struct crowd_case {
+    const char* what;
+    share_kind kind;
+    int programs;
+    int mounts;  // the programs take turns among them
+};
+
+void PrintTo(const crowd_case& c, std::ostream* out) {
+    *out << c.what;
+}
+
+const crowd_case crowds[] = {
+    {"SMB, two programs on one mount", share_kind::smb, 2, 1},
+    {"SMB, four programs on one mount", share_kind::smb, 4, 1},
+    {"SMB, two programs through two mounts", share_kind::smb, 2, 2},
+    {"sshfs, two programs through two mounts", share_kind::sshfs, 2, 2},
+};
+
+class programs_at_once : public ::testing::TestWithParam<crowd_case> {
+protected:
+    QTemporaryDir scratch;
+};
+
+// Each program makes 8 exports, all asked for at the same moment, round by round. Every export
+// is "ok", no number is used twice, the counter ends past the last; no export is refused for a
+// lock that "can't be used" (a lock another machine had just removed, still shown by this mount's
+// cache, is no such lock). Once all have closed (which saves their option panels), no lock of
+// theirs or of Qt's is left beside the settings file.
+TEST_P(programs_at_once, number_every_export_once_and_leave_no_lock) {
+    QString why;
+    const std::unique_ptr<settings_on_a_share> share =
+        settings_on_a_share::make(GetParam().kind, GetParam().mounts, scratch.filePath("served"), why);
+    if (!share)
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(share->write_settings(users_settings));
+    std::vector<std::unique_ptr<settings_program>> programs;
+    for (int i = 0; i < GetParam().programs; ++i) {
+        programs.push_back(std::make_unique<settings_program>());
+        share->keep_settings_of(*programs.back(), i % GetParam().mounts);
+        ASSERT_NO_FATAL_FAILURE(programs.back()->start());
+    }
+
+    constexpr int rounds = 8;
+    std::multiset<int> numbers;
+    for (int round = 0; round < rounds; ++round) {
+        for (const auto& program : programs)
+            program->ask_export();
+        for (const auto& program : programs) {
+            const QVariantMap answer = program->export_answer();
+            const std::string message = answer.value("Message").toString().toStdString();
+            EXPECT_EQ(answer.value("Result").toString().toStdString(), "ok") << message;
+            EXPECT_EQ(message.find("can't be used"), std::string::npos) << message;
+            if (answer.value("Result") == "ok")
+                numbers.insert(app_test::viewer_export_number(program->home.path("www/shoe.html")));
+        }
+    }
+    for (const int number : numbers)
+        EXPECT_EQ(numbers.count(number), 1u) << "number " << number << " used twice";
+    EXPECT_EQ(share->export_counter(), int(numbers.size()) + 1);
+
+    for (const auto& program : programs)
+        ASSERT_NO_FATAL_FAILURE(program->close());
+    EXPECT_EQ(share->export_counter(), int(numbers.size()) + 1) << "the counter never goes back";
+    EXPECT_EQ(share->locks_left(), "");
+    const QSettings written(share->served_settings(), QSettings::IniFormat);
+    EXPECT_EQ(written.value("export_name").toString().toStdString(), "mine");
+    EXPECT_TRUE(written.contains("images_horizontal")) << "the option panels' keys";
+}
+
+INSTANTIATE_TEST_SUITE_P(crowds, programs_at_once, ::testing::ValuesIn(crowds));
+
+// ---- A program killed inside its settings write ----
+
+struct killed_case {
+    const char* what;
+    bool on_a_share;
+    share_kind kind;
+};
+
+void PrintTo(const killed_case& c, std::ostream* out) {
+    *out << c.what;
+}
+
+const killed_case killed_cases[] = {
+    {"a folder of this machine's disk", false, share_kind::smb},
+    {"sshfs", true, share_kind::sshfs},
+    {"SMB", true, share_kind::smb},
+};
+
+class killed_writer : public ::testing::TestWithParam<killed_case> {
+protected:
+    QTemporaryDir scratch;
+};
+
+// Program A is stopped at the rename that commits the settings file in its export, holding the
+// store's lock and Qt's, and is killed there (SIGKILL, as the system ends a frozen program).
+// Program B, on the same settings, exports at once and again: both "ok", numbered 1 and 2 (A's
+// export was never stored); B's close saves; nothing is left beside the settings file.
+TEST_P(killed_writer, leaves_nothing_that_keeps_the_others_out) {
+    std::unique_ptr<settings_on_a_share> share;
+    settings_program a;
+    settings_program b;
+    QString settings = a.settings();
+    QStringList left_after;
+    if (GetParam().on_a_share) {
+        QString why;
+        share = settings_on_a_share::make(GetParam().kind, 1, scratch.filePath("served"), why);
+        if (!share)
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(share->write_settings(users_settings));
+        share->keep_settings_of(a, 0);
+        share->keep_settings_of(b, 0);
+        settings = share->settings(0);
+    } else {
+        ASSERT_TRUE(a.write_settings(users_settings));
+        b.share_settings_of(a);
+    }
+    a.environment_changes.insert("LD_PRELOAD", QV_STOP_IN_SETTINGS_WRITE);
+    a.environment_changes.insert("QV_STOP_AT_RENAME_TO", settings);
+    a.environment_changes.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    ASSERT_NO_FATAL_FAILURE(a.start());
+    ASSERT_NO_FATAL_FAILURE(b.start());
+
+    a.ask_export();
+    ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped in its settings write");
+    ASSERT_TRUE(QFile::exists(settings + ".lock")) << "Qt's lock held";
+    ASSERT_EQ(::kill(static_cast<pid_t>(a.program->pid()), SIGKILL), 0);
+    ASSERT_TRUE(app_test::wait_until([&] { return !a.program->running(); }));
+
+    EXPECT_EQ(b.export_photos(), 1) << b.program->output();
+    EXPECT_EQ(b.export_photos(), 2) << b.program->output();
+    ASSERT_NO_FATAL_FAILURE(b.close());
+    const QSettings written(settings, QSettings::IniFormat);
+    EXPECT_EQ(written.value("rotavue_id").toInt(), 3);
+    EXPECT_TRUE(written.contains("images_horizontal")) << "B's close saved";
+    EXPECT_EQ(locks_beside(share ? share->served_settings() : settings), "");
+    EXPECT_EQ(b.times_named(settings), 0) << b.program->output();
+}
+
+INSTANTIATE_TEST_SUITE_P(killed_writers, killed_writer, ::testing::ValuesIn(killed_cases));
+
+// Sets a file's times `seconds` back from now.
+bool date_back(const QString& path, int seconds) {
+    const time_t then = ::time(nullptr) - seconds;
+    const utimbuf times{then, then};
+    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
+}
+
+// ---- A program stopped for longer than the bound, seen through another mount ----
+
+// Program A is stopped inside its settings write, holding the store's lock, through one mount of
+// an sshfs share; program B reaches the settings through another mount, where A's lock can't be
+// asked of its holder. Once the lock is older than the bound no write comes near (the test dates
+// it, and the guard A holds with it, back instead of waiting), B takes it as left behind: sshfs
+// lets it remove a file A has open. B exports (number 1) and saves; A, let go on, finds its lock
+// taken, writes nothing and refuses its export, naming the lock, rather than number it alike.
+TEST(stopped_past_the_bound, through_another_mount_of_an_sshfs_share_writes_nothing_when_it_goes_on) {
+    QTemporaryDir scratch;
+    QString why;
+    const std::unique_ptr<settings_on_a_share> share = settings_on_a_share::make(share_kind::sshfs, 2, scratch.filePath("served"), why);
+    if (!share)
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(share->write_settings(users_settings));
+    settings_program a;
+    settings_program b;
+    share->keep_settings_of(a, 0);
+    share->keep_settings_of(b, 1);
+    a.environment_changes.insert("LD_PRELOAD", QV_STOP_IN_SETTINGS_WRITE);
+    a.environment_changes.insert("QV_STOP_AFTER_LOCKING", share->settings(0) + ".write-lock");
+    a.environment_changes.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    ASSERT_NO_FATAL_FAILURE(a.start());
+    ASSERT_NO_FATAL_FAILURE(b.start());
+
+    a.ask_export();
+    ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped in its settings write");
+    for (const char* beside : {".write-lock", ".write-lock.guard"})
+        if (QFile::exists(share->served_settings() + beside)) {
+            EXPECT_TRUE(date_back(share->served_settings() + beside, 60)) << beside;
+        }
+    EXPECT_EQ(b.export_photos(), 1) << b.program->output();
+
+    a.go_on();
+    const QVariantMap refused = a.export_answer();
+    EXPECT_EQ(refused.value("Result").toString().toStdString(), "error");
+    EXPECT_TRUE(refused.value("Message").toString().contains("\"" + share->settings(0) + ".write-lock\""))
+        << refused.value("Message").toString().toStdString();
+    EXPECT_EQ(share->export_counter(), 2) << "A wrote nothing";
+    EXPECT_EQ(b.export_photos(), 2) << b.program->output();
+    ASSERT_NO_FATAL_FAILURE(b.close());
+    ASSERT_NO_FATAL_FAILURE(a.close());
+    EXPECT_EQ(share->export_counter(), 3) << "the counter never goes back";
+    EXPECT_EQ(share->locks_left(), "");
+}
+
+// ---- Qt's lock left by a program of another machine ----
+
+// Qt's lock of a program on another machine, as Qt writes it: its process id, its name, its host
+// name, the host's id and its boot's id.
+const QByteArray other_machines_lock = "4242\nrotavue\nanother-machine\n3b5e0e4f6d1c4b9e8a7f6e5d4c3b2a19\n"
+                                       "0d9e8f7a-6b5c-4d3e-2f1a-0b9c8d7e6f5a\n";
+
+// On an SMB share, a lock of Qt's beside the settings file, of a program on another machine, which
+// Qt judges by its age alone (30 s). Fresh, it keeps the writes out: the export is refused, naming
+// it, and it stays; once it is older (its time set back, as if two minutes had gone by), the next
+// export removes it and is "ok". Left empty (a program that died while it made it) and two
+// minutes old, or with its contents and two minutes old, it is removed at once.
+TEST(another_machines_qt_lock, is_judged_by_qts_rules_and_removed_where_qt_cant) {
+    QTemporaryDir scratch;
+    QString why;
+    const std::unique_ptr<settings_on_a_share> share = settings_on_a_share::make(share_kind::smb, 1, scratch.filePath("served"), why);
+    if (!share)
+        GTEST_SKIP() << why.toStdString();
+    const struct {
+        const char* what;
+        QByteArray contents;
+        int age_s;
+        bool kept_out;  // the first export is refused, naming the lock
+    } cases[] = {
+        {"fresh", other_machines_lock, 0, true},
+        {"empty, two minutes old", {}, 120, false},
+        {"two minutes old", other_machines_lock, 120, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(share->write_settings(users_settings));
+        const QString lock = share->served_settings() + ".lock";
+        ASSERT_TRUE(app_test::write_bytes(lock, c.contents));
+        ASSERT_TRUE(date_back(lock, c.age_s));
+        settings_program program;
+        share->keep_settings_of(program, 0);
+        const QString shown_lock = share->settings(0) + ".lock";
+        ASSERT_NO_FATAL_FAILURE(program.start());
+        program.ask_export();
+        const QVariantMap first = program.export_answer();
+        if (c.kept_out) {
+            EXPECT_EQ(first.value("Result").toString().toStdString(), "error");
+            EXPECT_TRUE(first.value("Message").toString().contains("\"" + shown_lock + "\""))
+                << first.value("Message").toString().toStdString();
+            EXPECT_TRUE(QFile::exists(lock));
+            EXPECT_EQ(share->export_counter(), 1);
+            ASSERT_TRUE(date_back(lock, 120));
+            EXPECT_EQ(program.export_photos(), 1) << program.program->output();
+        } else {
+            EXPECT_EQ(first.value("Result").toString().toStdString(), "ok") << first.value("Message").toString().toStdString();
+            EXPECT_EQ(app_test::viewer_export_number(program.home.path("www/shoe.html")), 1);
+        }
+        EXPECT_EQ(share->export_counter(), 2);
+        ASSERT_NO_FATAL_FAILURE(program.close());
+        EXPECT_EQ(share->locks_left(), "");
+        EXPECT_TRUE(QSettings(share->served_settings(), QSettings::IniFormat).contains("images_horizontal"))
+            << "the close saved";
+    }
+}
+
+// ---- What the server decides ----
+
+// Two programs that take the settings' claim through two mounts of one served folder at the same
+// moment, over and over, never hold it both at once: an flock stays with its mount, and through
+// smbnetfs even an exclusive create is won by both mounts when they create at the same moment.
+// (Two threads, each through a mount of its own, stand for the two programs.)
+TEST(claims_through_two_mounts, are_held_by_one_at_a_time) {
+    for (const share_kind kind : {share_kind::sshfs, share_kind::smb}) {
+        SCOPED_TRACE(name_of(kind));
+        QTemporaryDir scratch;
+        QString why;
+        const std::unique_ptr<served_share> share = served_share::make(kind, scratch.filePath("served"), 2, why);
+        if (!share) {
+            std::cout << "[ SKIPPED  ] " << name_of(kind) << ": " << why.toStdString() << std::endl;
+            continue;
+        }
+        std::atomic<int> holders{0};
+        std::atomic<int> both{0};
+        std::atomic<int> not_had{0};
+        const auto take_turns = [&](int mount) {
+            for (int i = 0; i < 20; ++i) {
+                const qv::exclusive_claim claim(share->mount(mount) + "/" + settings_name + ".write-lock", 5000);
+                if (claim.status() != qv::exclusive_claim::state::held) {
+                    ++not_had;
+                    continue;
+                }
+                if (++holders > 1)
+                    ++both;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (!claim.still_stands())
+                    ++both;
+                --holders;
+            }
+        };
+        std::thread first(take_turns, 0);
+        std::thread second(take_turns, 1);
+        first.join();
+        second.join();
+        EXPECT_EQ(both.load(), 0);
+        EXPECT_EQ(not_had.load(), 0);
+        EXPECT_EQ(locks_beside(share->served() + "/" + settings_name), "");
+    }
+}
+
+}  // namespace
