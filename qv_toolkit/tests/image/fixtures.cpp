@@ -807,24 +807,29 @@ bytes png_with_compressed_texts(int count, std::size_t inflated_each, bool inter
     for (const auto& [type, data] : profile_chunk(icc))
         put_png_chunk(png, type, data);
     const bytes text = deflated(bytes(inflated_each, 'a'));
-    for (int i = 0; i < count; ++i) {
-        const std::string keyword = "Comment " + std::to_string(i + 1);  // each a tag of its own
-        bytes chunk(keyword.begin(), keyword.end());
-        chunk.push_back(0);
-        if (international)
-            chunk.insert(chunk.end(), {1, 0, 0, 0});  // compressed, deflate, no language, no translated keyword
-        else
-            chunk.push_back(0);  // deflate
-        chunk.insert(chunk.end(), text.begin(), text.end());
-        put_png_chunk(png, international ? "iTXt" : "zTXt", chunk);
-    }
+    const auto put_texts = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const std::string keyword = "Comment " + std::to_string(i + 1);  // each a tag of its own
+            bytes chunk(keyword.begin(), keyword.end());
+            chunk.push_back(0);
+            if (international)
+                chunk.insert(chunk.end(), {1, 0, 0, 0});  // compressed, deflate, no language, no translated keyword
+            else
+                chunk.push_back(0);  // deflate
+            chunk.insert(chunk.end(), text.begin(), text.end());
+            put_png_chunk(png, international ? "iTXt" : "zTXt", chunk);
+        }
+    };
     bytes rows;
     for (int y = 0; y < 64; ++y) {
         rows.push_back(0);  // no filter
         for (int x = 0; x < 64 * 3; ++x)
             rows.push_back(static_cast<unsigned char>(x * 3 + y * 5));
     }
+    // Half of the texts before the image data, half after it.
+    put_texts(0, count / 2);
     put_png_chunk(png, "IDAT", deflated(rows));
+    put_texts(count / 2, count);
     put_png_chunk(png, "IEND", {});
     return png;
 }

@@ -161,8 +161,8 @@ struct tiff_coding {
 // libtiff: a picture as such a file holds it, made without encoding every strip.
 bytes tiff_of_one_strile_repeated(std::uint32_t width, std::uint32_t height, const tiff_coding& coding);
 // A PNG of 64 × 64 RGB pixels with `count` compressed texts (zTXt, or iTXt with compression when
-// `international`), each under a keyword of its own and inflating to `inflated_each` bytes, and
-// `icc` in an iCCP chunk when there is one.
+// `international`), each under a keyword of its own and inflating to `inflated_each` bytes, half
+// of them before the image data and half after it, and `icc` in an iCCP chunk when there is one.
 bytes png_with_compressed_texts(int count, std::size_t inflated_each, bool international = false, const bytes& icc = {});
 
 // A 12-bit RGGB DNG whose sensor sees the linear colour `rgb` (0..1 per channel) at (x, y), as
