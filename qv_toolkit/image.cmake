@@ -20,6 +20,8 @@ add_library(qv_image STATIC
   qv/freeimage_file_extensions.cpp
   qv/freeimage_file_extensions.h
   qv/freeimage_handles.h
+  qv/freeimage_parts_load.cpp
+  qv/freeimage_parts_load.h
   qv/freeimage_setup.cpp
   qv/freeimage_setup.h
   qv/fresh_file.cpp
@@ -63,6 +65,8 @@ add_library(qv_image STATIC
   qv/metadata.h
   qv/monitor_profile_helper.cpp
   qv/monitor_profile_helper.h
+  qv/png_compressed_texts.cpp
+  qv/png_compressed_texts.h
   qv/own_decoding.h
   qv/png_grey_decoding.cpp
   qv/png_grey_decoding.h
@@ -84,7 +88,7 @@ add_library(qv_image STATIC
 target_include_directories(qv_image PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
 target_link_libraries(qv_image
   PUBLIC stk Qt5::Widgets FreeImage::FreeImage PkgConfig::LCMS2
-  PRIVATE raw_loader PkgConfig::XCB Qt5::X11Extras PkgConfig::LIBPNG PkgConfig::LIBTIFF)
+  PRIVATE raw_loader PkgConfig::XCB Qt5::X11Extras PkgConfig::LIBPNG PkgConfig::LIBTIFF ZLIB::ZLIB)
 rotavue_warnings(qv_image)
 
 # Operation families add their sources to qv_image from fragments of their own.

@@ -1,12 +1,14 @@
 // Fuzzes what the image library reads from a photograph's bytes before, and beside, its decoders:
-// the structure check (PNG chunks, JPEG marker segments, TIFF strips and tiles), the EXIF
-// orientation, the PNG and TIFF profile readers, the TIFF picture kind and, for bytes whose
-// structure is sound, the libtiff decoding of grey TIFFs with extra channels and the libpng
-// decoding of grey PNGs below 8 bits with a transparent grey. A crash, a
+// the structure check (PNG chunks and compressed texts, JPEG marker segments, TIFF strips and
+// tiles), the PNG without its compressed texts, the EXIF orientation, the PNG and TIFF profile
+// readers, the TIFF picture kind and, for bytes whose structure is sound, the libtiff decoding of
+// grey TIFFs with extra channels and the libpng decoding of grey PNGs below 8 bits with a
+// transparent grey. A crash, a
 // sanitizer report or an allocation beyond libFuzzer's -malloc_limit_mb (scripts/fuzz.sh sets
 // it) is a finding.
 #include <qv/exif_orientation.h>
 #include <qv/file_structure.h>
+#include <qv/png_compressed_texts.h>
 #include <qv/png_grey_decoding.h>
 #include <qv/png_in_memory.h>
 #include <qv/tiff_grey_decoding.h>
@@ -20,10 +22,9 @@
 
 namespace {
 
-// The grey decoders allocate the pixels, and a tile, as a sound file declares them; where its
-// coding has no known greatest ratio (file_structure.h) that is bounded by nothing but the file's
-// word, as in every decoder. Only pictures and tiles of a size a few kilobytes could hold are
-// decoded here.
+// The grey decoders allocate the pixels, and a tile, as a sound file declares them: up to some
+// thousand times the file's data (file_structure.h), and more once widened for the picture. Only
+// pictures and tiles of a size a few kilobytes could hold are decoded here.
 bool png_of_fuzzable_size(const std::uint8_t* data, std::size_t size) {
     const auto big_endian_32 = [data](std::size_t at) {
         return std::uint32_t(data[at]) << 24 | std::uint32_t(data[at + 1]) << 16 | std::uint32_t(data[at + 2]) << 8 | data[at + 3];
@@ -43,6 +44,7 @@ bool tiff_of_fuzzable_size(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const bool sound = qv::structure_damage(data, size).empty();
+    qv::png_without_compressed_texts(data, size);
     qv::exif_orientation_in_file(data, size);
     qv::png_icc_profile(data, size);
     qv::tiff_icc_profile(data, size);

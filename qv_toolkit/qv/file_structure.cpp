@@ -1,12 +1,14 @@
 #include <qv/file_structure.h>
 
 #include <qv/image_file_sections.h>
+#include <qv/png_compressed_texts.h>
 #include <qv/tiff_memory_file.h>
 #include <qv/tiff_samples.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -15,6 +17,16 @@ namespace {
 
 // Deflate codes a run of 258 bytes in two bits at the least.
 constexpr std::uint64_t deflate_greatest_ratio = 1032;
+
+// Codings whose greatest ratio is not known (arithmetic coding, the CCITT codings, JBIG, LZMA,
+// ZSTD, WebP and the like) reach thousands to one on a blank picture, but a photograph comes
+// nowhere near what deflate reaches at the most: their pixels may take that much of their coded
+// data, and no more.
+constexpr std::uint64_t photograph_greatest_ratio = deflate_greatest_ratio;
+
+// What a PNG's compressed texts may inflate to, in all. A photograph's texts (its tags, an XMP
+// packet, a profile written out as text) take kilobytes, a few megabytes at the most.
+constexpr std::uint64_t most_inflated_text = std::uint64_t(64) << 20;
 
 std::string claims_beyond_end(const section_walk& walk, const char* what) {
     return "its " + walk.type + " " + what + " claims " + std::to_string(walk.claimed) + " bytes, more than the " +
@@ -26,8 +38,16 @@ std::string pixels_beyond_data(std::uint64_t data_bytes, std::uint64_t width, st
            " × " + std::to_string(height) + " pixels it declares";
 }
 
+// Why pixels coded with no known greatest ratio can't be those of the data.
+std::string pixels_beyond_photographs(std::uint64_t data_bytes, std::uint64_t width, std::uint64_t height) {
+    return "its " + std::to_string(width) + " × " + std::to_string(height) + " pixels would take more than " +
+           std::to_string(photograph_greatest_ratio) + " times its image data (" + std::to_string(data_bytes) +
+           " bytes), far more than any photograph does";
+}
+
 std::string png_damage(const unsigned char* data, std::size_t size) {
-    std::uint64_t width = 0, height = 0, bits_per_pixel = 0, image_data = 0;
+    std::uint64_t width = 0, height = 0, bits_per_pixel = 0, image_data = 0, inflated_text = 0;
+    inflated_size_counter inflated_size;
     const section_walk walk = walk_png_chunks(data, size, [&](const file_section& chunk) {
         if (chunk.type == "IHDR" && chunk.size >= 10) {
             static const std::uint64_t channels_of_type[7] = {1, 0, 3, 1, 2, 0, 4};
@@ -37,9 +57,15 @@ std::string png_damage(const unsigned char* data, std::size_t size) {
             bits_per_pixel = chunk.data[8] * (colour_type < 7 ? channels_of_type[colour_type] : 0);
         } else if (chunk.type == "IDAT") {
             image_data += chunk.size;
+        } else if (const deflated_text text = compressed_text_of(chunk); text.data) {
+            inflated_text += inflated_size(text, most_inflated_text - inflated_text);
+            return inflated_text <= most_inflated_text;
         }
         return true;
     });
+    if (inflated_text > most_inflated_text)
+        return "its compressed texts inflate to more than " + std::to_string(most_inflated_text >> 20) +
+               " MB, far more than any photograph's";
     if (walk.overrun)
         return claims_beyond_end(walk, "chunk");
     // The rows without their filter bytes: less than any PNG of these pixels inflates to.
@@ -50,8 +76,9 @@ std::string png_damage(const unsigned char* data, std::size_t size) {
 }
 
 struct jpeg_frame {
-    bool huffman = false;
-    std::uint64_t width = 0, height = 0;
+    bool declared = false;
+    bool huffman_dct = false;  // baseline, extended or progressive, Huffman-coded
+    std::uint64_t width = 0, height = 0, precision = 0;
     std::vector<std::pair<unsigned, unsigned>> sampling;  // each component's horizontal, vertical factor
 
     // The 8 × 8 blocks of all components.
@@ -69,17 +96,25 @@ struct jpeg_frame {
         }
         return count;
     }
+
+    // The bytes of its pixels, at its own depth.
+    std::uint64_t pixel_bytes() const { return (width * height * sampling.size() * precision + 7) / 8; }
 };
+
+// The frame markers: SOF0 to SOF15 but DHT, JPG and DAC, which share their range.
+bool is_frame(unsigned char marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
 
 std::string jpeg_damage(const unsigned char* data, std::size_t size) {
     jpeg_frame frame;
     std::size_t scan_start = 0;
     const section_walk walk = walk_jpeg_segments(data, size, [&](const file_section& segment) {
-        // Baseline, extended and progressive frames are Huffman-coded; the others (lossless,
-        // hierarchical, arithmetic-coded) are not measured.
-        const bool huffman_frame = segment.marker >= 0xC0 && segment.marker <= 0xC2;
-        if (huffman_frame && segment.size >= 6 && frame.sampling.empty()) {
-            frame.huffman = true;
+        // libjpeg takes the first frame (it refuses a second).
+        if (is_frame(segment.marker) && segment.size >= 6 && !frame.declared) {
+            frame.declared = true;
+            frame.huffman_dct = segment.marker <= 0xC2;
+            frame.precision = segment.data[0];
             frame.height = big_endian_16(segment.data + 1);
             frame.width = big_endian_16(segment.data + 3);
             const std::size_t components = std::min<std::size_t>(segment.data[5], (segment.size - 6) / 3);
@@ -94,11 +129,14 @@ std::string jpeg_damage(const unsigned char* data, std::size_t size) {
     });
     if (walk.overrun)
         return claims_beyond_end(walk, "marker segment");
-    if (!frame.huffman || scan_start == 0)
+    if (!frame.declared || scan_start == 0)
         return {};
     const std::uint64_t scan_bytes = size - scan_start;
-    if (frame.blocks() > scan_bytes * 8)
+    if (frame.huffman_dct && frame.blocks() > scan_bytes * 8)
         return pixels_beyond_data(scan_bytes, frame.width, frame.height);
+    // Arithmetic coding (and the lossless and hierarchical codings) have no such least.
+    if (!frame.huffman_dct && frame.pixel_bytes() / photograph_greatest_ratio > scan_bytes)
+        return pixels_beyond_photographs(scan_bytes, frame.width, frame.height);
     return {};
 }
 
@@ -116,6 +154,22 @@ std::uint64_t greatest_ratio(std::uint16_t compression) {
     }
 }
 
+// The bytes of the file that the ranges [offset, offset + count) cover, each byte once: strips
+// and tiles may share their data, or overlap.
+std::uint64_t bytes_covered(std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges) {
+    if (!std::is_sorted(ranges.begin(), ranges.end()))
+        std::sort(ranges.begin(), ranges.end());
+    std::uint64_t covered = 0, covered_up_to = 0;
+    for (const auto& [start, end] : ranges) {
+        const std::uint64_t from = std::max(start, covered_up_to);
+        if (end > from) {
+            covered += end - from;
+            covered_up_to = end;
+        }
+    }
+    return covered;
+}
+
 // The first directory's strips or tiles, each within the file, and what they can hold.
 std::string tiff_damage(const unsigned char* data, std::size_t size) {
     const tiff_on_bytes tif(data, size);
@@ -127,7 +181,8 @@ std::string tiff_damage(const unsigned char* data, std::size_t size) {
     // Every strip or tile has an offset and a byte count in the file, of two bytes each at the least.
     if (striles > size / 4)
         return "it declares " + std::to_string(striles) + " " + kind + "s, more than the file could list";
-    std::uint64_t data_bytes = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    ranges.reserve(striles);
     for (std::uint32_t i = 0; i < striles; ++i) {
         const std::uint64_t offset = TIFFGetStrileOffset(tif.get(), i);
         const std::uint64_t count = TIFFGetStrileByteCount(tif.get(), i);
@@ -135,21 +190,26 @@ std::string tiff_damage(const unsigned char* data, std::size_t size) {
             return "its " + std::string(kind) + " " + std::to_string(i + 1) + " of " + std::to_string(striles) +
                    " claims " + std::to_string(count) + " bytes at " + std::to_string(offset) +
                    ", beyond the end of the file (" + std::to_string(size) + " bytes)";
-        data_bytes += count;
+        if (count > 0)
+            ranges.emplace_back(offset, offset + count);
     }
+    const std::uint64_t data_bytes = bytes_covered(std::move(ranges));
     std::uint16_t compression = COMPRESSION_NONE;
     std::uint32_t width = 0, height = 0;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
     TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
     const tiff_samples s = samples_of(tif.get());
-    const std::uint64_t ratio = greatest_ratio(compression);
-    // What the decoder fills: whole tiles (which may reach beyond the picture), or the rows.
+    const std::uint64_t known_ratio = greatest_ratio(compression);
+    const std::uint64_t ratio = known_ratio > 0 ? known_ratio : photograph_greatest_ratio;
+    // What the decoder fills, at the file's own depth: whole tiles (which may reach beyond the
+    // picture), or the rows.
     const std::uint64_t strile_bytes = tiled ? std::uint64_t(TIFFTileSize64(tif.get()))
                                             : std::uint64_t(TIFFScanlineSize64(tif.get())) * (s.separate_planes ? s.per_pixel : 1);
     const std::uint64_t strile_count = tiled ? striles : height;
-    if (ratio > 0 && strile_bytes > 0 && strile_count > data_bytes * ratio / strile_bytes)
-        return pixels_beyond_data(data_bytes, width, height);
+    if (strile_bytes > 0 && strile_count > data_bytes * ratio / strile_bytes)
+        return known_ratio > 0 ? pixels_beyond_data(data_bytes, width, height)
+                               : pixels_beyond_photographs(data_bytes, width, height);
     return {};
 }
 

@@ -11,15 +11,20 @@ namespace qv {
 
 // Why the bytes are a damaged PNG, JPEG or TIFF, as a clause ("the file is damaged: its tEXt
 // chunk claims 1600000000 bytes, more than the 16004 left of the file"); empty when nothing in
-// them claims more than they hold, and for every other format. What is checked:
+// them claims more than they hold, and for every other format. Each is read as its decoder reads
+// it. What is checked:
 // - PNG: every chunk up to IEND lies within the file; its image data, deflated at the most
-//   (1032 to 1), can hold the pixels its header declares;
-// - JPEG: every marker segment up to the first scan lies within the file; a Huffman-coded frame's
-//   scans hold at least one bit for each 8 × 8 block it declares (each block's DC coefficient
-//   takes one at the least; arithmetic-coded frames have no such least);
-// - TIFF: every strip or tile of its first directory lies within the file, and for the
-//   compressions whose greatest ratio is known (none, deflate, LZW, PackBits), they can hold its
-//   pixels.
+//   (1032 to 1), can hold the pixels its header declares; its compressed texts inflate to no
+//   more than 64 MB in all;
+// - JPEG: every marker segment up to the first scan lies within the file, the markers found as
+//   libjpeg finds them (past stray bytes); a Huffman-coded frame's scans hold at least one bit
+//   for each 8 × 8 block it declares (each block's DC coefficient takes one at the least); any
+//   other frame (arithmetic-coded, lossless, hierarchical) takes no more than 1032 times its
+//   scans in pixels at its own depth;
+// - TIFF: every strip or tile of its first directory lies within the file, and the bytes they
+//   cover, each byte once, can hold its pixels: by the greatest ratio of its compression where
+//   that is known (none, deflate, LZW, PackBits), else (JPEG, CCITT, JBIG, LZMA, ZSTD, WebP, ...)
+//   by no more than 1032 to 1 at the file's own depth, which no photograph comes near.
 std::string structure_damage(const unsigned char* data, std::size_t size);
 
 }  // namespace qv

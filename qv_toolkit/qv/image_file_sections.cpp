@@ -1,6 +1,7 @@
 #include <qv/image_file_sections.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace qv {
 
@@ -25,6 +26,29 @@ std::string marker_name(unsigned char marker) {
 // Markers that stand alone, without a length: TEM, the restarts, start and end of image.
 bool stands_alone(unsigned char marker) {
     return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9);
+}
+
+// Where libjpeg finds the next marker's code at or after `at` (its next_marker): bytes that are
+// not 0xFF are skipped (it warns of "extraneous bytes before marker"), so are fill bytes (0xFF)
+// and a stuffed zero (0xFF 0x00). Nothing when the bytes end first.
+std::optional<std::size_t> next_marker_code(const unsigned char* data, std::size_t size, std::size_t at) {
+    for (;;) {
+        while (at < size && data[at] != 0xFF)
+            ++at;
+        while (at < size && data[at] == 0xFF)
+            ++at;
+        if (at >= size)
+            return std::nullopt;
+        if (data[at] != 0x00)
+            return at;
+        ++at;
+    }
+}
+
+// Segments that libjpeg skips or keeps, also with a length too short to be one (then it goes on
+// right after the length): the application segments, the comment and DNL. It refuses the others.
+bool passed_with_any_length(unsigned char marker) {
+    return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDC;
 }
 
 }  // namespace
@@ -54,40 +78,39 @@ section_walk walk_png_chunks(const unsigned char* data, std::size_t size,
 section_walk walk_jpeg_segments(const unsigned char* data, std::size_t size,
                                 const std::function<bool(const file_section&)>& visit) {
     section_walk walk;
-    for (std::size_t at = 2; at + 2 <= size;) {
-        if (data[at] != 0xFF)
+    for (std::size_t at = 2;;) {
+        const std::optional<std::size_t> code = next_marker_code(data, size, at);
+        if (!code)
             return walk;
         file_section segment;
-        segment.marker = data[at + 1];
-        if (segment.marker == 0xFF) {  // a fill byte
-            ++at;
-            continue;
-        }
+        segment.marker = data[*code];
+        at = *code + 1;  // at the length, when there is one
         if (segment.marker == 0xD9)
             return walk;
-        if (stands_alone(segment.marker)) {
+        if (stands_alone(segment.marker))
+            continue;
+        if (size - at < 2)
+            return walk;
+        const std::size_t length = big_endian_16(data + at);  // with its own two bytes
+        if (length < 2) {
+            if (!passed_with_any_length(segment.marker))
+                return walk;
             at += 2;
             continue;
         }
-        if (size - at < 4)
-            return walk;
         segment.type = marker_name(segment.marker);
-        const std::size_t length = big_endian_16(data + at + 2);  // with its own two bytes
-        const std::size_t left = size - at - 4;
-        if (length < 2)
-            return walk;
+        const std::size_t left = size - at - 2;
         if (length - 2 > left) {
             walk = {true, segment.type, length - 2, left};
             return walk;
         }
-        segment.data = data + at + 4;
+        segment.data = data + at + 2;
         segment.size = length - 2;
-        segment.end = at + 2 + length;
+        segment.end = at + length;
         if (!visit(segment) || segment.marker == 0xDA)
             return walk;
         at = segment.end;
     }
-    return walk;
 }
 
 }  // namespace qv

@@ -38,7 +38,9 @@ section_walk walk_png_chunks(const unsigned char* data, std::size_t size,
 
 // Visits a JPEG's marker segments after its start of image, in order, up to and including the
 // first start of scan (then its `end` is where the entropy-coded data starts); `visit` gives
-// false to stop. Stops too at bytes that are no marker, and at the end of image.
+// false to stop. The markers are found as libjpeg finds them, past bytes that are none, fill
+// bytes and stuffed zeros, and past the length of an application segment, comment or DNL too
+// short to be one; it stops at the end of image, and at a length libjpeg refuses.
 section_walk walk_jpeg_segments(const unsigned char* data, std::size_t size,
                                 const std::function<bool(const file_section&)>& visit);
 

@@ -4,13 +4,16 @@
 
 #include <qv/camera_raw.h>
 #include <qv/exiftool.h>
+#include <qv/file_structure.h>
 #include <qv/orientation_text.h>
+#include <qv/regular_file.h>
 #include <qv/stored_orientation.h>
 
 #include <QFileInfo>
 
 #include <future>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 namespace qv {
@@ -83,13 +86,30 @@ bool image_unified<Impl>::load_with_metadata(const QString& path, QByteArray* co
     if (has_camera_raw_suffix(path))
         is_raw = true;
 
-    // ExifTool opens the file by itself, and a FIFO would hold it there until its time limit:
-    // what is no regular file goes to the pixel reader alone, which refuses it at once.
-    if (!QFileInfo(path).isFile()) {
+    // The pixel reader alone, for a file ExifTool is not to read.
+    const auto decode_without_tags = [&] {
         metadata = metadata_map{{"Orientation", std::string()}};  // as read from a file without tags
         const metadata_map none;
         decode(metadata_source([&none]() -> const metadata_map& { return none; }), load_depth::bgra8);
         return holds_pixels(storage());
+    };
+    // ExifTool opens the file by itself, and a FIFO would hold it there until its time limit:
+    // what is no regular file goes to the pixel reader alone, which refuses it at once.
+    if (!QFileInfo(path).isFile())
+        return decode_without_tags();
+
+    // Nor does ExifTool read a photograph whose structure is damaged (it would inflate a PNG's
+    // texts, gigabytes of them, for its time limit): the FreeImage storage refuses it at once.
+    QByteArray read_here;
+    if constexpr (is_freeimage<Impl>) {
+        if (!contents)
+            if (std::optional<QByteArray> read = read_regular_file(path)) {
+                read_here = std::move(*read);
+                contents = &read_here;
+            }
+        const auto* bytes = contents ? reinterpret_cast<const unsigned char*>(contents->constData()) : nullptr;
+        if (bytes && !has_camera_raw_suffix(path) && !structure_damage(bytes, std::size_t(contents->size())).empty())
+            return decode_without_tags();
     }
 
     // ExifTool reads the tags while the pixels are decoded here: the two meet only at the

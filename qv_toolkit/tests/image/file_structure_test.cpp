@@ -1,7 +1,8 @@
 // A photograph's structure against its size: files that claim more than they hold are damaged,
 // and every road into the library (the load of the export and the preview, the thumbnail's, the
 // header's size, the PNG profile reader) refuses them before a decoder allocates what they
-// claim; sound files of every kind the decoders meet, the most compressed among them, pass.
+// claim; sound files of every kind the decoders meet, the most compressed among them, as this
+// library's encoders and other tools write them, pass.
 #include "fixtures.h"
 
 #include <qv/file_structure.h>
@@ -10,9 +11,15 @@
 #include <qv/stored_pixel_size.h>
 
 #include <QByteArray>
+#include <QProcess>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -42,14 +49,15 @@ qv::freeimage_bitmap flat(int width, int height) {
 }
 
 // A TIFF written with libtiff whose first strip or tile holds `data_bytes` bytes written raw, compressed
-// as `compression` says, for `width` × `height` grey pixels: one strip, or tiles of `tile_side`.
-bytes tiff_with_raw_strile(int width, int height, std::uint16_t compression, std::size_t data_bytes, int tile_side = 0) {
+// as `compression` says, for `width` × `height` grey pixels of `bits`: one strip, or tiles of `tile_side`.
+bytes tiff_with_raw_strile(int width, int height, std::uint16_t compression, std::size_t data_bytes, int tile_side = 0,
+                           std::uint16_t bits = 8) {
     fixtures::scratch files;
     const QString path = files.path("raw.tif");
     TIFF* tif = TIFFOpen(path.toUtf8().constData(), "w");
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, std::uint16_t(8));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(1));
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
@@ -96,11 +104,243 @@ TEST(FileStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
     }
 }
 
+// A JPEG of one frame of `marker`, `width` × `height` pixels of `components` samples of
+// `precision` bits, whose scan is `scan_bytes` bytes (no end marker follows them).
+bytes jpeg_frame(unsigned char marker, std::uint16_t width, std::uint16_t height, int components, int precision,
+                 std::size_t scan_bytes) {
+    const auto put_16 = [](bytes& out, std::size_t value) {
+        out.push_back(static_cast<unsigned char>(value >> 8));
+        out.push_back(static_cast<unsigned char>(value));
+    };
+    bytes jpeg = {0xFF, 0xD8, 0xFF, marker};
+    put_16(jpeg, 8 + 3 * std::size_t(components));
+    jpeg.push_back(static_cast<unsigned char>(precision));
+    put_16(jpeg, height);
+    put_16(jpeg, width);
+    jpeg.push_back(static_cast<unsigned char>(components));
+    for (int c = 0; c < components; ++c)
+        jpeg.insert(jpeg.end(), {static_cast<unsigned char>(c + 1), 0x11, 0});
+    jpeg.insert(jpeg.end(), {0xFF, 0xDA});
+    put_16(jpeg, 6 + 2 * std::size_t(components));
+    jpeg.push_back(static_cast<unsigned char>(components));
+    for (int c = 0; c < components; ++c)
+        jpeg.insert(jpeg.end(), {static_cast<unsigned char>(c + 1), 0});
+    jpeg.insert(jpeg.end(), {0, 63, 0});
+    jpeg.resize(jpeg.size() + scan_bytes, 0x2A);
+    return jpeg;
+}
+
+// libjpeg looks for the next marker past bytes that are none (0x00 and the like, with a warning),
+// past fill bytes (0xFF) and stuffed zeros (0xFF 0x00), and past the two bytes of an application
+// segment's length that is too short to be one: the check reads the segments as it does, so the
+// frame behind them is measured, and a sound picture behind them still passes and decodes.
+TEST(FileStructure, MarkersAreFoundAsLibjpegFindsThem) {
+    const struct {
+        const char* what;
+        bytes after_frame;
+    } cases[] = {
+        {"a stray zero", {0x00}},
+        {"stray bytes", {0x00, 0x12, 0x34, 0xD9}},
+        {"a stuffed zero", {0xFF, 0x00}},
+        {"fill bytes", {0xFF, 0xFF, 0xFF}},
+        {"stray bytes, fill bytes and a stuffed zero", {0x07, 0xFF, 0x00, 0x09, 0xFF, 0xFF}},
+        {"an application segment of length 0", {0xFF, 0xE5, 0x00, 0x00}},
+        {"a comment of length 1, then a stray byte", {0xFF, 0xFE, 0x00, 0x01, 0x00}},
+    };
+    for (const auto& c : cases) {
+        const std::string damage = damage_of(fixtures::jpeg_claiming_pixels(30000, 30000, c.after_frame));
+        EXPECT_NE(damage.find("30000 × 30000 pixels"), std::string::npos) << c.what << ": " << damage;
+
+        const bytes sound = fixtures::jpeg_claiming_pixels(64, 64, c.after_frame);
+        EXPECT_EQ(damage_of(sound), "") << c.what;
+        image_freeimage decoded;
+        testing::internal::CaptureStderr();
+        const QByteArray contents(reinterpret_cast<const char*>(sound.data()), int(sound.size()));
+        EXPECT_TRUE(decoded.load_contents(contents, "sound.jpg", qv::metadata_source([]() -> const qv::metadata_map& {
+                                              static const qv::metadata_map none;
+                                              return none;
+                                          })))
+            << c.what << ": " << decoded.load_failure().toStdString();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(decoded.width(), 64) << c.what;
+    }
+}
+
+// A TIFF strip's bytes hold its pixels once, however many strips point at them: what the strips
+// or tiles can hold is the bytes of the file they cover, each byte once, in whatever order they
+// are listed.
+TEST(FileStructure, StripsThatShareTheirBytesCountThemOnce) {
+    EXPECT_NE(damage_of(fixtures::tiff_sharing_one_strip(20000, 20000)).find("20000 × 20000 pixels"), std::string::npos);
+
+    // The strips of white rows, deflated as far as zlib goes (near deflate's greatest ratio),
+    // written last to first: each lies beside the others, listed in descending order.
+    fixtures::scratch files;
+    TIFF* tif = TIFFOpen(files.utf8("reversed.tif").c_str(), "w");
+    constexpr std::uint32_t width = 4000, height = 1200, strip_rows = 100;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, std::uint16_t(8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(3));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 9);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, strip_rows);
+    bytes white(std::size_t(width) * 3 * strip_rows, 0xFF);
+    for (std::uint32_t strip = height / strip_rows; strip-- > 0;)
+        TIFFWriteEncodedStrip(tif, strip, white.data(), tmsize_t(white.size()));
+    TIFFClose(tif);
+    const bytes reversed = fixtures::read_file(files.path("reversed.tif"));
+    EXPECT_EQ(damage_of(reversed), "");
+    tif = TIFFOpen(files.utf8("reversed.tif").c_str(), "r");
+    EXPECT_GT(TIFFGetStrileOffset(tif, 0), TIFFGetStrileOffset(tif, height / strip_rows - 1)) << "listed in descending order";
+    TIFFClose(tif);
+}
+
+// Where a coding has no known greatest ratio, the pixels at the file's own depth may take up to
+// deflate's greatest ratio (1032 to 1) of its coded data, and no more: no photograph comes near.
+TEST(FileStructure, CodingsWithoutAKnownRatioHoldNoMoreThanDeflateCould) {
+    constexpr std::size_t data = 1000;
+    const struct {
+        const char* coding;
+        std::function<bytes(int extra_rows)> file;  // at the bound, and that many rows more
+    } cases[] = {
+        {"TIFF, JPEG", [](int more) { return tiff_with_raw_strile(1032, int(data) + more, COMPRESSION_JPEG, data); }},
+        {"TIFF, old-style JPEG", [](int more) { return tiff_with_raw_strile(1032, int(data) + more, COMPRESSION_OJPEG, data); }},
+        {"TIFF, CCITT RLE", [](int more) { return tiff_with_raw_strile(8 * 1032, int(data) + more, COMPRESSION_CCITTRLE, data, 0, 1); }},
+        {"TIFF, CCITT group 3", [](int more) { return tiff_with_raw_strile(8 * 1032, int(data) + more, COMPRESSION_CCITTFAX3, data, 0, 1); }},
+        {"TIFF, CCITT group 4", [](int more) { return tiff_with_raw_strile(8 * 1032, int(data) + more, COMPRESSION_CCITTFAX4, data, 0, 1); }},
+        {"TIFF, JBIG", [](int more) { return tiff_with_raw_strile(8 * 1032, int(data) + more, COMPRESSION_JBIG, data, 0, 1); }},
+        {"TIFF, LZMA", [](int more) { return tiff_with_raw_strile(1032, int(data) + more, COMPRESSION_LZMA, data); }},
+        {"TIFF, ZSTD", [](int more) { return tiff_with_raw_strile(1032, int(data) + more, COMPRESSION_ZSTD, data); }},
+        {"TIFF, WebP", [](int more) { return tiff_with_raw_strile(1032, int(data) + more, COMPRESSION_WEBP, data); }},
+        // The decoder fills the whole tile (2064² bytes, 4128 × 1032), also beyond the picture.
+        {"TIFF, ZSTD, a small picture in a tile", [](int more) { return tiff_with_raw_strile(20, 10, COMPRESSION_ZSTD, 4128 - std::size_t(more), 2064); }},
+        {"JPEG, arithmetic", [](int more) { return jpeg_frame(0xC9, 1032, std::uint16_t(data + more), 1, 8, data); }},
+        {"JPEG, arithmetic, progressive", [](int more) { return jpeg_frame(0xCA, 1032, std::uint16_t(data + more), 1, 8, data); }},
+        {"JPEG, arithmetic, 12 bits, 3 samples", [](int more) { return jpeg_frame(0xC9, 344, std::uint16_t(1000 + more), 3, 12, 1500); }},
+        {"JPEG, lossless", [](int more) { return jpeg_frame(0xC3, 1032, std::uint16_t(data + more), 1, 8, data); }},
+        {"JPEG, hierarchical", [](int more) { return jpeg_frame(0xC5, 1032, std::uint16_t(data + more), 1, 8, data); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(damage_of(c.file(0)), "") << c.coding << ", at the bound";
+        const std::string past = damage_of(c.file(1));
+        EXPECT_EQ(past.rfind("the file is damaged: ", 0), 0u) << c.coding << ", a row past the bound: " << past;
+    }
+}
+
+// FreeImage inflates a PNG's compressed texts (each up to 8 MB) and holds them, and the program
+// takes no text from it (ExifTool reads the tags): it is given the file without them. Their
+// inflated size is measured, up to 64 MB in all, no photograph's texts come near: more is damaged.
+TEST(FileStructure, CompressedPngTextsAreMeasuredAndNotDecoded) {
+    constexpr std::size_t most = std::size_t(64) << 20;
+    const struct {
+        const char* what;
+        bytes file;
+        bool damaged;
+    } cases[] = {
+        {"zTXt, 64 MB in all", fixtures::png_with_compressed_texts(16, most / 16), false},
+        {"zTXt, a byte more", fixtures::png_with_compressed_texts(16, most / 16 + 1), true},
+        {"iTXt, 64 MB in all", fixtures::png_with_compressed_texts(16, most / 16, true), false},
+        {"iTXt, a byte more", fixtures::png_with_compressed_texts(16, most / 16 + 1, true), true},
+        {"zTXt, 200 of 8 MB", fixtures::png_with_compressed_texts(200, 8'000'000), true},
+    };
+    for (const auto& c : cases) {
+        const std::string damage = damage_of(c.file);
+        if (c.damaged)
+            EXPECT_TRUE(damage.rfind("the file is damaged: ", 0) == 0 && damage.find("compressed texts") != std::string::npos)
+                << c.what << ": " << damage;
+        else
+            EXPECT_EQ(damage, "") << c.what;
+    }
+
+    // Within the bound: the same pixels and profile as without the texts, none of them inflated.
+    const bytes profile = fixtures::adobe_rgb_profile_bytes();
+    const bytes plain = fixtures::png_with_compressed_texts(0, 0, false, profile);
+    const bytes texts = fixtures::png_with_compressed_texts(16, most / 16, false, profile);
+    const qv::metadata_map none;
+    const qv::metadata_source no_tags([&none]() -> const qv::metadata_map& { return none; });
+    image_freeimage from_plain, from_texts;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(from_plain.load_contents(QByteArray(reinterpret_cast<const char*>(plain.data()), int(plain.size())), "plain.png", no_tags));
+    const QByteArray shared(reinterpret_cast<const char*>(texts.data()), int(texts.size()));
+    const long peak = fixtures::peak_megabytes_during(
+        [&] { ASSERT_TRUE(from_texts.load_contents(shared, "texts.png", no_tags)); });
+    testing::internal::GetCapturedStdout();
+    EXPECT_LT(peak, fixtures::resident_megabytes() + 32) << "MB at the peak";
+    EXPECT_EQ(shared, QByteArray(reinterpret_cast<const char*>(texts.data()), int(texts.size()))) << "the bytes given";
+    ASSERT_EQ(from_texts.size(), from_plain.size());
+    EXPECT_EQ(std::memcmp(from_texts.data(), from_plain.data(), std::size_t(from_plain.size())), 0);
+    const FIICCPROFILE* a = from_plain.get_icc_profile();
+    const FIICCPROFILE* b = from_texts.get_icc_profile();
+    ASSERT_TRUE(a && b && a->size > 0);
+    EXPECT_EQ(bytes(static_cast<unsigned char*>(a->data), static_cast<unsigned char*>(a->data) + a->size),
+              bytes(static_cast<unsigned char*>(b->data), static_cast<unsigned char*>(b->data) + b->size));
+    EXPECT_EQ(qv::png_icc_profile(texts.data(), texts.size()), profile);
+}
+
+// The bytes another tool (`program` with `arguments`) writes to `output`, or to its standard output
+// when `output` is not among the arguments; a failure of the test when it fails.
+bytes made_by(const QString& program, const QStringList& arguments, const QString& output) {
+    QProcess process;
+    if (!arguments.contains(output))
+        process.setStandardOutputFile(output);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
+                      << process.readAllStandardError().toStdString();
+    return fixtures::read_file(output);
+}
+
+// A product photographed on a white ground, filling a tenth of the frame: noise over a gradient.
+qv::freeimage_bitmap product_on_white(int width, int height) {
+    return fixtures::rgb24(width, height, [width, height](int x, int y) {
+        if (std::abs(x - width / 2) > width / 6 || std::abs(y - height / 2) > height / 6)
+            return 0xFFFFFFu;
+        const std::uint32_t noise = (std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u) % 24;
+        const std::uint32_t red = 120 + std::uint32_t(x * 100 / width) + noise, green = 60 + noise,
+                            blue = 40 + std::uint32_t(y * 80 / height) + noise;
+        return red << 16 | green << 8 | blue;
+    });
+}
+
+// A scanned page of 1 bit, white is zero: lines of letter-sized black marks.
+void write_page(const QString& path, std::uint32_t width, std::uint32_t height) {
+    TIFF* tif = TIFFOpen(path.toUtf8().constData(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, std::uint16_t(1));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    bytes row((width + 7) / 8);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::fill(row.begin(), row.end(), 0);
+        if (y > height / 10 && y < height * 9 / 10 && y % 40 < 24)
+            for (std::uint32_t x = width / 10; x < width * 9 / 10; ++x)
+                if ((x * 7 + (y / 40) * 13) % 23 < 9 && (x / 97 + y / 40) % 6 != 0)  // letters, and spaces
+                    row[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+        TIFFWriteScanline(tif, row.data(), y, 0);
+    }
+    TIFFClose(tif);
+}
+
 TEST(FileStructure, SoundFilesPassTheMostCompressedAmongThem) {
     fixtures::scratch files;
     // One grey, as compressed as each format gets it.
     const qv::freeimage_bitmap wide = flat(4000, 3000);
     const qv::freeimage_bitmap grey(FreeImage_ConvertTo8Bits(wide.get()));
+    // Pictures for other tools: the flat grey, a product on white, a scanned page.
+    fixtures::save(wide.get(), FIF_TIFF, files.path("flat.tif"), TIFF_NONE);
+    fixtures::save(wide.get(), FIF_PPMRAW, files.path("flat.ppm"));
+    const qv::freeimage_bitmap product = product_on_white(2000, 1500);
+    fixtures::save(product.get(), FIF_TIFF, files.path("product.tif"), TIFF_NONE);
+    fixtures::save(product.get(), FIF_PPMRAW, files.path("product.ppm"));
+    write_page(files.path("page.tif"), 2480, 3508);
+    const auto tool = [&files](const QString& program, QStringList arguments, const QString& output) {
+        for (QString& argument : arguments)
+            if (argument.startsWith('@'))
+                argument = files.path(argument.mid(1));
+        return made_by(program, arguments, files.path(output));
+    };
     fixtures::write_grey_tiff(files.path("tiled.tif"), 40, 20, {16, SAMPLEFORMAT_UINT, true, true}, [](int, int) { return 0.4; },
                               [](int, int) { return 1.0; });
     TIFF* big = TIFFOpen(files.utf8("big.tif").c_str(), "w8");  // BigTIFF
@@ -130,6 +370,26 @@ TEST(FileStructure, SoundFilesPassTheMostCompressedAmongThem) {
         {"a flat BigTIFF, PackBits", fixtures::read_file(files.path("big.tif"))},
         {"a tiled TIFF of separate planes", fixtures::read_file(files.path("tiled.tif"))},
         {"no image at all", bytes{'h', 'e', 'l', 'l', 'o'}},
+        // Written by other tools.
+        {"cjpeg: flat, restart markers in every row", tool("cjpeg", {"-quality", "10", "-restart", "1", "@flat.ppm"}, "restart.jpg")},
+        {"cjpeg: a product on white, arithmetic", tool("cjpeg", {"-arithmetic", "@product.ppm"}, "arithmetic.jpg")},
+        {"cjpeg: a product on white, arithmetic, progressive",
+         tool("cjpeg", {"-arithmetic", "-progressive", "-quality", "50", "@product.ppm"}, "arithmetic progressive.jpg")},
+        {"jpegtran: a product on white, made arithmetic",
+         tool("jpegtran", {"-arithmetic", files.path("arithmetic progressive.jpg")}, "jpegtran.jpg")},
+        {"tiffcp: flat, deflated, strips of one row", tool("tiffcp", {"-c", "zip:p9", "-r", "1", "@flat.tif", "@rows.tif"}, "rows.tif")},
+        {"tiffcp: flat, LZW, tiled", tool("tiffcp", {"-c", "lzw", "-t", "@flat.tif", "@tiles.tif"}, "tiles.tif")},
+        {"tiffcp: a product on white, ZSTD", tool("tiffcp", {"-c", "zstd", "@product.tif", "@zstd.tif"}, "zstd.tif")},
+        {"tiffcp: a product on white, LZMA", tool("tiffcp", {"-c", "lzma", "@product.tif", "@lzma.tif"}, "lzma.tif")},
+        {"tiffcp: a product on white, WebP", tool("tiffcp", {"-c", "webp", "@product.tif", "@webp.tif"}, "webp.tif")},
+        {"tiffcp: flat, JPEG", tool("tiffcp", {"-c", "jpeg", "-r", "16", "@flat.tif", "@jpeg.tif"}, "jpeg.tif")},
+        {"tiffcp: a scanned page, group 4", tool("tiffcp", {"-c", "g4", "@page.tif", "@g4.tif"}, "g4.tif")},
+        {"tiffcp: a scanned page, group 3", tool("tiffcp", {"-c", "g3:2d", "@page.tif", "@g3.tif"}, "g3.tif")},
+        {"vips: flat, JPEG in YCbCr", tool("vips", {"tiffsave", "@flat.tif", "@vips jpeg.tif", "--compression", "jpeg", "--Q", "10"}, "vips jpeg.tif")},
+        {"vips: a product on white, WebP, tiled",
+         tool("vips", {"tiffsave", "@product.tif", "@vips webp.tif", "--compression", "webp", "--tile"}, "vips webp.tif")},
+        {"vips: a product on white, ZSTD, a tiled pyramid",
+         tool("vips", {"tiffsave", "@product.tif", "@vips pyramid.tif", "--compression", "zstd", "--tile", "--pyramid"}, "vips pyramid.tif")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(damage_of(c.file), "") << c.what;

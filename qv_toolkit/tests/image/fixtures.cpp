@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -634,81 +635,250 @@ void write_grey_tiff(const QString& path, int width, int height, const grey_tiff
     TIFFClose(tif);
 }
 
-bytes jpeg_claiming_pixels(std::uint16_t width, std::uint16_t height) {
-    qv::freeimage_bitmap dib(FreeImage_Allocate(64, 64, 8));
-    RGBQUAD* palette = FreeImage_GetPalette(dib.get());
-    for (int i = 0; i < 256; ++i)
-        palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = BYTE(i);
-    const qv::freeimage_memory memory(FreeImage_OpenMemory());
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    if (!FreeImage_SaveToMemory(FIF_JPEG, dib.get(), memory.get(), 90) || !FreeImage_AcquireMemory(memory.get(), &data, &size))
-        throw std::runtime_error("FreeImage could not write a JPEG");
+namespace {
+
+// A grey JPEG of `width` × `height`, a gradient, written by libjpeg.
+bytes grey_jpeg(int width, int height, bool arithmetic) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &data, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.arith_code = arithmetic ? TRUE : FALSE;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            row[std::size_t(x)] = JSAMPLE((x + y) * 255 / std::max(1, width + height - 2));
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
     bytes jpeg(data, data + size);
-    // The baseline frame header: marker, length, precision, then height and width.
+    std::free(data);
+    return jpeg;
+}
+
+}  // namespace
+
+bytes jpeg_claiming_pixels(std::uint16_t width, std::uint16_t height, const bytes& after_frame, bool arithmetic) {
+    bytes jpeg = grey_jpeg(64, 64, arithmetic);
+    const unsigned char frame_marker = arithmetic ? 0xC9 : 0xC0;
+    // The frame header: marker, length, precision, then height and width.
     for (std::size_t at = 2; at + 9 < jpeg.size(); at += 2 + (std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3])) {
-        if (jpeg[at + 1] == 0xC0) {
+        if (jpeg[at + 1] == frame_marker) {
             jpeg[at + 5] = static_cast<unsigned char>(height >> 8);
             jpeg[at + 6] = static_cast<unsigned char>(height);
             jpeg[at + 7] = static_cast<unsigned char>(width >> 8);
             jpeg[at + 8] = static_cast<unsigned char>(width);
+            const std::size_t frame_end = at + 2 + (std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+            jpeg.insert(jpeg.begin() + std::ptrdiff_t(frame_end), after_frame.begin(), after_frame.end());
             return jpeg;
         }
     }
-    throw std::runtime_error("FreeImage wrote no baseline frame header");
+    throw std::runtime_error("libjpeg wrote no frame header");
 }
+
+namespace {
+
+// An entry of a TIFF directory; a value of `strile_offsets` or `strile_counts` stands for where
+// the array of the strips' (or tiles') offsets or byte counts lies, `bits_per_sample` for that array.
+struct tiff_entry {
+    std::uint16_t tag, type;
+    std::uint32_t count, value;
+};
+constexpr std::uint32_t strile_offsets = 0xFFFFFFFF, strile_counts = 0xFFFFFFFE, bits_per_sample = 0xFFFFFFFD;
+constexpr std::uint16_t type_short = 3, type_long = 4;
+
+// A little-endian TIFF of one directory written by hand: `data` after the header, then the
+// directory of `entries` (in ascending order of tags), then its arrays: 8 bits for each of 4
+// samples, and for `striles` strips or tiles an offset (8, where `data` starts) and a byte count
+// (`count_for` the whole file's size).
+bytes hand_made_tiff(const bytes& data, const std::vector<tiff_entry>& entries, std::uint32_t striles,
+                     const std::function<std::uint32_t(std::uint32_t file_size)>& count_for) {
+    const std::uint32_t directory = 8 + std::uint32_t(data.size()) + (data.size() & 1);
+    const std::uint32_t bits_at = directory + 2 + 12 * std::uint32_t(entries.size()) + 4;
+    const std::uint32_t offsets_at = bits_at + 8;
+    const std::uint32_t counts_at = offsets_at + 4 * striles;
+    const std::uint32_t file_size = counts_at + 4 * striles;
+
+    bytes tiff = {'I', 'I', 42, 0};
+    put_32(tiff, directory);
+    tiff.insert(tiff.end(), data.begin(), data.end());
+    tiff.resize(directory, 0);
+    put_16(tiff, std::uint16_t(entries.size()));
+    for (const tiff_entry& e : entries) {
+        put_16(tiff, e.tag);
+        put_16(tiff, e.type);
+        put_32(tiff, e.count);
+        put_32(tiff, e.value == strile_offsets ? offsets_at : e.value == strile_counts ? counts_at
+                     : e.value == bits_per_sample ? bits_at : e.value);
+    }
+    put_32(tiff, 0);  // no next directory
+    for (int i = 0; i < 4; ++i)
+        put_16(tiff, 8);
+    for (std::uint32_t i = 0; i < striles; ++i)
+        put_32(tiff, 8);
+    for (std::uint32_t i = 0; i < striles; ++i)
+        put_32(tiff, count_for(file_size));
+    return tiff;
+}
+
+}  // namespace
 
 bytes tiff_claiming_pixels(std::uint32_t width, std::uint32_t height, bool tiled) {
     constexpr std::uint32_t strip_rows = 16, tile_side = 256, data_size = 4096;
     const std::uint32_t striles = tiled ? ((width + tile_side - 1) / tile_side) * ((height + tile_side - 1) / tile_side)
                                        : (height + strip_rows - 1) / strip_rows;
     const std::uint32_t strile_bytes = tiled ? tile_side * tile_side * 4 : strip_rows * width * 4;
-    const std::uint16_t entry_count = tiled ? 12 : 11;
-    // Header, pixel bytes, the directory, then its arrays: bits per sample, offsets, byte counts.
-    const std::uint32_t directory = 8 + data_size;
-    const std::uint32_t bits_at = directory + 2 + 12 * entry_count + 4;
-    const std::uint32_t offsets_at = bits_at + 8;
-    const std::uint32_t counts_at = offsets_at + 4 * striles;
-
-    bytes tiff = {'I', 'I', 42, 0};
-    put_32(tiff, directory);
-    tiff.resize(directory, 0x80);
-    put_16(tiff, entry_count);
-    const auto entry = [&tiff](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
-        put_16(tiff, tag);
-        put_16(tiff, type);
-        put_32(tiff, count);
-        put_32(tiff, value);
+    std::vector<tiff_entry> entries = {
+        {256, type_long, 1, width},
+        {257, type_long, 1, height},
+        {258, type_short, 4, bits_per_sample},
+        {259, type_short, 1, 1},  // no compression
+        {262, type_short, 1, 2},  // RGB
     };
-    constexpr std::uint16_t type_short = 3, type_long = 4;
-    entry(256, type_long, 1, width);
-    entry(257, type_long, 1, height);
-    entry(258, type_short, 4, bits_at);
-    entry(259, type_short, 1, 1);  // no compression
-    entry(262, type_short, 1, 2);  // RGB
     if (!tiled)
-        entry(273, type_long, striles, offsets_at);
-    entry(277, type_short, 1, 4);
+        entries.push_back({273, type_long, striles, strile_offsets});
+    entries.push_back({277, type_short, 1, 4});
     if (!tiled) {
-        entry(278, type_long, 1, strip_rows);
-        entry(279, type_long, striles, counts_at);
+        entries.push_back({278, type_long, 1, strip_rows});
+        entries.push_back({279, type_long, striles, strile_counts});
     }
-    entry(284, type_short, 1, 1);  // contiguous
+    entries.push_back({284, type_short, 1, 1});  // contiguous
     if (tiled) {
-        entry(322, type_long, 1, tile_side);
-        entry(323, type_long, 1, tile_side);
-        entry(324, type_long, striles, offsets_at);
-        entry(325, type_long, striles, counts_at);
+        entries.push_back({322, type_long, 1, tile_side});
+        entries.push_back({323, type_long, 1, tile_side});
+        entries.push_back({324, type_long, striles, strile_offsets});
+        entries.push_back({325, type_long, striles, strile_counts});
     }
-    entry(338, type_short, 1, 2);  // unassociated alpha
-    put_32(tiff, 0);               // no next directory
-    for (int i = 0; i < 4; ++i)
-        put_16(tiff, 8);
+    entries.push_back({338, type_short, 1, 2});  // unassociated alpha
+    return hand_made_tiff(bytes(data_size, 0x80), entries, striles, [strile_bytes](std::uint32_t) { return strile_bytes; });
+}
+
+bytes tiff_sharing_one_strip(std::uint32_t width, std::uint32_t height) {
+    constexpr std::uint32_t strip_rows = 2;
+    const std::uint32_t strips = (height + strip_rows - 1) / strip_rows;
+    const std::vector<tiff_entry> entries = {
+        {256, type_long, 1, width},
+        {257, type_long, 1, height},
+        {258, type_short, 3, bits_per_sample},
+        {259, type_short, 1, COMPRESSION_ADOBE_DEFLATE},
+        {262, type_short, 1, PHOTOMETRIC_RGB},
+        {273, type_long, strips, strile_offsets},
+        {277, type_short, 1, 3},
+        {278, type_long, 1, strip_rows},
+        {279, type_long, strips, strile_counts},
+        {284, type_short, 1, PLANARCONFIG_CONTIG},
+    };
+    return hand_made_tiff(deflated(bytes(std::size_t(width) * 3 * strip_rows, 0xFF)), entries, strips,
+                          [](std::uint32_t file_size) { return file_size - 8; });
+}
+
+namespace {
+
+// The tags of a white picture coded as `coding`, set on `tif`.
+void set_white_picture_tags(TIFF* tif, std::uint32_t width, std::uint32_t height, const tiff_coding& coding) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, coding.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, coding.samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                 coding.samples >= 3 ? PHOTOMETRIC_RGB : coding.bits == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+    if (coding.samples == 2) {
+        const std::uint16_t alpha = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &alpha);
+    }
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, coding.compression);
+    if (coding.compression == COMPRESSION_WEBP)
+        TIFFSetField(tif, TIFFTAG_WEBP_LOSSLESS, 1);
+    if (coding.tile_side > 0) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, coding.tile_side);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, coding.tile_side);
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, coding.strip_rows);
+    }
+}
+
+}  // namespace
+
+bytes tiff_of_one_strile_repeated(std::uint32_t width, std::uint32_t height, const tiff_coding& coding) {
+    scratch files;
+    // One strip or tile, encoded by libtiff.
+    const std::uint32_t strile_width = coding.tile_side > 0 ? coding.tile_side : width;
+    const std::uint32_t strile_height = coding.tile_side > 0 ? coding.tile_side : coding.strip_rows;
+    TIFF* one = TIFFOpen(files.utf8("one.tif").c_str(), "w");
+    if (!one)
+        throw std::runtime_error("libtiff could not write a TIFF");
+    set_white_picture_tags(one, strile_width, strile_height, coding);
+    // White: all ones, but at 1 bit, where white is zero.
+    const tmsize_t strile_size = coding.tile_side > 0 ? TIFFTileSize(one) : TIFFStripSize(one);
+    bytes white(std::size_t(strile_size), coding.bits == 1 ? 0x00 : 0xFF);
+    const tmsize_t written = coding.tile_side > 0 ? TIFFWriteEncodedTile(one, 0, white.data(), strile_size)
+                                                  : TIFFWriteEncodedStrip(one, 0, white.data(), strile_size);
+    TIFFClose(one);
+    if (written != strile_size)
+        throw std::runtime_error("libtiff could not encode a strip of compression " + std::to_string(coding.compression));
+    TIFF* encoded = TIFFOpen(files.utf8("one.tif").c_str(), "r");
+    bytes raw(std::size_t(TIFFGetStrileByteCount(encoded, 0)));
+    const tmsize_t read = coding.tile_side > 0 ? TIFFReadRawTile(encoded, 0, raw.data(), tmsize_t(raw.size()))
+                                               : TIFFReadRawStrip(encoded, 0, raw.data(), tmsize_t(raw.size()));
+    TIFFClose(encoded);
+    if (read != tmsize_t(raw.size()))
+        throw std::runtime_error("libtiff could not read the strip it encoded");
+
+    // The whole picture: that strip or tile again and again.
+    TIFF* tif = TIFFOpen(files.utf8("all.tif").c_str(), "w");
+    set_white_picture_tags(tif, width, height, coding);
+    const std::uint32_t striles = coding.tile_side > 0 ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     for (std::uint32_t i = 0; i < striles; ++i)
-        put_32(tiff, 8);
-    for (std::uint32_t i = 0; i < striles; ++i)
-        put_32(tiff, strile_bytes);
-    return tiff;
+        if ((coding.tile_side > 0 ? TIFFWriteRawTile(tif, i, raw.data(), tmsize_t(raw.size()))
+                                  : TIFFWriteRawStrip(tif, i, raw.data(), tmsize_t(raw.size()))) < 0)
+            throw std::runtime_error("libtiff could not write a strip");
+    TIFFClose(tif);
+    return read_file(files.path("all.tif"));
+}
+
+bytes png_with_compressed_texts(int count, std::size_t inflated_each, bool international, const bytes& icc) {
+    bytes png = png_start(64, 64, 2);
+    for (const auto& [type, data] : profile_chunk(icc))
+        put_png_chunk(png, type, data);
+    const bytes text = deflated(bytes(inflated_each, 'a'));
+    const auto put_texts = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const std::string keyword = "Comment " + std::to_string(i + 1);  // each a tag of its own
+            bytes chunk(keyword.begin(), keyword.end());
+            chunk.push_back(0);
+            if (international)
+                chunk.insert(chunk.end(), {1, 0, 0, 0});  // compressed, deflate, no language, no translated keyword
+            else
+                chunk.push_back(0);  // deflate
+            chunk.insert(chunk.end(), text.begin(), text.end());
+            put_png_chunk(png, international ? "iTXt" : "zTXt", chunk);
+        }
+    };
+    bytes rows;
+    for (int y = 0; y < 64; ++y) {
+        rows.push_back(0);  // no filter
+        for (int x = 0; x < 64 * 3; ++x)
+            rows.push_back(static_cast<unsigned char>(x * 3 + y * 5));
+    }
+    // Half of the texts before the image data, half after it.
+    put_texts(0, count / 2);
+    put_png_chunk(png, "IDAT", deflated(rows));
+    put_texts(count / 2, count);
+    put_png_chunk(png, "IEND", {});
+    return png;
 }
 
 void write_dng(const QString& path, int width, int height,

@@ -148,11 +148,35 @@ void write_grey_tiff(const QString& path, int width, int height, const grey_tiff
 bytes png_with_chunk_claiming(const char* type, std::uint32_t claimed, std::size_t file_size);
 // A PNG whose header declares `width` × `height` RGBA pixels at 8 bits, its image data one row of them.
 bytes png_claiming_pixels(std::uint32_t width, std::uint32_t height);
-// A grey JPEG of 64 × 64 pixels whose frame header declares `width` × `height`.
-bytes jpeg_claiming_pixels(std::uint16_t width, std::uint16_t height);
+// A grey JPEG of 64 × 64 pixels whose frame header declares `width` × `height`, Huffman-coded or
+// arithmetic-coded; `after_frame` stands between the frame segment and the next marker, as stray
+// bytes do.
+bytes jpeg_claiming_pixels(std::uint16_t width, std::uint16_t height, const bytes& after_frame = {},
+                           bool arithmetic = false);
 // An uncompressed RGBA TIFF that declares `width` × `height` pixels in strips of 16 rows (tiles of
 // 256 × 256 when `tiled`), each claiming the bytes it needs from offset 8, where 4 KB follow.
 bytes tiff_claiming_pixels(std::uint32_t width, std::uint32_t height, bool tiled);
+// A deflated RGB TIFF of `width` × `height` white pixels in strips of 2 rows, all of whose
+// offsets point at one stream of two white rows and whose byte counts run to the end of the file.
+bytes tiff_sharing_one_strip(std::uint32_t width, std::uint32_t height);
+// How a TIFF of one white picture is coded: the compression, `samples` of `bits` each (1: grey,
+// white-is-zero at 1 bit; 2: grey with alpha; 3: RGB), in strips of `strip_rows` rows or in square
+// tiles. WebP is lossless.
+struct tiff_coding {
+    std::uint16_t compression;
+    std::uint16_t bits = 8;
+    std::uint16_t samples = 3;
+    std::uint32_t strip_rows = 16;
+    std::uint32_t tile_side = 0;  // 0: strips
+};
+// A white TIFF of `width` × `height` pixels coded as `coding`, whose strips (`height` a whole
+// number of them) or tiles each hold a copy of the same bytes, one strip or tile encoded by
+// libtiff: a picture as such a file holds it, made without encoding every strip.
+bytes tiff_of_one_strile_repeated(std::uint32_t width, std::uint32_t height, const tiff_coding& coding);
+// A PNG of 64 × 64 RGB pixels with `count` compressed texts (zTXt, or iTXt with compression when
+// `international`), each under a keyword of its own and inflating to `inflated_each` bytes, half
+// of them before the image data and half after it, and `icc` in an iCCP chunk when there is one.
+bytes png_with_compressed_texts(int count, std::size_t inflated_each, bool international = false, const bytes& icc = {});
 
 // A 12-bit RGGB DNG whose sensor sees the linear colour `rgb` (0..1 per channel) at (x, y), as
 // stored; `orientation` is its EXIF orientation tag (1 to 8), which says how to turn it upright.

@@ -403,8 +403,12 @@ TEST(ImageLoad, FilesThatDontDecodeGiveAnEmptyImageAndAMessage) {
     const fixtures::bytes jpeg = fixtures::read_file(files.path("good.jpg"));
     fixtures::bytes header_only(jpeg.begin(), jpeg.begin() + 20);
     const unsigned char start_of_scan[] = {0xFF, 0xDA};
+    const auto scan = std::search(jpeg.begin(), jpeg.end(), std::begin(start_of_scan), std::end(start_of_scan));
+    ASSERT_NE(scan, jpeg.end());
+    // Garbage from a third of the scan on (before it, libjpeg would look for markers in it).
+    const std::size_t scan_at = std::size_t(scan - jpeg.begin());
     fixtures::bytes garbage_scan = jpeg;
-    for (std::size_t i = jpeg.size() / 3; i < jpeg.size() - 2; ++i)
+    for (std::size_t i = scan_at + (jpeg.size() - scan_at) / 3; i < jpeg.size() - 2; ++i)
         garbage_scan[i] = static_cast<unsigned char>(i * 7919);
 
     fixtures::write_file(files.path("empty.jpg"), fixtures::bytes{});
@@ -424,8 +428,6 @@ TEST(ImageLoad, FilesThatDontDecodeGiveAnEmptyImageAndAMessage) {
     }
 
     // Damage inside the scan: libjpeg reports it and decodes what it can; never a crash.
-    const auto scan = std::search(jpeg.begin(), jpeg.end(), std::begin(start_of_scan), std::end(start_of_scan));
-    ASSERT_NE(scan, jpeg.end());
     fixtures::write_file(files.path("truncated.jpg"), fixtures::bytes(jpeg.begin(), scan + (jpeg.end() - scan) / 2));
     fixtures::write_file(files.path("garbage-scan.jpg"), garbage_scan);
     for (const char* name : {"truncated.jpg", "garbage-scan.jpg"}) {

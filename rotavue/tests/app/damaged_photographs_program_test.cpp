@@ -1,9 +1,10 @@
 // Photographs of a few kilobytes whose structure claims far more than the file holds (a PNG chunk
-// of 1.6 GB, pixels that no data of the file could fill, TIFF strips and tiles beyond its end),
-// handed to the real program: each is named as damaged, within a series and as the first
-// photograph, the others are exported (a preview and a full size each), and the program's memory
-// follows the files' sizes, not what they claim (its peak, VmHWM, stays far below what a decoder
-// that believed them would fill).
+// of 1.6 GB, pixels that no data of the file could fill, also behind a stray byte or in strips
+// that share their data, TIFF strips and tiles beyond its end, pixels or texts in codings with no
+// known greatest ratio that no photograph is compressed to), handed to the real program: each is
+// named as damaged, within a series and as the first photograph, the others are exported (a
+// preview and a full size each), and the program's memory follows the files' sizes, not what
+// they claim (its peak, VmHWM, stays far below what a decoder that believed them would fill).
 #include "fixtures.h"
 #include "remote_program.h"
 
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -28,8 +30,8 @@ void PrintTo(const damaged_kind& kind, std::ostream* out) {
     *out << kind.name;
 }
 
-// About 1.6 GB claimed by each; the program holds some 100 to 300 MB with a few small photographs
-// (more in the sanitizer build).
+// More than a gigabyte claimed by each (some gigabytes once decoded to 32 bits a pixel); the
+// program holds some 100 to 300 MB with a few small photographs (more in the sanitizer build).
 constexpr long memory_bound_mb = 800;
 
 class damaged_photographs : public ::testing::TestWithParam<damaged_kind> {
@@ -65,6 +67,8 @@ TEST_P(damaged_photographs, are_named_as_damaged_and_dont_set_the_programs_memor
     EXPECT_TRUE(names_it(controller.received.back().args))
         << controller.received.back().args.value("Message").toString().toStdString();
 
+    // ExifTool is not held up by it either (it would inflate a PNG's texts, gigabytes of them).
+    EXPECT_EQ(program->output().find("didn't answer"), std::string::npos) << program->output();
     ASSERT_TRUE(program->running());
     const long peak = program->peak_memory_mb();
     EXPECT_GT(peak, 0);
@@ -79,7 +83,31 @@ INSTANTIATE_TEST_SUITE_P(
         damaged_kind{"png_pixels", "pixels.png", [] { return fixtures::png_claiming_pixels(20000, 20000); }},
         damaged_kind{"jpeg_pixels", "pixels.jpg", [] { return fixtures::jpeg_claiming_pixels(20000, 20000); }},
         damaged_kind{"tiff_strips", "strips.tif", [] { return fixtures::tiff_claiming_pixels(20000, 20000, false); }},
-        damaged_kind{"tiff_tiles", "tiles.tif", [] { return fixtures::tiff_claiming_pixels(20000, 20000, true); }}),
+        damaged_kind{"tiff_tiles", "tiles.tif", [] { return fixtures::tiff_claiming_pixels(20000, 20000, true); }},
+        // libjpeg skips a stray byte before a marker (with a warning) and decodes the frame.
+        damaged_kind{"jpeg_pixels_after_a_stray_byte", "stray.jpg",
+                     [] { return fixtures::jpeg_claiming_pixels(30000, 30000, {0x00}); }},
+        // The strips of a 1.2 GB picture, all pointing at one stream of a few hundred bytes.
+        damaged_kind{"tiff_strips_sharing_one_stream", "shared.tif",
+                     [] { return fixtures::tiff_sharing_one_strip(20000, 20000); }},
+        // Codings whose greatest ratio is not known: a few kilobytes of white, gigabytes of pixels.
+        damaged_kind{"jpeg_arithmetic", "arithmetic.jpg",
+                     [] { return fixtures::jpeg_claiming_pixels(20000, 20000, {}, true); }},
+        damaged_kind{"tiff_group_4", "group4.tif",
+                     [] { return fixtures::tiff_of_one_strile_repeated(30000, 30000, {COMPRESSION_CCITTFAX4, 1, 1}); }},
+        damaged_kind{"tiff_zstd", "zstd.tif",
+                     [] { return fixtures::tiff_of_one_strile_repeated(20000, 20000, {COMPRESSION_ZSTD}); }},
+        damaged_kind{"tiff_lzma", "lzma.tif",
+                     [] { return fixtures::tiff_of_one_strile_repeated(20000, 20000, {COMPRESSION_LZMA, 8, 3, 400}); }},
+        damaged_kind{"tiff_webp", "webp.tif",
+                     [] { return fixtures::tiff_of_one_strile_repeated(20000, 20000, {COMPRESSION_WEBP, 8, 3, 0, 1024}); }},
+        damaged_kind{"tiff_grey_alpha_16_bits_zstd", "grey_alpha.tif",
+                     [] { return fixtures::tiff_of_one_strile_repeated(20000, 20000, {COMPRESSION_ZSTD, 16, 2}); }},
+        // Each text inflates to just under the most libpng holds of one (8,000,000 bytes), 1.6 GB in all.
+        damaged_kind{"png_compressed_texts", "texts.png",
+                     [] { return fixtures::png_with_compressed_texts(200, 7'900'000); }},
+        damaged_kind{"png_compressed_international_texts", "international.png",
+                     [] { return fixtures::png_with_compressed_texts(200, 7'900'000, true); }}),
     [](const ::testing::TestParamInfo<damaged_kind>& info) { return info.param.name; });
 
 }  // namespace

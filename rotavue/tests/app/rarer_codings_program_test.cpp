@@ -1,0 +1,160 @@
+// Photographs in the codings whose greatest ratio is not known, as other tools write them, exported
+// through the real program: TIFFs compressed with ZSTD, LZMA, WebP and JPEG, JPEGs coded
+// arithmetically (sequential and progressive), and a scanned page in CCITT group 4. Each is a
+// picture with real detail (noise over four colours, a gradient; lines of text-like marks on a
+// page), so it is compressed as a photograph is, far less than a blank picture: none is taken
+// for damaged, and every exported picture shows its photograph's colours.
+#include "remote_program.h"
+#include "shown_colours.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace {
+
+using app_test::near;
+using app_test::rgba;
+using app_test::shown_colour;
+
+// `program` with `arguments`, standard output into `output` when it is named; a failure of the
+// test when it does not end well.
+void run(const QString& program, const QStringList& arguments, const QString& output = {}) {
+    QProcess process;
+    if (!output.isEmpty())
+        process.setStandardOutputFile(output);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
+                      << process.readAllStandardError().toStdString();
+}
+
+// Four quarters of these colours, each with noise of ±8 on every channel, and a gradient band
+// across the middle.
+const rgba quarter_colours[4] = {{224, 80, 32, 255}, {40, 170, 90, 255}, {40, 80, 200, 255}, {230, 200, 60, 255}};
+const QPointF quarter_points[4] = {{0.25, 0.2}, {0.75, 0.2}, {0.25, 0.8}, {0.75, 0.8}};
+
+QImage photograph(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    std::mt19937 noise(7);
+    std::uniform_int_distribution<int> offset(-8, 8);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool band = y > height * 2 / 5 && y < height * 3 / 5;
+            const rgba& c = quarter_colours[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)];
+            const int shade = 255 * x / width;
+            const auto channel = [&](int value) { return std::clamp((band ? shade : value) + offset(noise), 0, 255); };
+            image.setPixel(x, y, qRgb(channel(c.red), channel(c.green), channel(c.blue)));
+        }
+    return image;
+}
+
+// A scanned page of 1 bit: lines of black marks of the height of letters on white, with a black
+// bar across its lower part.
+QImage scanned_page(int width, int height) {
+    QImage page(width, height, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    std::mt19937 words(11);
+    std::uniform_int_distribution<int> letters(2, 9), letter_width(10, 16);
+    for (int line = height / 10; line < height / 2; line += 36) {
+        int x = width / 10;
+        while (x < width * 9 / 10) {
+            const int count = letters(words);
+            for (int i = 0; i < count && x < width * 9 / 10; ++i) {
+                const int w = letter_width(words);
+                painter.fillRect(x, line + (i % 3 == 0 ? 0 : 6), w - 3, i % 3 == 0 ? 24 : 18, Qt::black);
+                x += w;
+            }
+            x += 18;  // between words
+        }
+    }
+    painter.fillRect(0, height * 3 / 4, width, height / 10, Qt::black);
+    painter.end();
+    return page.convertToFormat(QImage::Format_Mono);
+}
+
+class rarer_codings : public ::testing::Test {
+protected:
+    app_test::program_home home;
+    std::unique_ptr<app_test::rotavue_process> program;
+    app_test::remote_test_client controller;
+};
+
+TEST_F(rarer_codings, photographs_export_with_their_colours) {
+    const QString source_png = home.path("source.png");
+    const QString source_tif = home.path("source.tif");
+    const QString source_ppm = home.path("source.ppm");
+    ASSERT_TRUE(photograph(900, 600).save(source_png));
+    app_test::convert({source_png, "-compress", "none", source_tif});
+    app_test::convert({source_png, source_ppm});
+    const QString page_pbm = home.path("page.pbm");
+    const QString page_tif = home.path("page.tif");
+    ASSERT_TRUE(scanned_page(1240, 1754).save(page_pbm));
+    app_test::convert({page_pbm, "-compress", "none", page_tif});
+    ASSERT_FALSE(HasFailure());
+
+    const QString photos = home.path("photos/");
+    struct coded {
+        const char* file;
+        QString program;
+        QStringList arguments;  // the output at the end, or as standard output when `to_output`
+        bool to_output = false;
+    };
+    const std::vector<coded> codings = {
+        {"01 zstd.tif", "tiffcp", {"-c", "zstd", source_tif}},
+        {"02 lzma.tif", "tiffcp", {"-c", "lzma", source_tif}},
+        {"03 webp.tif", "tiffcp", {"-c", "webp", source_tif}},
+        {"04 jpeg.tif", "tiffcp", {"-c", "jpeg", source_tif}},
+        {"05 jpeg ycbcr.tif", "vips", {"tiffsave", source_tif}},  // with --compression below
+        {"06 arithmetic.jpg", "cjpeg", {"-arithmetic", "-quality", "90", source_ppm}, true},
+        {"07 arithmetic progressive.jpg", "cjpeg", {"-arithmetic", "-progressive", "-quality", "90", source_ppm}, true},
+        {"08 group 4 page.tif", "tiffcp", {"-c", "g4", page_tif}},
+    };
+    QStringList paths;
+    for (const coded& c : codings) {
+        paths << photos + c.file;
+        QStringList arguments = c.arguments;
+        if (!c.to_output)
+            arguments << paths.back();
+        if (c.program == "vips")
+            arguments << "--compression" << "jpeg";
+        run(c.program, arguments, c.to_output ? paths.back() : QString());
+    }
+    ASSERT_FALSE(HasFailure());
+
+    // Scaled to a preview and a full size, both smaller than the photographs, as JPEG.
+    home.store_setting("output_width", "300");
+    home.store_setting("output_height", "300");
+    home.store_setting("output_full_width", "600");
+    home.store_setting("output_full_height", "600");
+    home.store_setting("always_export_jpeg", true);
+    const QVariantMap answer = app_test::start_and_export(home, program, controller, paths);
+    EXPECT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString() << "\n"
+                                                        << program->output();
+
+    const rgba white = {255, 255, 255, 255}, black = {0, 0, 0, 255};
+    for (int i = 0; i < paths.size(); ++i)
+        for (const char* prefix : {"", "full_"}) {
+            const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i));
+            const std::string name = QFileInfo(paths[i]).fileName().toStdString() + " as " + prefix + "picture";
+            if (i + 1 == paths.size()) {  // the page
+                EXPECT_TRUE(near(shown_colour(picture, {{0.05, 0.05}}), white, 8)) << name << ": margin";
+                EXPECT_TRUE(near(shown_colour(picture, {{0.5, 0.8}}), black, 8)) << name << ": bar";
+                continue;
+            }
+            for (int q = 0; q < 4; ++q) {
+                const rgba shown = shown_colour(picture, {quarter_points[q]});
+                EXPECT_TRUE(near(shown, quarter_colours[q], 16)) << name << " shows " << shown << " in quarter " << q;
+            }
+        }
+}
+
+}  // namespace
