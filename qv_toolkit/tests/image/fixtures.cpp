@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,17 @@ bytes read_file(const QString& path) {
         return {};
     const QByteArray data = file.readAll();
     return bytes(data.begin(), data.end());
+}
+
+std::optional<QByteArray> tool_output(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
+                      << process.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput();
 }
 
 bool make_fifo(const QString& path) {
@@ -701,10 +713,12 @@ constexpr std::uint16_t type_short = 3, type_long = 4;
 
 // A little-endian TIFF of one directory written by hand: `data` after the header, then the
 // directory of `entries` (in ascending order of tags), then its arrays: 8 bits for each of 4
-// samples, and for `striles` strips or tiles an offset (8, where `data` starts) and a byte count
-// (`count_for` the whole file's size).
+// samples, and for `striles` strips or tiles an offset (8, where `data` starts, and `later_for`
+// that strip or tile bytes further) and a byte count (`count_for` the whole file's size and that
+// offset).
 bytes hand_made_tiff(const bytes& data, const std::vector<tiff_entry>& entries, std::uint32_t striles,
-                     const std::function<std::uint32_t(std::uint32_t file_size)>& count_for) {
+                     const std::function<std::uint32_t(std::uint32_t file_size, std::uint32_t offset)>& count_for,
+                     const std::function<std::uint32_t(std::uint32_t strile)>& later_for = [](std::uint32_t) { return 0u; }) {
     const std::uint32_t directory = 8 + std::uint32_t(data.size()) + (data.size() & 1);
     const std::uint32_t bits_at = directory + 2 + 12 * std::uint32_t(entries.size()) + 4;
     const std::uint32_t offsets_at = bits_at + 8;
@@ -727,9 +741,9 @@ bytes hand_made_tiff(const bytes& data, const std::vector<tiff_entry>& entries, 
     for (int i = 0; i < 4; ++i)
         put_16(tiff, 8);
     for (std::uint32_t i = 0; i < striles; ++i)
-        put_32(tiff, 8);
+        put_32(tiff, 8 + later_for(i));
     for (std::uint32_t i = 0; i < striles; ++i)
-        put_32(tiff, count_for(file_size));
+        put_32(tiff, count_for(file_size, 8 + later_for(i)));
     return tiff;
 }
 
@@ -762,10 +776,10 @@ bytes tiff_claiming_pixels(std::uint32_t width, std::uint32_t height, bool tiled
         entries.push_back({325, type_long, striles, strile_counts});
     }
     entries.push_back({338, type_short, 1, 2});  // unassociated alpha
-    return hand_made_tiff(bytes(data_size, 0x80), entries, striles, [strile_bytes](std::uint32_t) { return strile_bytes; });
+    return hand_made_tiff(bytes(data_size, 0x80), entries, striles, [strile_bytes](std::uint32_t, std::uint32_t) { return strile_bytes; });
 }
 
-bytes tiff_sharing_one_strip(std::uint32_t width, std::uint32_t height) {
+bytes tiff_sharing_one_strip(std::uint32_t width, std::uint32_t height, bool listed_out_of_order) {
     constexpr std::uint32_t strip_rows = 2;
     const std::uint32_t strips = (height + strip_rows - 1) / strip_rows;
     const std::vector<tiff_entry> entries = {
@@ -780,8 +794,10 @@ bytes tiff_sharing_one_strip(std::uint32_t width, std::uint32_t height) {
         {279, type_long, strips, strile_counts},
         {284, type_short, 1, PLANARCONFIG_CONTIG},
     };
-    return hand_made_tiff(deflated(bytes(std::size_t(width) * 3 * strip_rows, 0xFF)), entries, strips,
-                          [](std::uint32_t file_size) { return file_size - 8; });
+    return hand_made_tiff(
+        deflated(bytes(std::size_t(width) * 3 * strip_rows, 0xFF)), entries, strips,
+        [](std::uint32_t file_size, std::uint32_t offset) { return file_size - offset; },
+        [listed_out_of_order](std::uint32_t strip) { return listed_out_of_order && strip % 2 == 0 ? 1u : 0u; });
 }
 
 namespace {
