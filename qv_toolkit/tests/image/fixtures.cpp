@@ -865,24 +865,41 @@ bytes tiff_of_one_strile_repeated(std::uint32_t width, std::uint32_t height, con
     return read_file(files.path("all.tif"));
 }
 
+namespace {
+
+// Puts the compressed texts `from` to `to` (each the `deflated` text, under a keyword of its own)
+// at the end of `png`: zTXt chunks, or iTXt chunks with compression when `international`.
+void put_compressed_texts(bytes& png, int from, int to, const bytes& deflated, bool international) {
+    for (int i = from; i < to; ++i) {
+        const std::string keyword = "Comment " + std::to_string(i + 1);
+        bytes chunk(keyword.begin(), keyword.end());
+        chunk.push_back(0);
+        if (international)
+            chunk.insert(chunk.end(), {1, 0, 0, 0});  // compressed, deflate, no language, no translated keyword
+        else
+            chunk.push_back(0);  // deflate
+        chunk.insert(chunk.end(), deflated.begin(), deflated.end());
+        put_png_chunk(png, international ? "iTXt" : "zTXt", chunk);
+    }
+}
+
+}  // namespace
+
+bytes with_compressed_texts(const bytes& png, int count, std::size_t inflated_each) {
+    constexpr std::size_t after_header = 8 + 25;  // the signature, the header chunk
+    bytes out(png.begin(), png.begin() + std::ptrdiff_t(std::min(after_header, png.size())));
+    put_compressed_texts(out, 0, count, deflated(bytes(inflated_each, 'a')), false);
+    if (png.size() > after_header)
+        out.insert(out.end(), png.begin() + std::ptrdiff_t(after_header), png.end());
+    return out;
+}
+
 bytes png_with_compressed_texts(int count, std::size_t inflated_each, bool international, const bytes& icc) {
     bytes png = png_start(64, 64, 2);
     for (const auto& [type, data] : profile_chunk(icc))
         put_png_chunk(png, type, data);
     const bytes text = deflated(bytes(inflated_each, 'a'));
-    const auto put_texts = [&](int from, int to) {
-        for (int i = from; i < to; ++i) {
-            const std::string keyword = "Comment " + std::to_string(i + 1);  // each a tag of its own
-            bytes chunk(keyword.begin(), keyword.end());
-            chunk.push_back(0);
-            if (international)
-                chunk.insert(chunk.end(), {1, 0, 0, 0});  // compressed, deflate, no language, no translated keyword
-            else
-                chunk.push_back(0);  // deflate
-            chunk.insert(chunk.end(), text.begin(), text.end());
-            put_png_chunk(png, international ? "iTXt" : "zTXt", chunk);
-        }
-    };
+    const auto put_texts = [&](int from, int to) { put_compressed_texts(png, from, to, text, international); };
     bytes rows;
     for (int y = 0; y < 64; ++y) {
         rows.push_back(0);  // no filter

@@ -184,6 +184,8 @@ bytes tiff_of_one_strile_repeated(std::uint32_t width, std::uint32_t height, con
 // `international`), each under a keyword of its own and inflating to `inflated_each` bytes, half
 // of them before the image data and half after it, and `icc` in an iCCP chunk when there is one.
 bytes png_with_compressed_texts(int count, std::size_t inflated_each, bool international = false, const bytes& icc = {});
+// `png`, a PNG's bytes, with `count` zTXt chunks after its header chunk, as above.
+bytes with_compressed_texts(const bytes& png, int count, std::size_t inflated_each);
 
 // A 12-bit RGGB DNG whose sensor sees the linear colour `rgb` (0..1 per channel) at (x, y), as
 // stored; `orientation` is its EXIF orientation tag (1 to 8), which says how to turn it upright.
