@@ -12,7 +12,6 @@
 #include <qv/icc_profile.h>
 #include <qv/log_line.h>
 #include <qv/monitor_profile_helper.h>
-#include <qv/png_compressed_texts.h>
 #include <qv/png_grey_decoding.h>
 #include <qv/png_in_memory.h>
 #include <qv/regular_file.h>
@@ -112,14 +111,9 @@ freeimage_bitmap decode_pixels(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QB
     case own_decoding::outcome::failed: why_not = "the file does not decode as " + format_name(fif); return nullptr;
     case own_decoding::outcome::other_kind: break;
     }
-    // FreeImage would inflate a PNG's compressed texts and hold them all; the tags come from
-    // ExifTool. It reads the file without them.
-    const byte_ranges without_texts =
-        fif == FIF_PNG ? png_without_compressed_texts(data_of(bytes), std::size_t(bytes.size())) : byte_ranges();
     freeimage_messages_heard heard;  // not const: the handler adds to it
-    const int flags = decode_flags(fif, decode_long_edge);
-    freeimage_bitmap decoded(without_texts.empty() ? freeimage_bitmap(FreeImage_LoadFromMemory(fif, memory, flags))
-                                                   : load_from_parts(fif, data_of(bytes), without_texts, flags));
+    freeimage_bitmap decoded = load_without_compressed_texts(fif, memory, data_of(bytes), std::size_t(bytes.size()),
+                                                             decode_flags(fif, decode_long_edge));
     if (!decoded || !FreeImage_HasPixels(decoded.get())) {
         why_not = why_not_decoded(memory, fif, bytes);
         return nullptr;
