@@ -230,4 +230,7 @@ std::string structure_damage(const unsigned char* data, std::size_t size) {
     return damage.empty() ? damage : "the file is damaged: " + damage;
 }
 
+checked_structure::checked_structure(const unsigned char* data, std::size_t size)
+    : data_(data), size_(size), damage_(structure_damage(data, size)) {}
+
 }  // namespace qv

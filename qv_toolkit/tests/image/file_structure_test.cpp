@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -473,6 +474,42 @@ TEST(FileStructure, EveryRoadRefusesADamagedFileAtOnce) {
         EXPECT_TRUE(gives_nothing) << r.road;
         EXPECT_LT(peak, fixtures::resident_megabytes() + 100) << r.road << ": MB at the peak";
     }
+}
+
+// A load checks a file once: the check's verdict handed on with the very bytes it judged is taken
+// as it is (here the bytes were made sound in place after it, which a caller never does), and one
+// of other bytes, even of the same size, is not: the bytes given are checked anew.
+TEST(FileStructure, ALoadTakesTheVerdictOfTheVeryBytesItIsGiven) {
+    const bytes sound = encoded(flat(64, 64).get(), FIF_PNG);
+    bytes damaged = sound;
+    const unsigned char image_data[] = {'I', 'D', 'A', 'T'};
+    const auto type = std::search(damaged.begin(), damaged.end(), std::begin(image_data), std::end(image_data));
+    ASSERT_NE(type, damaged.end());
+    *(type - 4) = 0x7F;  // the chunk's length: two gigabytes
+    const qv::metadata_map none;
+    const qv::metadata_source no_tags([&none]() -> const qv::metadata_map& { return none; });
+
+    QByteArray contents(reinterpret_cast<const char*>(damaged.data()), int(damaged.size()));
+    auto* in_place = reinterpret_cast<unsigned char*>(contents.data());
+    const qv::checked_structure of_damaged(in_place, damaged.size());
+    ASSERT_FALSE(of_damaged.sound());
+    std::memcpy(in_place, sound.data(), sound.size());
+    image_freeimage taken;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(taken.load_contents(contents, "made sound.png", no_tags, qv::load_depth::bgra8, 0, &of_damaged));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(taken.load_failure().toStdString(), of_damaged.damage());
+    EXPECT_TRUE(qv::png_icc_profile(of_damaged).empty());
+
+    const qv::checked_structure of_sound(sound.data(), sound.size());
+    ASSERT_TRUE(of_sound.sound());
+    image_freeimage checked_anew;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(checked_anew.load_contents(QByteArray(reinterpret_cast<const char*>(damaged.data()), int(damaged.size())),
+                                            "damaged.png", no_tags, qv::load_depth::bgra8, 0, &of_sound));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(checked_anew.load_failure().startsWith("the file is damaged: its IDAT chunk claims"))
+        << checked_anew.load_failure().toStdString();
 }
 
 // Beside the check, the profile reader's libpng holds no chunk but the profile's, and no more of
