@@ -154,20 +154,50 @@ std::uint64_t greatest_ratio(std::uint16_t compression) {
     }
 }
 
-// The bytes of the file that the ranges [offset, offset + count) cover, each byte once: strips
-// and tiles may share their data, or overlap.
-std::uint64_t bytes_covered(std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges) {
-    if (!std::is_sorted(ranges.begin(), ranges.end()))
-        std::sort(ranges.begin(), ranges.end());
-    std::uint64_t covered = 0, covered_up_to = 0;
-    for (const auto& [start, end] : ranges) {
-        const std::uint64_t from = std::max(start, covered_up_to);
+// The union of ranges [start, end), each byte counted once, the ranges added in the order they
+// start.
+class union_in_order {
+public:
+    void add(std::uint64_t start, std::uint64_t end) {
+        const std::uint64_t from = std::max(start, covered_up_to_);
         if (end > from) {
-            covered += end - from;
-            covered_up_to = end;
+            covered_ += end - from;
+            covered_up_to_ = end;
         }
     }
-    return covered;
+    std::uint64_t covered() const { return covered_; }
+
+private:
+    std::uint64_t covered_ = 0, covered_up_to_ = 0;
+};
+
+// The bytes of the file that the `count` ranges `range(i)` cover, each byte once: strips and tiles
+// may share their data, or overlap. Writers mostly list them in the order they lie in the file, so
+// they are taken as they come while each starts at or after the one before, and gathered and
+// sorted only when one does not.
+template <typename Range>
+std::uint64_t bytes_covered(std::uint32_t count, Range range) {
+    union_in_order as_listed;
+    std::uint64_t last_start = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto [start, end] = range(i);
+        if (end == start)
+            continue;
+        if (start < last_start) {
+            std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+            ranges.reserve(count);
+            for (std::uint32_t j = 0; j < count; ++j)
+                ranges.push_back(range(j));
+            std::sort(ranges.begin(), ranges.end());
+            union_in_order sorted;
+            for (const auto& [from, to] : ranges)
+                sorted.add(from, to);
+            return sorted.covered();
+        }
+        last_start = start;
+        as_listed.add(start, end);
+    }
+    return as_listed.covered();
 }
 
 // The first directory's strips or tiles, each within the file, and what they can hold.
@@ -181,19 +211,19 @@ std::string tiff_damage(const unsigned char* data, std::size_t size) {
     // Every strip or tile has an offset and a byte count in the file, of two bytes each at the least.
     if (striles > size / 4)
         return "it declares " + std::to_string(striles) + " " + kind + "s, more than the file could list";
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
-    ranges.reserve(striles);
-    for (std::uint32_t i = 0; i < striles; ++i) {
+    const auto range_of = [&tif](std::uint32_t i) {
         const std::uint64_t offset = TIFFGetStrileOffset(tif.get(), i);
-        const std::uint64_t count = TIFFGetStrileByteCount(tif.get(), i);
+        return std::make_pair(offset, offset + TIFFGetStrileByteCount(tif.get(), i));
+    };
+    for (std::uint32_t i = 0; i < striles; ++i) {
+        const auto [offset, end] = range_of(i);
+        const std::uint64_t count = end - offset;  // as given, also where the end wrapped
         if (count > size || offset > size - count)
             return "its " + std::string(kind) + " " + std::to_string(i + 1) + " of " + std::to_string(striles) +
                    " claims " + std::to_string(count) + " bytes at " + std::to_string(offset) +
                    ", beyond the end of the file (" + std::to_string(size) + " bytes)";
-        if (count > 0)
-            ranges.emplace_back(offset, offset + count);
     }
-    const std::uint64_t data_bytes = bytes_covered(std::move(ranges));
+    const std::uint64_t data_bytes = bytes_covered(striles, range_of);
     std::uint16_t compression = COMPRESSION_NONE;
     std::uint32_t width = 0, height = 0;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
@@ -229,5 +259,8 @@ std::string structure_damage(const unsigned char* data, std::size_t size) {
         damage = tiff_damage(data, size);
     return damage.empty() ? damage : "the file is damaged: " + damage;
 }
+
+checked_structure::checked_structure(const unsigned char* data, std::size_t size)
+    : data_(data), size_(size), damage_(structure_damage(data, size)) {}
 
 }  // namespace qv

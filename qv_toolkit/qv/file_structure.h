@@ -27,4 +27,26 @@ namespace qv {
 //   by no more than 1032 to 1 at the file's own depth, which no photograph comes near.
 std::string structure_damage(const unsigned char* data, std::size_t size);
 
+// The check of a file's bytes, run once and handed on with them: the roads after it (the decode,
+// the profile reader, the header's size) take its verdict rather than check the same bytes again.
+// It points at the bytes and keeps no copy: it stands for them while they live unchanged.
+class checked_structure {
+public:
+    // Checks the `size` bytes at `data`.
+    checked_structure(const unsigned char* data, std::size_t size);
+
+    const unsigned char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    // Why they are damaged, as structure_damage says it; empty when they are not.
+    const std::string& damage() const { return damage_; }
+    bool sound() const { return damage_.empty(); }
+    // Whether this is the check of the `size` bytes at `data`, the very bytes, not a copy.
+    bool is_of(const unsigned char* data, std::size_t size) const { return data == data_ && size == size_; }
+
+private:
+    const unsigned char* data_;
+    std::size_t size_;
+    std::string damage_;
+};
+
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include <qv/freeimage_parts_load.h>
 
+#include <qv/png_compressed_texts.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -75,6 +77,13 @@ freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* dat
     parts_stream stream(data, parts);
     FreeImageIO io{read_parts, write_nothing, seek_parts, tell_parts};
     return freeimage_bitmap(FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&stream), flags));
+}
+
+freeimage_bitmap load_without_compressed_texts(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, const unsigned char* data,
+                                               std::size_t size, int flags) {
+    const byte_ranges without_texts = fif == FIF_PNG ? png_without_compressed_texts(data, size) : byte_ranges();
+    return without_texts.empty() ? freeimage_bitmap(FreeImage_LoadFromMemory(fif, memory, flags))
+                                 : load_from_parts(fif, data, without_texts, flags);
 }
 
 }  // namespace qv

@@ -16,4 +16,10 @@ using byte_ranges = std::vector<std::pair<std::size_t, std::size_t>>;
 // FreeImage_LoadFromMemory decodes a whole file; null when it does not decode.
 freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* data, const byte_ranges& parts, int flags);
 
+// Decodes `memory`, which holds the `size` bytes at `data`, as FreeImage_LoadFromMemory does, but
+// a PNG without its compressed texts: FreeImage would inflate each (up to 8 MB) and hold them all,
+// also for its header alone, and the program takes its tags from ExifTool.
+freeimage_bitmap load_without_compressed_texts(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, const unsigned char* data,
+                                               std::size_t size, int flags);
+
 }  // namespace qv

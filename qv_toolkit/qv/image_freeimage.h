@@ -19,6 +19,8 @@ class whole_file;
 
 namespace qv {
 
+class checked_structure;
+
 // How far load brings the pixels. Every photograph ends as 32-bit BGRA with 8 bits a channel;
 // a caller that tone-maps first (the camera-RAW road) keeps 16-bit channels (RGBA16) and calls
 // convert_to_32_bits afterwards.
@@ -93,9 +95,11 @@ public:
     // As load, on `contents`, the bytes of the file `path` read already, so that a caller can
     // write the very bytes it had decoded: `path` names the format when the contents don't, and
     // the file in messages. The bytes are not copied; this reference to them goes once they are
-    // decoded.
+    // decoded. A caller that checked their structure already hands its verdict on in `checked`
+    // (file_structure.h): where it is the check of these very bytes they are not checked again.
     bool load_contents(QByteArray contents, const QString& path, const metadata_source& metadata,
-                       load_depth depth = load_depth::bgra8, int decode_long_edge = 0);
+                       load_depth depth = load_depth::bgra8, int decode_long_edge = 0,
+                       const checked_structure* checked = nullptr);
 
     // What load found; empty for an image that was not loaded from a file. Copies keep it, a
     // turn or a scaled copy (new pixels) does not.

@@ -12,7 +12,6 @@
 #include <qv/icc_profile.h>
 #include <qv/log_line.h>
 #include <qv/monitor_profile_helper.h>
-#include <qv/png_compressed_texts.h>
 #include <qv/png_grey_decoding.h>
 #include <qv/png_in_memory.h>
 #include <qv/regular_file.h>
@@ -27,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -112,14 +112,9 @@ freeimage_bitmap decode_pixels(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QB
     case own_decoding::outcome::failed: why_not = "the file does not decode as " + format_name(fif); return nullptr;
     case own_decoding::outcome::other_kind: break;
     }
-    // FreeImage would inflate a PNG's compressed texts and hold them all; the tags come from
-    // ExifTool. It reads the file without them.
-    const byte_ranges without_texts =
-        fif == FIF_PNG ? png_without_compressed_texts(data_of(bytes), std::size_t(bytes.size())) : byte_ranges();
     freeimage_messages_heard heard;  // not const: the handler adds to it
-    const int flags = decode_flags(fif, decode_long_edge);
-    freeimage_bitmap decoded(without_texts.empty() ? freeimage_bitmap(FreeImage_LoadFromMemory(fif, memory, flags))
-                                                   : load_from_parts(fif, data_of(bytes), without_texts, flags));
+    freeimage_bitmap decoded = load_without_compressed_texts(fif, memory, data_of(bytes), std::size_t(bytes.size()),
+                                                             decode_flags(fif, decode_long_edge));
     if (!decoded || !FreeImage_HasPixels(decoded.get())) {
         why_not = why_not_decoded(memory, fif, bytes);
         return nullptr;
@@ -140,14 +135,14 @@ bool stored_as_grey(FREE_IMAGE_FORMAT fif, const QByteArray& bytes) {
     }
 }
 
-// The profile in the file's own bytes where FreeImage does not hand it over faithfully: as Debian
-// builds it, it reads no PNG's iCCP chunk, and copies a TIFF's from memory libtiff has freed once
-// the file has an EXIF directory. Empty for every other format, and where the file holds none.
-std::vector<unsigned char> own_profile(FREE_IMAGE_FORMAT fif, const QByteArray& bytes) {
-    const unsigned char* data = data_of(bytes);
+// The profile in the file's own bytes (checked already) where FreeImage does not hand it over
+// faithfully: as Debian builds it, it reads no PNG's iCCP chunk, and copies a TIFF's from memory
+// libtiff has freed once the file has an EXIF directory. Empty for every other format, and where
+// the file holds none.
+std::vector<unsigned char> own_profile(FREE_IMAGE_FORMAT fif, const checked_structure& file) {
     switch (fif) {
-    case FIF_PNG: return png_icc_profile(data, std::size_t(bytes.size()));
-    case FIF_TIFF: return tiff_icc_profile(data, std::size_t(bytes.size()));
+    case FIF_PNG: return png_icc_profile(file);
+    case FIF_TIFF: return tiff_icc_profile(file.data(), file.size());
     default: return {};
     }
 }
@@ -379,7 +374,7 @@ bool image_freeimage::load(const QString& path, const metadata_source& metadata,
 }
 
 bool image_freeimage::load_contents(QByteArray bytes, const QString& path, const metadata_source& metadata,
-                                    load_depth depth, int decode_long_edge) {
+                                    load_depth depth, int decode_long_edge, const checked_structure* checked) {
     release();
     const std::string p = path.toStdString();
     if (bytes.isEmpty())
@@ -398,17 +393,24 @@ bool image_freeimage::load_contents(QByteArray bytes, const QString& path, const
         const FREE_IMAGE_FORMAT fif = detect_format(memory.get(), path);
         if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
             return refuse_load(path, "not an image format that can be read");
-        // Camera files go to LibRaw, which reads them by its own rules.
-        const std::string damage =
-            fif == raw_format() ? std::string() : structure_damage(data_of(bytes), std::size_t(bytes.size()));
-        if (!damage.empty())
-            return refuse_load(path, damage);
+        // Camera files go to LibRaw, which reads them by its own rules; the others are checked
+        // here unless the caller checked these very bytes.
+        std::optional<checked_structure> structure;
+        if (fif != raw_format()) {
+            if (checked && checked->is_of(data_of(bytes), std::size_t(bytes.size())))
+                structure = *checked;
+            else
+                structure.emplace(data_of(bytes), std::size_t(bytes.size()));
+            if (!structure->sound())
+                return refuse_load(path, structure->damage());
+        }
         std::string why_not;
         decoded = decode_pixels(memory.get(), fif, bytes, decode_long_edge, why_not, decoder_warnings);
         if (!decoded)
             return refuse_load(path, why_not);
         grey_in_file = stored_as_grey(fif, bytes);
-        profile_in_file = own_profile(fif, bytes);
+        if (structure)
+            profile_in_file = own_profile(fif, *structure);
         // Our RAW format decodes upright (see plugin_raw.h); every other decoder leaves the
         // pixels as stored. FreeImage keeps no TIFF or PNG orientation: the bytes are read here.
         if (fif == raw_format())

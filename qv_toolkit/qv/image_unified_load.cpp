@@ -69,11 +69,13 @@ template <typename Impl>
 bool image_unified<Impl>::load_with_metadata(const QString& path, QByteArray* contents, bool unused,
                                              bool auto_orient) {
     const bool storage_flag = is_freeimage<Impl> ? false : unused;
+    // The check of the bytes' structure, made once here and handed on to the decode.
+    std::optional<checked_structure> structure;
     // The pixels, from the bytes read already when there are any (FreeImage storage only).
     const auto decode = [&]([[maybe_unused]] const metadata_source& tags, [[maybe_unused]] load_depth depth) {
         if constexpr (is_freeimage<Impl>) {
             if (contents) {
-                storage().load_contents(std::move(*contents), path, tags, depth);
+                storage().load_contents(std::move(*contents), path, tags, depth, 0, structure ? &*structure : nullptr);
                 return;
             }
             storage() = Impl(path, tags, depth);
@@ -107,9 +109,11 @@ bool image_unified<Impl>::load_with_metadata(const QString& path, QByteArray* co
                 read_here = std::move(*read);
                 contents = &read_here;
             }
-        const auto* bytes = contents ? reinterpret_cast<const unsigned char*>(contents->constData()) : nullptr;
-        if (bytes && !has_camera_raw_suffix(path) && !structure_damage(bytes, std::size_t(contents->size())).empty())
-            return decode_without_tags();
+        if (contents && !has_camera_raw_suffix(path)) {
+            structure.emplace(reinterpret_cast<const unsigned char*>(contents->constData()), std::size_t(contents->size()));
+            if (!structure->sound())
+                return decode_without_tags();
+        }
     }
 
     // ExifTool reads the tags while the pixels are decoded here: the two meet only at the

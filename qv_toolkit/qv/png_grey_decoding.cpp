@@ -41,6 +41,10 @@ bool configure(const png_memory_reader& reader, png_uint_32 width) {
     png_set_expand_gray_1_2_4_to_8(png);
     png_set_tRNS_to_alpha(png);
     png_set_gray_to_rgb(png);
+    // As libpng asks, before png_read_update_info. FreeImage leaves it to png_read_image, which
+    // turns it on by itself (with a warning) and sets only where the rows are counted from: the
+    // transforms don't depend on it, and the pixels, the file gamma included, come out the same.
+    png_set_interlace_handling(png);
     double file_gamma = 0;
     if (png_get_valid(png, info, PNG_INFO_gAMA) && png_get_gAMA(png, info, &file_gamma))
         png_set_gamma(png, 2.2, file_gamma);

@@ -32,13 +32,17 @@ bool read_up_to_image_data(const png_memory_reader& reader, png_memory_stream* s
 }  // namespace
 
 std::vector<unsigned char> png_icc_profile(const unsigned char* bytes, std::size_t size) {
+    return png_icc_profile(checked_structure(bytes, size));
+}
+
+std::vector<unsigned char> png_icc_profile(const checked_structure& file) {
     // libpng allocates what a chunk claims before it finds the file shorter.
-    if (!structure_damage(bytes, size).empty())
+    if (!file.sound())
         return {};
     const png_memory_reader reader;
     if (!reader)
         return {};
-    png_memory_stream stream{bytes, size, 0};
+    png_memory_stream stream{file.data(), file.size(), 0};
     if (!read_up_to_image_data(reader, &stream))
         return {};
     png_charp name = nullptr;

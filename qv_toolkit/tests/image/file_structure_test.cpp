@@ -11,7 +11,6 @@
 #include <qv/stored_pixel_size.h>
 
 #include <QByteArray>
-#include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -21,7 +20,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <numeric>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -170,30 +174,59 @@ TEST(FileStructure, MarkersAreFoundAsLibjpegFindsThem) {
 // or tiles can hold is the bytes of the file they cover, each byte once, in whatever order they
 // are listed.
 TEST(FileStructure, StripsThatShareTheirBytesCountThemOnce) {
-    EXPECT_NE(damage_of(fixtures::tiff_sharing_one_strip(20000, 20000)).find("20000 × 20000 pixels"), std::string::npos);
+    for (const bool out_of_order : {false, true})
+        EXPECT_NE(damage_of(fixtures::tiff_sharing_one_strip(20000, 20000, out_of_order)).find("20000 × 20000 pixels"),
+                  std::string::npos)
+            << (out_of_order ? "listed out of order" : "listed in order");
 
-    // The strips of white rows, deflated as far as zlib goes (near deflate's greatest ratio),
-    // written last to first: each lies beside the others, listed in descending order.
+    // The strips of white rows, deflated as far as zlib goes (near deflate's greatest ratio, so
+    // that one strip left out would make the picture more than its data could hold), written in
+    // these orders: each strip lies beside the others, listed as written.
+    constexpr std::uint32_t width = 4000, height = 1200, strip_rows = 100, strips = height / strip_rows;
+    const auto in_order = [] {
+        std::vector<std::uint32_t> order(strips);
+        std::iota(order.begin(), order.end(), 0u);
+        return order;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::uint32_t> written;
+    } orders[] = {
+        {"in order", in_order()},
+        {"last to first", [&] { auto o = in_order(); std::reverse(o.begin(), o.end()); return o; }()},
+        {"in order but the last two", [&] { auto o = in_order(); std::swap(o[strips - 2], o[strips - 1]); return o; }()},
+        {"the first written last", [&] { auto o = in_order(); std::rotate(o.begin(), o.begin() + 1, o.end()); return o; }()},
+    };
     fixtures::scratch files;
-    TIFF* tif = TIFFOpen(files.utf8("reversed.tif").c_str(), "w");
-    constexpr std::uint32_t width = 4000, height = 1200, strip_rows = 100;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, std::uint16_t(8));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(3));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 9);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, strip_rows);
-    bytes white(std::size_t(width) * 3 * strip_rows, 0xFF);
-    for (std::uint32_t strip = height / strip_rows; strip-- > 0;)
-        TIFFWriteEncodedStrip(tif, strip, white.data(), tmsize_t(white.size()));
-    TIFFClose(tif);
-    const bytes reversed = fixtures::read_file(files.path("reversed.tif"));
-    EXPECT_EQ(damage_of(reversed), "");
-    tif = TIFFOpen(files.utf8("reversed.tif").c_str(), "r");
-    EXPECT_GT(TIFFGetStrileOffset(tif, 0), TIFFGetStrileOffset(tif, height / strip_rows - 1)) << "listed in descending order";
-    TIFFClose(tif);
+    const bytes white(std::size_t(width) * 3 * strip_rows, 0xFF);
+    for (const auto& o : orders) {
+        TIFF* tif = TIFFOpen(files.utf8("white.tif").c_str(), "w");
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, std::uint16_t(8));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(3));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 9);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, strip_rows);
+        for (const std::uint32_t strip : o.written)
+            TIFFWriteEncodedStrip(tif, strip, const_cast<unsigned char*>(white.data()), tmsize_t(white.size()));
+        TIFFClose(tif);
+        const bytes file = fixtures::read_file(files.path("white.tif"));
+        EXPECT_EQ(damage_of(file), "") << o.what;
+
+        tif = TIFFOpen(files.utf8("white.tif").c_str(), "r");
+        std::uint64_t data = 0, least = UINT64_MAX;
+        std::vector<std::uint64_t> offsets;
+        for (std::uint32_t strip = 0; strip < strips; ++strip) {
+            data += TIFFGetStrileByteCount(tif, strip);
+            least = std::min<std::uint64_t>(least, TIFFGetStrileByteCount(tif, strip));
+            offsets.push_back(TIFFGetStrileOffset(tif, strip));
+        }
+        TIFFClose(tif);
+        EXPECT_LT((data - least) * 1032, std::uint64_t(width) * 3 * height) << o.what << ": one strip less is too little";
+        EXPECT_EQ(std::is_sorted(offsets.begin(), offsets.end()), o.written == in_order()) << o.what;
+    }
 }
 
 // Where a coding has no known greatest ratio, the pixels at the file's own depth may take up to
@@ -253,7 +286,8 @@ TEST(FileStructure, CompressedPngTextsAreMeasuredAndNotDecoded) {
             EXPECT_EQ(damage, "") << c.what;
     }
 
-    // Within the bound: the same pixels and profile as without the texts, none of them inflated.
+    // Within the bound: the same pixels and profile as without the texts, none of them inflated,
+    // nor by the header's size (FreeImage reads a PNG's texts with its header).
     const bytes profile = fixtures::adobe_rgb_profile_bytes();
     const bytes plain = fixtures::png_with_compressed_texts(0, 0, false, profile);
     const bytes texts = fixtures::png_with_compressed_texts(16, most / 16, false, profile);
@@ -276,19 +310,17 @@ TEST(FileStructure, CompressedPngTextsAreMeasuredAndNotDecoded) {
     EXPECT_EQ(bytes(static_cast<unsigned char*>(a->data), static_cast<unsigned char*>(a->data) + a->size),
               bytes(static_cast<unsigned char*>(b->data), static_cast<unsigned char*>(b->data) + b->size));
     EXPECT_EQ(qv::png_icc_profile(texts.data(), texts.size()), profile);
-}
 
-// The bytes another tool (`program` with `arguments`) writes to `output`, or to its standard output
-// when `output` is not among the arguments; a failure of the test when it fails.
-bytes made_by(const QString& program, const QStringList& arguments, const QString& output) {
-    QProcess process;
-    if (!arguments.contains(output))
-        process.setStandardOutputFile(output);
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
-                      << process.readAllStandardError().toStdString();
-    return fixtures::read_file(output);
+    fixtures::scratch files;
+    fixtures::write_file(files.path("texts.png"), texts);
+    std::optional<QSize> from_bytes, from_file;
+    const long size_peak = fixtures::peak_megabytes_during([&] {
+        from_bytes = qv::stored_pixel_size(shared, "texts.png");
+        from_file = qv::stored_pixel_size(files.path("texts.png"));
+    });
+    EXPECT_LT(size_peak, fixtures::resident_megabytes() + 32) << "MB at the peak of the header's size";
+    EXPECT_EQ(from_bytes, QSize(64, 64));
+    EXPECT_EQ(from_file, QSize(64, 64));
 }
 
 // A product photographed on a white ground, filling a tenth of the frame: noise over a gradient.
@@ -335,11 +367,16 @@ TEST(FileStructure, SoundFilesPassTheMostCompressedAmongThem) {
     fixtures::save(product.get(), FIF_TIFF, files.path("product.tif"), TIFF_NONE);
     fixtures::save(product.get(), FIF_PPMRAW, files.path("product.ppm"));
     write_page(files.path("page.tif"), 2480, 3508);
+    // The bytes another tool writes to `output`, or to its standard output (kept as `output`) where
+    // `output` is not among the arguments; "@name" stands for the scratch file of that name.
     const auto tool = [&files](const QString& program, QStringList arguments, const QString& output) {
         for (QString& argument : arguments)
             if (argument.startsWith('@'))
                 argument = files.path(argument.mid(1));
-        return made_by(program, arguments, files.path(output));
+        const std::optional<QByteArray> printed = fixtures::tool_output(program, arguments);
+        if (printed && !arguments.contains(files.path(output)))
+            fixtures::write_file(files.path(output), printed->toStdString());
+        return fixtures::read_file(files.path(output));
     };
     fixtures::write_grey_tiff(files.path("tiled.tif"), 40, 20, {16, SAMPLEFORMAT_UINT, true, true}, [](int, int) { return 0.4; },
                               [](int, int) { return 1.0; });
@@ -437,6 +474,42 @@ TEST(FileStructure, EveryRoadRefusesADamagedFileAtOnce) {
         EXPECT_TRUE(gives_nothing) << r.road;
         EXPECT_LT(peak, fixtures::resident_megabytes() + 100) << r.road << ": MB at the peak";
     }
+}
+
+// A load checks a file once: the check's verdict handed on with the very bytes it judged is taken
+// as it is (here the bytes were made sound in place after it, which a caller never does), and one
+// of other bytes, even of the same size, is not: the bytes given are checked anew.
+TEST(FileStructure, ALoadTakesTheVerdictOfTheVeryBytesItIsGiven) {
+    const bytes sound = encoded(flat(64, 64).get(), FIF_PNG);
+    bytes damaged = sound;
+    const unsigned char image_data[] = {'I', 'D', 'A', 'T'};
+    const auto type = std::search(damaged.begin(), damaged.end(), std::begin(image_data), std::end(image_data));
+    ASSERT_NE(type, damaged.end());
+    *(type - 4) = 0x7F;  // the chunk's length: two gigabytes
+    const qv::metadata_map none;
+    const qv::metadata_source no_tags([&none]() -> const qv::metadata_map& { return none; });
+
+    QByteArray contents(reinterpret_cast<const char*>(damaged.data()), int(damaged.size()));
+    auto* in_place = reinterpret_cast<unsigned char*>(contents.data());
+    const qv::checked_structure of_damaged(in_place, damaged.size());
+    ASSERT_FALSE(of_damaged.sound());
+    std::memcpy(in_place, sound.data(), sound.size());
+    image_freeimage taken;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(taken.load_contents(contents, "made sound.png", no_tags, qv::load_depth::bgra8, 0, &of_damaged));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(taken.load_failure().toStdString(), of_damaged.damage());
+    EXPECT_TRUE(qv::png_icc_profile(of_damaged).empty());
+
+    const qv::checked_structure of_sound(sound.data(), sound.size());
+    ASSERT_TRUE(of_sound.sound());
+    image_freeimage checked_anew;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(checked_anew.load_contents(QByteArray(reinterpret_cast<const char*>(damaged.data()), int(damaged.size())),
+                                            "damaged.png", no_tags, qv::load_depth::bgra8, 0, &of_sound));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(checked_anew.load_failure().startsWith("the file is damaged: its IDAT chunk claims"))
+        << checked_anew.load_failure().toStdString();
 }
 
 // Beside the check, the profile reader's libpng holds no chunk but the profile's, and no more of

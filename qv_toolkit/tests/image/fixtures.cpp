@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,17 @@ bytes read_file(const QString& path) {
         return {};
     const QByteArray data = file.readAll();
     return bytes(data.begin(), data.end());
+}
+
+std::optional<QByteArray> tool_output(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
+                      << process.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput();
 }
 
 bool make_fifo(const QString& path) {
@@ -701,10 +713,12 @@ constexpr std::uint16_t type_short = 3, type_long = 4;
 
 // A little-endian TIFF of one directory written by hand: `data` after the header, then the
 // directory of `entries` (in ascending order of tags), then its arrays: 8 bits for each of 4
-// samples, and for `striles` strips or tiles an offset (8, where `data` starts) and a byte count
-// (`count_for` the whole file's size).
+// samples, and for `striles` strips or tiles an offset (8, where `data` starts, and `later_for`
+// that strip or tile bytes further) and a byte count (`count_for` the whole file's size and that
+// offset).
 bytes hand_made_tiff(const bytes& data, const std::vector<tiff_entry>& entries, std::uint32_t striles,
-                     const std::function<std::uint32_t(std::uint32_t file_size)>& count_for) {
+                     const std::function<std::uint32_t(std::uint32_t file_size, std::uint32_t offset)>& count_for,
+                     const std::function<std::uint32_t(std::uint32_t strile)>& later_for = [](std::uint32_t) { return 0u; }) {
     const std::uint32_t directory = 8 + std::uint32_t(data.size()) + (data.size() & 1);
     const std::uint32_t bits_at = directory + 2 + 12 * std::uint32_t(entries.size()) + 4;
     const std::uint32_t offsets_at = bits_at + 8;
@@ -727,9 +741,9 @@ bytes hand_made_tiff(const bytes& data, const std::vector<tiff_entry>& entries, 
     for (int i = 0; i < 4; ++i)
         put_16(tiff, 8);
     for (std::uint32_t i = 0; i < striles; ++i)
-        put_32(tiff, 8);
+        put_32(tiff, 8 + later_for(i));
     for (std::uint32_t i = 0; i < striles; ++i)
-        put_32(tiff, count_for(file_size));
+        put_32(tiff, count_for(file_size, 8 + later_for(i)));
     return tiff;
 }
 
@@ -762,10 +776,10 @@ bytes tiff_claiming_pixels(std::uint32_t width, std::uint32_t height, bool tiled
         entries.push_back({325, type_long, striles, strile_counts});
     }
     entries.push_back({338, type_short, 1, 2});  // unassociated alpha
-    return hand_made_tiff(bytes(data_size, 0x80), entries, striles, [strile_bytes](std::uint32_t) { return strile_bytes; });
+    return hand_made_tiff(bytes(data_size, 0x80), entries, striles, [strile_bytes](std::uint32_t, std::uint32_t) { return strile_bytes; });
 }
 
-bytes tiff_sharing_one_strip(std::uint32_t width, std::uint32_t height) {
+bytes tiff_sharing_one_strip(std::uint32_t width, std::uint32_t height, bool listed_out_of_order) {
     constexpr std::uint32_t strip_rows = 2;
     const std::uint32_t strips = (height + strip_rows - 1) / strip_rows;
     const std::vector<tiff_entry> entries = {
@@ -780,8 +794,10 @@ bytes tiff_sharing_one_strip(std::uint32_t width, std::uint32_t height) {
         {279, type_long, strips, strile_counts},
         {284, type_short, 1, PLANARCONFIG_CONTIG},
     };
-    return hand_made_tiff(deflated(bytes(std::size_t(width) * 3 * strip_rows, 0xFF)), entries, strips,
-                          [](std::uint32_t file_size) { return file_size - 8; });
+    return hand_made_tiff(
+        deflated(bytes(std::size_t(width) * 3 * strip_rows, 0xFF)), entries, strips,
+        [](std::uint32_t file_size, std::uint32_t offset) { return file_size - offset; },
+        [listed_out_of_order](std::uint32_t strip) { return listed_out_of_order && strip % 2 == 0 ? 1u : 0u; });
 }
 
 namespace {
@@ -849,24 +865,41 @@ bytes tiff_of_one_strile_repeated(std::uint32_t width, std::uint32_t height, con
     return read_file(files.path("all.tif"));
 }
 
+namespace {
+
+// Puts the compressed texts `from` to `to` (each the `deflated` text, under a keyword of its own)
+// at the end of `png`: zTXt chunks, or iTXt chunks with compression when `international`.
+void put_compressed_texts(bytes& png, int from, int to, const bytes& deflated, bool international) {
+    for (int i = from; i < to; ++i) {
+        const std::string keyword = "Comment " + std::to_string(i + 1);
+        bytes chunk(keyword.begin(), keyword.end());
+        chunk.push_back(0);
+        if (international)
+            chunk.insert(chunk.end(), {1, 0, 0, 0});  // compressed, deflate, no language, no translated keyword
+        else
+            chunk.push_back(0);  // deflate
+        chunk.insert(chunk.end(), deflated.begin(), deflated.end());
+        put_png_chunk(png, international ? "iTXt" : "zTXt", chunk);
+    }
+}
+
+}  // namespace
+
+bytes with_compressed_texts(const bytes& png, int count, std::size_t inflated_each) {
+    constexpr std::size_t after_header = 8 + 25;  // the signature, the header chunk
+    bytes out(png.begin(), png.begin() + std::ptrdiff_t(std::min(after_header, png.size())));
+    put_compressed_texts(out, 0, count, deflated(bytes(inflated_each, 'a')), false);
+    if (png.size() > after_header)
+        out.insert(out.end(), png.begin() + std::ptrdiff_t(after_header), png.end());
+    return out;
+}
+
 bytes png_with_compressed_texts(int count, std::size_t inflated_each, bool international, const bytes& icc) {
     bytes png = png_start(64, 64, 2);
     for (const auto& [type, data] : profile_chunk(icc))
         put_png_chunk(png, type, data);
     const bytes text = deflated(bytes(inflated_each, 'a'));
-    const auto put_texts = [&](int from, int to) {
-        for (int i = from; i < to; ++i) {
-            const std::string keyword = "Comment " + std::to_string(i + 1);  // each a tag of its own
-            bytes chunk(keyword.begin(), keyword.end());
-            chunk.push_back(0);
-            if (international)
-                chunk.insert(chunk.end(), {1, 0, 0, 0});  // compressed, deflate, no language, no translated keyword
-            else
-                chunk.push_back(0);  // deflate
-            chunk.insert(chunk.end(), text.begin(), text.end());
-            put_png_chunk(png, international ? "iTXt" : "zTXt", chunk);
-        }
-    };
+    const auto put_texts = [&](int from, int to) { put_compressed_texts(png, from, to, text, international); };
     bytes rows;
     for (int y = 0; y < 64; ++y) {
         rows.push_back(0);  // no filter

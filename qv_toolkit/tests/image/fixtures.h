@@ -5,7 +5,9 @@
 
 #include <tiffio.h>
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <array>
@@ -80,6 +82,10 @@ private:
 void write_file(const QString& path, const bytes& data);
 void write_file(const QString& path, const std::string& text);
 bytes read_file(const QString& path);
+
+// What another tool, `program` with `arguments`, writes to its standard output; nothing, and a
+// failure of the test with what the tool said, when it does not end well within two minutes.
+std::optional<QByteArray> tool_output(const QString& program, const QStringList& arguments);
 
 // Profiles.
 bytes profile_bytes(cmsHPROFILE profile);
@@ -157,8 +163,9 @@ bytes jpeg_claiming_pixels(std::uint16_t width, std::uint16_t height, const byte
 // 256 × 256 when `tiled`), each claiming the bytes it needs from offset 8, where 4 KB follow.
 bytes tiff_claiming_pixels(std::uint32_t width, std::uint32_t height, bool tiled);
 // A deflated RGB TIFF of `width` × `height` white pixels in strips of 2 rows, all of whose
-// offsets point at one stream of two white rows and whose byte counts run to the end of the file.
-bytes tiff_sharing_one_strip(std::uint32_t width, std::uint32_t height);
+// offsets point at one stream of two white rows and whose byte counts run to the end of the file;
+// `listed_out_of_order`: every other strip, the first among them, starts a byte later.
+bytes tiff_sharing_one_strip(std::uint32_t width, std::uint32_t height, bool listed_out_of_order = false);
 // How a TIFF of one white picture is coded: the compression, `samples` of `bits` each (1: grey,
 // white-is-zero at 1 bit; 2: grey with alpha; 3: RGB), in strips of `strip_rows` rows or in square
 // tiles. WebP is lossless.
@@ -177,6 +184,8 @@ bytes tiff_of_one_strile_repeated(std::uint32_t width, std::uint32_t height, con
 // `international`), each under a keyword of its own and inflating to `inflated_each` bytes, half
 // of them before the image data and half after it, and `icc` in an iCCP chunk when there is one.
 bytes png_with_compressed_texts(int count, std::size_t inflated_each, bool international = false, const bytes& icc = {});
+// `png`, a PNG's bytes, with `count` zTXt chunks after its header chunk, as above.
+bytes with_compressed_texts(const bytes& png, int count, std::size_t inflated_each);
 
 // A 12-bit RGGB DNG whose sensor sees the linear colour `rgb` (0..1 per channel) at (x, y), as
 // stored; `orientation` is its EXIF orientation tag (1 to 8), which says how to turn it upright.

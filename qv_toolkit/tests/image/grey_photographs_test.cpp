@@ -159,10 +159,10 @@ TEST(GreyPhotographs, OtherGreyWithAlphaKindsAreRefusedWithTheirKind) {
     }
 }
 
-// The 32-bit BGRA pixels FreeImage itself makes of a file, top-down.
-std::vector<std::uint32_t> freeimage_pixels(const QString& path) {
-    const qv::freeimage_bitmap decoded(FreeImage_Load(FIF_PNG, path.toUtf8().constData(), 0));
-    const qv::freeimage_bitmap bgra(decoded ? FreeImage_ConvertTo32Bits(decoded.get()) : nullptr);
+// The pixels of a decoded bitmap (rows bottom-up, as FreeImage keeps them) as 32-bit BGRA,
+// top-down; none when there is no bitmap.
+std::vector<std::uint32_t> bgra_pixels(FIBITMAP* decoded) {
+    const qv::freeimage_bitmap bgra(decoded ? FreeImage_ConvertTo32Bits(decoded) : nullptr);
     std::vector<std::uint32_t> pixels;
     if (!bgra)
         return pixels;
@@ -172,6 +172,12 @@ std::vector<std::uint32_t> freeimage_pixels(const QString& path) {
         pixels.insert(pixels.end(), row, row + columns);
     }
     return pixels;
+}
+
+// The pixels FreeImage itself makes of a PNG file.
+std::vector<std::uint32_t> freeimage_pixels(const QString& path) {
+    const qv::freeimage_bitmap decoded(FreeImage_Load(FIF_PNG, path.toUtf8().constData(), 0));
+    return bgra_pixels(decoded.get());
 }
 
 // Grey PNGs of 1, 2 and 4 bits with a transparent grey: the pixels of that grey are transparent,
@@ -233,15 +239,6 @@ TEST(GreyPhotographs, TheLibpngDecodeOfGreyPngsBelowEightBitsGivesFreeImagesGrey
     fixtures::scratch files;
     const fixtures::bytes profile = fixtures::grey_profile_bytes(1.8);
     const auto grey = [](int x, int y) { return ((x + y) % 4) / 3.0; };
-    const auto decoded_greys = [](const qv::own_decoding& decoding) {
-        std::vector<std::uint32_t> pixels;
-        const qv::freeimage_bitmap bgra(FreeImage_ConvertTo32Bits(decoding.bitmap.get()));
-        for (int y = int(FreeImage_GetHeight(bgra.get())) - 1; y >= 0; --y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(FreeImage_GetScanLine(bgra.get(), y));
-            pixels.insert(pixels.end(), row, row + FreeImage_GetWidth(bgra.get()));
-        }
-        return pixels;
-    };
     const struct {
         const char* name;
         int bits;
@@ -254,7 +251,7 @@ TEST(GreyPhotographs, TheLibpngDecodeOfGreyPngsBelowEightBitsGivesFreeImagesGrey
         fixtures::write_file(path, png);
         const qv::own_decoding decoding = qv::decode_png_grey_with_transparent_grey(png.data(), png.size());
         ASSERT_EQ(decoding.result, qv::own_decoding::outcome::decoded) << c.name;
-        const std::vector<std::uint32_t> ours = decoded_greys(decoding), freeimage = freeimage_pixels(path);
+        const std::vector<std::uint32_t> ours = bgra_pixels(decoding.bitmap.get()), freeimage = freeimage_pixels(path);
         ASSERT_EQ(ours.size(), freeimage.size()) << c.name;
         for (std::size_t i = 0; i < ours.size(); ++i) {
             const bool transparent = grey(int(i % 7), int(i / 7)) == 1 / 3.0;

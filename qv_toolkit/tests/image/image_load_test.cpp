@@ -405,11 +405,14 @@ TEST(ImageLoad, FilesThatDontDecodeGiveAnEmptyImageAndAMessage) {
     const unsigned char start_of_scan[] = {0xFF, 0xDA};
     const auto scan = std::search(jpeg.begin(), jpeg.end(), std::begin(start_of_scan), std::end(start_of_scan));
     ASSERT_NE(scan, jpeg.end());
-    // Garbage from a third of the scan on (before it, libjpeg would look for markers in it).
+    // Garbage to the end from a third of the scan on, or from halfway through the header tables.
     const std::size_t scan_at = std::size_t(scan - jpeg.begin());
-    fixtures::bytes garbage_scan = jpeg;
-    for (std::size_t i = scan_at + (jpeg.size() - scan_at) / 3; i < jpeg.size() - 2; ++i)
-        garbage_scan[i] = static_cast<unsigned char>(i * 7919);
+    const auto garbage_from = [&jpeg](std::size_t from) {
+        fixtures::bytes garbage = jpeg;
+        for (std::size_t i = from; i < jpeg.size() - 2; ++i)
+            garbage[i] = static_cast<unsigned char>(i * 7919);
+        return garbage;
+    };
 
     fixtures::write_file(files.path("empty.jpg"), fixtures::bytes{});
     fixtures::write_file(files.path("text.jpg"), std::string("This is a text file, not a photograph.\n"));
@@ -427,17 +430,35 @@ TEST(ImageLoad, FilesThatDontDecodeGiveAnEmptyImageAndAMessage) {
         EXPECT_NE(errors.find("Can't load " + files.utf8(name) + ": "), std::string::npos) << name << ": " << errors;
     }
 
-    // Damage inside the scan: libjpeg reports it and decodes what it can; never a crash.
+    // Damage inside the scan: libjpeg reports it and decodes what it can. Garbage in the header
+    // tables reads as markers whose segments claim more than is left: refused as damaged before
+    // libjpeg sees it. Never a crash.
     fixtures::write_file(files.path("truncated.jpg"), fixtures::bytes(jpeg.begin(), scan + (jpeg.end() - scan) / 2));
-    fixtures::write_file(files.path("garbage-scan.jpg"), garbage_scan);
-    for (const char* name : {"truncated.jpg", "garbage-scan.jpg"}) {
+    fixtures::write_file(files.path("garbage-scan.jpg"), garbage_from(scan_at + (jpeg.size() - scan_at) / 3));
+    fixtures::write_file(files.path("garbage-tables.jpg"), garbage_from(scan_at / 2));
+    const struct {
+        const char* name;
+        const char* said;
+        bool decoded_in_part;
+    } damaged[] = {
+        {"truncated.jpg", "FreeImage Error (fif=2, format=JPEG Format)", true},
+        {"garbage-scan.jpg", "FreeImage Error (fif=2, format=JPEG Format)", true},
+        {"garbage-tables.jpg", "the file is damaged: its 0x", false},
+    };
+    for (const auto& d : damaged) {
         testing::internal::CaptureStderr();
-        const image_freeimage image(files.path(name), false, {});
+        testing::internal::CaptureStdout();
+        const image_freeimage image(files.path(d.name), false, {});
         const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_NE(errors.find("FreeImage Error (fif=2, format=JPEG Format)"), std::string::npos) << name << errors;
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(errors.find(d.said), std::string::npos) << d.name << errors;
+        ASSERT_EQ(bool(image), d.decoded_in_part) << d.name << ": " << image.load_failure().toStdString();
         if (image) {
-            EXPECT_EQ(image.width(), 64) << name;
-            EXPECT_EQ(image.bytes_per_pixel(), 4) << name;
+            EXPECT_EQ(image.width(), 64) << d.name;
+            EXPECT_EQ(image.bytes_per_pixel(), 4) << d.name;
+            EXPECT_FALSE(image.decoder_warnings().empty()) << d.name;
+        } else {
+            EXPECT_NE(image.load_failure().indexOf("marker segment claims"), -1) << d.name;
         }
     }
 }

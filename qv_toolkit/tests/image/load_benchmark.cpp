@@ -1,15 +1,22 @@
 // Prints how long loading a large photograph takes: FreeImage's decode alone, then the whole
 // road of image_freeimage::load (read, decode, 32-bit BGRA, profile, transforms), cold, warm, and
-// into memory the heap has just given back (as after a preview, an export or a reset). Then grey
-// with alpha against RGB with alpha: the same 8000 × 6000 picture as a deflate TIFF of each kind,
-// at 8 and 16 bits a channel, loaded whole, and the ratio of their times.
+// into memory the heap has just given back (as after a preview, an export or a reset). Then the
+// 6000 × 4000 picture as a JPEG, as a PNG whose compressed texts inflate to 64 MB (the most a
+// photograph's may, file_structure.h) and as an LZW TIFF, each loaded warm by image_freeimage::load
+// and by the export's road (image_unified's load with metadata: ExifTool reads the tags, the
+// structure is checked before ExifTool is asked); medians of 11 runs. Then grey with alpha
+// against RGB with alpha: the same 8000 × 6000 picture as a deflate TIFF of each kind, at 8 and
+// 16 bits a channel, loaded whole, and the ratio of their times.
 // Usage: qv_image_load_benchmark [photo.jpg]   (without a file, a 6000 × 4000 JPEG is made)
 #include "fixtures.h"
 
 #include <qv/allocator_tuning.h>
+#include <qv/exiftool.h>
 #include <qv/image_freeimage.h>
+#include <qv/image_unified.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <tiffio.h>
 
@@ -19,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -81,6 +89,46 @@ void write_deflate_tiff(const std::string& path, int bits, bool grey) {
     TIFFClose(tif);
 }
 
+double median_seconds(int runs, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(seconds(work));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The picture `dib` as a JPEG, a PNG with compressed texts and an LZW TIFF, loaded warm.
+void time_the_roads(FIBITMAP* dib, const fixtures::scratch& files) {
+    constexpr int runs = 11;
+    const QString jpeg = files.path("roads.jpg"), png = files.path("texts.png"), tiff = files.path("lzw.tif");
+    fixtures::save(dib, FIF_JPEG, jpeg, 85);
+    fixtures::save(dib, FIF_PNG, files.path("plain.png"));
+    fixtures::write_file(png, fixtures::with_compressed_texts(fixtures::read_file(files.path("plain.png")), 16, 4u << 20));
+    fixtures::save(dib, FIF_TIFF, tiff, TIFF_LZW);
+    qv::exiftool::instance();  // the program starts it once, untimed
+    std::printf("\n%u x %u, warm, median of %d runs: image_freeimage::load, and the export's road (load with metadata):\n",
+                FreeImage_GetWidth(dib), FreeImage_GetHeight(dib), runs);
+    for (const QString& path : {jpeg, png, tiff}) {
+        const auto load = [&path] {
+            qv::image_freeimage image;
+            if (!image.load(path, {}))
+                throw std::runtime_error("can't load " + path.toStdString());
+        };
+        const auto load_with_metadata = [&path] {
+            const qv::image_unified<qv::image_freeimage> image(path, false, false, false);
+            if (!image.storage())
+                throw std::runtime_error("can't load " + path.toStdString());
+        };
+        load();
+        load_with_metadata();
+        const double alone = median_seconds(runs, load);
+        const double with_metadata = median_seconds(runs, load_with_metadata);
+        std::printf("%-10s %6.1f MB: image_freeimage::load %.3f s, load with metadata %.3f s\n",
+                    QFileInfo(path).fileName().toUtf8().constData(), QFileInfo(path).size() / 1e6, alone, with_metadata);
+        std::fflush(stdout);
+    }
+}
+
 void compare_grey_alpha_with_rgba(const fixtures::scratch& files) {
     std::printf("\n%u x %u deflate TIFFs (strips of %u rows, unassociated alpha), image_freeimage::load:\n", tiff_width,
                 tiff_height, tiff_rows_per_strip);
@@ -117,13 +165,12 @@ int main(int argc, char** argv) {
     qv::image_freeimage::init();
     fixtures::scratch files;
     QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : files.path("large.jpg");
-    if (argc <= 1) {
-        qv::freeimage_bitmap dib = fixtures::rgb24(6000, 4000, [](int x, int y) {
-            return (unsigned(x * 255 / 6000) << 16) | (unsigned(y * 255 / 4000) << 8) | unsigned((x ^ y) & 0xFF);
-        });
-        fixtures::attach_profile(dib.get(), fixtures::srgb_profile_bytes());
+    qv::freeimage_bitmap dib = fixtures::rgb24(6000, 4000, [](int x, int y) {
+        return (unsigned(x * 255 / 6000) << 16) | (unsigned(y * 255 / 4000) << 8) | unsigned((x ^ y) & 0xFF);
+    });
+    fixtures::attach_profile(dib.get(), fixtures::srgb_profile_bytes());
+    if (argc <= 1)
         fixtures::save(dib.get(), FIF_JPEG, path, 85);
-    }
     const std::string name = path.toStdString();
 
     const struct {
@@ -141,6 +188,8 @@ int main(int argc, char** argv) {
         std::printf("%s: FreeImage decode %.3f s, image_freeimage::load %.3f s (%d x %d, %d bytes a pixel)\n",
                      round.name, decode, load, image.width(), image.height(), image.bytes_per_pixel());
     }
+    time_the_roads(dib.get(), files);
+    dib.reset();
     compare_grey_alpha_with_rgba(files);
     return 0;
 }

@@ -24,9 +24,11 @@ namespace {
 using app_test::convert;
 using app_test::near;
 using app_test::program_timeout_ms;
+using app_test::looked_at;
 using app_test::rgba;
 using app_test::rotavue_process;
 using app_test::shown_colour;
+using app_test::shown_colours;
 using app_test::srgb_profile;
 
 // Debian's icc-profiles-free.
@@ -106,11 +108,15 @@ protected:
         EXPECT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString();
         const QString suffix = c.jpeg ? "jpg" : "png";
         int wrong = 0;
+        std::vector<looked_at> looks;
+        for (const QPointF& point : points)
+            looks.push_back({point, false});
         for (int i = 0; i < photos.size(); ++i)
-            for (const char* prefix : {"", "full_"})
+            for (const char* prefix : {"", "full_"}) {
+                const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.%4").arg(prefix).arg(0).arg(i).arg(suffix));
+                const std::vector<rgba> shown_at = shown_colours(picture, looks);
                 for (std::size_t p = 0; p < points.size(); ++p) {
-                    const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.%4").arg(prefix).arg(0).arg(i).arg(suffix));
-                    const rgba shown = shown_colour(picture, {points[p], false});
+                    const rgba& shown = shown_at[p];
                     const rgba& photographed = expected[std::size_t(i)][p];
                     if (!near(shown, photographed, tolerance)) {
                         ++wrong;
@@ -120,6 +126,7 @@ protected:
                                       << photographed;
                     }
                 }
+            }
         EXPECT_EQ(wrong, 0) << "of " << 2 * points.size() * std::size_t(photos.size())
                             << " looks at pictures; the program's log:\n"
                             << program->output();

@@ -4,17 +4,18 @@
 // picture with real detail (noise over four colours, a gradient; lines of text-like marks on a
 // page), so it is compressed as a photograph is, far less than a blank picture: none is taken
 // for damaged, and every exported picture shows its photograph's colours.
+#include "fixtures.h"
 #include "remote_program.h"
 #include "shown_colours.h"
 
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -22,19 +23,7 @@ namespace {
 
 using app_test::near;
 using app_test::rgba;
-using app_test::shown_colour;
-
-// `program` with `arguments`, standard output into `output` when it is named; a failure of the
-// test when it does not end well.
-void run(const QString& program, const QStringList& arguments, const QString& output = {}) {
-    QProcess process;
-    if (!output.isEmpty())
-        process.setStandardOutputFile(output);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
-                      << process.readAllStandardError().toStdString();
-}
+using app_test::shown_colours;
 
 // Four quarters of these colours, each with noise of ±8 on every channel, and a gradient band
 // across the middle.
@@ -126,7 +115,9 @@ TEST_F(rarer_codings, photographs_export_with_their_colours) {
             arguments << paths.back();
         if (c.program == "vips")
             arguments << "--compression" << "jpeg";
-        run(c.program, arguments, c.to_output ? paths.back() : QString());
+        const std::optional<QByteArray> printed = fixtures::tool_output(c.program, arguments);
+        if (printed && c.to_output)
+            fixtures::write_file(paths.back(), printed->toStdString());
     }
     ASSERT_FALSE(HasFailure());
 
@@ -146,14 +137,16 @@ TEST_F(rarer_codings, photographs_export_with_their_colours) {
             const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i));
             const std::string name = QFileInfo(paths[i]).fileName().toStdString() + " as " + prefix + "picture";
             if (i + 1 == paths.size()) {  // the page
-                EXPECT_TRUE(near(shown_colour(picture, {{0.05, 0.05}}), white, 8)) << name << ": margin";
-                EXPECT_TRUE(near(shown_colour(picture, {{0.5, 0.8}}), black, 8)) << name << ": bar";
+                const std::vector<rgba> shown = shown_colours(picture, {{{0.05, 0.05}}, {{0.5, 0.8}}});
+                EXPECT_TRUE(near(shown[0], white, 8)) << name << ": margin shows " << shown[0];
+                EXPECT_TRUE(near(shown[1], black, 8)) << name << ": bar shows " << shown[1];
                 continue;
             }
-            for (int q = 0; q < 4; ++q) {
-                const rgba shown = shown_colour(picture, {quarter_points[q]});
-                EXPECT_TRUE(near(shown, quarter_colours[q], 16)) << name << " shows " << shown << " in quarter " << q;
-            }
+            const std::vector<rgba> shown =
+                shown_colours(picture, {{quarter_points[0]}, {quarter_points[1]}, {quarter_points[2]}, {quarter_points[3]}});
+            for (int q = 0; q < 4; ++q)
+                EXPECT_TRUE(near(shown[std::size_t(q)], quarter_colours[q], 16))
+                    << name << " shows " << shown[std::size_t(q)] << " in quarter " << q;
         }
 }
 
