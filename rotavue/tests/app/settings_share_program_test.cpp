@@ -326,6 +326,58 @@ TEST_P(stopped_writers_on_shares, through_another_mount_publish_no_number_the_ot
 
 INSTANTIATE_TEST_SUITE_P(stopped_writers_on_shares, stopped_writers_on_shares, ::testing::ValuesIn(stopped_cases));
 
+// ---- A machine whose clock is off from the server's ----
+
+// Program A is stopped at the rename that commits its settings write, holding the store's lock and
+// Qt's, through one mount of an sshfs share; program B, through another mount, runs on a clock a
+// minute ahead of the server's, as another machine's may. To B's clock A's fresh locks are a minute
+// old: judged by the server's own clock, they keep B's export out, naming the store's lock. Once
+// A's store lock is older than its bound (the test dates it back) but Qt's is younger than Qt's 30
+// s, Qt's lock keeps B out, named. A, let go on, finds its lock taken and refuses its export
+// (number 1 is never published); B's next export is numbered past what A wrote, and nothing is
+// left beside the settings file.
+TEST(clock_ahead_of_the_server, takes_no_fresh_lock_for_an_old_one) {
+    QTemporaryDir scratch;
+    QString why;
+    const std::unique_ptr<settings_on_a_share> share = settings_on_a_share::make(share_kind::sshfs, 2, scratch.filePath("served"), why);
+    if (!share)
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(share->write_settings(users_settings));
+    settings_program a;
+    settings_program b;
+    share->keep_settings_of(a, 0);
+    share->keep_settings_of(b, 1);
+    a.preload(QV_STOP_IN_SETTINGS_WRITE);
+    a.environment_changes.insert("QV_STOP_AT_RENAME_TO", share->settings(0));
+    b.preload(QV_CLOCK_AHEAD);
+    b.environment_changes.insert("QV_CLOCK_AHEAD_S", "60");
+    ASSERT_NO_FATAL_FAILURE(a.start());
+    ASSERT_NO_FATAL_FAILURE(b.start());
+
+    a.ask_export();
+    ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped in its settings write");
+    for (const char* lock : {".write-lock", ".lock"}) {
+        SCOPED_TRACE(lock);
+        if (std::string(lock) == ".lock") {
+            ASSERT_TRUE(date_back(share->served_settings() + ".write-lock", 20));
+        }
+        b.ask_export();
+        const QVariantMap kept_out = b.export_answer();
+        EXPECT_EQ(kept_out.value("Result").toString().toStdString(), "error");
+        EXPECT_TRUE(kept_out.value("Message").toString().contains("\"" + share->settings(1) + lock + "\""))
+            << kept_out.value("Message").toString().toStdString();
+        EXPECT_EQ(share->export_counter(), 1);
+    }
+
+    a.go_on();
+    EXPECT_EQ(a.export_answer().value("Result").toString().toStdString(), "error");
+    EXPECT_EQ(share->export_counter(), 2) << "what A wrote stands: nobody saved meanwhile";
+    EXPECT_EQ(b.export_photos(), 2) << b.program->output();
+    ASSERT_NO_FATAL_FAILURE(b.close());
+    ASSERT_NO_FATAL_FAILURE(a.close());
+    EXPECT_EQ(share->locks_left(), "");
+}
+
 // ---- Qt's lock left by a program of another machine ----
 
 // Qt's lock of a program on another machine, as Qt writes it: its process id, its name, its host
