@@ -1,6 +1,7 @@
 #include <qv/exclusive_claim.h>
 
 #include <qv/file_descriptor.h>
+#include <qv/fresh_file.h>
 #include <qv/whole_version.h>
 
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -19,7 +21,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace qv {
@@ -33,11 +34,22 @@ using std::chrono::nanoseconds;
 // close that was just made takes milliseconds to reach an SMB server.
 constexpr milliseconds removal_retries{200};
 // How long a holder that lets go waits for the guard: a mount's cache may show a guard another
-// mount removed for a second (the kernel's entry timeout), and a claim left without it counts as
-// held, for the programs on other mounts, until it is older than the bound.
+// mount removed for a second (the kernel's entry timeout).
 constexpr milliseconds guard_wait_on_release{2000};
 // How many times one try creates the claim again after the one it met went away.
 constexpr int creates_per_try = 8;
+// How long a taker that waits for a claim to be let go waits between two looks, at random within
+// these: each look opens the claim, and an SMB server refuses its holder's removal of a file that
+// anyone has open.
+constexpr int poll_least_ms = 25;
+constexpr int poll_most_ms = 50;
+
+// The token's first and last lines: a claim without both is still being written. A holder that
+// lets go writes the second first line over the first, which is as long.
+constexpr char token_start[] = "rotavue claim\n";
+constexpr char let_go_start[] = "rotavue freed\n";
+static_assert(sizeof token_start == sizeof let_go_start, "written over it in place");
+constexpr char token_end[] = "end\n";
 
 QString system_error(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
@@ -46,10 +58,6 @@ QString system_error(int code) {
 QByteArray native(const QString& path) {
     return QFile::encodeName(path);
 }
-
-// The token's first and last lines: a claim without both is still being written.
-const QByteArray token_start = "rotavue claim\n";
-const QByteArray token_end = "end\n";
 
 QByteArray identity_line(const char* name, const QByteArray& value) {
     return QByteArray(name) + ": " + value + '\n';
@@ -61,11 +69,15 @@ QByteArray maker_identity(dev_t device) {
            identity_line("device", QByteArray::number(quint64(major(device))) + ':' + QByteArray::number(quint64(minor(device))));
 }
 
-QByteArray new_token(dev_t device) {
+// A random number and the host: what no other maker writes.
+QByteArray own_lines() {
     QRandomGenerator* random = QRandomGenerator::system();
     const QByteArray number = QByteArray::number(random->generate64(), 16) + QByteArray::number(random->generate64(), 16);
-    return token_start + identity_line("random", number) + identity_line("host", QSysInfo::machineHostName().toUtf8()) +
-           maker_identity(device) + token_end;
+    return identity_line("random", number) + identity_line("host", QSysInfo::machineHostName().toUtf8());
+}
+
+QByteArray new_token(dev_t device) {
+    return token_start + own_lines() + maker_identity(device) + token_end;
 }
 
 bool whole_token(const QByteArray& token) {
@@ -76,16 +88,19 @@ bool made_through_this_mount(const QByteArray& token, dev_t device) {
     return whole_token(token) && token.contains(maker_identity(device));
 }
 
-nanoseconds real_time_now() {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return std::chrono::seconds(now.tv_sec) + nanoseconds(now.tv_nsec);
-}
-
-bool older_than_the_bound(const file_state& state) {
-    const nanoseconds age = real_time_now() - state.modified;
-    // A server whose clock runs ahead dates a claim ahead: as far ahead counts as that old.
-    return age > exclusive_claim::unanswered_bound || -age > exclusive_claim::unanswered_bound;
+// Tries `remove` (an unlink or rmdir of something this process does not have open) again while the
+// server refuses because someone has it open (SMB's EBUSY, also for a moment after a close, while
+// the close's release is on its way), for a moment. Whether it is gone.
+bool removed_while_busy_retried(const std::function<int()>& remove) {
+    QElapsedTimer tried;
+    tried.start();
+    for (;;) {
+        if (remove() == 0 || errno == ENOENT)
+            return true;
+        if (errno != EBUSY || tried.elapsed() >= removal_retries.count())
+            return false;
+        QThread::msleep(5);
+    }
 }
 
 // Why the claim file at `path` can't be opened (`open_error`), as a clause: what stands there in
@@ -110,47 +125,48 @@ struct judgement {
 };
 
 // Opens the claim at `path` (for reading only: no holder's lock is disturbed), reads its token
-// and tries its flock, as the server has it now.
-judgement judge(const QString& path) {
+// and tries its flock, as the server has it now. One that only its age can tell is aged against
+// `now`: the server's time where the judge has it, else this machine's clock.
+judgement judge(const QString& path, nanoseconds now) {
     judgement judged;
-    const file_descriptor fd(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) {
-        const int error = errno;
+    const small_file_look look = look_at_small_file(path);
+    if (!look.fd.valid()) {
         // A claim that was removed meanwhile, elsewhere, may still have been shown by this mount's
         // cache to the create: it is gone, and the create is tried again. So is one that a share
         // could not answer for now (EIO, ESTALE): tried again, and named if that stays.
+        const int error = look.error;
         const bool stands_in_the_way = error == EACCES || error == EPERM || error == ELOOP || error == ENOTDIR;
         judged.found = stands_in_the_way ? judgement::verdict::unusable : judgement::verdict::vanished;
         judged.why_unusable = why_not_opened(path, error);
         judged.error = error;
         return judged;
     }
-    struct stat kind {};
-    if (::fstat(fd.get(), &kind) != 0) {
-        judged.found = judgement::verdict::vanished;
-        judged.error = errno;
-        judged.why_unusable = system_error(errno);
-        return judged;
-    }
-    if (!S_ISREG(kind.st_mode)) {
+    if (!S_ISREG(look.mode)) {
         judged.found = judgement::verdict::unusable;
-        judged.why_unusable = S_ISDIR(kind.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file");
+        judged.why_unusable = S_ISDIR(look.mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file");
         return judged;
     }
-    const std::optional<file_state> state = file_state_of_open_file(fd.get());
-    char bytes[4096];
-    const ssize_t got = ::pread(fd.get(), bytes, sizeof bytes, 0);
-    judged.token = QByteArray(bytes, got > 0 ? int(got) : 0);
-    const int lock_error = ::flock(fd.get(), LOCK_SH | LOCK_NB) == 0 ? 0 : errno;
+    judged.token = look.head;
+    if (judged.token.startsWith(let_go_start)) {
+        judged.found = judgement::verdict::gone;
+        return judged;
+    }
+    const int lock_error = ::flock(look.fd.get(), LOCK_SH | LOCK_NB) == 0 ? 0 : errno;
     if (lock_error == EWOULDBLOCK)
         return judged;  // its holder, on this mount
     // Where the file system takes no flock, nothing but the age tells.
-    if (lock_error == 0 && made_through_this_mount(judged.token, kind.st_dev)) {
+    if (lock_error == 0 && made_through_this_mount(judged.token, look.device)) {
         judged.found = judgement::verdict::gone;  // the flock tells: nobody holds it
         return judged;
     }
-    judged.found = state && older_than_the_bound(*state) ? judgement::verdict::gone : judgement::verdict::live;
+    const bool old = look.state && further_apart_than(now, look.state->modified, exclusive_claim::unanswered_bound);
+    judged.found = old ? judgement::verdict::gone : judgement::verdict::live;
     return judged;
+}
+
+// Whether the file at `path` holds `token`, as its server has it now (the file closed again).
+bool still_holds(const QString& path, const QByteArray& token) {
+    return look_at_small_file(path).head == token;
 }
 
 // Whether the folder `folder` lies on an smbnetfs mount (by its mount's file system type): an
@@ -174,23 +190,34 @@ bool on_smbnetfs(const QString& folder) {
     return false;
 }
 
+// What tells one guard from another: a guard file's token; a guard folder's times, as its server
+// dated them when it was made.
+QByteArray guard_identity(const small_file_look& look) {
+    if (!S_ISDIR(look.mode) || !look.state)
+        return look.head;
+    return "folder " + QByteArray::number(qint64(look.state->modified.count())) + ' ' +
+           QByteArray::number(qint64(look.state->changed.count()));
+}
+
 // The guard beside a claim ("<claim>.guard"), under which its file is made and removed: a file
 // made by an exclusive create, which the file's server decides (sshfs answers EPERM where the
-// name is taken), or on smbnetfs a folder made by mkdir (a folder can't be the guard everywhere:
-// sshfs keeps a folder another mount removed for 20 s, where a file's open asks its server).
-// Held for milliseconds; one that stands for longer than the bound by its server's time, and has
-// stood at every look of this holder's for a second, was left by a program that ended inside
-// them, and is removed.
+// name is taken), holding a token of its own, or on smbnetfs a folder made by mkdir (a folder
+// can't be the guard everywhere: sshfs keeps a folder another mount removed for 20 s, where a
+// file's open asks its server). Held for milliseconds; one dated further than the bound from this
+// machine's clock (no other can be had without a guard) that has stood unchanged at every look of
+// this taker's for a second was left by a program that ended inside them, and is removed, where it
+// is still the one seen.
 class claim_guard {
 public:
-    claim_guard(const QString& claim, bool as_folder, std::optional<std::chrono::steady_clock::time_point>& busy_since)
+    claim_guard(const QString& claim, bool as_folder, std::optional<exclusive_claim::guard_sighting>& seen)
         : path_(claim + QStringLiteral(".guard")), as_folder_(as_folder) {
         for (int tries = 0; tries < 2; ++tries) {
             if (make()) {
-                busy_since.reset();
-                status_ = exclusive_claim::state::held;
+                seen.reset();
                 return;
             }
+            if (!error_.isEmpty())
+                return;
             // A guard that stands is answered EEXIST, EPERM by sshfs, and EIO by smbnetfs where
             // its cache still says the name is free.
             const int error = errno;
@@ -198,71 +225,101 @@ public:
                 error_ = system_error(error);
                 return;
             }
-            const file_descriptor standing(::open(native(path_).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            if (!standing.valid() && errno == ELOOP) {
+            const small_file_look standing = look_at_small_file(path_);
+            if (!standing.fd.valid() && standing.error == ELOOP) {
                 error_ = QStringLiteral("\"%1\" stands in its way: it is a symbolic link").arg(path_);
                 return;
             }
-            if (!standing.valid() && error != EIO)
+            if (!standing.fd.valid() && error != EIO)
                 continue;  // gone: this mount's cache still showed it
             status_ = exclusive_claim::state::busy;
-            const auto now = std::chrono::steady_clock::now();
-            if (!busy_since)
-                busy_since = now;
-            const std::optional<file_state> state = standing.valid() ? file_state_of_open_file(standing.get()) : std::nullopt;
-            if (now - *busy_since < std::chrono::seconds(1) || !state || !older_than_the_bound(*state) || !remove())
+            if (!standing.fd.valid() || !standing.state)
                 return;
+            const QByteArray identity = guard_identity(standing);
+            const auto now = std::chrono::steady_clock::now();
+            if (!seen || seen->identity != identity)
+                seen = exclusive_claim::guard_sighting{identity, now};
+            if (now - seen->since < std::chrono::seconds(1) ||
+                !further_apart_than(real_time_now(), standing.state->modified, exclusive_claim::unanswered_bound) ||
+                !remove_if(identity))
+                return;
+            seen.reset();
         }
         status_ = exclusive_claim::state::busy;  // it kept coming back
     }
     ~claim_guard() {
         if (status_ == exclusive_claim::state::held)
-            remove();
+            remove_if(identity_);
     }
     claim_guard(const claim_guard&) = delete;
     claim_guard& operator=(const claim_guard&) = delete;
 
     exclusive_claim::state status() const { return status_; }
     const QString& error() const { return error_; }
+    // The server's time when this guard was made: what the claims judged under it are aged
+    // against.
+    nanoseconds made_at() const { return made_at_; }
+
+    // Whether the guard at the path is still this one: a taker held up inside it for longer than
+    // the bound may have had it taken for left behind.
+    bool still_this_one() const { return still_the_one_of(identity_); }
 
 private:
-    bool make() const {
+    // Makes the guard, with its token; false where it can't be: for one that stands (errno says
+    // so), or with `error_` saying why.
+    bool make() {
+        const QByteArray name = native(path_);
+        if (as_folder_) {
+            if (::mkdir(name.constData(), 0700) != 0)
+                return false;
+        } else {
+            file_descriptor fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!fd.valid())
+                return false;
+            identity_ = "rotavue guard\n" + own_lines();
+            if (::write(fd.get(), identity_.constData(), std::size_t(identity_.size())) != identity_.size()) {
+                error_ = system_error(errno);
+                fd.close();
+                remove_closed_file(path_);
+                return false;
+            }
+        }
+        // Its time as the server set it; closed before (SMB removes no file that anyone has open).
+        const small_file_look made = look_at_small_file(path_);
         if (as_folder_)
-            return ::mkdir(native(path_).constData(), 0700) == 0;
-        return file_descriptor(::open(native(path_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600))
-            .valid();
-    }
-    bool remove() const {
-        if (!as_folder_)
-            return remove_closed_file(path_);
-        QElapsedTimer tried;
-        tried.start();
-        while (::rmdir(native(path_).constData()) != 0)
-            if (errno != EBUSY || tried.elapsed() >= removal_retries.count())
-                return errno == ENOENT;
-            else
-                QThread::msleep(5);
+            identity_ = guard_identity(made);
+        made_at_ = made.state ? made.state->modified : real_time_now();
+        status_ = exclusive_claim::state::held;
         return true;
+    }
+
+    bool still_the_one_of(const QByteArray& identity) const {
+        const small_file_look now = look_at_small_file(path_);
+        return now.fd.valid() && guard_identity(now) == identity;
+    }
+
+    // Removes the guard at the path where it is still the one of `identity` (closed: SMB removes
+    // no file or folder that anyone has open).
+    bool remove_if(const QByteArray& identity) const {
+        if (!still_the_one_of(identity))
+            return false;
+        const QByteArray name = native(path_);
+        return removed_while_busy_retried([&] { return as_folder_ ? ::rmdir(name.constData()) : ::unlink(name.constData()); });
     }
 
     QString path_;
     bool as_folder_;
     exclusive_claim::state status_ = exclusive_claim::state::failed;
     QString error_;
+    QByteArray identity_;
+    nanoseconds made_at_{0};
 };
 
 }  // namespace
 
 bool remove_closed_file(const QString& path) {
-    QElapsedTimer tried;
-    tried.start();
-    for (;;) {
-        if (::unlink(native(path).constData()) == 0 || errno == ENOENT)
-            return true;
-        if (errno != EBUSY || tried.elapsed() >= removal_retries.count())
-            return false;
-        QThread::msleep(5);
-    }
+    const QByteArray name = native(path);
+    return removed_while_busy_retried([&name] { return ::unlink(name.constData()); });
 }
 
 exclusive_claim::exclusive_claim(const QString& path, int wait_ms)
@@ -270,22 +327,22 @@ exclusive_claim::exclusive_claim(const QString& path, int wait_ms)
     QElapsedTimer waited;
     waited.start();
     for (take(); status_ == state::busy && waited.elapsed() < wait_ms; take())
-        QThread::msleep(5);
+        QThread::msleep(QRandomGenerator::global()->bounded(poll_least_ms, poll_most_ms + 1));
 }
 
 void exclusive_claim::take() {
     const QByteArray name = native(path_);
     error_.clear();
     // A claim held by another program is found without the guard, which its holder needs to let
-    // go of it.
-    const judgement first = judge(path_);
+    // go of it; by this machine's clock, which only decides whether to go for the guard.
+    const judgement first = judge(path_, real_time_now());
     if (first.found == judgement::verdict::live || first.found == judgement::verdict::unusable) {
         status_ = first.found == judgement::verdict::live ? state::busy : state::failed;
         error_ = first.why_unusable;
         return;
     }
     for (int tries = 0; tries < creates_per_try; ++tries) {
-        const claim_guard guard(path_, guard_as_folder_, guard_busy_since_);
+        const claim_guard guard(path_, guard_as_folder_, guard_seen_);
         if (guard.status() != state::held) {
             status_ = guard.status();
             error_ = guard.error();
@@ -302,16 +359,18 @@ void exclusive_claim::take() {
                    locking.elapsed() < 100)
                 QThread::msleep(1);  // a judge's look takes microseconds
             struct stat info {};
-            ::fstat(fd.get(), &info);
+            const int error = lock_error != 0 ? lock_error : ::fstat(fd.get(), &info) != 0 ? errno : 0;
             const QByteArray token = new_token(info.st_dev);
-            if (lock_error == EWOULDBLOCK || ::write(fd.get(), token.constData(), std::size_t(token.size())) != token.size()) {
-                error_ = system_error(lock_error == EWOULDBLOCK ? EWOULDBLOCK : errno);
+            if (error != 0 || ::write(fd.get(), token.constData(), std::size_t(token.size())) != token.size()) {
+                error_ = system_error(error != 0 ? error : errno);
                 fd.close();
                 remove_closed_file(path_);
-                status_ = lock_error == EWOULDBLOCK ? state::busy : state::failed;
+                status_ = error == EWOULDBLOCK ? state::busy : state::failed;
                 return;
             }
             ::fdatasync(fd.get());
+            const std::optional<file_state> made = file_state_of_open_file(fd.get());
+            taken_at_ = made ? made->modified : guard.made_at();
             fd_ = fd.release();
             token_ = token;
             status_ = state::held;
@@ -321,7 +380,7 @@ void exclusive_claim::take() {
         // sshfs answers an exclusive create of a name its server has with EPERM. Where nothing
         // stands there, the create failed for a reason of its own.
         const int error = errno;
-        const judgement standing = judge(path_);
+        const judgement standing = judge(path_, guard.made_at());
         if (error != EEXIST && error != EPERM && standing.found == judgement::verdict::vanished) {
             error_ = why_not_opened(path_, error);
             status_ = state::failed;
@@ -334,9 +393,11 @@ void exclusive_claim::take() {
             status_ = state::failed;
             return;
         case judgement::verdict::gone:
-            // Under the guard nobody makes or removes it meanwhile. One that some program keeps
-            // open (an SMB server refuses to remove it) has a live holder.
-            if (!remove_closed_file(path_)) {
+            // Under the guard nobody makes or removes it meanwhile, unless this taker was held up
+            // for longer than the bound and its guard was taken for left behind: removed only while
+            // the guard is still this one and the claim the one judged. One that some program
+            // keeps open (an SMB server refuses to remove it) has a live holder.
+            if (!guard.still_this_one() || !still_holds(path_, standing.token) || !remove_closed_file(path_)) {
                 status_ = state::busy;
                 return;
             }
@@ -352,15 +413,7 @@ void exclusive_claim::take() {
 }
 
 bool exclusive_claim::still_stands() const {
-    if (fd_ < 0)
-        return false;
-    const file_descriptor fd(::open(native(path_).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid())
-        return false;
-    file_state_of_open_file(fd.get());
-    char bytes[4096];
-    const ssize_t got = ::pread(fd.get(), bytes, sizeof bytes, 0);
-    return got > 0 && QByteArray(bytes, int(got)) == token_;
+    return fd_ >= 0 && still_holds(path_, token_);
 }
 
 exclusive_claim::~exclusive_claim() {
@@ -368,9 +421,8 @@ exclusive_claim::~exclusive_claim() {
 }
 
 exclusive_claim::exclusive_claim(exclusive_claim&& other) noexcept
-    : path_(std::move(other.path_)), guard_as_folder_(other.guard_as_folder_), guard_busy_since_(other.guard_busy_since_),
-      fd_(std::exchange(other.fd_, -1)),
-      token_(std::move(other.token_)),
+    : path_(std::move(other.path_)), guard_as_folder_(other.guard_as_folder_), guard_seen_(std::move(other.guard_seen_)),
+      fd_(std::exchange(other.fd_, -1)), token_(std::move(other.token_)), taken_at_(other.taken_at_),
       status_(std::exchange(other.status_, state::failed)), error_(std::move(other.error_)) {}
 
 exclusive_claim& exclusive_claim::operator=(exclusive_claim&& other) noexcept {
@@ -378,9 +430,10 @@ exclusive_claim& exclusive_claim::operator=(exclusive_claim&& other) noexcept {
         release();
         path_ = std::move(other.path_);
         guard_as_folder_ = other.guard_as_folder_;
-        guard_busy_since_ = other.guard_busy_since_;
+        guard_seen_ = std::move(other.guard_seen_);
         fd_ = std::exchange(other.fd_, -1);
         token_ = std::move(other.token_);
+        taken_at_ = other.taken_at_;
         status_ = std::exchange(other.status_, state::failed);
         error_ = std::move(other.error_);
     }
@@ -390,13 +443,18 @@ exclusive_claim& exclusive_claim::operator=(exclusive_claim&& other) noexcept {
 void exclusive_claim::release() noexcept {
     if (fd_ < 0)
         return;
-    // Under the guard, so that a claim another program made meanwhile (having taken this holder
-    // for gone) is not removed; where the guard stays busy, the claim is left to the others'
-    // judgement (its flock is let go with its close).
+    // Marked as let go of first, in place: where the file stays (the guard can't be had, or the
+    // server refuses its removal while a program that waits for it has it open to look at it),
+    // every judge takes it as gone at once.
+    const QByteArray let_go = let_go_start + token_.mid(int(sizeof token_start) - 1);
+    if (::pwrite(fd_, let_go.constData(), std::size_t(let_go.size()), 0) == let_go.size() && ::fdatasync(fd_) == 0)
+        token_ = let_go;
+    // Removed under the guard, where it is still this holder's, so that a claim another program
+    // made meanwhile (having taken this holder for gone) is not removed.
     QElapsedTimer waited;
     waited.start();
     std::optional<claim_guard> guard;
-    while (guard.emplace(path_, guard_as_folder_, guard_busy_since_).status() == state::busy &&
+    while (guard.emplace(path_, guard_as_folder_, guard_seen_).status() == state::busy &&
            waited.elapsed() < guard_wait_on_release.count())
         QThread::msleep(5);
     // Removed while still held: whoever opens it meanwhile finds it locked, then gone. Where the

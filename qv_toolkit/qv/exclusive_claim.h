@@ -3,24 +3,32 @@
 // and from other machines (an flock stays with the mount it was taken on): a file holding a token
 // of its maker's own (a random number, the host, the machine's and the boot's ids, the device the
 // claim was made on), flocked by its holder while held. It is made, and removed, only under a
-// guard beside it ("<path>.guard"), made by an exclusive create, or by mkdir on smbnetfs, whose
-// exclusive create is not one (two mounts that create one name at the same moment both
-// succeed): either way one that the file's server decides for all its clients.
+// guard beside it ("<path>.guard", with a token of its own), made by an exclusive create, or by
+// mkdir on smbnetfs, whose exclusive create is not one (two mounts that create one name at the
+// same moment both succeed): either way one that the file's server decides for all its clients.
 //
 // Where a claim stands, it is judged: its flock taken by another holder means a live holder on
 // this mount; a free flock on a claim made through this very mount on this machine since its
 // boot means its holder is gone (the kernel let the lock go with the process). One made elsewhere
 // (another machine, another mount), or one being made (no whole token yet), can only be judged by
-// its age, which its server dates: live while younger than a bound no holder comes near.
+// its age: live while younger than a bound no holder comes near, by its server's own clock (under
+// the guard just made, whose time the server set), so a machine's clock that is off from the
+// server's changes nothing. One whose holder let go of it but could not remove it is marked so,
+// and is gone at once.
 //
 // A claim whose holder is gone is removed as a closed file (SMB refuses to unlink a file that is
-// open), under the guard, so no two programs race to remove it and nobody removes a claim made
-// meanwhile. A holder lets go under the guard by removing its file while it still holds it, where
-// it still holds its token; where the server refuses that (SMB), it closes the file and removes it.
+// open), under the guard, and only while the guard is still the taker's and the claim still the
+// one judged: a taker held up for longer than the bound may have had its guard taken for left
+// behind. A holder lets go by marking its token as let go of, then removes its file under the
+// guard, where it still holds its mark, while it still has it open; where the server refuses that
+// (SMB), it closes the file and removes it; where that is refused too (a program that waits for it
+// has it open to look at it), the mark tells the next taker. Each checks just before it removes a
+// file that it is still the one judged: what remains is a taker held up for longer than the bound
+// between that look and the removal, microseconds apart.
 //
 // A holder stopped for longer than the bound (a debugger, a frozen machine) holding a claim that
 // others reach through another mount is taken as gone where its server lets the file be removed
-// (sshfs); still_stands() tells the holder so before it writes.
+// (sshfs); still_stands() tells the holder so.
 #include <QByteArray>
 #include <QString>
 
@@ -57,6 +65,17 @@ public:
     // program took this holder for gone.
     bool still_stands() const;
 
+    // The server's time when the claim was taken (its file's, as the server dated it): what other
+    // files beside it are aged against while it is held.
+    std::optional<std::chrono::nanoseconds> taken_at() const { return taken_at_; }
+
+    // The guard under which claims are made and removed, as this taker last found it held by
+    // another: its token, and since when it has been seen so.
+    struct guard_sighting {
+        QByteArray identity;
+        std::chrono::steady_clock::time_point since;
+    };
+
 private:
     // One try, without waiting.
     void take();
@@ -64,11 +83,10 @@ private:
 
     QString path_;
     bool guard_as_folder_ = false;
-    // Since when the guard under which the claim is made and removed has been found taken at each
-    // try (claim_guard in exclusive_claim.cpp).
-    std::optional<std::chrono::steady_clock::time_point> guard_busy_since_;
+    std::optional<guard_sighting> guard_seen_;
     int fd_ = -1;
     QByteArray token_;
+    std::optional<std::chrono::nanoseconds> taken_at_;
     state status_ = state::failed;
     QString error_;
 };

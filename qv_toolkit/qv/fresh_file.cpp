@@ -56,4 +56,26 @@ fresh_file read_fresh_file(const QString& path, qint64 max_bytes) {
     return read;
 }
 
+small_file_look look_at_small_file(const QString& path) {
+    small_file_look look;
+    look.fd = file_descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat kind {};
+    if (!look.fd.valid() || ::fstat(look.fd.get(), &kind) != 0) {
+        look.error = errno;
+        look.fd.close();
+        return look;
+    }
+    look.mode = kind.st_mode;
+    look.device = kind.st_dev;
+    // Asked of the server through the open file: also the size the kernel keeps is refreshed, so
+    // the read is not cut at the size of a file that stood there before.
+    look.state = file_state_of_open_file(look.fd.get());
+    if (S_ISREG(kind.st_mode)) {
+        char bytes[4096];
+        const ssize_t got = ::pread(look.fd.get(), bytes, sizeof bytes, 0);
+        look.head = QByteArray(bytes, got > 0 ? int(got) : 0);
+    }
+    return look;
+}
+
 }  // namespace qv

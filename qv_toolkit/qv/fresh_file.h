@@ -6,6 +6,7 @@
 // size the kernel keeps: of a new file of 12 bytes, the first 4 of the old size. The file is
 // opened (which makes sshfs ask its server), its state is asked of the server through the open
 // file (which refreshes the size the kernel keeps), and it is read to its end.
+#include <qv/file_descriptor.h>
 #include <qv/regular_file.h>
 #include <qv/whole_version.h>
 
@@ -27,5 +28,19 @@ struct fresh_file {
 // The regular file at `path` (links followed; anything else is not read, nor waited for), of at
 // most `max_bytes`.
 fresh_file read_fresh_file(const QString& path, qint64 max_bytes = largest_whole_file);
+
+// A small file that programs make, replace and remove beside a file they share (a lock, a claim,
+// its guard), as its server has it now: opened for reading only (a link not followed, a FIFO not
+// waited for), its state asked of the server, and its first bytes read. Kept open, for a look at
+// its flock; closed with the look.
+struct small_file_look {
+    file_descriptor fd;  // not valid where it could not be opened, `error` says why
+    int error = 0;
+    unsigned int mode = 0;  // st_mode
+    dev_t device = 0;       // of the mount it was opened through
+    std::optional<file_state> state;
+    QByteArray head;  // up to 4 KB of a regular file
+};
+small_file_look look_at_small_file(const QString& path);
 
 }  // namespace qv

@@ -1,11 +1,10 @@
 #include <qv/qt_settings_lock.h>
 
 #include <qv/exclusive_claim.h>
-#include <qv/file_descriptor.h>
+#include <qv/fresh_file.h>
 #include <qv/whole_version.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QSysInfo>
@@ -14,11 +13,8 @@
 #include <chrono>
 #include <optional>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <time.h>
-#include <unistd.h>
 
 namespace qv {
 
@@ -37,18 +33,14 @@ struct qt_lock_look {
 
 qt_lock_look look_at(const QString& path) {
     qt_lock_look look;
-    const file_descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) {
-        look.there = errno != ENOENT;
+    const small_file_look file = look_at_small_file(path);
+    look.there = file.fd.valid() || file.error != ENOENT;
+    if (!file.fd.valid())
         return look;
-    }
-    look.there = true;
-    look.state = file_state_of_open_file(fd.get());
-    char bytes[4096];
-    const ssize_t got = ::pread(fd.get(), bytes, sizeof bytes, 0);
-    if (got > 0)
-        look.lines = QByteArray(bytes, int(got)).split('\n');
-    look.held_on_this_mount = ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    look.state = file.state;
+    if (!file.head.isEmpty())
+        look.lines = file.head.split('\n');
+    look.held_on_this_mount = ::flock(file.fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     return look;
 }
 
@@ -71,8 +63,10 @@ bool on_this_machine(const qt_lock_look& look) {
     return host.isEmpty() || QString::fromUtf8(host) == QSysInfo::machineHostName();
 }
 
-// Whether Qt takes the lock as stale.
-bool stale_by_qts_rules(const qt_lock_look& look) {
+// Whether Qt takes the lock, which no program holds on this mount, as stale, its age taken
+// against `now`, the server's time. Or this process's own: it is inside no write of Qt's while it
+// holds the claim every writer takes first, so one of its own is one that could not be removed.
+bool stale_by_qts_rules(const qt_lock_look& look, std::chrono::nanoseconds now) {
     bool ok = false;
     const qint64 pid = line(look, 0).toLongLong(&ok);
     // Qt reads no process id from an empty or cut lock, and then goes by its age alone.
@@ -80,27 +74,24 @@ bool stale_by_qts_rules(const qt_lock_look& look) {
         const QByteArray boot = line(look, 4);
         if (!boot.isEmpty() && boot != QSysInfo::bootUniqueId())
             return true;
+        if (pid == QCoreApplication::applicationPid())
+            return true;
         if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
             return true;
         const QString running = program_name(pid);
         if (!running.isEmpty() && running != QFileInfo(QString::fromUtf8(line(look, 1))).fileName())
             return true;
     }
-    if (!look.state)
-        return false;
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const auto age = std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) - look.state->modified;
-    return age > qt_stale_time || -age > qt_stale_time;
+    return look.state && further_apart_than(now, look.state->modified, qt_stale_time);
 }
 
 }  // namespace
 
-bool qt_lock_stands_after_clearing(const QString& path) {
+bool qt_lock_stands_after_clearing(const QString& path, std::chrono::nanoseconds now) {
     const qt_lock_look look = look_at(path);
     if (!look.there)
         return false;
-    if (look.held_on_this_mount || !stale_by_qts_rules(look))
+    if (look.held_on_this_mount || !stale_by_qts_rules(look, now))
         return true;
     return !remove_closed_file(path);
 }

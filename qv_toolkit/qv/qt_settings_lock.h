@@ -5,17 +5,21 @@
 // is gone (or another program has its process id now, or the machine booted since), or where it
 // is older than 30 s; and removes a stale one while it has it open, which an SMB server refuses
 // (EBUSY): there the lock stays, and every later write of Qt's waits for it without bound. Judged
-// here by Qt's rules, and by its flock (a holder on this mount), without opening it for writing;
-// one whose program is gone is removed as a closed file.
+// here by Qt's rules, its age by the server's clock rather than this machine's, and by its flock
+// (a holder on this mount), without opening it for writing; one whose program is gone is removed
+// as a closed file.
 #include <QString>
+
+#include <chrono>
 
 namespace qv {
 
-// Qt's lock at `path`, where one stands: removed where its program is gone by Qt's rules. Whether
-// one stands afterwards (a live program's, or one that could not be removed). Only for a program
-// that holds the claim every writer of the settings takes first, so that no two programs remove
-// it at once.
-bool qt_lock_stands_after_clearing(const QString& path);
+// Qt's lock at `path`, where one stands: removed where its program is gone by Qt's rules, its age
+// taken against `now`, the server's time. Whether one stands afterwards (a live program's, or one
+// that could not be removed). Only for a program that holds the claim every writer of the
+// settings takes first, so that no two programs remove it at once, and that is inside no write of
+// Qt's of its own.
+bool qt_lock_stands_after_clearing(const QString& path, std::chrono::nanoseconds now);
 
 // Removes Qt's lock at `path` where it is this program's own: Qt let it go but could not remove it
 // (an SMB server refuses while the release of Qt's close is on its way, or while another program

@@ -118,7 +118,16 @@ QString settings_store::update_value(const QString& key, const std::function<QVa
         now = on_disk_.value(key);  // as the file holds it now
     else
         now = file_->value(key);  // the organisation's, the system's
-    return write(found, {{key, next(now)}}, claim);
+    // Where the step is refused, its value is no change of this run's to be written later: it
+    // would take the place of the values other programs write meanwhile.
+    const std::optional<QVariant> kept = unwritten_.contains(key) ? std::optional<QVariant>(unwritten_.value(key)) : std::nullopt;
+    const QString refused = write(found, {{key, next(now)}}, claim);
+    if (!refused.isEmpty()) {
+        unwritten_.remove(key);
+        if (kept)
+            unwritten_.insert(key, *kept);
+    }
+    return refused;
 }
 
 settings_store::access settings_store::access_for_writing(exclusive_claim& claim, QString& why_blocked) {
@@ -126,7 +135,7 @@ settings_store::access settings_store::access_for_writing(exclusive_claim& claim
         return access::memory;
     if (const std::optional<access> stopped = take_store_lock(claim, why_blocked))
         return *stopped;
-    if (const std::optional<access> stopped = look_at_qt_lock(why_blocked))
+    if (const std::optional<access> stopped = look_at_qt_lock(claim, why_blocked))
         return *stopped;
     if (!files_still_usable()) {
         keep_in_memory();
@@ -138,16 +147,15 @@ settings_store::access settings_store::access_for_writing(exclusive_claim& claim
 std::optional<settings_store::access> settings_store::take_store_lock(exclusive_claim& claim, QString& why_blocked) {
     // In the folder Qt makes for the file anyway: the first writes of two runs are locked too.
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    const QString store_lock = path_ + QStringLiteral(".write-lock");
-    claim = exclusive_claim(store_lock, lock_stayed_busy_ ? lock_wait_while_held_ms : lock_wait_ms);
+    claim = exclusive_claim(store_lock(), lock_stayed_busy_ ? lock_wait_while_held_ms : lock_wait_ms);
     if (claim.status() == exclusive_claim::state::busy) {
         lock_stayed_busy_ = true;
-        why_blocked = text("the settings' lock \"%1\" is held by another program").arg(store_lock);
+        why_blocked = text("the settings' lock \"%1\" is held by another program").arg(store_lock());
         say_once(once::lock_busy,
                  text("The settings file \"%1\" is not written now: its lock \"%2\" is held by another program, "
                       "which did not let it go within %3 seconds (it may be stopped inside its write). What was "
                       "changed is kept for this run, and each later change tries again.")
-                     .arg(path_, store_lock)
+                     .arg(path_, store_lock())
                      .arg(lock_wait_ms / 1000));
         return access::blocked;
     }
@@ -162,15 +170,15 @@ std::optional<settings_store::access> settings_store::take_store_lock(exclusive_
         say_not_written(why_not_written);
         return access::not_written;
     }
-    why_blocked = text("the settings' lock \"%1\" can't be used (%2)").arg(store_lock, claim.error());
+    why_blocked = text("the settings' lock \"%1\" can't be used (%2)").arg(store_lock(), claim.error());
     say_once(once::lock_unusable,
              text("The settings file \"%1\" is not written: its lock \"%2\" can't be used (%3). What was changed "
                   "is kept for this run, and each later change tries again.")
-                 .arg(path_, store_lock, claim.error()));
+                 .arg(path_, store_lock(), claim.error()));
     return access::blocked;
 }
 
-std::optional<settings_store::access> settings_store::look_at_qt_lock(QString& why_blocked) {
+std::optional<settings_store::access> settings_store::look_at_qt_lock(const exclusive_claim& claim, QString& why_blocked) {
     // Qt's write waits for its lock without bound: for good where anything but a regular file
     // stands at its name.
     const QString qt_lock = path_ + QStringLiteral(".lock");
@@ -183,8 +191,9 @@ std::optional<settings_store::access> settings_store::look_at_qt_lock(QString& w
         return access::memory;
     }
     // Only a program that does not take the store's claim could take Qt's between this look and
-    // the write: every run of the store takes the claim first.
-    if (!qt_lock_stands_after_clearing(qt_lock))
+    // the write: every run of the store takes the claim first. Aged by the server's clock, which
+    // dated the claim a moment ago.
+    if (!qt_lock_stands_after_clearing(qt_lock, claim.taken_at().value_or(real_time_now())))
         return std::nullopt;
     why_blocked = text("Qt's lock \"%1\" of the settings is held by another program").arg(qt_lock);
     say_once(once::qt_lock_busy,
@@ -219,15 +228,14 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
     // through another mount, and another may hold the claim now: nothing is written.
     if (!claim.still_stands()) {
         unwritten_ = all;
-        const QString store_lock = path_ + QStringLiteral(".write-lock");
         say_once(once::claim_lost,
                  text("The settings file \"%1\" was not written: this program was held up for longer than %2 seconds "
                       "inside its write, and its lock \"%3\" was taken by another program meanwhile. What was changed "
                       "is kept for this run, and each later change tries again.")
                      .arg(path_)
                      .arg(exclusive_claim::unanswered_bound.count())
-                     .arg(store_lock));
-        return text("the settings' lock \"%1\" was taken by another program while this one was held up").arg(store_lock);
+                     .arg(store_lock()));
+        return claim_taken();
     }
     const std::optional<file_state> before = state_;
     // Qt writes what it read last, and reads the file again only where its size or time differ
@@ -250,6 +258,22 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
     QCoreApplication::removePostedEvents(file_.get(), QEvent::UpdateRequest);
     // Qt removes its lock right after its close, which an SMB server may refuse for a moment.
     remove_own_qt_lock(path_ + QStringLiteral(".lock"));
+    // Held up inside Qt's write as above: what Qt wrote may have taken the place of what another
+    // program wrote meanwhile, and a value read and written in one step (the export's number) may
+    // be another's too. It does not count as made: what it changed is kept for the run, and the
+    // next write reads the file again.
+    if (!claim.still_stands()) {
+        file_->setFallbacksEnabled(true);
+        unwritten_ = all;
+        say_once(once::claim_lost,
+                 text("The settings file \"%1\" was written after this program had been held up for longer than %2 "
+                      "seconds inside its write, while its lock \"%3\" was taken by another program: what another "
+                      "program saved meanwhile may have been written over.")
+                     .arg(path_)
+                     .arg(exclusive_claim::unanswered_bound.count())
+                     .arg(store_lock()));
+        return claim_taken();
+    }
     // Qt puts a new file in the place of the old one: the old one still there, or none, is a write
     // that was not made.
     const fresh_file after = read_fresh_file(path_);
@@ -267,6 +291,14 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
     unwritten_ = all;
     say_not_written(why_settings_not_written(path_, (before ? before->size : 0) + 1024));
     return QString();
+}
+
+QString settings_store::store_lock() const {
+    return path_ + QStringLiteral(".write-lock");
+}
+
+QString settings_store::claim_taken() const {
+    return text("the settings' lock \"%1\" was taken by another program while this one was held up").arg(store_lock());
 }
 
 void settings_store::say_not_written(const QString& why) {

@@ -95,16 +95,21 @@ private:
     // Takes the store's claim, waiting for another run's write to end; what a write may do where
     // it is not had.
     std::optional<access> take_store_lock(exclusive_claim& claim, QString& why_blocked);
-    // Looks at Qt's lock without waiting, and removes one whose program is gone; what a write may
-    // do where one stands in the way.
-    std::optional<access> look_at_qt_lock(QString& why_blocked);
+    // Looks at Qt's lock without waiting, and removes one whose program is gone (under `claim`,
+    // this run's); what a write may do where one stands in the way.
+    std::optional<access> look_at_qt_lock(const exclusive_claim& claim, QString& why_blocked);
     // Writes `values` as `found` allows: to memory, to the file, or kept for the run. Empty when
     // done or kept as `found` said; else why the write was not made (the claim was taken from
     // this run meanwhile, `claim` tells), naming the lock.
     QString write(access found, const QVariantMap& values, const exclusive_claim& claim);
     // Writes `values`, and what earlier writes kept, to the file; the claim is this run's and Qt's
-    // lock free.
+    // lock free. Where the claim was taken from this run before Qt's write had ended (this run was
+    // held up), the write does not count as made (what Qt wrote by then stands): the values are
+    // kept for the run, and the answer says why.
     QString write_file(const QVariantMap& values, const exclusive_claim& claim);
+    // The store's lock beside the file, and the answer of a write whose claim was taken from it.
+    QString store_lock() const;
+    QString claim_taken() const;
     // Whether the files may still be read and written, before a write; when the user's file may
     // not, the store keeps its settings in memory from then on.
     bool files_still_usable();

@@ -58,12 +58,6 @@ std::optional<file_state> descriptor_state(int fd) {
     return state_at(fd, "", AT_EMPTY_PATH);
 }
 
-nanoseconds real_time_now() {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return since_epoch(now);
-}
-
 // How long a file must have stood unchanged to be read. A writer that pauses in the middle of the
 // file for longer, and has it open where no lease tells, or between two opens, can't be told from
 // one that has finished: a second, which also covers the clock ticks that date changes (a change
@@ -284,6 +278,16 @@ void wait_allowance::look_at_files(const std::vector<QString>& paths, const vers
     }
     if (slowest > nanoseconds(0))
         set_left(std::max(left_or(nanoseconds(0)), slowest + patience));
+}
+
+nanoseconds real_time_now() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return since_epoch(now);
+}
+
+bool further_apart_than(nanoseconds a, nanoseconds b, nanoseconds bound) {
+    return a - b > bound || b - a > bound;
 }
 
 std::optional<file_state> file_state_of(const QString& path) {

@@ -63,6 +63,14 @@ struct file_state {
     bool operator!=(const file_state& other) const { return !(*this == other); }
 };
 
+// This machine's real-time clock, as file times count (since the epoch).
+std::chrono::nanoseconds real_time_now();
+
+// Whether the times `a` and `b` (of a file, of a clock) lie further than `bound` apart, either
+// way: a file dated as far ahead of a clock as one that old counts so (a server whose clock runs
+// ahead of this machine's, or was set back).
+bool further_apart_than(std::chrono::nanoseconds a, std::chrono::nanoseconds b, std::chrono::nanoseconds bound);
+
 // The state of the file `path` names, links followed, as its file system's server has it;
 // nothing when it can't be had.
 std::optional<file_state> file_state_of(const QString& path);

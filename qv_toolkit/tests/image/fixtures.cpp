@@ -202,6 +202,12 @@ bool waited_for_a_writer(const QString& fifo, const std::function<void()>& road)
     return waited;
 }
 
+bool date_back(const QString& path, int seconds) {
+    const timespec then{::time(nullptr) - seconds, 0};
+    const timespec times[2] = {then, then};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
 bool process_stopped(long long pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());

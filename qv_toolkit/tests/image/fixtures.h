@@ -55,6 +55,9 @@ private:
     int holder_ = -1;  // its process
     bool held_ = false;
 };
+// Sets the times of the file at `path` `seconds` back from now (ahead where negative), as if it
+// had been written so long ago; false where they can't be set.
+bool date_back(const QString& path, int seconds);
 // Whether the process `pid` is stopped by a signal, as Ctrl-Z or a debugger stops it (the state
 // of /proc/PID/stat).
 bool process_stopped(long long pid);

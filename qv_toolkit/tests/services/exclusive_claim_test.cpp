@@ -3,6 +3,8 @@
 // by what can tell: its flock on this mount, else its age.
 #include <qv/exclusive_claim.h>
 
+#include "fixtures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,10 +19,10 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utime.h>
 
 namespace {
 
+using fixtures::date_back;
 using state = qv::exclusive_claim::state;
 
 bool write_bytes(const QString& path, const QByteArray& bytes) {
@@ -31,12 +33,6 @@ bool write_bytes(const QString& path, const QByteArray& bytes) {
 QByteArray bytes_of(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
-}
-
-bool date_back(const QString& path, int seconds) {
-    const time_t then = ::time(nullptr) - seconds;
-    const utimbuf times{then, then};
-    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
 }
 
 // A child process that takes the claim on `path` and keeps it until it is killed, or dies at once
@@ -107,6 +103,7 @@ TEST(exclusive_claim, one_holder_at_a_time_a_second_waits_as_long_as_asked_and_t
 TEST(exclusive_claim, one_that_stands_is_judged_by_its_flock_on_this_mount_else_by_its_age) {
     const QByteArray elsewhere = "rotavue claim\nrandom: 1234\nhost: elsewhere\nmachine: 0f0f\nboot: 0e0e\n"
                                  "device: 0:99\nend\n";
+    const QByteArray let_go = QByteArray(elsewhere).replace("rotavue claim\n", "rotavue freed\n");
     const struct {
         const char* what;
         std::function<bool(const QString& path)> make;  // what stands; false where it can't be made
@@ -124,6 +121,10 @@ TEST(exclusive_claim, one_that_stands_is_judged_by_its_flock_on_this_mount_else_
          [&](const QString& path) { return write_bytes(path, elsewhere) && date_back(path, 120); }, nullptr, false},
         {"another machine's, dated two minutes ahead",
          [&](const QString& path) { return write_bytes(path, elsewhere) && date_back(path, -120); }, nullptr, false},
+        // Its holder let go of it, but could not remove it (an SMB server refuses while anyone has
+        // it open, as programs that wait for it do to look at it).
+        {"another machine's, let go of, fresh", [&](const QString& path) { return write_bytes(path, let_go); }, nullptr,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -210,9 +210,8 @@ TEST_P(stopped_writer, the_others_are_answered_and_no_number_is_used_twice) {
     ASSERT_TRUE(a.write_settings(users_settings));
     b.share_settings_of(a);
     const QString store_lock = a.settings() + ".write-lock";
-    a.environment_changes.insert("LD_PRELOAD", QV_STOP_IN_SETTINGS_WRITE);
+    a.preload(QV_STOP_IN_SETTINGS_WRITE);
     a.environment_changes.insert(GetParam().stop_variable, a.settings() + GetParam().stop_at);
-    a.environment_changes.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     ASSERT_NO_FATAL_FAILURE(a.start());
     ASSERT_NO_FATAL_FAILURE(b.start());
 

@@ -166,6 +166,13 @@ public:
         environment_changes.insert("XDG_CONFIG_HOME", other.home.path("config"));
     }
 
+    // From now on the program runs with `library` loaded before all others (LD_PRELOAD): a shim of
+    // the tests', built without sanitizers, which a sanitizer build of the program lets stand first.
+    void preload(const QString& library) {
+        environment_changes.insert("LD_PRELOAD", library);
+        environment_changes.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    }
+
     // From now on the program runs as `user`, in a home of that user's: everything in the home
     // now is given to the user (what the test puts there later stays the test's own).
     void run_as(const program_user& chosen) {

@@ -1,9 +1,13 @@
 // The real program with its settings on a share, as a home on a file server keeps them: samba
 // mounted through smbnetfs and sshfs to an sshd of the test's own (share_mounts.h). Programs
 // number their exports at the same moment through one mount, and through two mounts of one
-// served folder, as two machines sharing a home do; a program killed inside its settings write
-// leaves nothing that blocks the others; a lock of Qt's that another machine's program left is
-// judged by Qt's own rules. No number is used twice, and no lock is left once all have ended.
+// served folder, as two machines sharing a home do, also where one machine's clock is off from the
+// server's; a program killed inside its settings write leaves nothing that blocks the others; one
+// stopped there for longer than its lock stands, seen through another mount, publishes no number
+// the others use; a lock of Qt's that another machine's program left is judged by Qt's own rules,
+// and one of the program's own that SMB kept is no other program's. No number is used twice, and
+// no lock is left once all have ended.
+#include "fixtures.h"
 #include "settings_program.h"
 #include "share_mounts.h"
 
@@ -19,20 +23,20 @@
 
 #include <atomic>
 #include <chrono>
-#include <iostream>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <signal.h>
-#include <utime.h>
 
 namespace {
 
 using app_test::served_share;
 using app_test::settings_program;
+using fixtures::date_back;
 using share_kind = served_share::kind;
 
 const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=1\nshow_play=false\n";
@@ -45,15 +49,11 @@ std::string locks_beside(const QString& settings) {
     QStringList locks;
     for (const QString& name : QDir(QFileInfo(settings).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                                          QDir::NoDotAndDotDot))
-        for (const char* end : {".lock", ".write-lock", ".guard", ".rmlock"})
+        for (const char* end : {".lock", ".write-lock", ".guard"})
             if (name.startsWith(settings_name) && name.endsWith(end))
                 locks << name;
     locks.removeDuplicates();
     return locks.join(", ").toStdString();
-}
-
-const char* name_of(share_kind kind) {
-    return kind == share_kind::smb ? "SMB" : "sshfs";
 }
 
 // The settings folder on a served folder: its files as the server has them, and as each mount
@@ -98,18 +98,24 @@ struct crowd_case {
     const char* what;
     share_kind kind;
     int programs;
-    int mounts;  // the programs take turns among them
+    int mounts;             // the programs take turns among them
+    int clock_ahead_s = 0;  // of the programs on the last mount, as a machine's that is off from the server's
 };
 
 void PrintTo(const crowd_case& c, std::ostream* out) {
     *out << c.what;
 }
 
-const crowd_case crowds[] = {
-    {"SMB, two programs on one mount", share_kind::smb, 2, 1},
-    {"SMB, four programs on one mount", share_kind::smb, 4, 1},
-    {"SMB, two programs through two mounts", share_kind::smb, 2, 2},
-    {"sshfs, two programs through two mounts", share_kind::sshfs, 2, 2},
+const crowd_case on_one_mount[] = {
+    {"SMB, two programs", share_kind::smb, 2, 1},
+    {"SMB, four programs", share_kind::smb, 4, 1},
+};
+
+const crowd_case through_two_mounts[] = {
+    {"SMB, two programs", share_kind::smb, 2, 2},
+    {"SMB, four programs", share_kind::smb, 4, 2},
+    {"sshfs, two programs", share_kind::sshfs, 2, 2},
+    {"sshfs, two programs, the second's clock a minute ahead of the server's", share_kind::sshfs, 2, 2, 60},
 };
 
 class programs_at_once : public ::testing::TestWithParam<crowd_case> {
@@ -120,8 +126,9 @@ protected:
 // Each program makes 8 exports, all asked for at the same moment, round by round. Every export
 // is "ok", no number is used twice, the counter ends past the last; no export is refused for a
 // lock that "can't be used" (a lock another machine had just removed, still shown by this mount's
-// cache, is no such lock). Once all have closed (which saves their option panels), no lock of
-// theirs or of Qt's is left beside the settings file.
+// cache, is no such lock). A machine whose clock is a minute off from the server's takes no lock
+// of the others' for one left a minute ago. Once all have closed (which saves their option
+// panels), no lock of theirs or of Qt's is left beside the settings file.
 TEST_P(programs_at_once, number_every_export_once_and_leave_no_lock) {
     QString why;
     const std::unique_ptr<settings_on_a_share> share =
@@ -132,7 +139,12 @@ TEST_P(programs_at_once, number_every_export_once_and_leave_no_lock) {
     std::vector<std::unique_ptr<settings_program>> programs;
     for (int i = 0; i < GetParam().programs; ++i) {
         programs.push_back(std::make_unique<settings_program>());
-        share->keep_settings_of(*programs.back(), i % GetParam().mounts);
+        const int mount = i % GetParam().mounts;
+        share->keep_settings_of(*programs.back(), mount);
+        if (GetParam().clock_ahead_s != 0 && mount == GetParam().mounts - 1) {
+            programs.back()->preload(QV_CLOCK_AHEAD);
+            programs.back()->environment_changes.insert("QV_CLOCK_AHEAD_S", QString::number(GetParam().clock_ahead_s));
+        }
         ASSERT_NO_FATAL_FAILURE(programs.back()->start());
     }
 
@@ -163,7 +175,8 @@ TEST_P(programs_at_once, number_every_export_once_and_leave_no_lock) {
     EXPECT_TRUE(written.contains("images_horizontal")) << "the option panels' keys";
 }
 
-INSTANTIATE_TEST_SUITE_P(crowds, programs_at_once, ::testing::ValuesIn(crowds));
+INSTANTIATE_TEST_SUITE_P(crowds, programs_at_once, ::testing::ValuesIn(on_one_mount));
+INSTANTIATE_TEST_SUITE_P(two_mounts, programs_at_once, ::testing::ValuesIn(through_two_mounts));
 
 // ---- A program killed inside its settings write ----
 
@@ -211,9 +224,8 @@ TEST_P(killed_writer, leaves_nothing_that_keeps_the_others_out) {
         ASSERT_TRUE(a.write_settings(users_settings));
         b.share_settings_of(a);
     }
-    a.environment_changes.insert("LD_PRELOAD", QV_STOP_IN_SETTINGS_WRITE);
+    a.preload(QV_STOP_IN_SETTINGS_WRITE);
     a.environment_changes.insert("QV_STOP_AT_RENAME_TO", settings);
-    a.environment_changes.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     ASSERT_NO_FATAL_FAILURE(a.start());
     ASSERT_NO_FATAL_FAILURE(b.start());
 
@@ -235,22 +247,36 @@ TEST_P(killed_writer, leaves_nothing_that_keeps_the_others_out) {
 
 INSTANTIATE_TEST_SUITE_P(killed_writers, killed_writer, ::testing::ValuesIn(killed_cases));
 
-// Sets a file's times `seconds` back from now.
-bool date_back(const QString& path, int seconds) {
-    const time_t then = ::time(nullptr) - seconds;
-    const utimbuf times{then, then};
-    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
-}
-
 // ---- A program stopped for longer than the bound, seen through another mount ----
 
-// Program A is stopped inside its settings write, holding the store's lock, through one mount of
-// an sshfs share; program B reaches the settings through another mount, where A's lock can't be
-// asked of its holder. Once the lock is older than the bound no write comes near (the test dates
-// it, and the guard A holds with it, back instead of waiting), B takes it as left behind: sshfs
-// lets it remove a file A has open. B exports (number 1) and saves; A, let go on, finds its lock
-// taken, writes nothing and refuses its export, naming the lock, rather than number it alike.
-TEST(stopped_past_the_bound, through_another_mount_of_an_sshfs_share_writes_nothing_when_it_goes_on) {
+struct stopped_case {
+    const char* what;
+    const char* stop_variable;  // of the stop shim
+    const char* stop_at;        // beside the settings file
+    bool holds_its_guard;       // stopped while it makes its lock, under the guard beside it
+};
+
+void PrintTo(const stopped_case& c, std::ostream* out) {
+    *out << c.what;
+}
+
+const stopped_case stopped_cases[] = {
+    {"after taking its lock", "QV_STOP_AFTER_LOCKING", ".write-lock", true},
+    {"at the rename that commits its write", "QV_STOP_AT_RENAME_TO", "", false},
+};
+
+class stopped_writers_on_shares : public ::testing::TestWithParam<stopped_case> {};
+
+// Program A is stopped inside the settings write of its export, holding the store's lock (and Qt's
+// at the rename), through one mount of an sshfs share; program B reaches the settings through
+// another mount, where A's locks can't be asked of their holder. Once they are older than the
+// bound no write comes near (the test dates them back instead of waiting), B takes them as left
+// behind: sshfs lets it remove files A has open. B exports (number 1). A, let go on, finds its lock
+// taken, before or after Qt wrote its file, and refuses its export, naming the lock, rather than
+// publish B's number; a guard that a third program holds at that moment stays that program's. A
+// keeps no number it was refused: B exports 2 and 3, and the counter ends at 4 once both have
+// closed (A's close saves its option panel).
+TEST_P(stopped_writers_on_shares, through_another_mount_publish_no_number_the_others_use) {
     QTemporaryDir scratch;
     QString why;
     const std::unique_ptr<settings_on_a_share> share = settings_on_a_share::make(share_kind::sshfs, 2, scratch.filePath("served"), why);
@@ -261,30 +287,94 @@ TEST(stopped_past_the_bound, through_another_mount_of_an_sshfs_share_writes_noth
     settings_program b;
     share->keep_settings_of(a, 0);
     share->keep_settings_of(b, 1);
-    a.environment_changes.insert("LD_PRELOAD", QV_STOP_IN_SETTINGS_WRITE);
-    a.environment_changes.insert("QV_STOP_AFTER_LOCKING", share->settings(0) + ".write-lock");
-    a.environment_changes.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    a.preload(QV_STOP_IN_SETTINGS_WRITE);
+    a.environment_changes.insert(GetParam().stop_variable, share->settings(0) + GetParam().stop_at);
     ASSERT_NO_FATAL_FAILURE(a.start());
     ASSERT_NO_FATAL_FAILURE(b.start());
 
     a.ask_export();
     ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped in its settings write");
-    for (const char* beside : {".write-lock", ".write-lock.guard"})
+    for (const char* beside : {".write-lock", ".write-lock.guard", ".lock"})
         if (QFile::exists(share->served_settings() + beside)) {
             EXPECT_TRUE(date_back(share->served_settings() + beside, 60)) << beside;
         }
     EXPECT_EQ(b.export_photos(), 1) << b.program->output();
 
+    const QString guard = share->served_settings() + ".write-lock.guard";
+    const QByteArray thirds_guard = "a third program's guard\n";
+    if (GetParam().holds_its_guard) {
+        ASSERT_TRUE(app_test::write_bytes(guard, thirds_guard));
+    }
     a.go_on();
     const QVariantMap refused = a.export_answer();
     EXPECT_EQ(refused.value("Result").toString().toStdString(), "error");
     EXPECT_TRUE(refused.value("Message").toString().contains("\"" + share->settings(0) + ".write-lock\""))
         << refused.value("Message").toString().toStdString();
-    EXPECT_EQ(share->export_counter(), 2) << "A wrote nothing";
+    if (GetParam().holds_its_guard) {
+        EXPECT_TRUE(app_test::holds(guard, thirds_guard)) << "A let go of its own guard only";
+        QFile::remove(guard);  // the third program is done
+    }
+    EXPECT_EQ(share->export_counter(), 2);
+
+    EXPECT_EQ(b.export_photos(), 2) << b.program->output();
+    EXPECT_EQ(b.export_photos(), 3) << b.program->output();
+    ASSERT_NO_FATAL_FAILURE(b.close());
+    ASSERT_NO_FATAL_FAILURE(a.close());
+    EXPECT_EQ(share->export_counter(), 4) << "the counter never goes back";
+    EXPECT_EQ(share->locks_left(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(stopped_writers_on_shares, stopped_writers_on_shares, ::testing::ValuesIn(stopped_cases));
+
+// ---- A machine whose clock is off from the server's ----
+
+// Program A is stopped at the rename that commits its settings write, holding the store's lock and
+// Qt's, through one mount of an sshfs share; program B, through another mount, runs on a clock a
+// minute ahead of the server's, as another machine's may. To B's clock A's fresh locks are a minute
+// old: judged by the server's own clock, they keep B's export out, naming the store's lock. Once
+// A's store lock is older than its bound (the test dates it back) but Qt's is younger than Qt's 30
+// s, Qt's lock keeps B out, named. A, let go on, finds its lock taken and refuses its export
+// (number 1 is never published); B's next export is numbered past what A wrote, and nothing is
+// left beside the settings file.
+TEST(clock_ahead_of_the_server, takes_no_fresh_lock_for_an_old_one) {
+    QTemporaryDir scratch;
+    QString why;
+    const std::unique_ptr<settings_on_a_share> share = settings_on_a_share::make(share_kind::sshfs, 2, scratch.filePath("served"), why);
+    if (!share)
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(share->write_settings(users_settings));
+    settings_program a;
+    settings_program b;
+    share->keep_settings_of(a, 0);
+    share->keep_settings_of(b, 1);
+    a.preload(QV_STOP_IN_SETTINGS_WRITE);
+    a.environment_changes.insert("QV_STOP_AT_RENAME_TO", share->settings(0));
+    b.preload(QV_CLOCK_AHEAD);
+    b.environment_changes.insert("QV_CLOCK_AHEAD_S", "60");
+    ASSERT_NO_FATAL_FAILURE(a.start());
+    ASSERT_NO_FATAL_FAILURE(b.start());
+
+    a.ask_export();
+    ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped in its settings write");
+    for (const char* lock : {".write-lock", ".lock"}) {
+        SCOPED_TRACE(lock);
+        if (std::string(lock) == ".lock") {
+            ASSERT_TRUE(date_back(share->served_settings() + ".write-lock", 20));
+        }
+        b.ask_export();
+        const QVariantMap kept_out = b.export_answer();
+        EXPECT_EQ(kept_out.value("Result").toString().toStdString(), "error");
+        EXPECT_TRUE(kept_out.value("Message").toString().contains("\"" + share->settings(1) + lock + "\""))
+            << kept_out.value("Message").toString().toStdString();
+        EXPECT_EQ(share->export_counter(), 1);
+    }
+
+    a.go_on();
+    EXPECT_EQ(a.export_answer().value("Result").toString().toStdString(), "error");
+    EXPECT_EQ(share->export_counter(), 2) << "what A wrote stands: nobody saved meanwhile";
     EXPECT_EQ(b.export_photos(), 2) << b.program->output();
     ASSERT_NO_FATAL_FAILURE(b.close());
     ASSERT_NO_FATAL_FAILURE(a.close());
-    EXPECT_EQ(share->export_counter(), 3) << "the counter never goes back";
     EXPECT_EQ(share->locks_left(), "");
 }
 
@@ -348,48 +438,84 @@ TEST(another_machines_qt_lock, is_judged_by_qts_rules_and_removed_where_qt_cant)
     }
 }
 
+// ---- Qt's lock of the program's own, which SMB kept ----
+
+// On an SMB share, another program has Qt's lock open (to look at it) while program A's write
+// ends: the server refuses its removal, to Qt and to A. Once that program has closed it, A's next
+// export takes the lock for what it is, A's own and let go of, and removes it, rather than keep
+// out its own writes for 30 s as if another program held it.
+TEST(own_qt_lock_left_on_smb, keeps_no_later_write_of_its_program_out) {
+    QTemporaryDir scratch;
+    QString why;
+    const std::unique_ptr<settings_on_a_share> share = settings_on_a_share::make(share_kind::smb, 1, scratch.filePath("served"), why);
+    if (!share)
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(share->write_settings(users_settings));
+    settings_program a;
+    share->keep_settings_of(a, 0);
+    a.preload(QV_STOP_IN_SETTINGS_WRITE);
+    a.environment_changes.insert("QV_STOP_AT_RENAME_TO", share->settings(0));
+    ASSERT_NO_FATAL_FAILURE(a.start());
+
+    a.ask_export();
+    ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped in its settings write");
+    QFile looking(share->settings(0) + ".lock");
+    ASSERT_TRUE(looking.open(QIODevice::ReadOnly)) << "Qt's lock held";
+    a.go_on();
+    EXPECT_EQ(a.exported_number(), 1);
+    EXPECT_TRUE(QFile::exists(share->served_settings() + ".lock")) << "kept by the server while it was open";
+    looking.close();
+
+    EXPECT_EQ(a.export_photos(), 2) << a.program->output();
+    ASSERT_NO_FATAL_FAILURE(a.close());
+    EXPECT_EQ(share->export_counter(), 3);
+    EXPECT_EQ(share->locks_left(), "");
+}
+
 // ---- What the server decides ----
+
+class claims_through_two_mounts : public ::testing::TestWithParam<share_kind> {};
 
 // Two programs that take the settings' claim through two mounts of one served folder at the same
 // moment, over and over, never hold it both at once: an flock stays with its mount, and through
 // smbnetfs even an exclusive create is won by both mounts when they create at the same moment.
 // (Two threads, each through a mount of its own, stand for the two programs.)
-TEST(claims_through_two_mounts, are_held_by_one_at_a_time) {
-    for (const share_kind kind : {share_kind::sshfs, share_kind::smb}) {
-        SCOPED_TRACE(name_of(kind));
-        QTemporaryDir scratch;
-        QString why;
-        const std::unique_ptr<served_share> share = served_share::make(kind, scratch.filePath("served"), 2, why);
-        if (!share) {
-            std::cout << "[ SKIPPED  ] " << name_of(kind) << ": " << why.toStdString() << std::endl;
-            continue;
-        }
-        std::atomic<int> holders{0};
-        std::atomic<int> both{0};
-        std::atomic<int> not_had{0};
-        const auto take_turns = [&](int mount) {
-            for (int i = 0; i < 20; ++i) {
-                const qv::exclusive_claim claim(share->mount(mount) + "/" + settings_name + ".write-lock", 5000);
-                if (claim.status() != qv::exclusive_claim::state::held) {
-                    ++not_had;
-                    continue;
-                }
-                if (++holders > 1)
-                    ++both;
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                if (!claim.still_stands())
-                    ++both;
-                --holders;
+TEST_P(claims_through_two_mounts, are_held_by_one_at_a_time) {
+    QTemporaryDir scratch;
+    QString why;
+    const std::unique_ptr<served_share> share = served_share::make(GetParam(), scratch.filePath("served"), 2, why);
+    if (!share)
+        GTEST_SKIP() << why.toStdString();
+    std::atomic<int> holders{0};
+    std::atomic<int> both{0};
+    std::atomic<int> not_had{0};
+    const auto take_turns = [&](int mount) {
+        for (int i = 0; i < 20; ++i) {
+            const qv::exclusive_claim claim(share->mount(mount) + "/" + settings_name + ".write-lock", 5000);
+            if (claim.status() != qv::exclusive_claim::state::held) {
+                ++not_had;
+                continue;
             }
-        };
-        std::thread first(take_turns, 0);
-        std::thread second(take_turns, 1);
-        first.join();
-        second.join();
-        EXPECT_EQ(both.load(), 0);
-        EXPECT_EQ(not_had.load(), 0);
-        EXPECT_EQ(locks_beside(share->served() + "/" + settings_name), "");
-    }
+            if (++holders > 1)
+                ++both;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!claim.still_stands())
+                ++both;
+            --holders;
+        }
+    };
+    std::thread first(take_turns, 0);
+    std::thread second(take_turns, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(both.load(), 0);
+    EXPECT_EQ(not_had.load(), 0);
+    EXPECT_EQ(locks_beside(share->served() + "/" + settings_name), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(shares, claims_through_two_mounts, ::testing::Values(share_kind::sshfs, share_kind::smb),
+                         [](const ::testing::TestParamInfo<share_kind>& info) {
+                             return std::string(info.param == share_kind::smb ? "smb" : "sshfs");
+                         });
 
 }  // namespace
