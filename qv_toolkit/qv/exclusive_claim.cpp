@@ -2,6 +2,7 @@
 
 #include <qv/file_descriptor.h>
 #include <qv/fresh_file.h>
+#include <qv/lock_file.h>
 #include <qv/whole_version.h>
 
 #include <QElapsedTimer>
@@ -103,19 +104,6 @@ bool removed_while_busy_retried(const std::function<int()>& remove) {
     }
 }
 
-// Why the claim file at `path` can't be opened (`open_error`), as a clause: what stands there in
-// its place, or whose file it is where the system refused access, else the system's words.
-QString why_not_opened(const QString& path, int open_error) {
-    struct stat info {};
-    if (::lstat(native(path).constData(), &info) != 0)
-        return system_error(open_error);
-    if (S_ISLNK(info.st_mode))
-        return QStringLiteral("it is a symbolic link");
-    if ((open_error == EACCES || open_error == EPERM) && info.st_uid != ::geteuid())
-        return QStringLiteral("it belongs to user id %1").arg(info.st_uid);
-    return system_error(open_error);
-}
-
 // What a look at a claim that stands finds.
 struct judgement {
     enum class verdict { live, gone, vanished, unusable } found = verdict::live;
@@ -137,7 +125,7 @@ judgement judge(const QString& path, nanoseconds now) {
         const int error = look.error;
         const bool stands_in_the_way = error == EACCES || error == EPERM || error == ELOOP || error == ENOTDIR;
         judged.found = stands_in_the_way ? judgement::verdict::unusable : judgement::verdict::vanished;
-        judged.why_unusable = why_not_opened(path, error);
+        judged.why_unusable = why_lock_not_opened(path, error);
         judged.error = error;
         return judged;
     }
@@ -382,7 +370,7 @@ void exclusive_claim::take() {
         const int error = errno;
         const judgement standing = judge(path_, guard.made_at());
         if (error != EEXIST && error != EPERM && standing.found == judgement::verdict::vanished) {
-            error_ = why_not_opened(path_, error);
+            error_ = why_lock_not_opened(path_, error);
             status_ = state::failed;
             return;
         }

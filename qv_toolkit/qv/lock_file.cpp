@@ -20,22 +20,20 @@ QString system_error(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-// Why the lock file at `native` could not be opened (`open_error`), as a clause: what stands
-// there in its place, or whose file it is, else the system's words.
-QString why_not_opened(const QByteArray& native, int open_error) {
+}  // namespace
+
+QString why_lock_not_opened(const QString& path, int open_error) {
     struct stat info {};
-    if (::lstat(native.constData(), &info) != 0)
-        return system_error(open_error);
-    if (S_ISDIR(info.st_mode))
-        return QStringLiteral("it is a folder");
-    if (S_ISLNK(info.st_mode))
-        return QStringLiteral("it is a symbolic link");
-    if (info.st_uid != ::geteuid())
-        return QStringLiteral("it belongs to user id %1").arg(info.st_uid);
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return QStringLiteral("it is a folder");
+        if (S_ISLNK(info.st_mode))
+            return QStringLiteral("it is a symbolic link");
+        if ((open_error == EACCES || open_error == EPERM) && info.st_uid != ::geteuid())
+            return QStringLiteral("it belongs to user id %1").arg(info.st_uid);
+    }
     return system_error(open_error);
 }
-
-}  // namespace
 
 lock_file::lock_file(const QString& path, int wait_ms) : path_(path) {
     QElapsedTimer waited;
@@ -51,7 +49,7 @@ void lock_file::take() {
     for (;;) {
         const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
-            error_ = why_not_opened(native, errno);
+            error_ = why_lock_not_opened(path_, errno);
             status_ = state::failed;
             return;
         }

@@ -38,4 +38,10 @@ private:
     QString error_;
 };
 
+// Why the lock file at `path` could not be opened (`open_error`), as a clause: what stands at its
+// name in its place ("it is a folder", "it is a symbolic link"), or whose file it is where the
+// system refused access ("it belongs to user id 0"), else the system's words (a share that
+// answers ENOENT or EIO for a file another machine just removed says so, whoever owns it).
+QString why_lock_not_opened(const QString& path, int open_error);
+
 }  // namespace qv
