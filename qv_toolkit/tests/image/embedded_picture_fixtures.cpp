@@ -1,0 +1,269 @@
+#include "embedded_picture_fixtures.h"
+
+#include <stdexcept>
+#include <vector>
+
+namespace fixtures {
+
+namespace {
+
+void put_16(bytes& out, std::uint32_t value, bool big_endian) {
+    const unsigned char b[2] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)};
+    out.insert(out.end(), {big_endian ? b[1] : b[0], big_endian ? b[0] : b[1]});
+}
+
+void put_32(bytes& out, std::uint32_t value, bool big_endian) {
+    if (big_endian) {
+        put_16(out, value >> 16, true);
+        put_16(out, value & 0xFFFF, true);
+    } else {
+        put_16(out, value & 0xFFFF, false);
+        put_16(out, value >> 16, false);
+    }
+}
+
+void put_text(bytes& out, const std::string& text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+// A marker segment: marker, length, contents.
+bytes jpeg_segment(unsigned char marker, const bytes& contents) {
+    if (contents.size() + 2 > 0xFFFF)
+        throw std::runtime_error("a JPEG segment holds at most 65533 bytes");
+    bytes segment{0xFF, marker};
+    put_16(segment, std::uint32_t(contents.size() + 2), true);
+    segment.insert(segment.end(), contents.begin(), contents.end());
+    return segment;
+}
+
+bytes after_start_of_image(const bytes& jpeg, const bytes& segment) {
+    if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+        throw std::runtime_error("not a JPEG");
+    bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+// One strip of a white picture `width` wide coded as `coding`, as libtiff encodes it.
+bytes white_strip(std::uint32_t width, const tiff_coding& coding) {
+    scratch files;
+    write_file(files.path("one.tif"), tiff_of_one_strile_repeated(width, coding.strip_rows, coding));
+    TIFF* one = TIFFOpen(files.utf8("one.tif").c_str(), "r");
+    if (!one)
+        throw std::runtime_error("libtiff could not read the strip it wrote");
+    bytes raw(std::size_t(TIFFGetStrileByteCount(one, 0)));
+    const tmsize_t read = TIFFReadRawStrip(one, 0, raw.data(), tmsize_t(raw.size()));
+    TIFFClose(one);
+    if (read != tmsize_t(raw.size()))
+        throw std::runtime_error("libtiff could not read the strip it wrote");
+    return raw;
+}
+
+void set_rgb_tags(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint16_t compression,
+                  std::uint32_t strip_rows) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, strip_rows);
+}
+
+// Photoshop's image resources: one of `id` holding `data`, without a name.
+bytes photoshop_resource(std::uint16_t id, const bytes& data) {
+    bytes out;
+    put_text(out, "8BIM");
+    put_16(out, id, true);
+    out.insert(out.end(), {0, 0});  // an empty name, padded to an even length
+    put_32(out, std::uint32_t(data.size()), true);
+    out.insert(out.end(), data.begin(), data.end());
+    if (data.size() % 2)
+        out.push_back(0);
+    return out;
+}
+
+// Photoshop's thumbnail resource (1036): its header, then the JPEG.
+bytes photoshop_thumbnail(const bytes& jpeg) {
+    bytes data;
+    put_32(data, 1, true);  // JPEG
+    for (int i = 0; i < 5; ++i)
+        put_32(data, 0, true);  // width, height, bytes a row, sizes: not read for a JPEG
+    put_16(data, 24, true);
+    put_16(data, 1, true);
+    data.insert(data.end(), jpeg.begin(), jpeg.end());
+    return photoshop_resource(1036, data);
+}
+
+}  // namespace
+
+bytes exif_with_thumbnail(const bytes& thumbnail, const std::string& artist) {
+    constexpr std::uint16_t ascii = 2, type_long = 4, type_short = 3;
+    const std::uint32_t first = 8;
+    const std::uint32_t first_size = 2 + 12 + 4;
+    const std::uint32_t artist_at = first + first_size;
+    const std::uint32_t artist_size = std::uint32_t(artist.size() + 1);
+    const std::uint32_t second = artist_at + artist_size + (artist_size & 1);
+    const std::uint32_t second_size = 2 + 3 * 12 + 4;
+    const std::uint32_t thumbnail_at = second + second_size;
+
+    bytes exif;
+    put_text(exif, "II");
+    put_16(exif, 42, false);
+    put_32(exif, first, false);
+    put_16(exif, 1, false);
+    put_16(exif, 0x013B, false);  // Artist
+    put_16(exif, ascii, false);
+    put_32(exif, artist_size, false);
+    put_32(exif, artist_at, false);
+    put_32(exif, second, false);
+    put_text(exif, artist);
+    exif.resize(second, 0);
+    put_16(exif, 3, false);
+    for (const auto& [tag, type, value] : {std::array<std::uint32_t, 3>{0x0103, type_short, 6},  // old-style JPEG
+                                           std::array<std::uint32_t, 3>{0x0201, type_long, thumbnail_at},
+                                           std::array<std::uint32_t, 3>{0x0202, type_long, std::uint32_t(thumbnail.size())}}) {
+        put_16(exif, tag, false);
+        put_16(exif, type, false);
+        put_32(exif, 1, false);
+        put_32(exif, value, false);
+    }
+    put_32(exif, 0, false);
+    exif.insert(exif.end(), thumbnail.begin(), thumbnail.end());
+    return exif;
+}
+
+bytes jpeg_with_exif_thumbnail(const bytes& jpeg, const bytes& thumbnail, const std::string& artist) {
+    bytes app1{'E', 'x', 'i', 'f', 0, 0};
+    const bytes exif = exif_with_thumbnail(thumbnail, artist);
+    app1.insert(app1.end(), exif.begin(), exif.end());
+    return after_start_of_image(jpeg, jpeg_segment(0xE1, app1));
+}
+
+bytes jpeg_with_jfxx_thumbnail(const bytes& jpeg, const bytes& thumbnail) {
+    bytes app0{'J', 'F', 'X', 'X', 0, 0x10};  // a thumbnail coded as JPEG
+    app0.insert(app0.end(), thumbnail.begin(), thumbnail.end());
+    return after_start_of_image(jpeg, jpeg_segment(0xE0, app0));
+}
+
+bytes tiff_with_second_picture(int width, int height, const std::function<std::uint32_t(int, int)>& rgb,
+                               second_picture_link link, std::uint32_t second_width, std::uint32_t second_height,
+                               const tiff_coding& second_coding, const bytes& thumbnail) {
+    scratch files;
+    const std::string path = files.utf8("pages.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif)
+        throw std::runtime_error("libtiff could not write a TIFF");
+    set_rgb_tags(tif, std::uint32_t(width), std::uint32_t(height), COMPRESSION_NONE, std::uint32_t(height));
+    if (link == second_picture_link::sub_directory) {
+        std::uint64_t placeholder = 0;  // libtiff fills it in as it writes the sub-directory
+        TIFFSetField(tif, TIFFTAG_SUBIFD, 1, &placeholder);
+    }
+    if (link == second_picture_link::exif_and_page) {
+        std::uint64_t placeholder = 0;
+        TIFFSetField(tif, TIFFTAG_EXIFIFD, placeholder);
+    }
+    if (link == second_picture_link::photoshop_thumbnail) {
+        const bytes resources = photoshop_thumbnail(thumbnail);
+        TIFFSetField(tif, TIFFTAG_PHOTOSHOP, std::uint32_t(resources.size()), resources.data());
+    }
+    bytes pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = rgb(x, y);
+            pixels.insert(pixels.end(), {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
+                                         static_cast<unsigned char>(c)});
+        }
+    TIFFWriteEncodedStrip(tif, 0, pixels.data(), tmsize_t(pixels.size()));
+    if (!TIFFWriteDirectory(tif))
+        throw std::runtime_error("libtiff could not write the first directory");
+
+    if (link == second_picture_link::exif_and_page) {
+        TIFFCreateEXIFDirectory(tif);
+        TIFFSetField(tif, EXIFTAG_EXPOSURETIME, 0.01);
+        std::uint64_t exif_at = 0;
+        TIFFWriteCustomDirectory(tif, &exif_at);
+        TIFFSetDirectory(tif, 0);
+        TIFFSetField(tif, TIFFTAG_EXIFIFD, exif_at);
+        TIFFRewriteDirectory(tif);
+        TIFFSetDirectory(tif, 0);
+    }
+    const bool second_page = link == second_picture_link::page || link == second_picture_link::exif_and_page ||
+                             link == second_picture_link::sub_directory;
+    if (second_page && second_height > 0) {
+        const bytes strip = white_strip(second_width, second_coding);
+        if (link == second_picture_link::exif_and_page)
+            TIFFCreateDirectory(tif);  // after the first, which was written again
+        set_rgb_tags(tif, second_width, second_height, second_coding.compression, second_coding.strip_rows);
+        for (std::uint32_t i = 0; i < (second_height + second_coding.strip_rows - 1) / second_coding.strip_rows; ++i)
+            if (TIFFWriteRawStrip(tif, i, const_cast<unsigned char*>(strip.data()), tmsize_t(strip.size())) < 0)
+                throw std::runtime_error("libtiff could not write a strip");
+        if (!TIFFWriteDirectory(tif))
+            throw std::runtime_error("libtiff could not write the second directory");
+    }
+    TIFFClose(tif);
+    return read_file(files.path("pages.tif"));
+}
+
+bytes psd_with_thumbnails(int width, int height, const std::function<std::uint32_t(int, int)>& rgb,
+                          const bytes& thumbnail, const bytes& exif_thumbnail) {
+    bytes psd;
+    put_text(psd, "8BPS");
+    put_16(psd, 1, true);
+    psd.insert(psd.end(), 6, 0);
+    put_16(psd, 3, true);  // channels
+    put_32(psd, std::uint32_t(height), true);
+    put_32(psd, std::uint32_t(width), true);
+    put_16(psd, 8, true);
+    put_16(psd, 3, true);  // RGB
+    put_32(psd, 0, true);  // no colour mode data
+
+    bytes resources = photoshop_thumbnail(thumbnail);
+    if (!exif_thumbnail.empty()) {
+        const bytes exif = photoshop_resource(1058, exif_with_thumbnail(exif_thumbnail, "Studio North"));
+        resources.insert(resources.end(), exif.begin(), exif.end());
+    }
+    put_32(psd, std::uint32_t(resources.size()), true);
+    psd.insert(psd.end(), resources.begin(), resources.end());
+    put_32(psd, 0, true);  // no layers
+
+    put_16(psd, 0, true);  // raw planes: red, green, blue
+    for (int shift : {16, 8, 0})
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                psd.push_back(static_cast<unsigned char>(rgb(x, y) >> shift));
+    return psd;
+}
+
+bytes webp_with_exif_thumbnail(const bytes& webp, int width, int height, const bytes& thumbnail) {
+    if (webp.size() < 20 || std::string(webp.begin(), webp.begin() + 4) != "RIFF" ||
+        std::string(webp.begin() + 8, webp.begin() + 12) != "WEBP")
+        throw std::runtime_error("not a WebP file");
+    bytes chunks;
+    put_text(chunks, "VP8X");
+    put_32(chunks, 10, false);
+    chunks.insert(chunks.end(), {0x08, 0, 0, 0});  // an EXIF chunk follows
+    for (int side : {width - 1, height - 1})
+        chunks.insert(chunks.end(), {static_cast<unsigned char>(side), static_cast<unsigned char>(side >> 8),
+                                     static_cast<unsigned char>(side >> 16)});
+    chunks.insert(chunks.end(), webp.begin() + 12, webp.end());  // the picture's own chunk
+    bytes exif{'E', 'x', 'i', 'f', 0, 0};
+    const bytes block = exif_with_thumbnail(thumbnail, "Studio North");
+    exif.insert(exif.end(), block.begin(), block.end());
+    put_text(chunks, "EXIF");
+    put_32(chunks, std::uint32_t(exif.size()), false);
+    chunks.insert(chunks.end(), exif.begin(), exif.end());
+    if (exif.size() % 2)
+        chunks.push_back(0);
+
+    bytes out;
+    put_text(out, "RIFF");
+    put_32(out, std::uint32_t(chunks.size() + 4), false);
+    put_text(out, "WEBP");
+    out.insert(out.end(), chunks.begin(), chunks.end());
+    return out;
+}
+
+}  // namespace fixtures
