@@ -1,5 +1,6 @@
 #include "embedded_picture_fixtures.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -135,11 +136,34 @@ bytes exif_with_thumbnail(const bytes& thumbnail, const std::string& artist) {
     return exif;
 }
 
-bytes jpeg_with_exif_thumbnail(const bytes& jpeg, const bytes& thumbnail, const std::string& artist) {
+namespace {
+
+bytes exif_segment(const bytes& thumbnail, const std::string& artist) {
     bytes app1{'E', 'x', 'i', 'f', 0, 0};
     const bytes exif = exif_with_thumbnail(thumbnail, artist);
     app1.insert(app1.end(), exif.begin(), exif.end());
-    return after_start_of_image(jpeg, jpeg_segment(0xE1, app1));
+    return jpeg_segment(0xE1, app1);
+}
+
+}  // namespace
+
+bytes jpeg_with_exif_thumbnail(const bytes& jpeg, const bytes& thumbnail, const std::string& artist) {
+    return after_start_of_image(jpeg, exif_segment(thumbnail, artist));
+}
+
+bytes jpeg_with_exif_thumbnail_between_scans(const bytes& jpeg, const bytes& thumbnail, const std::string& artist) {
+    // Entropy-coded data holds no 0xFF 0xDA (a 0xFF in it is followed by 0x00): the second is the
+    // second scan's marker.
+    const unsigned char scan[2] = {0xFF, 0xDA};
+    const auto first = std::search(jpeg.begin(), jpeg.end(), scan, scan + 2);
+    const auto second = first == jpeg.end() ? first : std::search(first + 2, jpeg.end(), scan, scan + 2);
+    if (second == jpeg.end())
+        throw std::runtime_error("not a JPEG of several scans");
+    const bytes segment = exif_segment(thumbnail, artist);
+    bytes out(jpeg.begin(), second);
+    out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), second, jpeg.end());
+    return out;
 }
 
 bytes jpeg_with_jfxx_thumbnail(const bytes& jpeg, const bytes& thumbnail) {

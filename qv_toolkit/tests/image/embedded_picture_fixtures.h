@@ -18,6 +18,9 @@ bytes exif_with_thumbnail(const bytes& thumbnail, const std::string& artist);
 
 // `jpeg` with an APP1 segment of exif_with_thumbnail(thumbnail, artist) after its start of image.
 bytes jpeg_with_exif_thumbnail(const bytes& jpeg, const bytes& thumbnail, const std::string& artist);
+// `jpeg`, progressive, with that APP1 segment before its second scan (libjpeg reads it while it
+// reads the scans).
+bytes jpeg_with_exif_thumbnail_between_scans(const bytes& jpeg, const bytes& thumbnail, const std::string& artist);
 // `jpeg` with a JFIF extension segment (APP0 "JFXX") holding `thumbnail`, a JPEG, after its start
 // of image.
 bytes jpeg_with_jfxx_thumbnail(const bytes& jpeg, const bytes& thumbnail);
