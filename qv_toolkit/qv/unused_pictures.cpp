@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -228,6 +229,42 @@ void cut_webp_links(const unsigned char* data, std::size_t size, patcher& patche
     }
 }
 
+// An OpenEXR file's preview attributes, which OpenEXR decodes with every header it reads (it
+// allocates and fills the pixels the preview declares before it reads them) and FreeImage takes
+// as the thumbnail: their type is renamed, so that OpenEXR keeps them as bytes it does not know.
+// The headers: one, or one for each part of a multi-part file, each ended by an empty name.
+void cut_exr_links(const unsigned char* data, std::size_t size, patcher& patches) {
+    constexpr std::uint32_t multi_part = 0x1000;
+    if (size < 8)
+        return;
+    const bool several_parts = (data[5] << 8 | data[4]) & multi_part;
+    const auto text_end = [&](std::size_t at) {
+        const void* end = std::memchr(data + at, 0, size - at);
+        return end ? std::optional<std::size_t>(static_cast<const unsigned char*>(end) - data) : std::nullopt;
+    };
+    for (std::size_t at = 8; at < size;) {
+        if (data[at] == 0) {  // the end of a header
+            if (!several_parts)
+                return;
+            ++at;
+            if (at < size && data[at] == 0)
+                return;  // an empty header ends the headers
+            continue;
+        }
+        const std::optional<std::size_t> name_end = text_end(at);
+        const std::optional<std::size_t> type_end = name_end ? text_end(*name_end + 1) : std::nullopt;
+        if (!type_end || size - *type_end < 5)
+            return;
+        const std::size_t type = *name_end + 1;
+        if (*type_end - type == 7 && std::memcmp(data + type, "preview", 7) == 0)
+            patches.set(type, {'P'});
+        const std::uint32_t length = little_endian_32(data + *type_end + 1);
+        if (length > size - *type_end - 5)
+            return;
+        at = *type_end + 5 + length;
+    }
+}
+
 }  // namespace
 
 byte_patches links_to_unused_pictures_cut(const unsigned char* data, std::size_t size) {
@@ -240,6 +277,8 @@ byte_patches links_to_unused_pictures_cut(const unsigned char* data, std::size_t
         cut_psd_links(data, size, patches);
     else if (size >= 12 && starts_with(data, size, "RIFF", 4) && std::memcmp(data + 8, "WEBP", 4) == 0)
         cut_webp_links(data, size, patches);
+    else if (starts_with(data, size, "\x76\x2F\x31\x01", 4))
+        cut_exr_links(data, size, patches);
     return patches.sorted();
 }
 

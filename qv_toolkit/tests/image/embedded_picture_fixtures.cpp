@@ -1,6 +1,7 @@
 #include "embedded_picture_fixtures.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -287,6 +288,70 @@ bytes webp_with_exif_thumbnail(const bytes& webp, int width, int height, const b
     put_32(out, std::uint32_t(chunks.size() + 4), false);
     put_text(out, "WEBP");
     out.insert(out.end(), chunks.begin(), chunks.end());
+    return out;
+}
+
+bytes exr_of(int width, int height, const std::function<std::uint32_t(int, int)>& rgb) {
+    fixtures::scratch files;
+    const qv::freeimage_bitmap dib(FreeImage_AllocateT(FIT_RGBF, width, height));
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(dib.get(), height - 1 - y));
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = rgb(x, y);
+            line[x] = {float(c >> 16 & 255) / 255, float(c >> 8 & 255) / 255, float(c & 255) / 255};
+        }
+    }
+    if (!FreeImage_Save(FIF_EXR, dib.get(), files.utf8("picture.exr").c_str(), EXR_NONE))
+        throw std::runtime_error("FreeImage could not write an OpenEXR file");
+    return fixtures::read_file(files.path("picture.exr"));
+}
+
+bytes exr_with_preview(const bytes& exr, std::uint32_t width, std::uint32_t height, bool pixels,
+                       std::array<unsigned char, 4> pixel) {
+    // The attributes: name, type, size, value; an empty name ends them. Then the offsets of the
+    // lines, one a line without compression, which move by what is put in before them.
+    std::size_t at = 8;
+    std::int32_t first_line = 0, last_line = -1;
+    while (at < exr.size() && exr[at] != 0) {
+        const auto name_end = std::find(exr.begin() + std::ptrdiff_t(at), exr.end(), 0);
+        const auto type_end = std::find(name_end + 1, exr.end(), 0);
+        const std::string name(exr.begin() + std::ptrdiff_t(at), name_end);
+        const std::size_t value = std::size_t(type_end - exr.begin()) + 5;
+        std::uint32_t length = 0;
+        std::memcpy(&length, &exr[value - 4], 4);
+        if (name == "compression" && exr[value] != 0)
+            throw std::runtime_error("an OpenEXR file with compression");
+        if (name == "dataWindow") {
+            std::memcpy(&first_line, &exr[value + 4], 4);
+            std::memcpy(&last_line, &exr[value + 12], 4);
+        }
+        at = value + length;
+    }
+    const std::uint64_t declared = std::uint64_t(width) * height * 4 + 8;
+    bytes attribute;
+    put_text(attribute, "preview");
+    attribute.push_back(0);
+    put_text(attribute, "preview");
+    attribute.push_back(0);
+    put_32(attribute, std::uint32_t(declared), false);
+    put_32(attribute, width, false);
+    put_32(attribute, height, false);
+    if (pixels)
+        for (std::uint64_t i = 0; i < std::uint64_t(width) * height; ++i)
+            attribute.insert(attribute.end(), pixel.begin(), pixel.end());
+
+    bytes out(exr.begin(), exr.begin() + std::ptrdiff_t(at));
+    out.insert(out.end(), attribute.begin(), attribute.end());
+    out.push_back(0);
+    std::size_t table = at + 1;
+    for (std::int32_t line = first_line; line <= last_line; ++line, table += 8) {
+        std::uint64_t offset = 0;
+        std::memcpy(&offset, &exr[table], 8);
+        offset += attribute.size();
+        for (int i = 0; i < 8; ++i)
+            out.push_back(static_cast<unsigned char>(offset >> (8 * i)));
+    }
+    out.insert(out.end(), exr.begin() + std::ptrdiff_t(table), exr.end());
     return out;
 }
 

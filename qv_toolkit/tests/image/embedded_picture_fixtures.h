@@ -5,6 +5,7 @@
 // so a test can make it small and whole, damaged, or claiming far more than it holds.
 #include "fixtures.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -52,5 +53,14 @@ bytes psd_with_thumbnails(int width, int height, const std::function<std::uint32
 // `webp`, a simple WebP file (one VP8 or VP8L chunk) of `width` × `height`, in the extended form
 // with an EXIF chunk of "Exif\0\0" and exif_with_thumbnail(thumbnail).
 bytes webp_with_exif_thumbnail(const bytes& webp, int width, int height, const bytes& thumbnail);
+
+// An OpenEXR file without compression whose linear values are those of `rgb` (0xRRGGBB at x, y)
+// over 255 (FreeImage must be initialised).
+bytes exr_of(int width, int height, const std::function<std::uint32_t(int, int)>& rgb);
+// `exr`, an OpenEXR file of one part without compression, with a preview attribute of `width` ×
+// `height` pixels, each (red, green, blue, alpha) = `pixel`; or, without `pixels`, with its
+// declared size alone.
+bytes exr_with_preview(const bytes& exr, std::uint32_t width, std::uint32_t height, bool pixels,
+                       std::array<unsigned char, 4> pixel = {128, 128, 128, 255});
 
 }  // namespace fixtures

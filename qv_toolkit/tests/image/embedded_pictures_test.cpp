@@ -120,6 +120,7 @@ TEST(UnusedPictures, FreeImageDecodesNoneOnceTheLinksAreCutAndReadsTheRestAlike)
         {"webp_exif", FIF_WEBP,
          [] { return fixtures::webp_with_exif_thumbnail(encoded(FIF_WEBP, 40, 30, WEBP_LOSSLESS), 40, 30, small_thumbnail()); },
          true},
+        {"exr_preview", FIF_EXR, [] { return fixtures::exr_with_preview(fixtures::exr_of(40, 30, pattern), 8, 6, true); }},
     };
     for (const carrier& c : carriers) {
         SCOPED_TRACE(c.name);
