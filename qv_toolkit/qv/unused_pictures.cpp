@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <zlib.h>
+
 namespace qv {
 
 namespace {
@@ -229,6 +231,48 @@ void cut_webp_links(const unsigned char* data, std::size_t size, patcher& patche
     }
 }
 
+// A JNG's JPEG streams, its colour (JDAT chunks) and its alpha (JDAA), each gathered from its
+// chunks as FreeImage gathers it and decoded as a JPEG: their links are cut as a JPEG's are, in
+// the chunks, whose CRCs FreeImage checks and which are then given anew.
+void cut_jng_links(const unsigned char* data, std::size_t size, patcher& patches) {
+    struct chunk {
+        std::size_t at, length;  // of its data
+    };
+    for (const char* type : {"JDAT", "JDAA"}) {
+        std::vector<chunk> chunks;
+        std::vector<unsigned char> stream;
+        for (std::size_t at = 8; size - at >= 12;) {
+            const std::size_t length = big_endian_32(data + at);
+            if (length > size - at - 12)
+                break;
+            if (std::memcmp(data + at + 4, type, 4) == 0) {
+                chunks.push_back({at + 8, length});
+                stream.insert(stream.end(), data + at + 8, data + at + 8 + length);
+            }
+            at += 12 + length;
+        }
+        patcher in_stream;
+        cut_jpeg_links(stream.data(), stream.size(), in_stream);
+        const byte_patches cuts = in_stream.sorted();
+        if (cuts.empty())
+            continue;
+        for (const byte_patch& cut : cuts)
+            std::copy(cut.bytes.begin(), cut.bytes.end(), stream.begin() + std::ptrdiff_t(cut.at));
+        std::size_t stream_at = 0;
+        for (const chunk& c : chunks) {
+            const auto from = stream.begin() + std::ptrdiff_t(stream_at);
+            stream_at += c.length;
+            if (std::equal(from, from + std::ptrdiff_t(c.length), data + c.at))
+                continue;
+            std::vector<unsigned char> contents(from, from + std::ptrdiff_t(c.length));
+            const uLong crc = crc32(crc32(0, data + c.at - 4, 4), contents.data(), uInt(contents.size()));
+            for (int shift : {24, 16, 8, 0})
+                contents.push_back(static_cast<unsigned char>(crc >> shift));
+            patches.set(c.at, std::move(contents));
+        }
+    }
+}
+
 // An OpenEXR file's preview attributes, which OpenEXR decodes with every header it reads (it
 // allocates and fills the pixels the preview declares before it reads them) and FreeImage takes
 // as the thumbnail: their type is renamed, so that OpenEXR keeps them as bytes it does not know.
@@ -277,6 +321,8 @@ byte_patches links_to_unused_pictures_cut(const unsigned char* data, std::size_t
         cut_psd_links(data, size, patches);
     else if (size >= 12 && starts_with(data, size, "RIFF", 4) && std::memcmp(data + 8, "WEBP", 4) == 0)
         cut_webp_links(data, size, patches);
+    else if (starts_with(data, size, "\x8BJNG\r\n\x1A\n", 8))
+        cut_jng_links(data, size, patches);
     else if (starts_with(data, size, "\x76\x2F\x31\x01", 4))
         cut_exr_links(data, size, patches);
     return patches.sorted();

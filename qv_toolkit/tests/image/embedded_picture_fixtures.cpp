@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <zlib.h>
+
 namespace fixtures {
 
 namespace {
@@ -164,6 +166,36 @@ bytes jpeg_with_exif_thumbnail_between_scans(const bytes& jpeg, const bytes& thu
     bytes out(jpeg.begin(), second);
     out.insert(out.end(), segment.begin(), segment.end());
     out.insert(out.end(), second, jpeg.end());
+    return out;
+}
+
+bytes jng_with_exif_thumbnail(const bytes& jng, const bytes& thumbnail, const std::string& artist) {
+    // Chunks: length, type, data, CRC of type and data.
+    const auto chunk_at = [&jng](std::size_t at) {
+        const std::size_t length = std::size_t(jng[at]) << 24 | std::size_t(jng[at + 1]) << 16 |
+                                   std::size_t(jng[at + 2]) << 8 | jng[at + 3];
+        return std::make_pair(std::string(jng.begin() + std::ptrdiff_t(at + 4), jng.begin() + std::ptrdiff_t(at + 8)),
+                              length);
+    };
+    bytes stream, before, after;
+    for (std::size_t at = 8; at + 12 <= jng.size();) {
+        const auto [type, length] = chunk_at(at);
+        const auto from = jng.begin() + std::ptrdiff_t(at), to = from + std::ptrdiff_t(12 + length);
+        if (type == "JDAT")
+            stream.insert(stream.end(), from + 8, to - 4);
+        else
+            (stream.empty() ? before : after).insert((stream.empty() ? before : after).end(), from, to);
+        at += 12 + length;
+    }
+    const bytes jpeg = jpeg_with_exif_thumbnail(stream, thumbnail, artist);
+    bytes out(jng.begin(), jng.begin() + 8);
+    out.insert(out.end(), before.begin(), before.end());
+    bytes typed{'J', 'D', 'A', 'T'};
+    typed.insert(typed.end(), jpeg.begin(), jpeg.end());
+    put_32(out, std::uint32_t(jpeg.size()), true);
+    out.insert(out.end(), typed.begin(), typed.end());
+    put_32(out, std::uint32_t(crc32(0, typed.data(), uInt(typed.size()))), true);
+    out.insert(out.end(), after.begin(), after.end());
     return out;
 }
 

@@ -26,6 +26,10 @@ bytes jpeg_with_exif_thumbnail_between_scans(const bytes& jpeg, const bytes& thu
 // of image.
 bytes jpeg_with_jfxx_thumbnail(const bytes& jpeg, const bytes& thumbnail);
 
+// `jng`, a JNG without alpha, whose JPEG stream (its JDAT chunks) is made one with
+// jpeg_with_exif_thumbnail(stream, thumbnail, artist).
+bytes jng_with_exif_thumbnail(const bytes& jng, const bytes& thumbnail, const std::string& artist);
+
 // How a TIFF reaches its second picture.
 enum class second_picture_link {
     none,                // one page

@@ -120,6 +120,9 @@ TEST(UnusedPictures, FreeImageDecodesNoneOnceTheLinksAreCutAndReadsTheRestAlike)
         {"webp_exif", FIF_WEBP,
          [] { return fixtures::webp_with_exif_thumbnail(encoded(FIF_WEBP, 40, 30, WEBP_LOSSLESS), 40, 30, small_thumbnail()); },
          true},
+        {"jng_exif", FIF_JNG,
+         [] { return fixtures::jng_with_exif_thumbnail(encoded(FIF_JNG, 40, 30, 90), small_thumbnail(), "Studio North"); },
+         true},
         {"exr_preview", FIF_EXR, [] { return fixtures::exr_with_preview(fixtures::exr_of(40, 30, pattern), 8, 6, true); }},
     };
     for (const carrier& c : carriers) {
