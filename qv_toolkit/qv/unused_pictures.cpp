@@ -27,9 +27,9 @@ public:
     tiff_structure(const unsigned char* data, std::size_t size) : data_(data), size_(size) {
         if (starts_with(data, size, "II", 2) || starts_with(data, size, "MM", 2)) {
             big_endian_ = data[0] == 'M';
-            const std::uint16_t version = size >= 4 ? number(2, 2) : 0;
+            const std::uint16_t version = size >= 4 ? std::uint16_t(number(2, 2)) : 0;
             big_ = version == 43 && size >= 16;
-            valid_ = version == 42 || big_;
+            valid_ = (version == 42 && size >= 8) || big_;  // with the first directory's offset
         }
     }
 

@@ -10,6 +10,7 @@
 #include <qv/image_freeimage.h>
 #include <qv/image_load_reduced.h>
 #include <qv/stored_pixel_size.h>
+#include <qv/unused_pictures.h>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,13 @@ TEST(UnusedPictures, FreeImageDecodesNoneOnceTheLinksAreCutAndReadsTheRestAlike)
         SCOPED_TRACE(c.name);
         const bytes file = c.make();
         ASSERT_FALSE(file.empty());
+        // Every patch lies within the bytes, also of the file cut short anywhere (each a block of
+        // its own, so that a read past it is seen by the sanitizers).
+        for (std::size_t size = 0; size <= file.size(); ++size) {
+            const bytes cut(file.begin(), file.begin() + std::ptrdiff_t(size));
+            for (const qv::byte_patch& patch : qv::links_to_unused_pictures_cut(cut.data(), cut.size()))
+                ASSERT_LE(patch.at + patch.bytes.size(), size);
+        }
         for (int flags : {0, int(FIF_LOAD_NOPIXELS)}) {
             SCOPED_TRACE(flags);
             testing::internal::CaptureStderr();
