@@ -76,6 +76,42 @@ void set_rgb_tags(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uin
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, strip_rows);
 }
 
+// An EXIF directory of one tag (ExposureTime 1/100) at the end of `tiff`, a little-endian TIFF
+// written by libtiff, whose first directory's EXIF link (written as 0) then points at it. Made by
+// hand: libtiff's own way, a custom directory written and the first read again, leaks.
+void put_exif_directory(bytes& tiff) {
+    const auto number = [&tiff](std::size_t at, int length) {
+        std::uint32_t value = 0;
+        for (int i = length - 1; i >= 0; --i)
+            value = value << 8 | tiff[at + std::size_t(i)];
+        return value;
+    };
+    if (tiff.size() < 8 || tiff[0] != 'I')
+        throw std::runtime_error("not a little-endian TIFF");
+    tiff.resize(tiff.size() + (tiff.size() & 1));
+    const std::uint32_t exif_at = std::uint32_t(tiff.size());
+    const std::uint32_t first = number(4, 4);
+    bool linked = false;
+    for (std::uint32_t i = 0; i < number(first, 2); ++i) {
+        const std::size_t entry = first + 2 + 12 * i;
+        if (number(entry, 2) == TIFFTAG_EXIFIFD) {
+            for (int b = 0; b < 4; ++b)
+                tiff[entry + 8 + std::size_t(b)] = static_cast<unsigned char>(exif_at >> (8 * b));
+            linked = true;
+        }
+    }
+    if (!linked)
+        throw std::runtime_error("the TIFF has no EXIF link");
+    put_16(tiff, 1, false);
+    put_16(tiff, 0x829A, false);  // ExposureTime, a rational
+    put_16(tiff, 5, false);
+    put_32(tiff, 1, false);
+    put_32(tiff, exif_at + 2 + 12 + 4, false);
+    put_32(tiff, 0, false);
+    put_32(tiff, 1, false);
+    put_32(tiff, 100, false);
+}
+
 // Photoshop's image resources: one of `id` holding `data`, without a name.
 bytes photoshop_resource(std::uint16_t id, const bytes& data) {
     bytes out;
@@ -237,22 +273,10 @@ bytes tiff_with_second_picture(int width, int height, const std::function<std::u
     if (!TIFFWriteDirectory(tif))
         throw std::runtime_error("libtiff could not write the first directory");
 
-    if (link == second_picture_link::exif_and_page) {
-        TIFFCreateEXIFDirectory(tif);
-        TIFFSetField(tif, EXIFTAG_EXPOSURETIME, 0.01);
-        std::uint64_t exif_at = 0;
-        TIFFWriteCustomDirectory(tif, &exif_at);
-        TIFFSetDirectory(tif, 0);
-        TIFFSetField(tif, TIFFTAG_EXIFIFD, exif_at);
-        TIFFRewriteDirectory(tif);
-        TIFFSetDirectory(tif, 0);
-    }
     const bool second_page = link == second_picture_link::page || link == second_picture_link::exif_and_page ||
                              link == second_picture_link::sub_directory;
     if (second_page && second_height > 0) {
         const bytes strip = white_strip(second_width, second_coding);
-        if (link == second_picture_link::exif_and_page)
-            TIFFCreateDirectory(tif);  // after the first, which was written again
         set_rgb_tags(tif, second_width, second_height, second_coding.compression, second_coding.strip_rows);
         for (std::uint32_t i = 0; i < (second_height + second_coding.strip_rows - 1) / second_coding.strip_rows; ++i)
             if (TIFFWriteRawStrip(tif, i, const_cast<unsigned char*>(strip.data()), tmsize_t(strip.size())) < 0)
@@ -261,7 +285,10 @@ bytes tiff_with_second_picture(int width, int height, const std::function<std::u
             throw std::runtime_error("libtiff could not write the second directory");
     }
     TIFFClose(tif);
-    return read_file(files.path("pages.tif"));
+    bytes tiff = read_file(files.path("pages.tif"));
+    if (link == second_picture_link::exif_and_page)
+        put_exif_directory(tiff);
+    return tiff;
 }
 
 bytes psd_with_thumbnails(int width, int height, const std::function<std::uint32_t(int, int)>& rgb,

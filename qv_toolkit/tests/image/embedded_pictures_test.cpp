@@ -186,7 +186,7 @@ TEST(UnusedPictures, NoRoadThatLoadsDecodesThem) {
             const long peak = fixtures::peak_megabytes_during([&] { size = run(); });
             const std::string said = testing::internal::GetCapturedStderr();
             EXPECT_GT(size.width(), 0) << road << ": " << said;
-            EXPECT_LT(peak, 100) << road << " held MB";
+            EXPECT_LT(peak, fixtures::resident_megabytes() + 64) << road << " held MB at its peak";
         }
     }
 }

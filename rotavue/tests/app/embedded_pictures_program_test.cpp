@@ -21,6 +21,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -91,7 +92,7 @@ struct photograph_kind {
     const char* file;
     std::function<fixtures::bytes()> make;
     answer expected = answer::ok;
-    const char* artist = nullptr;  // the Artist tag its pictures carry
+    std::pair<const char*, const char*> tag = {};  // a tag its pictures carry, and its value
 };
 
 void PrintTo(const photograph_kind& kind, std::ostream* out) {
@@ -145,8 +146,8 @@ TEST_P(embedded_pictures, photographs_export_as_their_own_picture_alone_says) {
         for (int q = 0; q < (kind.expected == answer::ok ? 4 : 2); ++q)
             EXPECT_TRUE(near(shown[std::size_t(q)], quarter_colours[q], 16))
                 << prefix << "picture shows " << shown[std::size_t(q)] << " in quarter " << q;
-        if (kind.artist) {
-            EXPECT_EQ(export_fixtures::tags_of(picture)["Artist"], kind.artist) << prefix << "picture";
+        if (kind.tag.first) {
+            EXPECT_EQ(export_fixtures::tags_of(picture)[kind.tag.first], kind.tag.second) << prefix << "picture";
         }
     }
 }
@@ -167,22 +168,25 @@ fixtures::bytes tiff_with(second_picture_link link, std::uint32_t side = large_s
                                               {COMPRESSION_ZSTD, 8, 3, 16}, thumbnail);
 }
 
+// The tags the fixtures write into the photographs' EXIF.
+const std::pair<const char*, const char*> artist = {"Artist", "Studio North"}, exposure = {"ExposureTime", "1/100"};
+
 INSTANTIATE_TEST_SUITE_P(
     kinds, embedded_pictures,
     ::testing::Values(
         // JPEG: the EXIF thumbnail, whole, damaged, or claiming 30000 × 30000.
         photograph_kind{"jpeg_exif_thumbnail", "thumbnail.jpg",
                         [] { return fixtures::jpeg_with_exif_thumbnail(jpeg_of_quarters(), whole_thumbnail(), "Studio North"); },
-                        answer::ok, "Studio North"},
+                        answer::ok, artist},
         photograph_kind{"jpeg_exif_thumbnail_cut_short", "thumbnail cut.jpg",
                         [] {
                             return fixtures::jpeg_with_exif_thumbnail(jpeg_of_quarters(), cut_at(whole_thumbnail(), 0.5),
                                                                       "Studio North");
                         },
-                        answer::ok, "Studio North"},
+                        answer::ok, artist},
         photograph_kind{"jpeg_exif_thumbnail_claiming_gigabytes", "thumbnail claiming.jpg",
                         [] { return fixtures::jpeg_with_exif_thumbnail(jpeg_of_quarters(), claiming_thumbnail(), "Studio North"); },
-                        answer::ok, "Studio North"},
+                        answer::ok, artist},
         photograph_kind{"jpeg_jfxx_thumbnail_claiming_gigabytes", "jfxx.jpg",
                         [] { return fixtures::jpeg_with_jfxx_thumbnail(jpeg_of_quarters(), claiming_thumbnail()); }},
         // JPEG: its end-of-image marker missing, or its image data cut short.
@@ -196,10 +200,11 @@ INSTANTIATE_TEST_SUITE_P(
                         [] { return tiff_with(second_picture_link::sub_directory); }},
         photograph_kind{"tiff_photoshop_thumbnail_claiming_gigabytes", "photoshop.tif",
                         [] { return tiff_with(second_picture_link::photoshop_thumbnail, 0, claiming_thumbnail()); }},
-        photograph_kind{"tiff_exif_directory", "exif.tif", [] { return tiff_with(second_picture_link::exif_and_page, 0); }},
+        photograph_kind{"tiff_exif_directory", "exif.tif", [] { return tiff_with(second_picture_link::exif_and_page, 0); },
+                        answer::ok, exposure},
         photograph_kind{"tiff_two_pages", "pages.tif", [] { return tiff_with(second_picture_link::page, 64); }},
         photograph_kind{"tiff_exif_and_small_second_page", "small second page.tif",
-                        [] { return tiff_with(second_picture_link::exif_and_page, 64); }},
+                        [] { return tiff_with(second_picture_link::exif_and_page, 64); }, answer::ok, exposure},
         // PSD: its thumbnail resource, and the thumbnail of its EXIF resource, claiming 30000 × 30000.
         photograph_kind{"psd_thumbnails_claiming_gigabytes", "thumbnails.psd",
                         [] { return fixtures::psd_with_thumbnails(320, 240, quarters_of_320, claiming_thumbnail(), claiming_thumbnail()); }},
