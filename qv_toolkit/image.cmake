@@ -36,6 +36,8 @@ add_library(qv_image STATIC
   qv/image_file_sections.cpp
   qv/image_file_sections.h
   qv/image_load_reduced.cpp
+  qv/jpeg_end_of_image.cpp
+  qv/jpeg_end_of_image.h
   qv/image_load_reduced.h
   qv/qimage_encoding.cpp
   qv/qimage_encoding.h
@@ -52,6 +54,8 @@ add_library(qv_image STATIC
   qv/tiff_samples.cpp
   qv/tiff_samples.h
   qv/unattended.cpp
+  qv/unused_pictures.cpp
+  qv/unused_pictures.h
   qv/unattended.h
   qv/image_simple.cpp
   qv/image_simple.h

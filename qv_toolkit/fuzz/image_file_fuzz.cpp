@@ -1,6 +1,7 @@
 // Fuzzes what the image library reads from a photograph's bytes before, and beside, its decoders:
 // the structure check (PNG chunks and compressed texts, JPEG marker segments, TIFF strips and
-// tiles), the PNG without its compressed texts, the EXIF orientation, the PNG and TIFF profile
+// tiles), the PNG without its compressed texts, the links to pictures besides the main one and
+// whether a JPEG's scans hold its whole picture, the EXIF orientation, the PNG and TIFF profile
 // readers, the TIFF picture kind and, for bytes whose structure is sound, the libtiff decoding of
 // grey TIFFs with extra channels and the libpng decoding of grey PNGs below 8 bits with a
 // transparent grey. A crash, a
@@ -8,17 +9,20 @@
 // it) is a finding.
 #include <qv/exif_orientation.h>
 #include <qv/file_structure.h>
+#include <qv/jpeg_end_of_image.h>
 #include <qv/png_compressed_texts.h>
 #include <qv/png_grey_decoding.h>
 #include <qv/png_in_memory.h>
 #include <qv/tiff_grey_decoding.h>
 #include <qv/tiff_in_memory.h>
 #include <qv/tiff_memory_file.h>
+#include <qv/unused_pictures.h>
 
 #include <tiffio.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -45,6 +49,8 @@ bool tiff_of_fuzzable_size(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const bool sound = qv::structure_damage(data, size).empty();
     qv::png_without_compressed_texts(data, size);
+    qv::links_to_unused_pictures_cut(data, size);
+    qv::jpeg_warnings(data, size, std::string());
     qv::exif_orientation_in_file(data, size);
     qv::png_icc_profile(data, size);
     qv::tiff_icc_profile(data, size);

@@ -1,6 +1,8 @@
 #include <qv/freeimage_parts_load.h>
 
+#include <qv/jpeg_end_of_image.h>
 #include <qv/png_compressed_texts.h>
+#include <qv/unused_pictures.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,22 +12,44 @@ namespace qv {
 
 namespace {
 
-// The parts as one stream (the empty ones left out): where each starts in it, and where the
-// reader stands.
+// The parts and patches as one stream of pieces (the empty ones left out): where each starts in
+// it, and where the reader stands.
 struct parts_stream {
-    const unsigned char* data;
-    byte_ranges parts;
+    struct piece {
+        const unsigned char* bytes;
+        std::size_t size;
+    };
+    std::vector<piece> pieces;
     std::vector<std::size_t> starts;
     std::size_t size = 0;
     std::size_t position = 0;
 
-    parts_stream(const unsigned char* data, const byte_ranges& all_parts) : data(data) {
-        for (const auto& [from, to] : all_parts)
-            if (to > from) {
-                parts.emplace_back(from, to);
-                starts.push_back(size);
-                size += to - from;
+    parts_stream(const unsigned char* data, const byte_ranges& parts, const byte_patches& patches) {
+        auto patch = patches.begin();
+        for (const auto& [from, to] : parts) {
+            std::size_t at = from;
+            for (; patch != patches.end() && patch->at < to; ++patch) {
+                if (patch->at < at)
+                    continue;  // in a part left out
+                add(data + at, patch->at - at);
+                const std::size_t replaced = std::min(patch->bytes.size(), to - patch->at);
+                add(patch->bytes.data(), replaced);
+                at = patch->at + replaced;
             }
+            add(data + at, to - at);
+        }
+        const std::size_t end = parts.empty() ? 0 : parts.back().second;
+        for (; patch != patches.end(); ++patch)
+            if (patch->at == end)
+                add(patch->bytes.data(), patch->bytes.size());
+    }
+
+    void add(const unsigned char* bytes, std::size_t count) {
+        if (count == 0)
+            return;
+        pieces.push_back({bytes, count});
+        starts.push_back(size);
+        size += count;
     }
 };
 
@@ -42,12 +66,12 @@ unsigned DLL_CALLCONV read_parts(void* buffer, unsigned item_size, unsigned coun
     const std::size_t whole = wanted - wanted % item_size;
     auto* out = static_cast<unsigned char*>(buffer);
     for (std::size_t copied = 0; copied < whole;) {
-        // The part the position lies in, and how far into it.
-        const std::size_t part = std::size_t(std::upper_bound(stream.starts.begin(), stream.starts.end(), stream.position) -
-                                             stream.starts.begin()) - 1;
-        const std::size_t into = stream.position - stream.starts[part];
-        const std::size_t n = std::min(whole - copied, stream.parts[part].second - stream.parts[part].first - into);
-        std::memcpy(out + copied, stream.data + stream.parts[part].first + into, n);
+        // The piece the position lies in, and how far into it.
+        const std::size_t piece = std::size_t(std::upper_bound(stream.starts.begin(), stream.starts.end(), stream.position) -
+                                              stream.starts.begin()) - 1;
+        const std::size_t into = stream.position - stream.starts[piece];
+        const std::size_t n = std::min(whole - copied, stream.pieces[piece].size - into);
+        std::memcpy(out + copied, stream.pieces[piece].bytes + into, n);
         copied += n;
         stream.position += n;
     }
@@ -73,17 +97,24 @@ long DLL_CALLCONV tell_parts(fi_handle handle) {
 
 }  // namespace
 
-freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* data, const byte_ranges& parts, int flags) {
-    parts_stream stream(data, parts);
+freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* data, const byte_ranges& parts,
+                                 const byte_patches& patches, int flags) {
+    parts_stream stream(data, parts, patches);
     FreeImageIO io{read_parts, write_nothing, seek_parts, tell_parts};
     return freeimage_bitmap(FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&stream), flags));
 }
 
-freeimage_bitmap load_without_compressed_texts(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, const unsigned char* data,
-                                               std::size_t size, int flags) {
-    const byte_ranges without_texts = fif == FIF_PNG ? png_without_compressed_texts(data, size) : byte_ranges();
-    return without_texts.empty() ? freeimage_bitmap(FreeImage_LoadFromMemory(fif, memory, flags))
-                                 : load_from_parts(fif, data, without_texts, flags);
+freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, const unsigned char* data, std::size_t size,
+                                   int flags) {
+    byte_ranges parts = fif == FIF_PNG ? png_without_compressed_texts(data, size) : byte_ranges();
+    byte_patches patches = links_to_unused_pictures_cut(data, size);
+    if (fif == FIF_JPEG && end_of_image_supplied(data, size))
+        patches.push_back({size, {0xFF, 0xD9}});
+    if (parts.empty() && patches.empty())
+        return freeimage_bitmap(FreeImage_LoadFromMemory(fif, memory, flags));
+    if (parts.empty())
+        parts.emplace_back(0, size);
+    return load_from_parts(fif, data, parts, patches, flags);
 }
 
 }  // namespace qv

@@ -1,6 +1,6 @@
 #pragma once
-// FreeImage decoding a file with parts of it left out, without a copy: the parts that are kept
-// are read through FreeImage's IO callbacks as one stream.
+// FreeImage decoding a file with parts of it left out and a few bytes replaced, without a copy:
+// what is kept is read through FreeImage's IO callbacks as one stream.
 #include <qv/freeimage_handles.h>
 
 #include <cstddef>
@@ -12,14 +12,27 @@ namespace qv {
 // The ranges [from, to) of a file's bytes that make the file to decode, in order.
 using byte_ranges = std::vector<std::pair<std::size_t, std::size_t>>;
 
-// Decodes as `fif`, with `flags`, the file made of the `parts` of `data`, as
-// FreeImage_LoadFromMemory decodes a whole file; null when it does not decode.
-freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* data, const byte_ranges& parts, int flags);
+// `bytes` in place of as many of the file's bytes at `at`; at the file's size, added after its end.
+struct byte_patch {
+    std::size_t at = 0;
+    std::vector<unsigned char> bytes;
+};
+// In the order of `at`, none overlapping another.
+using byte_patches = std::vector<byte_patch>;
+
+// Decodes as `fif`, with `flags`, the file made of the `parts` of `data` with the `patches` laid
+// over them, as FreeImage_LoadFromMemory decodes a whole file; null when it does not decode.
+freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* data, const byte_ranges& parts,
+                                 const byte_patches& patches, int flags);
 
 // Decodes `memory`, which holds the `size` bytes at `data`, as FreeImage_LoadFromMemory does, but
-// a PNG without its compressed texts: FreeImage would inflate each (up to 8 MB) and hold them all,
-// also for its header alone, and the program takes its tags from ExifTool.
-freeimage_bitmap load_without_compressed_texts(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, const unsigned char* data,
-                                               std::size_t size, int flags);
+// only its main picture, and only what the program takes from it:
+// - no picture besides the main one: the links to them are cut (unused_pictures.h), as FreeImage
+//   would decode them, also for a header alone, and no measure of the file covers them;
+// - a PNG without its compressed texts: FreeImage would inflate each (up to 8 MB) and hold them
+//   all, also for its header alone, and the program takes its tags from ExifTool;
+// - a Huffman-coded JPEG that ends without its end of image is given one (jpeg_end_of_image.h).
+freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, const unsigned char* data, std::size_t size,
+                                   int flags);
 
 }  // namespace qv

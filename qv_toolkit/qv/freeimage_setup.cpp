@@ -1,4 +1,6 @@
 #include <qv/freeimage_setup.h>
+#include <qv/file_structure.h>
+#include <qv/freeimage_parts_load.h>
 #include <qv/image_freeimage.h>
 #include <qv/log_line.h>
 
@@ -81,13 +83,26 @@ FREE_IMAGE_FORMAT raw_format_by_name(const QString& path) {
                                                                                             : FIF_UNKNOWN;
 }
 
+namespace {
+
+// A camera file's preview, decoded as every photograph is: its pixels only once its structure
+// is found sound, and its main picture alone.
+FIBITMAP* decode_embedded_picture(FREE_IMAGE_FORMAT fif, const unsigned char* data, std::size_t size, int flags) {
+    if ((flags & FIF_LOAD_NOPIXELS) != FIF_LOAD_NOPIXELS && !structure_damage(data, size).empty())
+        return nullptr;
+    const freeimage_memory memory(FreeImage_OpenMemory(const_cast<BYTE*>(data), DWORD(size)));
+    return load_main_picture(fif, memory.get(), data, size, flags).release();
+}
+
+}  // namespace
+
 void image_freeimage::init() {
     static std::once_flag once;
     std::call_once(once, [] {
         FreeImage_Initialise(FALSE);
         FreeImage_SetOutputMessage(FreeImageErrorHandler);
         cmsSetLogErrorHandler(LCMS2ErrorHandler);
-        raw_loader::register_plugin();
+        raw_loader::register_plugin(decode_embedded_picture);
         init_image_resources();
         std::atexit([] { FreeImage_DeInitialise(); });
     });

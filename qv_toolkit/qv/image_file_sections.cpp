@@ -1,6 +1,7 @@
 #include <qv/image_file_sections.h>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace qv {
@@ -11,6 +12,10 @@ std::uint16_t big_endian_16(const unsigned char* p) {
 
 std::uint32_t big_endian_32(const unsigned char* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+bool is_jpeg_frame_marker(unsigned char marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
 namespace {
@@ -33,8 +38,10 @@ bool stands_alone(unsigned char marker) {
 // and a stuffed zero (0xFF 0x00). Nothing when the bytes end first.
 std::optional<std::size_t> next_marker_code(const unsigned char* data, std::size_t size, std::size_t at) {
     for (;;) {
-        while (at < size && data[at] != 0xFF)
-            ++at;
+        if (at < size && data[at] != 0xFF) {
+            const void* mark = std::memchr(data + at, 0xFF, size - at);
+            at = mark ? std::size_t(static_cast<const unsigned char*>(mark) - data) : size;
+        }
         while (at < size && data[at] == 0xFF)
             ++at;
         if (at >= size)
@@ -75,8 +82,12 @@ section_walk walk_png_chunks(const unsigned char* data, std::size_t size,
     return walk;
 }
 
-section_walk walk_jpeg_segments(const unsigned char* data, std::size_t size,
-                                const std::function<bool(const file_section&)>& visit) {
+namespace {
+
+// The walk of a JPEG's marker segments, up to the first start of scan, or `through_scans` on past
+// the data of each scan up to the end of image, which is visited then too.
+section_walk walk_jpeg(const unsigned char* data, std::size_t size, const std::function<bool(const file_section&)>& visit,
+                       bool through_scans) {
     section_walk walk;
     for (std::size_t at = 2;;) {
         const std::optional<std::size_t> code = next_marker_code(data, size, at);
@@ -85,8 +96,14 @@ section_walk walk_jpeg_segments(const unsigned char* data, std::size_t size,
         file_section segment;
         segment.marker = data[*code];
         at = *code + 1;  // at the length, when there is one
-        if (segment.marker == 0xD9)
+        if (segment.marker == 0xD9) {
+            if (through_scans) {
+                segment.type = marker_name(segment.marker);
+                segment.end = at;
+                visit(segment);
+            }
             return walk;
+        }
         if (stands_alone(segment.marker))
             continue;
         if (size - at < 2)
@@ -107,10 +124,22 @@ section_walk walk_jpeg_segments(const unsigned char* data, std::size_t size,
         segment.data = data + at + 2;
         segment.size = length - 2;
         segment.end = at + length;
-        if (!visit(segment) || segment.marker == 0xDA)
+        if (!visit(segment) || (segment.marker == 0xDA && !through_scans))
             return walk;
         at = segment.end;
     }
+}
+
+}  // namespace
+
+section_walk walk_jpeg_segments(const unsigned char* data, std::size_t size,
+                                const std::function<bool(const file_section&)>& visit) {
+    return walk_jpeg(data, size, visit, false);
+}
+
+section_walk walk_jpeg_file(const unsigned char* data, std::size_t size,
+                            const std::function<bool(const file_section&)>& visit) {
+    return walk_jpeg(data, size, visit, true);
 }
 
 }  // namespace qv

@@ -31,6 +31,9 @@ struct section_walk {
     std::size_t left = 0;
 };
 
+// Whether a JPEG marker starts a frame: SOF0 to SOF15 but DHT, JPG and DAC, which share their range.
+bool is_jpeg_frame_marker(unsigned char marker);
+
 // Visits a PNG's chunks after its signature, in order, up to and including IEND; `visit` gives
 // false to stop. Stops too where fewer bytes than a chunk's head are left.
 section_walk walk_png_chunks(const unsigned char* data, std::size_t size,
@@ -43,5 +46,11 @@ section_walk walk_png_chunks(const unsigned char* data, std::size_t size,
 // short to be one; it stops at the end of image, and at a length libjpeg refuses.
 section_walk walk_jpeg_segments(const unsigned char* data, std::size_t size,
                                 const std::function<bool(const file_section&)>& visit);
+
+// Visits all of a JPEG's marker segments, as walk_jpeg_segments does, but on past the data of
+// each scan, as libjpeg reads a file of several scans, and last its end of image (marker 0xD9, no
+// data) where it has one.
+section_walk walk_jpeg_file(const unsigned char* data, std::size_t size,
+                            const std::function<bool(const file_section&)>& visit);
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 #include <qv/freeimage_parts_load.h>
 #include <qv/freeimage_setup.h>
 #include <qv/icc_profile.h>
+#include <qv/jpeg_end_of_image.h>
 #include <qv/log_line.h>
 #include <qv/monitor_profile_helper.h>
 #include <qv/png_grey_decoding.h>
@@ -81,7 +82,8 @@ std::string why_not_decoded(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QByte
     if (fif != FIF_TIFF || !FreeImage_SeekMemory(memory, 0, SEEK_SET))
         return does_not_decode;
     freeimage_messages_heard said_again(false);  // not const: the handler adds to it
-    const freeimage_bitmap header(FreeImage_LoadFromMemory(fif, memory, FIF_LOAD_NOPIXELS | decode_flags(fif, 0)));
+    const freeimage_bitmap header(load_main_picture(fif, memory, data_of(bytes), std::size_t(bytes.size()),
+                                                    FIF_LOAD_NOPIXELS | decode_flags(fif, 0)));
     if (header)
         return does_not_decode;
     const std::string kind = tiff_picture_kind(data_of(bytes), std::size_t(bytes.size()));
@@ -113,13 +115,13 @@ freeimage_bitmap decode_pixels(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QB
     case own_decoding::outcome::other_kind: break;
     }
     freeimage_messages_heard heard;  // not const: the handler adds to it
-    freeimage_bitmap decoded = load_without_compressed_texts(fif, memory, data_of(bytes), std::size_t(bytes.size()),
-                                                             decode_flags(fif, decode_long_edge));
+    freeimage_bitmap decoded = load_main_picture(fif, memory, data_of(bytes), std::size_t(bytes.size()),
+                                                 decode_flags(fif, decode_long_edge));
     if (!decoded || !FreeImage_HasPixels(decoded.get())) {
         why_not = why_not_decoded(memory, fif, bytes);
         return nullptr;
     }
-    warnings = heard.text();
+    warnings = fif == FIF_JPEG ? jpeg_warnings(data_of(bytes), std::size_t(bytes.size()), heard.text()) : heard.text();
     return decoded;
 }
 

@@ -36,7 +36,7 @@ std::optional<QSize> stored_pixel_size(const QByteArray& bytes, const QString& p
         fif = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
     if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif) || !FreeImage_FIFSupportsNoPixels(fif))
         return std::nullopt;
-    const freeimage_bitmap header = load_without_compressed_texts(fif, memory.get(), data, size, FIF_LOAD_NOPIXELS);
+    const freeimage_bitmap header = load_main_picture(fif, memory.get(), data, size, FIF_LOAD_NOPIXELS);
     if (!header)
         return std::nullopt;
     const QSize stored(int(FreeImage_GetWidth(header.get())), int(FreeImage_GetHeight(header.get())));

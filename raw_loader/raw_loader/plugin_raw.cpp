@@ -18,6 +18,8 @@ namespace raw_loader {
 namespace {
 
 std::atomic<int> s_format_id{FIF_UNKNOWN};
+// Set with the format number, once, where the plug-in is registered.
+std::atomic<embedded_decoder> s_embedded_decoder{nullptr};
 
 constexpr const char* k_extensions =
     "3fr,arw,bay,bmq,cap,cine,cr2,crw,cs1,dc2,dcr,drf,dsc,dng,erf,fff,ia,iiq,k25,kc2,kdc,mdc,mef,mos,mrw,nef,"
@@ -107,6 +109,8 @@ bitmap_ptr embedded_preview(LibRaw& processor, int flags) {
         if (fif == FIF_UNKNOWN)
             return nullptr;
         const int preview_flags = fif == FIF_JPEG ? flags | JPEG_EXIFROTATE : flags;
+        if (const embedded_decoder decode = s_embedded_decoder.load())
+            return bitmap_ptr(decode(fif, thumb->data, thumb->data_size, preview_flags));
         return bitmap_ptr(FreeImage_LoadFromMemory(fif, memory.get(), preview_flags));
     }
     if (flags & FIF_LOAD_NOPIXELS)
@@ -356,8 +360,9 @@ void InitRAW(Plugin* plugin, int format_id) {
     plugin->supports_no_pixels_proc = SupportsNoPixels;
 }
 
-FREE_IMAGE_FORMAT register_plugin() {
-    static const FREE_IMAGE_FORMAT id = [] {
+FREE_IMAGE_FORMAT register_plugin(embedded_decoder decode) {
+    static const FREE_IMAGE_FORMAT id = [decode] {
+        s_embedded_decoder = decode;
         FreeImage_SetPluginEnabled(FIF_RAW, FALSE);
         return FreeImage_RegisterLocalPlugin(InitRAW);
     }();

@@ -11,6 +11,7 @@
 // is the sensor mosaic as stored; RAW_PREVIEW is the embedded preview, turned only by its own EXIF.
 #include <FreeImage.h>
 
+#include <cstddef>
 #include <string>
 
 namespace raw_loader {
@@ -30,9 +31,16 @@ constexpr int RAW_LOAD_FLAGS = RAW_FBDD_NOISE_REDUCTION_FULL | RAW_WAVELET_DENOI
 // The FreeImage plug-in entry: fills the record and keeps the format number for messages.
 void InitRAW(Plugin* plugin, int format_id);
 
+// How the plug-in decodes the preview a camera file carries (a JPEG, mostly), with FreeImage's
+// `flags`: its pixels where it is asked for them (RAW_PREVIEW), its header for the metadata of
+// every other decode. The image library hands one that measures the preview first and decodes it
+// alone, without the thumbnail it may carry in turn; null: FreeImage_LoadFromMemory as it stands.
+using embedded_decoder = FIBITMAP* (*)(FREE_IMAGE_FORMAT fif, const unsigned char* data, std::size_t size, int flags);
+
 // Switches FreeImage's own RAW format off and registers ours, once per process (FreeImage must
-// be initialised). Returns the format number FreeImage gave it: use it, never FIF_RAW.
-FREE_IMAGE_FORMAT register_plugin();
+// be initialised), with `decode` for the previews. Returns the format number FreeImage gave it:
+// use it, never FIF_RAW.
+FREE_IMAGE_FORMAT register_plugin(embedded_decoder decode = nullptr);
 
 // The number of our format, or FIF_UNKNOWN before register_plugin.
 FREE_IMAGE_FORMAT format_id();
