@@ -8,6 +8,7 @@
 #include <qt_wait.h>
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,6 +53,16 @@ public:
     void store_setting(const QString& key, const QVariant& value) const {
         QSettings stored(path("config/Quorvane/Rotavue v2.conf"), QSettings::IniFormat);
         stored.setValue(key, value);
+    }
+
+    // The preview and full-size boxes (square, in pixels) and whether every picture is a JPEG, as
+    // the settings dialog stores them; set before the program starts.
+    void store_output_boxes(int preview, int full, bool always_jpeg) const {
+        store_setting("output_width", QString::number(preview));
+        store_setting("output_height", QString::number(preview));
+        store_setting("output_full_width", QString::number(full));
+        store_setting("output_full_height", QString::number(full));
+        store_setting("always_export_jpeg", always_jpeg);
     }
 
     bool has_path_save() const {
@@ -91,6 +103,22 @@ public:
 
     // The most memory the program has held so far (VmHWM), in MB; -1 when it can't be read.
     long peak_memory_mb() const { return process_memory_mb(process.processId(), "VmHWM"); }
+
+    // The most memory any process the program runs (ExifTool) has held so far (VmHWM), in MB; -1
+    // when it runs none.
+    long children_peak_memory_mb() const {
+        long most = -1;
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(process.processId());
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile children(tasks + "/" + task + "/children");
+            if (!children.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& child : children.readAll().split(' '))
+                if (!child.trimmed().isEmpty())
+                    most = std::max(most, process_memory_mb(child.trimmed().toLongLong(), "VmHWM"));
+        }
+        return most;
+    }
 
     // What the program wrote, for failure messages.
     std::string output() const {
