@@ -5,6 +5,7 @@
 #include <qv/camera_raw.h>
 #include <qv/exiftool.h>
 #include <qv/file_structure.h>
+#include <qv/inflated_by_exiftool.h>
 #include <qv/orientation_text.h>
 #include <qv/regular_file.h>
 #include <qv/stored_orientation.h>
@@ -109,10 +110,16 @@ bool image_unified<Impl>::load_with_metadata(const QString& path, QByteArray* co
                 read_here = std::move(*read);
                 contents = &read_here;
             }
+        const auto* data = contents ? reinterpret_cast<const unsigned char*>(contents->constData()) : nullptr;
+        const std::size_t size = contents ? std::size_t(contents->size()) : 0;
         if (contents && !has_camera_raw_suffix(path)) {
-            structure.emplace(reinterpret_cast<const unsigned char*>(contents->constData()), std::size_t(contents->size()));
+            structure.emplace(data, size);
             if (!structure->sound())
                 return decode_without_tags();
+        } else if (contents && !inflation_damage(data, size).empty()) {
+            // A camera file's structure is LibRaw's to judge, but ExifTool reads the bytes by what
+            // they are, whatever their name: what it would inflate of them is measured all the same.
+            return decode_without_tags();
         }
     }
 
