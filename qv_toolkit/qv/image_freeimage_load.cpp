@@ -105,7 +105,9 @@ freeimage_bitmap decode_pixels(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QB
                                std::string& why_not, std::string& warnings) {
     own_decoding own = decode_by_own_library(fif, bytes);
     switch (own.result) {
-    case own_decoding::outcome::decoded: return std::move(own.bitmap);
+    case own_decoding::outcome::decoded:
+        warnings = std::move(own.warnings);
+        return std::move(own.bitmap);
     case own_decoding::outcome::unsupported:  // said only of TIFFs
         why_not = unsupported_tiff(tiff_picture_kind(data_of(bytes), std::size_t(bytes.size())));
         return nullptr;
