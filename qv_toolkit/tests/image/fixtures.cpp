@@ -928,11 +928,13 @@ bytes tiff_of_one_strile_repeated(std::uint32_t width, std::uint32_t height, con
 
 namespace {
 
-// Puts the compressed texts `from` to `to` (each the `deflated` text, under a keyword of its own)
-// at the end of `png`: zTXt chunks, or iTXt chunks with compression when `international`.
-void put_compressed_texts(bytes& png, int from, int to, const bytes& deflated, bool international) {
+// Puts the compressed texts `from` to `to` (each the `deflated` text, under a keyword of its own,
+// or `keyword` when one is given) at the end of `png`: zTXt chunks, or iTXt chunks with
+// compression when `international`.
+void put_compressed_texts(bytes& png, int from, int to, const bytes& deflated, bool international,
+                          const std::string& named = {}) {
     for (int i = from; i < to; ++i) {
-        const std::string keyword = "Comment " + std::to_string(i + 1);
+        const std::string keyword = named.empty() ? "Comment " + std::to_string(i + 1) : named;
         bytes chunk(keyword.begin(), keyword.end());
         chunk.push_back(0);
         if (international)
@@ -946,10 +948,10 @@ void put_compressed_texts(bytes& png, int from, int to, const bytes& deflated, b
 
 }  // namespace
 
-bytes with_compressed_texts(const bytes& png, int count, std::size_t inflated_each) {
+bytes with_compressed_texts(const bytes& png, int count, std::size_t inflated_each, const std::string& keyword) {
     constexpr std::size_t after_header = 8 + 25;  // the signature, the header chunk
     bytes out(png.begin(), png.begin() + std::ptrdiff_t(std::min(after_header, png.size())));
-    put_compressed_texts(out, 0, count, deflated(bytes(inflated_each, 'a')), false);
+    put_compressed_texts(out, 0, count, deflated(bytes(inflated_each, 'a')), false, keyword);
     if (png.size() > after_header)
         out.insert(out.end(), png.begin() + std::ptrdiff_t(after_header), png.end());
     return out;

@@ -191,8 +191,9 @@ bytes tiff_of_one_strile_repeated(std::uint32_t width, std::uint32_t height, con
 // `international`), each under a keyword of its own and inflating to `inflated_each` bytes, half
 // of them before the image data and half after it, and `icc` in an iCCP chunk when there is one.
 bytes png_with_compressed_texts(int count, std::size_t inflated_each, bool international = false, const bytes& icc = {});
-// `png`, a PNG's bytes, with `count` zTXt chunks after its header chunk, as above.
-bytes with_compressed_texts(const bytes& png, int count, std::size_t inflated_each);
+// `png`, a PNG's bytes, with `count` zTXt chunks after its header chunk, as above, or each
+// under `keyword` when one is given ("Description").
+bytes with_compressed_texts(const bytes& png, int count, std::size_t inflated_each, const std::string& keyword = {});
 
 // Chunks that ExifTool inflates when it reads a PNG's tags.
 // A zlib stream that inflates to `head` and then `zeros` zero bytes, made in a moment however

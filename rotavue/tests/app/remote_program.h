@@ -8,7 +8,6 @@
 #include <qt_wait.h>
 
 #include <QColor>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -18,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -104,21 +102,9 @@ public:
     // The most memory the program has held so far (VmHWM), in MB; -1 when it can't be read.
     long peak_memory_mb() const { return process_memory_mb(process.processId(), "VmHWM"); }
 
-    // The most memory any process the program runs (ExifTool) has held so far (VmHWM), in MB; -1
-    // when it runs none.
-    long children_peak_memory_mb() const {
-        long most = -1;
-        const QString tasks = QStringLiteral("/proc/%1/task").arg(process.processId());
-        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile children(tasks + "/" + task + "/children");
-            if (!children.open(QIODevice::ReadOnly))
-                continue;
-            for (const QByteArray& child : children.readAll().split(' '))
-                if (!child.trimmed().isEmpty())
-                    most = std::max(most, process_memory_mb(child.trimmed().toLongLong(), "VmHWM"));
-        }
-        return most;
-    }
+    // The most memory any process the program runs (ExifTool) has held so far, in MB; -1 when it
+    // runs none.
+    long children_peak_memory_mb() const { return app_test::children_peak_memory_mb(process.processId()); }
 
     // What the program wrote, for failure messages.
     std::string output() const {
