@@ -67,8 +67,16 @@ bool image_unified<Impl>::load_contents(const QString& path, QByteArray contents
 }
 
 template <typename Impl>
+bool image_unified<Impl>::load_to_show(const QString& path) {
+    static_assert(is_freeimage<Impl>, "only the FreeImage storage reads the tags it uses alone");
+    // What the load itself reads of the map: the turn, and the profile's fallback (image_freeimage_load.cpp).
+    static const std::vector<std::string> used = {"Orientation", "ColorSpace", "InteropIndex"};
+    return load_with_metadata(path, nullptr, false, true, &used);
+}
+
+template <typename Impl>
 bool image_unified<Impl>::load_with_metadata(const QString& path, QByteArray* contents, bool unused,
-                                             bool auto_orient) {
+                                             bool auto_orient, const std::vector<std::string>* only_tags) {
     const bool storage_flag = is_freeimage<Impl> ? false : unused;
     // The check of the bytes' structure, made once here and handed on to the decode.
     std::optional<checked_structure> structure;
@@ -126,8 +134,10 @@ bool image_unified<Impl>::load_with_metadata(const QString& path, QByteArray* co
     // ExifTool reads the tags while the pixels are decoded here: the two meet only at the
     // FreeImage reader's colour-space fallback, and at the turn.
     const std::shared_ptr<exiftool> bridge = exiftool::instance();
-    std::future<metadata_map> reading = std::async(std::launch::async | std::launch::deferred,
-                                                   [bridge, path] { return bridge->read_exif_data(path, false, false); });
+    std::future<metadata_map> reading =
+        std::async(std::launch::async | std::launch::deferred, [bridge, path, only_tags] {
+            return only_tags ? bridge->read_exif_data(path, *only_tags) : bridge->read_exif_data(path, false, false);
+        });
     const auto tags = [this, &reading]() -> const metadata_map& {
         if (reading.valid()) {
             metadata = reading.get();
@@ -165,5 +175,6 @@ template bool image_unified<image_simple<4, unsigned char>>::load(const QString&
 template bool image_unified<image_freeimage>::load(const QString&, bool, bool, bool);
 template bool image_unified<image_crossbreed>::load(const QString&, bool, bool, bool);
 template bool image_unified<image_freeimage>::load_contents(const QString&, QByteArray, bool);
+template bool image_unified<image_freeimage>::load_to_show(const QString&);
 
 }  // namespace qv
