@@ -5,6 +5,7 @@
 #include <qv/camera_raw.h>
 #include <qv/exiftool.h>
 #include <qv/file_structure.h>
+#include <qv/freeimage_setup.h>
 #include <qv/inflated_by_exiftool.h>
 #include <qv/orientation_text.h>
 #include <qv/regular_file.h>
@@ -129,6 +130,12 @@ bool image_unified<Impl>::load_with_metadata(const QString& path, QByteArray* co
             // they are, whatever their name: what it would inflate of them is measured all the same.
             return decode_without_tags();
         }
+        // Nor does it read bytes that no decoder takes by what they are: ExifTool reads them as
+        // whatever it finds them to be, and inflates what some formats hold (a PDF's streams, a
+        // Rawzor camera file's metadata) without a bound. Such a file is decoded by its name, if
+        // at all, without tags.
+        if (contents && !decoded_by_contents(data, size, path))
+            return decode_without_tags();
     }
 
     // ExifTool reads the tags while the pixels are decoded here: the two meet only at the

@@ -1062,6 +1062,31 @@ png_chunk profile_inflating_to(std::uint64_t size, const bytes& profile) {
     return chunk;
 }
 
+bytes pdf_with_metadata_inflating_to(std::uint64_t size) {
+    const bytes stream = deflated_zeros(size);
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Metadata 2 0 R /Pages 3 0 R >>",
+        "<< /Type /Metadata /Subtype /XML /Filter /FlateDecode /Length " + std::to_string(stream.size()) +
+            " >>\nstream\n" + std::string(stream.begin(), stream.end()) + "\nendstream",
+        "<< /Type /Pages /Kids [] /Count 0 >>"};
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t table = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(table) + "\n%%EOF\n";
+    return bytes(pdf.begin(), pdf.end());
+}
+
 namespace {
 
 std::uint16_t little_endian_16(const bytes& b, std::size_t at) {

@@ -211,6 +211,10 @@ bytes png_with_chunks(const std::vector<png_chunk>& before, const std::vector<pn
 // says: the header of `profile`, or of a blank profile when that is empty, then zeros.
 png_chunk profile_inflating_to(std::uint64_t size, const bytes& profile = {});
 
+// A PDF of no page whose metadata stream, deflated, inflates to `size` bytes: ExifTool reads a
+// PDF whatever its name, and inflates that stream whole.
+bytes pdf_with_metadata_inflating_to(std::uint64_t size);
+
 // Damage done to a TIFF's strips or tiles, as a disk or a transfer does it to a file.
 enum class strile_damage {
     corrupt_one,    // garbage in the data of the middle one

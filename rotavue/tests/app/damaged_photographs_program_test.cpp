@@ -84,6 +84,25 @@ TEST_P(damaged_photographs, are_named_as_damaged_and_dont_set_the_programs_memor
     EXPECT_LT(exiftool_peak, exiftool_memory_bound_mb) << "MB at the most, ExifTool's";
 }
 
+// ExifTool reads a file as whatever its bytes are: a PDF under a photograph's name, whose metadata
+// stream of a few hundred kilobytes inflates to a gigabyte, held it for seconds at twice that. No
+// decoder takes such bytes by what they are: ExifTool is not asked, and the file is named as one
+// that can't be read, within a series.
+TEST_F(damaged_photographs, bytes_no_decoder_takes_by_what_they_are_are_not_read_by_exiftool) {
+    home.make_photos(2);
+    const QString document = home.path("photos/document.jpg");
+    fixtures::write_file(document, fixtures::pdf_with_metadata_inflating_to(gigabyte));
+    const QVariantMap answer = app_test::start_and_export(
+        home, program, controller, {home.path("photos/01.jpg"), document, home.path("photos/02.jpg")});
+    const QString message = answer.value("Message").toString();
+    EXPECT_EQ(answer.value("Result").toString(), "error");
+    EXPECT_TRUE(message.contains("Can't read the photograph " + document)) << message.toStdString();
+    EXPECT_EQ(QDir(home.path("www/shoe")).entryList({"*.jpg"}).size(), 4);
+    EXPECT_EQ(program->output().find("didn't answer"), std::string::npos) << program->output();
+    ASSERT_TRUE(program->running());
+    EXPECT_LT(program->children_peak_memory_mb(), exiftool_memory_bound_mb) << "MB at the most, ExifTool's";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     kinds, damaged_photographs,
     ::testing::Values(
