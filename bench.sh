@@ -4,8 +4,9 @@
 # paint of a large photo, the viewer template's parse, fill and obfuscate, the thumbnail
 # strip's thumbnails per second, a whole export of 36 large photographs against
 # vipsthumbnail and how long an export waits for photographs that another program holds open or
-# keeps changing, "LoadFiles" with up to 10,000 paths, and the soak: the program's memory over
-# thousands of commands through its socket, and an export of 10,000 missing paths.
+# keeps changing, what a PNG's compressed texts cost an export of the real program, "LoadFiles"
+# with up to 10,000 paths, and the soak: the program's memory over thousands of commands through
+# its socket, and an export of 10,000 missing paths.
 # Usage: ./bench.sh [image_bench arguments, e.g. --runs 9 or --photo my.jpg]
 # The environment reaches the programs: GLIBC_TUNABLES=glibc.malloc.hugetlb=1 ./bench.sh shows
 # what transparent huge pages give.
@@ -39,5 +40,6 @@ run qv_toolkit/tests/views/qv_views_paint_benchmark
 run rotavue/tests/viewer/viewer_benchmark
 run rotavue/tests/thumbnails/thumbnail_benchmark
 run rotavue/tests/export/export_benchmark
+run rotavue/tests/app/compressed_texts_benchmark
 run rotavue/tests/app/load_files_benchmark
 run rotavue/tests/app/soak_benchmark

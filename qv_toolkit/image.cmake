@@ -69,6 +69,8 @@ add_library(qv_image STATIC
   qv/metadata.h
   qv/monitor_profile_helper.cpp
   qv/monitor_profile_helper.h
+  qv/inflated_by_exiftool.cpp
+  qv/inflated_by_exiftool.h
   qv/png_compressed_texts.cpp
   qv/png_compressed_texts.h
   qv/own_decoding.h

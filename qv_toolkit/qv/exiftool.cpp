@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 extern char** environ;
 
@@ -203,11 +204,8 @@ exiftool::answer exiftool::exchange(const std::vector<std::string>& argument_lin
             return {};
         }
     }
-    const answer ahead = drain_answers_sent_ahead(clock::now() + options_.request_timeout);
-    if (!ahead.complete) {
-        recover(ahead.failure, ahead.child_ended);
+    if (!settle_answers_sent_ahead())
         return {};
-    }
     bool input_closed = false;
     const unsigned long long number = send_request(argument_lines, input_closed);
     if (number == 0) {
@@ -230,9 +228,20 @@ exiftool::answer exiftool::drain_answers_sent_ahead(clock::time_point deadline) 
         drained = read_answer(number, deadline, false);
         if (!drained.complete)
             break;
+        for (std::string& name : exiftool_protocol::undefined_tag_names(drained.errors))
+            undefined_names_.insert(std::move(name));
     }
     answers_sent_ahead_.clear();
     return drained;
+}
+
+bool exiftool::settle_answers_sent_ahead() {
+    if (answers_sent_ahead_.empty())
+        return true;
+    const answer ahead = drain_answers_sent_ahead(clock::now() + options_.request_timeout);
+    if (!ahead.complete)
+        recover(ahead.failure, ahead.child_ended);
+    return ahead.complete;
 }
 
 // A write of the names (empty values) into a file that can't exist: ExifTool loads what writing
@@ -302,22 +311,38 @@ exiftool::answer exiftool::read_answer(unsigned long long number, clock::time_po
         err.erase(marker, done.size());
     if (speak)
         forward_error_output(err);
+    result.errors = std::move(err);
     return result;
 }
 
-metadata_map exiftool::read_exif_data(const QString& path, bool group_names, bool print) {
-    std::lock_guard<std::mutex> lock(request_mutex_);
+metadata_map exiftool::read_tags(const QString& path, const std::vector<std::string>& options) {
     const std::optional<std::string> file = path_line(path);
     if (!file)
         return {};
-    std::vector<std::string> lines;
-    if (group_names)
-        lines.push_back("-G1");
+    std::vector<std::string> lines = options;
     lines.push_back(*file);
     const answer reply = exchange(lines);
     if (!reply.complete)
         return {};
-    metadata_map tags = exiftool_protocol::parse_tag_lines(reply.output);
+    return exiftool_protocol::parse_tag_lines(reply.output);
+}
+
+metadata_map exiftool::read_exif_data(const QString& path, const std::vector<std::string>& names) {
+    std::lock_guard<std::mutex> lock(request_mutex_);
+    std::vector<std::string> options;
+    for (const std::string& name : names)
+        if (exiftool_protocol::is_tag_name(name))
+            options.push_back("-" + name);
+    metadata_map tags = read_tags(path, options);
+    // A tag asked for that the file lacks comes as "-" (the child runs with -f).
+    for (auto tag = tags.begin(); tag != tags.end();)
+        tag = tag->second == "-" ? tags.erase(tag) : std::next(tag);
+    return tags;
+}
+
+metadata_map exiftool::read_exif_data(const QString& path, bool group_names, bool print) {
+    std::lock_guard<std::mutex> lock(request_mutex_);
+    metadata_map tags = read_tags(path, group_names ? std::vector<std::string>{"-G1"} : std::vector<std::string>{});
     if (options_.prepare_writer) {
         std::vector<std::string> names;
         for (const auto& tag : remove_nonwriteable_tags(tags, false))
@@ -366,11 +391,14 @@ bool exiftool::run_write(const QString& path, const std::vector<std::string>& as
 
 bool exiftool::write_exif_data(const QString& path, metadata_map tags) {
     std::lock_guard<std::mutex> lock(request_mutex_);
+    // The preparation's answers say which names ExifTool knows no tag of.
+    if (process_.running() && !settle_answers_sent_ahead())
+        return false;
     std::vector<std::string> assignments;
     bool all_names_valid = true;
     for (const auto& [name, value] : tags) {
-        if (exiftool_data::is_binary_placeholder(value))
-            continue;  // the bytes were never read; the text would replace them
+        if (exiftool_data::is_binary_placeholder(value) || undefined_names_.count(name) > 0)
+            continue;  // the bytes were never read; the text would replace them; or no such tag
         if (!exiftool_protocol::is_tag_name(name)) {
             say("Not written: '" + name + "' is not a tag name");
             all_names_valid = false;

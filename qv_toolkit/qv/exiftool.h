@@ -51,11 +51,17 @@ public:
     // All tags of the file, tag name to value in ExifTool's C-escaped form (metadata.h). Empty
     // when the file has none or the request failed (the reason is printed).
     metadata_map read_exif_data(const QString& path, bool group_names = false, bool print = false);
+    // Only the tags `names` of the file, those it has: ExifTool prints nothing else (a PNG's
+    // texts, up to 64 MB, are not sent, nor parsed here).
+    metadata_map read_exif_data(const QString& path, const std::vector<std::string>& names);
 
     // Writes every entry into the file in place, values in the C-escaped form that ExifTool
     // undoes (a raw line break in a value is taken as it stands). False when ExifTool did not
     // update the file, the request failed or an entry could not be passed safely (a name that is
-    // no tag name, a raw line break with '$' or '@'); binary placeholders are never written.
+    // no tag name, a raw line break with '$' or '@'); binary placeholders are never written, nor
+    // are the entries whose names ExifTool said it knows no tag of when the writer was prepared
+    // for them (a PNG's text under a keyword of its own: ExifTool would take the value, up to 64
+    // MB, only to drop it).
     bool write_exif_data(const QString& path, metadata_map tags);
 
     // Writes "-Name=Value" lines, one a line, values C-escaped, into the file in place; same
@@ -85,6 +91,7 @@ private:
         std::string output;     // standard output without the framing lines
         std::string failure;    // why it did not arrive
         bool child_ended = false;  // because the child ended by itself
+        std::string errors;     // its error output, without the framing
     };
 
     bool start_child();
@@ -94,8 +101,12 @@ private:
     unsigned long long send_request(const std::vector<std::string>& argument_lines, bool& input_closed);
     // `speak`: warn of a silent child and forward ExifTool's error output.
     answer read_answer(unsigned long long number, child_process::clock::time_point deadline, bool speak);
-    // Reads, and drops, the answers to requests sent ahead; incomplete at the first that fails.
+    // Reads, and drops, the answers to requests sent ahead (noting the names they found no tag
+    // of); incomplete at the first that fails.
     answer drain_answers_sent_ahead(child_process::clock::time_point deadline);
+    // Drains them, and recovers the child where that fails; false then.
+    bool settle_answers_sent_ahead();
+    metadata_map read_tags(const QString& path, const std::vector<std::string>& options);
     void prepare_writer_for(const std::vector<std::string>& names);
     void recover(const std::string& why, bool child_ended);
     // Says what a child that ended by itself left on its error output and how it ended; false
@@ -114,6 +125,7 @@ private:
     unsigned long long request_number_ = 0;
     std::vector<unsigned long long> answers_sent_ahead_;
     std::set<std::string> prepared_names_;  // of the child that runs now
+    std::set<std::string> undefined_names_;  // no tag ExifTool knows (of this ExifTool, any child)
     std::mutex request_mutex_;
 };
 

@@ -110,6 +110,19 @@ metadata_map parse_tag_lines(std::string_view answer) {
     return tags;
 }
 
+std::vector<std::string> undefined_tag_names(std::string_view errors) {
+    static constexpr std::string_view before = "Warning: Tag '", after = "' is not defined";
+    std::vector<std::string> names;
+    for_each_line(errors, [&names](std::string_view line) {
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.size() > before.size() + after.size() && line.substr(0, before.size()) == before &&
+            line.substr(line.size() - after.size()) == after)
+            names.emplace_back(line.substr(before.size(), line.size() - before.size() - after.size()));
+    });
+    return names;
+}
+
 bool ends_with_line(std::string_view text, std::string_view line) {
     text = trimmed(text);
     if (text.size() < line.size() || text.substr(text.size() - line.size()) != line)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::exiftool_protocol {
 
@@ -24,6 +25,10 @@ bool is_tag_name(std::string_view name);
 // white space, the value kept as it stands (C-escaped, it carries its own spaces; only a CR of
 // the line end goes); a later line of the same name wins. Other lines are passed over.
 metadata_map parse_tag_lines(std::string_view answer);
+
+// The names of ExifTool's warnings "Tag 'Name' is not defined" in its error output, in order:
+// names it knows no tag of, so it writes none of them.
+std::vector<std::string> undefined_tag_names(std::string_view errors);
 
 // Whether the text, without trailing white space, ends with the whole line `line`.
 bool ends_with_line(std::string_view text, std::string_view line);

@@ -1,7 +1,7 @@
 #include <qv/file_structure.h>
 
 #include <qv/image_file_sections.h>
-#include <qv/png_compressed_texts.h>
+#include <qv/inflated_by_exiftool.h>
 #include <qv/tiff_memory_file.h>
 #include <qv/tiff_samples.h>
 
@@ -24,10 +24,6 @@ constexpr std::uint64_t deflate_greatest_ratio = 1032;
 // data, and no more.
 constexpr std::uint64_t photograph_greatest_ratio = deflate_greatest_ratio;
 
-// What a PNG's compressed texts may inflate to, in all. A photograph's texts (its tags, an XMP
-// packet, a profile written out as text) take kilobytes, a few megabytes at the most.
-constexpr std::uint64_t most_inflated_text = std::uint64_t(64) << 20;
-
 std::string claims_beyond_end(const section_walk& walk, const char* what) {
     return "its " + walk.type + " " + what + " claims " + std::to_string(walk.claimed) + " bytes, more than the " +
            std::to_string(walk.left) + " left of the file";
@@ -46,8 +42,7 @@ std::string pixels_beyond_photographs(std::uint64_t data_bytes, std::uint64_t wi
 }
 
 std::string png_damage(const unsigned char* data, std::size_t size) {
-    std::uint64_t width = 0, height = 0, bits_per_pixel = 0, image_data = 0, inflated_text = 0;
-    inflated_size_counter inflated_size;
+    std::uint64_t width = 0, height = 0, bits_per_pixel = 0, image_data = 0;
     const section_walk walk = walk_png_chunks(data, size, [&](const file_section& chunk) {
         if (chunk.type == "IHDR" && chunk.size >= 10) {
             static const std::uint64_t channels_of_type[7] = {1, 0, 3, 1, 2, 0, 4};
@@ -57,15 +52,9 @@ std::string png_damage(const unsigned char* data, std::size_t size) {
             bits_per_pixel = chunk.data[8] * (colour_type < 7 ? channels_of_type[colour_type] : 0);
         } else if (chunk.type == "IDAT") {
             image_data += chunk.size;
-        } else if (const deflated_text text = compressed_text_of(chunk); text.data) {
-            inflated_text += inflated_size(text, most_inflated_text - inflated_text);
-            return inflated_text <= most_inflated_text;
         }
         return true;
     });
-    if (inflated_text > most_inflated_text)
-        return "its compressed texts inflate to more than " + std::to_string(most_inflated_text >> 20) +
-               " MB, far more than any photograph's";
     if (walk.overrun)
         return claims_beyond_end(walk, "chunk");
     // The rows without their filter bytes: less than any PNG of these pixels inflates to.
@@ -257,6 +246,8 @@ std::string structure_damage(const unsigned char* data, std::size_t size) {
         damage = jpeg_damage(data, size);
     else if (starts_with(data, size, "II", 2) || starts_with(data, size, "MM", 2))
         damage = tiff_damage(data, size);
+    if (damage.empty())
+        damage = inflation_damage(data, size);
     return damage.empty() ? damage : "the file is damaged: " + damage;
 }
 

@@ -14,8 +14,9 @@ namespace qv {
 // them claims more than they hold, and for every other format. Each is read as its decoder reads
 // it. What is checked:
 // - PNG: every chunk up to IEND lies within the file; its image data, deflated at the most
-//   (1032 to 1), can hold the pixels its header declares; its compressed texts inflate to no
-//   more than 64 MB in all;
+//   (1032 to 1), can hold the pixels its header declares;
+// - PNG, MNG and JNG: what ExifTool would inflate of their chunks (texts, profile, EXIF) is no
+//   more than 64 MB in all (inflated_by_exiftool.h);
 // - JPEG: every marker segment up to the first scan lies within the file, the markers found as
 //   libjpeg finds them (past stray bytes); a Huffman-coded frame's scans hold at least one bit
 //   for each 8 × 8 block it declares (each block's DC coefficient takes one at the least); any

@@ -58,10 +58,8 @@ bool passed_with_any_length(unsigned char marker) {
     return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDC;
 }
 
-}  // namespace
-
-section_walk walk_png_chunks(const unsigned char* data, std::size_t size,
-                             const std::function<bool(const file_section&)>& visit) {
+section_walk walk_chunks(const unsigned char* data, std::size_t size,
+                         const std::function<bool(const file_section&)>& visit, bool past_end) {
     section_walk walk;
     // Each chunk: its length, its type, the data, a CRC.
     for (std::size_t at = png_signature_size; size >= 8 && at <= size - 8;) {
@@ -75,11 +73,23 @@ section_walk walk_png_chunks(const unsigned char* data, std::size_t size,
         }
         chunk.data = data + at + 8;
         chunk.end = at + 12 + chunk.size;
-        if (!visit(chunk) || chunk.type == "IEND")
+        if (!visit(chunk) || (chunk.type == "IEND" && !past_end))
             return walk;
         at = chunk.end;
     }
     return walk;
+}
+
+}  // namespace
+
+section_walk walk_png_chunks(const unsigned char* data, std::size_t size,
+                             const std::function<bool(const file_section&)>& visit) {
+    return walk_chunks(data, size, visit, false);
+}
+
+section_walk walk_png_chunks_to_end(const unsigned char* data, std::size_t size,
+                                    const std::function<bool(const file_section&)>& visit) {
+    return walk_chunks(data, size, visit, true);
 }
 
 namespace {

@@ -38,6 +38,10 @@ bool is_jpeg_frame_marker(unsigned char marker);
 // false to stop. Stops too where fewer bytes than a chunk's head are left.
 section_walk walk_png_chunks(const unsigned char* data, std::size_t size,
                              const std::function<bool(const file_section&)>& visit);
+// The same past IEND, through every chunk that lies whole within the bytes, as ExifTool reads
+// them (bytes after IEND as more chunks; an MNG's pictures each end with an IEND of their own).
+section_walk walk_png_chunks_to_end(const unsigned char* data, std::size_t size,
+                                    const std::function<bool(const file_section&)>& visit);
 
 // Visits a JPEG's marker segments after its start of image, in order, up to and including the
 // first start of scan (then its `end` is where the entropy-coded data starts); `visit` gives

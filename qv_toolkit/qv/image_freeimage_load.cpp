@@ -37,13 +37,19 @@ namespace qv {
 
 namespace {
 
-// Camera files go to our RAW format by their suffix: FreeImage would take DNG, NEF and CR2 for
-// TIFF. Everything else is told by its contents, and by its name only when those say nothing.
-FREE_IMAGE_FORMAT detect_format(FIMEMORY* memory, const QString& path) {
+// Camera files by their suffix, validated by LibRaw, or any format by FreeImage's look at the
+// contents; FIF_UNKNOWN when neither takes them.
+FREE_IMAGE_FORMAT format_by_contents(FIMEMORY* memory, const QString& path) {
     const FREE_IMAGE_FORMAT raw = raw_format_by_name(path);
     if (raw != FIF_UNKNOWN && FreeImage_ValidateFromMemory(raw, memory))
         return raw;
-    const FREE_IMAGE_FORMAT by_contents = FreeImage_GetFileTypeFromMemory(memory, 0);
+    return FreeImage_GetFileTypeFromMemory(memory, 0);
+}
+
+// Camera files go to our RAW format by their suffix: FreeImage would take DNG, NEF and CR2 for
+// TIFF. Everything else is told by its contents, and by its name only when those say nothing.
+FREE_IMAGE_FORMAT detect_format(FIMEMORY* memory, const QString& path) {
+    const FREE_IMAGE_FORMAT by_contents = format_by_contents(memory, path);
     if (by_contents != FIF_UNKNOWN)
         return by_contents;
     return FreeImage_GetFIFFromFilename(path.toUtf8().constData());
@@ -107,7 +113,9 @@ freeimage_bitmap decode_pixels(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QB
                                std::string& why_not, std::string& warnings) {
     own_decoding own = decode_by_own_library(fif, bytes);
     switch (own.result) {
-    case own_decoding::outcome::decoded: return std::move(own.bitmap);
+    case own_decoding::outcome::decoded:
+        warnings = std::move(own.warnings);
+        return std::move(own.bitmap);
     case own_decoding::outcome::unsupported:  // said only of TIFFs
         why_not = unsupported_tiff(tiff_picture_kind(data_of(bytes), std::size_t(bytes.size())));
         return nullptr;
@@ -353,6 +361,12 @@ void image_freeimage::convert_from_non_d50_profile() {
     icc_profile_ = std::move(target);
     const std::vector<unsigned char> target_bytes = profile_to_bytes(icc_profile_.get());
     attach_icc_bytes(target_bytes.data(), static_cast<long>(target_bytes.size()));
+}
+
+bool decoded_by_contents(const unsigned char* data, std::size_t size, const QString& path) {
+    image_freeimage::init();  // our camera format registered
+    const freeimage_memory memory(FreeImage_OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size)));
+    return memory && format_by_contents(memory.get(), path) != FIF_UNKNOWN;
 }
 
 bool image_freeimage::refuse_load(const QString& path, const std::string& why) {

@@ -77,6 +77,11 @@ public:
     // read already (the tags still come from the file): a caller that writes the file's bytes
     // writes those it decoded. FreeImage storage only.
     bool load_contents(const QString& path, QByteArray contents, bool auto_orient);
+    // As load with `auto_orient` and without `direct`, for a picture that is shown and not
+    // saved: ExifTool is asked only for the tags the load itself uses (the orientation and the
+    // colour space), not for all of them (a PNG's texts may take 64 MB), and the map holds those
+    // alone. FreeImage storage only.
+    bool load_to_show(const QString& path);
 
     // Writes the pixels (`format` names the format for the storages that write through Qt;
     // empty: from the suffix), then, unless `skip_metadata`, the metadata in place through
@@ -133,8 +138,10 @@ public:
     pixel_argb average_color() const;
 
 private:
-    // load without `direct`: the pixels from `contents` when given, else from the file.
-    bool load_with_metadata(const QString& path, QByteArray* contents, bool unused, bool auto_orient);
+    // load without `direct`: the pixels from `contents` when given, else from the file; the tags
+    // `only_tags` when given, else all.
+    bool load_with_metadata(const QString& path, QByteArray* contents, bool unused, bool auto_orient,
+                            const std::vector<std::string>* only_tags = nullptr);
 
     // is_jpeg and is_tiff from the file's suffix, in any letter case.
     void take_kind_from_suffix(const QString& path) {

@@ -5,6 +5,8 @@
 #include <qv/camera_raw.h>
 #include <qv/exiftool.h>
 #include <qv/file_structure.h>
+#include <qv/freeimage_setup.h>
+#include <qv/inflated_by_exiftool.h>
 #include <qv/orientation_text.h>
 #include <qv/regular_file.h>
 #include <qv/stored_orientation.h>
@@ -66,8 +68,16 @@ bool image_unified<Impl>::load_contents(const QString& path, QByteArray contents
 }
 
 template <typename Impl>
+bool image_unified<Impl>::load_to_show(const QString& path) {
+    static_assert(is_freeimage<Impl>, "only the FreeImage storage reads the tags it uses alone");
+    // What the load itself reads of the map: the turn, and the profile's fallback (image_freeimage_load.cpp).
+    static const std::vector<std::string> used = {"Orientation", "ColorSpace", "InteropIndex"};
+    return load_with_metadata(path, nullptr, false, true, &used);
+}
+
+template <typename Impl>
 bool image_unified<Impl>::load_with_metadata(const QString& path, QByteArray* contents, bool unused,
-                                             bool auto_orient) {
+                                             bool auto_orient, const std::vector<std::string>* only_tags) {
     const bool storage_flag = is_freeimage<Impl> ? false : unused;
     // The check of the bytes' structure, made once here and handed on to the decode.
     std::optional<checked_structure> structure;
@@ -109,18 +119,32 @@ bool image_unified<Impl>::load_with_metadata(const QString& path, QByteArray* co
                 read_here = std::move(*read);
                 contents = &read_here;
             }
+        const auto* data = contents ? reinterpret_cast<const unsigned char*>(contents->constData()) : nullptr;
+        const std::size_t size = contents ? std::size_t(contents->size()) : 0;
         if (contents && !has_camera_raw_suffix(path)) {
-            structure.emplace(reinterpret_cast<const unsigned char*>(contents->constData()), std::size_t(contents->size()));
+            structure.emplace(data, size);
             if (!structure->sound())
                 return decode_without_tags();
+        } else if (contents && !inflation_damage(data, size).empty()) {
+            // A camera file's structure is LibRaw's to judge, but ExifTool reads the bytes by what
+            // they are, whatever their name: what it would inflate of them is measured all the same.
+            return decode_without_tags();
         }
+        // Nor does it read bytes that no decoder takes by what they are: ExifTool reads them as
+        // whatever it finds them to be, and inflates what some formats hold (a PDF's streams, a
+        // Rawzor camera file's metadata) without a bound. Such a file is decoded by its name, if
+        // at all, without tags.
+        if (contents && !decoded_by_contents(data, size, path))
+            return decode_without_tags();
     }
 
     // ExifTool reads the tags while the pixels are decoded here: the two meet only at the
     // FreeImage reader's colour-space fallback, and at the turn.
     const std::shared_ptr<exiftool> bridge = exiftool::instance();
-    std::future<metadata_map> reading = std::async(std::launch::async | std::launch::deferred,
-                                                   [bridge, path] { return bridge->read_exif_data(path, false, false); });
+    std::future<metadata_map> reading =
+        std::async(std::launch::async | std::launch::deferred, [bridge, path, only_tags] {
+            return only_tags ? bridge->read_exif_data(path, *only_tags) : bridge->read_exif_data(path, false, false);
+        });
     const auto tags = [this, &reading]() -> const metadata_map& {
         if (reading.valid()) {
             metadata = reading.get();
@@ -158,5 +182,6 @@ template bool image_unified<image_simple<4, unsigned char>>::load(const QString&
 template bool image_unified<image_freeimage>::load(const QString&, bool, bool, bool);
 template bool image_unified<image_crossbreed>::load(const QString&, bool, bool, bool);
 template bool image_unified<image_freeimage>::load_contents(const QString&, QByteArray, bool);
+template bool image_unified<image_freeimage>::load_to_show(const QString&);
 
 }  // namespace qv

@@ -3,6 +3,8 @@
 // library instead (libtiff, libpng).
 #include <qv/freeimage_handles.h>
 
+#include <string>
+
 namespace qv {
 
 struct own_decoding {
@@ -16,6 +18,8 @@ struct own_decoding {
     // 32-bit BGRA at 8 bits a channel, RGBA16 at 16, grey in red, green and blue, the alpha
     // unassociated (255 or 65535 without one); rows bottom-up, as FreeImage's decoders give them.
     freeimage_bitmap bitmap;
+    // Decoded, but only in part: why (as FreeImage's warnings say it of what it reads in part).
+    std::string warnings;
 };
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include <qv/png_in_memory.h>
 
 #include <qv/file_structure.h>
+#include <qv/inflated_by_exiftool.h>
 #include <qv/png_memory_reader.h>
 
 namespace qv {
@@ -8,8 +9,9 @@ namespace qv {
 namespace {
 
 // The largest allocation for one chunk: the profile, inflated. Profiles of cameras and editors
-// take a few megabytes at the most; libpng's own default (8 MB) would drop a larger one.
-constexpr png_alloc_size_t largest_profile = png_alloc_size_t(64) << 20;
+// take a few megabytes at the most, one of lookup tables 10 to 20; libpng's own default (8 MB)
+// would drop a larger one. A file whose chunks inflate to more is refused before it is read.
+constexpr png_alloc_size_t largest_profile = png_alloc_size_t(most_inflated_by_exiftool);
 
 // libpng stops on an error with a long jump back here: nothing on the way holds a destructor.
 bool read_up_to_image_data(const png_memory_reader& reader, png_memory_stream* stream) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qv {
@@ -78,10 +79,19 @@ void put_row(const Sample* grey, std::size_t grey_step, const Sample* alpha, std
     }
 }
 
+// The strips that did not decode whole, of how many.
+struct strips_in_part {
+    std::uint32_t damaged = 0, all = 0;
+};
+
 // Grey (and its alpha) into `bitmap`, each strip or tile's rows straight into the bitmap's rows:
-// only the grey and alpha samples are read, in one pass.
+// only the grey and alpha samples are read, in one pass. A strip that does not decode whole is
+// taken as FreeImage takes an RGBA one: its rows as libtiff left them in the buffer (those it
+// decoded, the rest as the buffer held them), and counted in `in_part`; a tile that does not
+// makes it refuse the file, as FreeImage does.
 template <typename Sample>
-bool decode_into(TIFF* tif, const tiff_samples& s, FIBITMAP* bitmap, std::uint32_t width, std::uint32_t height) {
+bool decode_into(TIFF* tif, const tiff_samples& s, FIBITMAP* bitmap, std::uint32_t width, std::uint32_t height,
+                 strips_in_part& in_part) {
     const strile_grid grid = grid_of(tif, width, height);
     if (grid.size <= 0 || grid.width == 0 || grid.rows == 0)
         return false;
@@ -97,9 +107,14 @@ bool decode_into(TIFF* tif, const tiff_samples& s, FIBITMAP* bitmap, std::uint32
     for (std::uint32_t y = 0; y < height; y += grid.rows)
         for (std::uint32_t x = 0; x < width; x += grid.width) {
             const strile_area area{x, y, std::min(grid.width, width - x), std::min(grid.rows, height - y)};
-            if (!read_strile(tif, grid, area, 0, per_pixel, greys) ||
-                (alpha_plane && !read_strile(tif, grid, area, s.alpha, 1, alphas)))
-                return false;
+            const bool greys_read = read_strile(tif, grid, area, 0, per_pixel, greys);
+            const bool alphas_read = !alpha_plane || read_strile(tif, grid, area, s.alpha, 1, alphas);
+            if (!greys_read || !alphas_read) {
+                if (grid.tiled)
+                    return false;
+                ++in_part.damaged;
+            }
+            ++in_part.all;
             for (std::uint32_t row = 0; row < area.rows; ++row) {
                 const std::size_t first = std::size_t(row) * grid.width;  // pixel of the row in the strip or tile
                 const Sample* grey = greys.data() + first * per_pixel;
@@ -149,12 +164,17 @@ own_decoding decode_tiff_grey_with_extras(const unsigned char* bytes, std::size_
                                  : FreeImage_Allocate(int(width), int(height), 32));
     if (!bitmap)
         return decoding;
-    const bool decoded = deep ? decode_into<std::uint16_t>(tif.get(), s, bitmap.get(), width, height)
-                              : decode_into<std::uint8_t>(tif.get(), s, bitmap.get(), width, height);
+    strips_in_part in_part;
+    const bool decoded = deep ? decode_into<std::uint16_t>(tif.get(), s, bitmap.get(), width, height, in_part)
+                              : decode_into<std::uint8_t>(tif.get(), s, bitmap.get(), width, height, in_part);
     if (!decoded)
         return decoding;
     decoding.result = own_decoding::outcome::decoded;
     decoding.bitmap = std::move(bitmap);
+    if (in_part.damaged > 0)
+        decoding.warnings = std::to_string(in_part.damaged) + " of its " + std::to_string(in_part.all) +
+                            " strips did not decode whole (libtiff: " +
+                            (tif.last_error().empty() ? std::string("fewer rows than they hold") : tif.last_error()) + ")";
     return decoding;
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace qv {
 
@@ -56,6 +58,14 @@ int say_nothing(TIFF*, void*, const char*, const char*, va_list) {
     return 1;  // handled: libtiff's (and so FreeImage's) own handler stays silent
 }
 
+// The text alone: libtiff names a function or the file's name ("photograph") in front of it.
+int keep_error(TIFF*, void* file, const char*, const char* format, va_list arguments) {
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    static_cast<tiff_memory_file*>(file)->last_error = text;
+    return 1;  // handled, as say_nothing
+}
+
 struct options_freer {
     void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
 };
@@ -66,7 +76,7 @@ tiff_handle open_tiff_quietly(tiff_memory_file& file) {
     const std::unique_ptr<TIFFOpenOptions, options_freer> options(TIFFOpenOptionsAlloc());
     if (!options)
         return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), say_nothing, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keep_error, &file);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), say_nothing, nullptr);
     return tiff_handle(TIFFClientOpenExt("photograph", "r", &file, read_bytes, write_nothing, seek_to, close_nothing,
                                          size_of, map_bytes, unmap_nothing, options.get()));

@@ -1,10 +1,12 @@
 #pragma once
 // libtiff on a file's bytes in memory, quietly: what libtiff would say goes nowhere (and so
-// FreeImage's handler stays silent too); the caller tells what it could not read.
+// FreeImage's handler stays silent too); the caller tells what it could not read, with the last
+// error libtiff gave.
 #include <tiffio.h>
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 namespace qv {
 
@@ -13,6 +15,7 @@ struct tiff_memory_file {
     const unsigned char* bytes;
     toff_t size;
     toff_t position;
+    std::string last_error = {};  // "Decoding error at scanline 80"
 };
 
 struct tiff_closer {
@@ -34,6 +37,8 @@ public:
     // Null when the bytes hold no TIFF that libtiff reads.
     TIFF* get() const { return tif_.get(); }
     explicit operator bool() const { return tif_ != nullptr; }
+    // The last error libtiff gave; empty when it gave none.
+    const std::string& last_error() const { return file_.last_error; }
 
 private:
     tiff_memory_file file_;

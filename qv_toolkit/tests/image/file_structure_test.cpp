@@ -280,7 +280,7 @@ TEST(FileStructure, CompressedPngTextsAreMeasuredAndNotDecoded) {
     for (const auto& c : cases) {
         const std::string damage = damage_of(c.file);
         if (c.damaged)
-            EXPECT_TRUE(damage.rfind("the file is damaged: ", 0) == 0 && damage.find("compressed texts") != std::string::npos)
+            EXPECT_TRUE(damage.rfind("the file is damaged: ", 0) == 0 && damage.find("compressed chunks (texts") != std::string::npos)
                 << c.what << ": " << damage;
         else
             EXPECT_EQ(damage, "") << c.what;
@@ -290,7 +290,7 @@ TEST(FileStructure, CompressedPngTextsAreMeasuredAndNotDecoded) {
     // nor by the header's size (FreeImage reads a PNG's texts with its header).
     const bytes profile = fixtures::adobe_rgb_profile_bytes();
     const bytes plain = fixtures::png_with_compressed_texts(0, 0, false, profile);
-    const bytes texts = fixtures::png_with_compressed_texts(16, most / 16, false, profile);
+    const bytes texts = fixtures::png_with_compressed_texts(16, (most - profile.size()) / 16, false, profile);
     const qv::metadata_map none;
     const qv::metadata_source no_tags([&none]() -> const qv::metadata_map& { return none; });
     image_freeimage from_plain, from_texts;
@@ -321,6 +321,60 @@ TEST(FileStructure, CompressedPngTextsAreMeasuredAndNotDecoded) {
     EXPECT_LT(size_peak, fixtures::resident_megabytes() + 32) << "MB at the peak of the header's size";
     EXPECT_EQ(from_bytes, QSize(64, 64));
     EXPECT_EQ(from_file, QSize(64, 64));
+}
+
+// ExifTool inflates a PNG's compressed chunks whole to read its tags, without a bound: the
+// profile, EXIF marked compressed and the texts, also past the end chunk and in MNG and JNG
+// files, are measured together, 64 MB in all; what it does not inflate is not counted.
+TEST(FileStructure, WhatExifToolInflatesIsMeasuredInAll) {
+    constexpr std::uint64_t most = std::uint64_t(64) << 20;
+    // A chunk of `type` whose data is `head`, then a stream of `zeros` zeros.
+    const auto inflating = [](const char* type, bytes head, std::uint64_t zeros) {
+        const bytes stream = fixtures::deflated_zeros(zeros);
+        head.insert(head.end(), stream.begin(), stream.end());
+        return fixtures::png_chunk{type, head};
+    };
+    const bytes text_head = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+    const bytes compressed_exif = {0, 0, 0, 0, 0};
+    const auto with_signature = [](bytes png, const char* signature) {
+        std::copy(signature, signature + 8, png.begin());
+        return png;
+    };
+    const struct {
+        const char* what;
+        bytes file;
+        bool damaged;
+    } cases[] = {
+        {"a profile of 64 MB", fixtures::png_with_chunks({fixtures::profile_inflating_to(most)}), false},
+        {"a profile a byte larger", fixtures::png_with_chunks({fixtures::profile_inflating_to(most + 1)}), true},
+        {"a profile of a gigabyte", fixtures::png_with_chunks({fixtures::profile_inflating_to(1'000'000'000)}), true},
+        {"a text and a profile, 64 MB in all",
+         fixtures::png_with_chunks({inflating("zTXt", text_head, most / 2), fixtures::profile_inflating_to(most / 2)}), false},
+        {"a text and a profile, a byte more",
+         fixtures::png_with_chunks({inflating("zTXt", text_head, most / 2), fixtures::profile_inflating_to(most / 2 + 1)}), true},
+        {"compressed EXIF", fixtures::png_with_chunks({inflating("eXIf", compressed_exif, most + 1)}), true},
+        {"compressed EXIF after an Exif header",
+         fixtures::png_with_chunks({inflating("eXIf", {'E', 'x', 'i', 'f', 0, 0, 0, 0, 0, 0, 0}, most + 1)}), true},
+        {"compressed EXIF in a chunk of another case", fixtures::png_with_chunks({inflating("EXIF", compressed_exif, most + 1)}), true},
+        {"compressed EXIF in zxIf", fixtures::png_with_chunks({inflating("zxIf", compressed_exif, most + 1)}), true},
+        {"EXIF not compressed", fixtures::png_with_chunks({{"eXIf", bytes(1 << 20, 'M')}}), false},
+        {"a profile of a method ExifTool does not inflate",
+         fixtures::png_with_chunks({inflating("iCCP", {'I', 'C', 'C', 0, 1}, 2 * most)}), false},
+        {"a profile past the end chunk", fixtures::png_with_chunks({}, {fixtures::profile_inflating_to(most + 1)}), true},
+        {"a text past the end chunk of an MNG's picture",
+         with_signature(fixtures::png_with_chunks({}, {inflating("zTXt", text_head, most + 1)}), "\x8AMNG\r\n\x1A\n"), true},
+        {"a profile in a JNG",
+         with_signature(fixtures::png_with_chunks({fixtures::profile_inflating_to(most + 1)}), "\x8BJNG\r\n\x1A\n"), true},
+    };
+    for (const auto& c : cases) {
+        const std::string damage = damage_of(c.file);
+        if (c.damaged)
+            EXPECT_TRUE(damage.rfind("the file is damaged: ", 0) == 0 &&
+                        damage.find("inflate to more than 64 MB in all") != std::string::npos)
+                << c.what << ": " << damage;
+        else
+            EXPECT_EQ(damage, "") << c.what;
+    }
 }
 
 // A product photographed on a white ground, filling a tenth of the frame: noise over a gradient.

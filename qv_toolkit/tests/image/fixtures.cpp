@@ -331,6 +331,61 @@ bytes tinted_cmyk_profile_bytes() {
     return profile_bytes(profile.get());
 }
 
+namespace {
+
+// A table's node through a transform of 16-bit values to Lab, or of Lab to 16-bit values.
+cmsInt32Number to_lab_sampler(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
+    cmsCIELab lab;
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(cargo), in, &lab, 1);
+    cmsFloat2LabEncoded(out, &lab);
+    return TRUE;
+}
+cmsInt32Number from_lab_sampler(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
+    cmsCIELab lab;
+    cmsLabEncoded2Float(&lab, in);
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(cargo), &lab, out, 1);
+    return TRUE;
+}
+
+// The v4 LutAToB or LutBToA form of one table of `grid` nodes a side: identity curves around it.
+void write_table(cmsHPROFILE profile, cmsTagSignature tag, int grid, cmsSAMPLER16 sampler, cmsHTRANSFORM transform) {
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(grid), 3, 3, nullptr);
+    cmsStageSampleCLut16bit(clut, sampler, transform, 0);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipelineInsertStage(pipeline, cmsAT_END, clut);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsWriteTag(profile, tag, pipeline);
+    cmsPipelineFree(pipeline);
+}
+
+}  // namespace
+
+bytes lut_rgb_profile_bytes(int grid) {
+    const bytes adobe_bytes = adobe_rgb_profile_bytes();
+    const qv::lcms_profile adobe(cmsOpenProfileFromMem(adobe_bytes.data(), cmsUInt32Number(adobe_bytes.size())));
+    const qv::lcms_profile lab_profile(cmsCreateLab4Profile(nullptr));
+    const qv::lcms_transform to_lab(cmsCreateTransform(adobe.get(), TYPE_RGB_16, lab_profile.get(), TYPE_Lab_DBL,
+                                                        INTENT_RELATIVE_COLORIMETRIC, 0));
+    const qv::lcms_transform from_lab(cmsCreateTransform(lab_profile.get(), TYPE_Lab_DBL, adobe.get(), TYPE_RGB_16,
+                                                          INTENT_RELATIVE_COLORIMETRIC, 0));
+    const qv::lcms_profile profile(cmsCreateProfilePlaceholder(nullptr));
+    cmsSetProfileVersion(profile.get(), 4.3);
+    cmsSetDeviceClass(profile.get(), cmsSigDisplayClass);
+    cmsSetColorSpace(profile.get(), cmsSigRgbData);
+    cmsSetPCS(profile.get(), cmsSigLabData);
+    for (const cmsTagSignature tag : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag})
+        write_table(profile.get(), tag, grid, to_lab_sampler, to_lab.get());
+    for (const cmsTagSignature tag : {cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigBToA2Tag})
+        write_table(profile.get(), tag, 33, from_lab_sampler, from_lab.get());
+    cmsMLU* description = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(description, "en", "US", "Adobe RGB in tables");
+    cmsWriteTag(profile.get(), cmsSigProfileDescriptionTag, description);
+    cmsMLUfree(description);
+    cmsWriteTag(profile.get(), cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    return profile_bytes(profile.get());
+}
+
 qv::freeimage_bitmap rgb24(int width, int height, const std::function<std::uint32_t(int, int)>& rgb) {
     qv::freeimage_bitmap dib(FreeImage_Allocate(width, height, 24));
     for (int y = 0; y < height; ++y) {
@@ -873,11 +928,13 @@ bytes tiff_of_one_strile_repeated(std::uint32_t width, std::uint32_t height, con
 
 namespace {
 
-// Puts the compressed texts `from` to `to` (each the `deflated` text, under a keyword of its own)
-// at the end of `png`: zTXt chunks, or iTXt chunks with compression when `international`.
-void put_compressed_texts(bytes& png, int from, int to, const bytes& deflated, bool international) {
+// Puts the compressed texts `from` to `to` (each the `deflated` text, under a keyword of its own,
+// or `keyword` when one is given) at the end of `png`: zTXt chunks, or iTXt chunks with
+// compression when `international`.
+void put_compressed_texts(bytes& png, int from, int to, const bytes& deflated, bool international,
+                          const std::string& named = {}) {
     for (int i = from; i < to; ++i) {
-        const std::string keyword = "Comment " + std::to_string(i + 1);
+        const std::string keyword = named.empty() ? "Comment " + std::to_string(i + 1) : named;
         bytes chunk(keyword.begin(), keyword.end());
         chunk.push_back(0);
         if (international)
@@ -891,14 +948,29 @@ void put_compressed_texts(bytes& png, int from, int to, const bytes& deflated, b
 
 }  // namespace
 
-bytes with_compressed_texts(const bytes& png, int count, std::size_t inflated_each) {
+bytes with_compressed_texts(const bytes& png, int count, std::size_t inflated_each, const std::string& keyword) {
     constexpr std::size_t after_header = 8 + 25;  // the signature, the header chunk
     bytes out(png.begin(), png.begin() + std::ptrdiff_t(std::min(after_header, png.size())));
-    put_compressed_texts(out, 0, count, deflated(bytes(inflated_each, 'a')), false);
+    put_compressed_texts(out, 0, count, deflated(bytes(inflated_each, 'a')), false, keyword);
     if (png.size() > after_header)
         out.insert(out.end(), png.begin() + std::ptrdiff_t(after_header), png.end());
     return out;
 }
+
+namespace {
+
+// The image data of a PNG of 64 × 64 RGB pixels in a pattern of colours.
+bytes small_rgb_image_data() {
+    bytes rows;
+    for (int y = 0; y < 64; ++y) {
+        rows.push_back(0);  // no filter
+        for (int x = 0; x < 64 * 3; ++x)
+            rows.push_back(static_cast<unsigned char>(x * 3 + y * 5));
+    }
+    return deflated(rows);
+}
+
+}  // namespace
 
 bytes png_with_compressed_texts(int count, std::size_t inflated_each, bool international, const bytes& icc) {
     bytes png = png_start(64, 64, 2);
@@ -906,18 +978,195 @@ bytes png_with_compressed_texts(int count, std::size_t inflated_each, bool inter
         put_png_chunk(png, type, data);
     const bytes text = deflated(bytes(inflated_each, 'a'));
     const auto put_texts = [&](int from, int to) { put_compressed_texts(png, from, to, text, international); };
-    bytes rows;
-    for (int y = 0; y < 64; ++y) {
-        rows.push_back(0);  // no filter
-        for (int x = 0; x < 64 * 3; ++x)
-            rows.push_back(static_cast<unsigned char>(x * 3 + y * 5));
-    }
     // Half of the texts before the image data, half after it.
     put_texts(0, count / 2);
-    put_png_chunk(png, "IDAT", deflated(rows));
+    put_png_chunk(png, "IDAT", small_rgb_image_data());
     put_texts(count / 2, count);
     put_png_chunk(png, "IEND", {});
     return png;
+}
+
+namespace {
+
+// Raw deflate of `data` (no zlib header), ended by a full flush: a block that stands alone.
+bytes deflated_block(const bytes& data) {
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("zlib could not start");
+    bytes out(deflateBound(&z, uLong(data.size())) + 16);
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = uInt(data.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    const int result = deflate(&z, data.empty() ? Z_FINISH : Z_FULL_FLUSH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    if (result != Z_OK && result != Z_STREAM_END)
+        throw std::runtime_error("zlib could not compress");
+    return out;
+}
+
+}  // namespace
+
+bytes deflated_zeros(std::uint64_t zeros, const bytes& head) {
+    constexpr std::uint64_t megabyte = 1 << 20;
+    const bytes zero_megabyte(megabyte, 0);
+    const bytes megabyte_block = deflated_block(zero_megabyte);
+    const uLong megabyte_adler = adler32(adler32(0, nullptr, 0), zero_megabyte.data(), uInt(megabyte));
+    bytes out = {0x78, 0xDA};
+    uLong adler = adler32(adler32(0, nullptr, 0), head.data(), uInt(head.size()));
+    if (!head.empty()) {
+        const bytes block = deflated_block(head);
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    for (std::uint64_t i = 0; i < zeros / megabyte; ++i) {
+        out.insert(out.end(), megabyte_block.begin(), megabyte_block.end());
+        adler = adler32_combine(adler, megabyte_adler, z_off_t(megabyte));
+    }
+    if (const std::uint64_t rest = zeros % megabyte; rest > 0) {
+        const bytes rest_zeros(rest, 0);
+        const bytes block = deflated_block(rest_zeros);
+        out.insert(out.end(), block.begin(), block.end());
+        adler = adler32(adler, rest_zeros.data(), uInt(rest));
+    }
+    const bytes last = deflated_block({});  // the final block, empty
+    out.insert(out.end(), last.begin(), last.end());
+    put_big_endian_32(out, std::uint32_t(adler));
+    return out;
+}
+
+bytes png_with_chunks(const std::vector<png_chunk>& before, const std::vector<png_chunk>& after) {
+    bytes png = png_start(64, 64, 2);
+    for (const png_chunk& chunk : before)
+        put_png_chunk(png, chunk.type.c_str(), chunk.data);
+    put_png_chunk(png, "IDAT", small_rgb_image_data());
+    put_png_chunk(png, "IEND", {});
+    for (const png_chunk& chunk : after)
+        put_png_chunk(png, chunk.type.c_str(), chunk.data);
+    return png;
+}
+
+png_chunk profile_inflating_to(std::uint64_t size, const bytes& profile) {
+    constexpr std::size_t header_size = 128;
+    bytes header = profile.empty() ? bytes(header_size, 0) : bytes(profile.begin(), profile.begin() + header_size);
+    for (int i = 0; i < 4; ++i)  // the profile's size, big-endian
+        header[std::size_t(i)] = static_cast<unsigned char>(size >> (24 - 8 * i));
+    if (profile.empty()) {
+        const char signature[] = "acsp";
+        std::copy(signature, signature + 4, header.begin() + 36);
+    }
+    header.resize(header_size + 4, 0);  // no tags
+    png_chunk chunk{"iCCP", {'I', 'C', 'C', ' ', 'p', 'r', 'o', 'f', 'i', 'l', 'e', 0, 0}};  // name, deflate
+    const bytes stream = deflated_zeros(size - std::min<std::uint64_t>(size, header.size()), header);
+    chunk.data.insert(chunk.data.end(), stream.begin(), stream.end());
+    return chunk;
+}
+
+bytes pdf_with_metadata_inflating_to(std::uint64_t size) {
+    const bytes stream = deflated_zeros(size);
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Metadata 2 0 R /Pages 3 0 R >>",
+        "<< /Type /Metadata /Subtype /XML /Filter /FlateDecode /Length " + std::to_string(stream.size()) +
+            " >>\nstream\n" + std::string(stream.begin(), stream.end()) + "\nendstream",
+        "<< /Type /Pages /Kids [] /Count 0 >>"};
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t table = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(table) + "\n%%EOF\n";
+    return bytes(pdf.begin(), pdf.end());
+}
+
+namespace {
+
+std::uint16_t little_endian_16(const bytes& b, std::size_t at) {
+    return std::uint16_t(b.at(at) | b.at(at + 1) << 8);
+}
+std::uint32_t little_endian_32(const bytes& b, std::size_t at) {
+    return std::uint32_t(little_endian_16(b, at) | std::uint32_t(little_endian_16(b, at + 2)) << 16);
+}
+
+// Where the values of a classic little-endian TIFF's first directory entry of `tag` lie, their
+// count and their size (2 or 4 bytes); a failure of the test when there is none.
+struct tiff_values {
+    std::size_t at = 0;
+    std::uint32_t count = 0;
+    std::size_t size = 0;
+    std::uint32_t get(const bytes& b, std::uint32_t i) const {
+        return size == 2 ? little_endian_16(b, at + 2 * i) : little_endian_32(b, at + 4 * i);
+    }
+};
+tiff_values values_of(const bytes& tiff, std::uint16_t tag, std::uint16_t other_tag) {
+    if (tiff.size() < 8 || tiff[0] != 'I' || tiff[1] != 'I')
+        throw std::runtime_error("not a little-endian TIFF");
+    const std::size_t directory = little_endian_32(tiff, 4);
+    for (std::size_t i = 0, n = little_endian_16(tiff, directory); i < n; ++i) {
+        const std::size_t entry = directory + 2 + 12 * i;
+        const std::uint16_t entry_tag = little_endian_16(tiff, entry);
+        if (entry_tag != tag && entry_tag != other_tag)
+            continue;
+        tiff_values values;
+        values.size = little_endian_16(tiff, entry + 2) == TIFF_SHORT ? 2 : 4;
+        values.count = little_endian_32(tiff, entry + 4);
+        values.at = values.size * values.count <= 4 ? entry + 8 : little_endian_32(tiff, entry + 8);
+        return values;
+    }
+    throw std::runtime_error("the TIFF has no strips or tiles");
+}
+
+}  // namespace
+
+bytes with_corrupt_image_data(const bytes& png) {
+    bytes out = png;
+    for (std::size_t at = 8; at + 12 <= out.size();) {
+        const std::size_t length = std::size_t(out[at]) << 24 | std::size_t(out[at + 1]) << 16 |
+                                   std::size_t(out[at + 2]) << 8 | out[at + 3];
+        if (at + 12 + length > out.size())
+            break;
+        if (std::equal(out.begin() + std::ptrdiff_t(at + 4), out.begin() + std::ptrdiff_t(at + 8), "IDAT")) {
+            for (std::size_t i = at + 8 + length / 2; i < at + 8 + std::min<std::size_t>(length, length / 2 + 16); ++i)
+                out[i] ^= 0x5A;
+            const std::uint32_t crc = std::uint32_t(crc32(0, out.data() + at + 4, uInt(length + 4)));
+            for (int i = 0; i < 4; ++i)
+                out[at + 8 + length + std::size_t(i)] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+            return out;
+        }
+        at += 12 + length;
+    }
+    throw std::runtime_error("the PNG has no image data");
+}
+
+bytes with_damaged_striles(const bytes& tiff, strile_damage damage) {
+    bytes out = tiff;
+    const tiff_values offsets = values_of(tiff, TIFFTAG_STRIPOFFSETS, TIFFTAG_TILEOFFSETS);
+    const tiff_values counts = values_of(tiff, TIFFTAG_STRIPBYTECOUNTS, TIFFTAG_TILEBYTECOUNTS);
+    const std::uint32_t middle = offsets.count / 2;
+    const std::size_t start = offsets.get(tiff, middle), end = start + counts.get(tiff, middle);
+    switch (damage) {
+    case strile_damage::corrupt_one:
+        for (std::size_t i = start + 2; i < end; ++i)  // past the zlib header: the deflated data
+            out.at(i) = static_cast<unsigned char>(i * 37);
+        break;
+    case strile_damage::zeros_one: std::fill(out.begin() + std::ptrdiff_t(start), out.begin() + std::ptrdiff_t(end), 0); break;
+    case strile_damage::counts_halved:
+        for (std::uint32_t i = 0; i < counts.count; ++i) {
+            const std::uint32_t half = counts.get(tiff, i) / 2;
+            for (std::size_t b = 0; b < counts.size; ++b)
+                out.at(counts.at + counts.size * i + b) = static_cast<unsigned char>(half >> (8 * b));
+        }
+        break;
+    }
+    return out;
 }
 
 void write_dng(const QString& path, int width, int height,

@@ -101,6 +101,10 @@ bytes rgb_profile_with_illuminant_x(std::int32_t illuminant_x);
 bytes grey_profile_bytes(double gamma, double version = 2.1);
 // A CMYK printer profile whose paper is yellowish: no ink gives a white with much less blue.
 bytes tinted_cmyk_profile_bytes();
+// An RGB profile of Adobe RGB's colours held in lookup tables, as large profiles of cameras and
+// printers hold theirs: three tables to Lab of `grid` nodes a side (81: 3.2 MB each) and three
+// back of 33.
+bytes lut_rgb_profile_bytes(int grid);
 
 // FreeImage bitmaps and files. Rows are given top-down.
 qv::freeimage_bitmap rgb24(int width, int height, const std::function<std::uint32_t(int, int)>& rgb);
@@ -187,8 +191,41 @@ bytes tiff_of_one_strile_repeated(std::uint32_t width, std::uint32_t height, con
 // `international`), each under a keyword of its own and inflating to `inflated_each` bytes, half
 // of them before the image data and half after it, and `icc` in an iCCP chunk when there is one.
 bytes png_with_compressed_texts(int count, std::size_t inflated_each, bool international = false, const bytes& icc = {});
-// `png`, a PNG's bytes, with `count` zTXt chunks after its header chunk, as above.
-bytes with_compressed_texts(const bytes& png, int count, std::size_t inflated_each);
+// `png`, a PNG's bytes, with `count` zTXt chunks after its header chunk, as above, or each
+// under `keyword` when one is given ("Description").
+bytes with_compressed_texts(const bytes& png, int count, std::size_t inflated_each, const std::string& keyword = {});
+
+// Chunks that ExifTool inflates when it reads a PNG's tags.
+// A zlib stream that inflates to `head` and then `zeros` zero bytes, made in a moment however
+// much it inflates to (one deflated megabyte repeated, each copy a block of its own).
+bytes deflated_zeros(std::uint64_t zeros, const bytes& head = {});
+// A PNG chunk: its type and data.
+struct png_chunk {
+    std::string type;
+    bytes data;
+};
+// A PNG of 64 × 64 RGB pixels with `before` between its header and its image data and `after`
+// past its end chunk, where ExifTool still reads chunks (as a trailer).
+bytes png_with_chunks(const std::vector<png_chunk>& before, const std::vector<png_chunk>& after = {});
+// An iCCP chunk whose profile inflates to `size` bytes (at least a header's 132), as its header
+// says: the header of `profile`, or of a blank profile when that is empty, then zeros.
+png_chunk profile_inflating_to(std::uint64_t size, const bytes& profile = {});
+
+// A PDF of no page whose metadata stream, deflated, inflates to `size` bytes: ExifTool reads a
+// PDF whatever its name, and inflates that stream whole.
+bytes pdf_with_metadata_inflating_to(std::uint64_t size);
+
+// Damage done to a TIFF's strips or tiles, as a disk or a transfer does it to a file.
+enum class strile_damage {
+    corrupt_one,    // garbage in the data of the middle one
+    zeros_one,      // the middle one's data all zeros
+    counts_halved,  // every byte count halved: each ends half way through its data
+};
+// `tiff` (little-endian, as ImageMagick and libtiff write here) with `damage` done.
+bytes with_damaged_striles(const bytes& tiff, strile_damage damage);
+// `png` with garbage in the middle of its first image data chunk (its checksum made to match):
+// data that no longer inflates to its rows.
+bytes with_corrupt_image_data(const bytes& png);
 
 // A 12-bit RGGB DNG whose sensor sees the linear colour `rgb` (0..1 per channel) at (x, y), as
 // stored; `orientation` is its EXIF orientation tag (1 to 8), which says how to turn it upright.

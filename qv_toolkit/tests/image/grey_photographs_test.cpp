@@ -136,6 +136,54 @@ TEST(GreyPhotographs, GreyTiffsWithAnExtraChannelDecodeAsStoredInEveryLayout) {
     }
 }
 
+// A strip that does not decode is taken as FreeImage takes one of an RGBA TIFF: the picture is
+// decoded as far as it goes, the other strips as stored, and the load says it was read in part
+// and why; a tile that does not decode refuses the file, as FreeImage refuses an RGBA one.
+TEST(GreyPhotographs, DamagedGreyTiffsDecodeAsFarAsFreeImageDecodesRgbaOnes) {
+    fixtures::scratch files;
+    fixtures::grey_tiff_layout planes{16};
+    planes.separate_planes = true;
+    const struct {
+        const char* name;
+        fixtures::grey_tiff_layout layout;
+        fixtures::strile_damage damage;
+        std::vector<int> intact_rows;  // in strips of 7 rows: the middle one (of each plane) damaged
+    } cases[] = {
+        {"8 bits, a corrupt strip", {8}, fixtures::strile_damage::corrupt_one, {0, 6, 14, 19}},
+        {"8 bits, a strip of zeros", {8}, fixtures::strile_damage::zeros_one, {0, 6, 14, 19}},
+        {"16 bits, separate planes, a corrupt strip of alpha", planes, fixtures::strile_damage::corrupt_one, {7, 13, 14, 19}},
+        {"8 bits, byte counts halved", {8}, fixtures::strile_damage::counts_halved, {}},
+    };
+    for (const auto& c : cases) {
+        const QString path = files.path(QString::fromUtf8(c.name) + ".tif");
+        fixtures::write_grey_tiff(path, width, height, c.layout, grey_at, alpha_at);
+        fixtures::write_file(path, fixtures::with_damaged_striles(fixtures::read_file(path), c.damage));
+        testing::internal::CaptureStdout();
+        const image_freeimage image(path, qv::metadata_map(), qv::load_depth::keep_16_bit_channels);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(image) << c.name << ": " << image.load_failure().toStdString();
+        EXPECT_NE(image.decoder_warnings().find(" strips did not decode whole (libtiff: "), std::string::npos)
+            << c.name << ": " << image.decoder_warnings();
+        const double step = 1.0 / ((1 << c.layout.bits) - 1);
+        for (const int y : c.intact_rows)
+            for (const int x : {0, width / 2, width - 1}) {
+                const grey_alpha px = pixel_of(image, x, y);
+                EXPECT_TRUE(std::abs(px.grey - grey_at(x, y)) <= step / 2 && std::abs(px.alpha - alpha_at(x, y)) <= step / 2)
+                    << c.name << ": (" << x << ", " << y << ") is grey " << px.grey << " alpha " << px.alpha;
+            }
+    }
+    fixtures::grey_tiff_layout tiles{8};
+    tiles.tiled = true;
+    const QString tiled = files.path("tiles.tif");
+    fixtures::write_grey_tiff(tiled, width, height, tiles, grey_at, alpha_at);
+    fixtures::write_file(tiled, fixtures::with_damaged_striles(fixtures::read_file(tiled), fixtures::strile_damage::corrupt_one));
+    testing::internal::CaptureStderr();
+    const image_freeimage refused(tiled, qv::metadata_map(), qv::load_depth::keep_16_bit_channels);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.load_failure().toStdString(), "the file does not decode as TIFF");
+}
+
 TEST(GreyPhotographs, OtherGreyWithAlphaKindsAreRefusedWithTheirKind) {
     fixtures::scratch files;
     const struct {

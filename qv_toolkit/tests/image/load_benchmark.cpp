@@ -1,8 +1,9 @@
 // Prints how long loading a large photograph takes: FreeImage's decode alone, then the whole
 // road of image_freeimage::load (read, decode, 32-bit BGRA, profile, transforms), cold, warm, and
 // into memory the heap has just given back (as after a preview, an export or a reset). Then the
-// 6000 × 4000 picture as a JPEG, as a PNG whose compressed texts inflate to 64 MB (the most a
-// photograph's may, file_structure.h) and as an LZW TIFF, each loaded warm by image_freeimage::load
+// 6000 × 4000 picture as a JPEG, as a PNG whose compressed texts inflate to 64,000,000 bytes
+// (about the most a photograph's chunks may, with its profile; inflated_by_exiftool.h) and as an
+// LZW TIFF, each loaded warm by image_freeimage::load
 // and by the export's road (image_unified's load with metadata: ExifTool reads the tags, the
 // structure is checked before ExifTool is asked); medians of 11 runs. Then grey with alpha
 // against RGB with alpha: the same 8000 × 6000 picture as a deflate TIFF of each kind, at 8 and
@@ -103,7 +104,7 @@ void time_the_roads(FIBITMAP* dib, const fixtures::scratch& files) {
     const QString jpeg = files.path("roads.jpg"), png = files.path("texts.png"), tiff = files.path("lzw.tif");
     fixtures::save(dib, FIF_JPEG, jpeg, 85);
     fixtures::save(dib, FIF_PNG, files.path("plain.png"));
-    fixtures::write_file(png, fixtures::with_compressed_texts(fixtures::read_file(files.path("plain.png")), 16, 4u << 20));
+    fixtures::write_file(png, fixtures::with_compressed_texts(fixtures::read_file(files.path("plain.png")), 16, 4'000'000));
     fixtures::save(dib, FIF_TIFF, tiff, TIFF_LZW);
     qv::exiftool::instance();  // the program starts it once, untimed
     std::printf("\n%u x %u, warm, median of %d runs: image_freeimage::load, and the export's road (load with metadata):\n",

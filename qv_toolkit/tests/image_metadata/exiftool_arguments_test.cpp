@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -13,6 +14,7 @@ using qv::exiftool_protocol::argument_line;
 using qv::exiftool_protocol::ends_with_line;
 using qv::exiftool_protocol::is_tag_name;
 using qv::exiftool_protocol::parse_tag_lines;
+using qv::exiftool_protocol::undefined_tag_names;
 
 TEST(exiftool_argument_line, passes_every_argument_as_one_line_or_refuses_it) {
     struct row {
@@ -82,6 +84,16 @@ TEST(exiftool_tag_lines, split_at_the_first_equals_sign_and_keep_the_value_as_it
         {"Artist", "last"},     {"Comment", "a=b"}, {"Empty", ""}, {"Escaped", "one\\ntwo\\\\n\\x1b "},
         {"Query", " x=1&y=2 "}, {"Spaced", "v"}};
     EXPECT_EQ(tags, expected);
+}
+
+TEST(exiftool_undefined_names, are_read_from_its_warnings_alone) {
+    EXPECT_EQ(undefined_tag_names("Warning: Tag 'Comment1' is not defined\n"
+                                  "Warning: Sorry, FileType is not writable\n"
+                                  "Warning: Tag 'Raw-profile-type-exif' is not defined\r\n"
+                                  "Error: File not found - /proc/self/rotavue-no-such-file.jpg\n"
+                                  "Warning: Tag '' is not defined\n"),
+              (std::vector<std::string>{"Comment1", "Raw-profile-type-exif"}));
+    EXPECT_TRUE(undefined_tag_names("").empty());
 }
 
 TEST(exiftool_ready_line, must_be_the_last_whole_line) {

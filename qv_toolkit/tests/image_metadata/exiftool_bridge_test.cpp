@@ -223,6 +223,33 @@ TEST_F(exiftool_bridge, prepares_its_writer_without_a_trace) {
     EXPECT_EQ(QDir(dir.path(".")).entryList(QDir::Files), QStringList{"photo.jpg"});
 }
 
+// A PNG's texts under keywords of their own are tags ExifTool reads but can't write: the writer's
+// preparation finds so, and they are not sent again (a text may take megabytes). Those it can
+// write are written.
+TEST_F(exiftool_bridge, names_it_knows_no_tag_of_are_not_sent_to_be_written) {
+    const QString png = dir.path("texts.png");
+    const QString photo = dir.path("photo.jpg");
+    fixtures::write_file(png, fixtures::with_compressed_texts(fixtures::png_with_compressed_texts(2, 1000), 1, 100, "Description"));
+    write_jpeg(photo);
+    testing::internal::CaptureStdout();
+    const qv::metadata_map tags = bridge.read_exif_data(png);
+    const bool written = bridge.write_exif_data(photo, qv::exiftool::remove_nonwriteable_tags(tags, false));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tags.at("Comment1"), std::string(1000, 'a'));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(printed.find("is not defined"), std::string::npos) << printed;
+    EXPECT_EQ(tag_of(photo, "Description"), std::string(100, 'a'));
+}
+
+// Asked for some tags, it reads those the file has, and nothing else.
+TEST_F(exiftool_bridge, reads_only_the_tags_asked_for) {
+    const QString photo = dir.path("photo.jpg");
+    write_jpeg(photo);
+    set_tags(photo, {"-Artist=A", "-Orientation=Rotate 90 CW", "-Copyright=C"});
+    EXPECT_EQ(bridge.read_exif_data(photo, std::vector<std::string>{"Orientation", "Artist", "ColorSpace"}),
+              (qv::metadata_map{{"Artist", "A"}, {"Orientation", "Rotate 90 CW"}}));
+}
+
 TEST_F(exiftool_bridge, binary_placeholders_are_never_written_as_text) {
     const QString photo = dir.path("photo.jpg");
     write_jpeg(photo);

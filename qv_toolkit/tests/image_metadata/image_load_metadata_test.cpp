@@ -109,6 +109,29 @@ TEST_F(image_load_metadata, the_reader_guesses_the_profile_from_the_tags_read) {
     EXPECT_EQ(image.metadata.at("ColorSpace"), "Uncalibrated");
 }
 
+// A picture loaded to be shown reads the tags the load uses and no other: the profile is still
+// guessed from them, and a file without a colour space is taken as sRGB as before.
+TEST_F(image_load_metadata, a_picture_to_show_reads_only_the_tags_the_load_uses) {
+    const QString path = dir.path("adobe-option-file.jpg");
+    write_3x2(path, FIF_JPEG);
+    set_tags(path, {"-ColorSpace=Uncalibrated", "-InteropIndex=R03", "-Artist=Ann"});
+    testing::internal::CaptureStdout();
+    photo image;
+    ASSERT_TRUE(image.load_to_show(path));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Trying EXIF... AdobeRGB profile detected"), std::string::npos) << printed;
+    EXPECT_EQ(image.metadata, (qv::metadata_map{{"ColorSpace", "Uncalibrated"},
+                                                {"InteropIndex", "R03 - DCF option file (Adobe RGB)"},
+                                                {"Orientation", ""}}));
+
+    const QString plain = dir.path("plain.png");
+    write_3x2(plain, FIF_PNG);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(image.load_to_show(plain));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("EXIF profile detection failed or not available. Assuming sRGB"),
+              std::string::npos);
+}
+
 TEST_F(image_load_metadata, the_direct_road_reads_pixels_only) {
     const QString path = dir.path("photo.jpg");
     write_3x2(path, FIF_JPEG);

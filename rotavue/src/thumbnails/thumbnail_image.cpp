@@ -51,7 +51,8 @@ thumbnail make_thumbnail(const QString& path) {
 }
 
 QImage load_preview(const QString& path) {
-    const photo image(path, false, false, true);
+    photo image;
+    image.load_to_show(path);
     if (!has_pixels(image))
         return QImage();
     return qimage_of(image);

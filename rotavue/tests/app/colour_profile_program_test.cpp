@@ -89,12 +89,7 @@ protected:
     // Starts the program set up as `c` and exports `photos` in one row as "shoe" into www/; the answer.
     QVariantMap export_as(const export_configuration& c, const QStringList& photos) {
         // Scaled: a preview box below the photographs' size; copied: one that holds them.
-        const char* preview = c.scaled ? "120" : "400";
-        home.store_setting("output_width", preview);
-        home.store_setting("output_height", preview);
-        home.store_setting("output_full_width", c.scaled ? "200" : "400");
-        home.store_setting("output_full_height", c.scaled ? "200" : "400");
-        home.store_setting("always_export_jpeg", c.jpeg);
+        home.store_output_boxes(c.scaled ? 120 : 400, c.scaled ? 200 : 400, c.jpeg);
         return app_test::start_and_export(home, program, controller, photos);
     }
 
@@ -263,6 +258,30 @@ TEST_P(colour_profiles, rare_grey_kinds_keep_their_transparency) {
         << "the linear profile shows another grey";
     ASSERT_FALSE(HasFailure());
     expect_pictures_show(c, photos, points, expected, 3);
+}
+
+// PNGs with the profiles photographs carry, from the smallest to a large one of lookup tables
+// (10 MB, more than libpng takes of a chunk unless asked): every picture shows the photograph's
+// colours.
+TEST_P(colour_profiles, png_profiles_small_and_large_show_their_colours) {
+    const export_configuration c = GetParam();
+    const QString lut_profile = home.path("adobe in tables.icc");
+    fixtures::write_file(lut_profile, fixtures::lut_rgb_profile_bytes(81));
+    ASSERT_GT(QFileInfo(lut_profile).size(), 9'000'000);
+    const QString size = QStringLiteral("%1x%2").arg(photo_width).arg(photo_height);
+    QStringList photos;
+    std::vector<std::vector<rgba>> expected;
+    for (const QString& profile : {srgb_profile, adobe_profile, lut_profile}) {
+        photos << home.path("photos/") + QStringLiteral("0%1 %2.png").arg(photos.size() + 1).arg(QFileInfo(profile).baseName());
+        convert({"-size", size, "xc:#e05020", "-profile", srgb_profile, "-profile", profile, "PNG24:" + photos.back()});
+        expected.push_back({shown_colour(photos.back())});
+        EXPECT_TRUE(near(expected.back()[0], {224, 80, 32, 255}, 3)) << photos.back().toStdString() << " shows " << expected.back()[0];
+    }
+    // The fixture is what it should be: the values in the file differ from the colour shown.
+    const std::optional<QByteArray> values = convert({photos.back(), "-format", "%[pixel:p{0,0}]", "info:"});
+    EXPECT_NE(values.value_or(""), "srgb(224,80,32)") << values.value_or("").toStdString();
+    ASSERT_FALSE(HasFailure());
+    expect_pictures_show(c, photos, {{0.5, 0.5}}, expected, 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(branches_and_formats, colour_profiles,

@@ -1,10 +1,11 @@
 // Photographs of a few kilobytes whose structure claims far more than the file holds (a PNG chunk
 // of 1.6 GB, pixels that no data of the file could fill, also behind a stray byte or in strips
 // that share their data, TIFF strips and tiles beyond its end, pixels or texts in codings with no
-// known greatest ratio that no photograph is compressed to), handed to the real program: each is
-// named as damaged, within a series and as the first photograph, the others are exported (a
-// preview and a full size each), and the program's memory follows the files' sizes, not what
-// they claim (its peak, VmHWM, stays far below what a decoder that believed them would fill).
+// known greatest ratio that no photograph is compressed to, a PNG's profile or other chunks that
+// ExifTool inflates), handed to the real program: each is named as damaged, within a series and
+// as the first photograph, the others are exported (a preview and a full size each), and the
+// memory of the program and of ExifTool follows the files' sizes, not what they claim (their
+// peaks, VmHWM, stay far below what a reader that believed them would fill).
 #include "fixtures.h"
 #include "remote_program.h"
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -33,6 +35,10 @@ void PrintTo(const damaged_kind& kind, std::ostream* out) {
 // More than a gigabyte claimed by each (some gigabytes once decoded to 32 bits a pixel); the
 // program holds some 100 to 300 MB with a few small photographs (more in the sanitizer build).
 constexpr long memory_bound_mb = 800;
+// ExifTool holds some 40 to 100 MB with its tag tables loaded; inflating what a PNG's chunks hold
+// takes it twice as much as they inflate to.
+constexpr long exiftool_memory_bound_mb = 400;
+constexpr std::uint64_t gigabyte = 1'000'000'000;
 
 class damaged_photographs : public ::testing::TestWithParam<damaged_kind> {
 protected:
@@ -73,6 +79,28 @@ TEST_P(damaged_photographs, are_named_as_damaged_and_dont_set_the_programs_memor
     const long peak = program->peak_memory_mb();
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, memory_bound_mb) << "MB at the most";
+    const long exiftool_peak = program->children_peak_memory_mb();
+    EXPECT_GT(exiftool_peak, 0) << "ExifTool runs";
+    EXPECT_LT(exiftool_peak, exiftool_memory_bound_mb) << "MB at the most, ExifTool's";
+}
+
+// ExifTool reads a file as whatever its bytes are: a PDF under a photograph's name, whose metadata
+// stream of a few hundred kilobytes inflates to a gigabyte, held it for seconds at twice that. No
+// decoder takes such bytes by what they are: ExifTool is not asked, and the file is named as one
+// that can't be read, within a series.
+TEST_F(damaged_photographs, bytes_no_decoder_takes_by_what_they_are_are_not_read_by_exiftool) {
+    home.make_photos(2);
+    const QString document = home.path("photos/document.jpg");
+    fixtures::write_file(document, fixtures::pdf_with_metadata_inflating_to(gigabyte));
+    const QVariantMap answer = app_test::start_and_export(
+        home, program, controller, {home.path("photos/01.jpg"), document, home.path("photos/02.jpg")});
+    const QString message = answer.value("Message").toString();
+    EXPECT_EQ(answer.value("Result").toString(), "error");
+    EXPECT_TRUE(message.contains("Can't read the photograph " + document)) << message.toStdString();
+    EXPECT_EQ(QDir(home.path("www/shoe")).entryList({"*.jpg"}).size(), 4);
+    EXPECT_EQ(program->output().find("didn't answer"), std::string::npos) << program->output();
+    ASSERT_TRUE(program->running());
+    EXPECT_LT(program->children_peak_memory_mb(), exiftool_memory_bound_mb) << "MB at the most, ExifTool's";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,7 +135,23 @@ INSTANTIATE_TEST_SUITE_P(
         damaged_kind{"png_compressed_texts", "texts.png",
                      [] { return fixtures::png_with_compressed_texts(200, 7'900'000); }},
         damaged_kind{"png_compressed_international_texts", "international.png",
-                     [] { return fixtures::png_with_compressed_texts(200, 7'900'000, true); }}),
+                     [] { return fixtures::png_with_compressed_texts(200, 7'900'000, true); }},
+        // What else ExifTool inflates of a PNG's chunks, a gigabyte from a megabyte: its colour
+        // profile, EXIF in a chunk marked compressed, chunks past the end chunk (which it reads as
+        // more chunks), and any of them whatever the file is named.
+        damaged_kind{"png_profile", "profile.png",
+                     [] { return fixtures::png_with_chunks({fixtures::profile_inflating_to(gigabyte)}); }},
+        damaged_kind{"png_compressed_exif", "exif.png",
+                     [] {
+                         fixtures::bytes exif = {0, 0, 0, 0, 0};  // compressed, then the stream
+                         const fixtures::bytes stream = fixtures::deflated_zeros(gigabyte);
+                         exif.insert(exif.end(), stream.begin(), stream.end());
+                         return fixtures::png_with_chunks({{"eXIf", exif}});
+                     }},
+        damaged_kind{"png_profile_past_its_end", "trailer.png",
+                     [] { return fixtures::png_with_chunks({}, {fixtures::profile_inflating_to(gigabyte)}); }},
+        damaged_kind{"png_profile_named_as_a_camera_file", "profile.nef",
+                     [] { return fixtures::png_with_chunks({fixtures::profile_inflating_to(gigabyte)}); }}),
     [](const ::testing::TestParamInfo<damaged_kind>& info) { return info.param.name; });
 
 }  // namespace

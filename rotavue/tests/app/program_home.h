@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace app_test {
 
 class program_folders {
@@ -48,6 +50,22 @@ inline long process_memory_mb(qint64 pid, const QByteArray& field) {
         if (line.startsWith(start))
             return line.mid(start.size()).trimmed().split(' ').value(0).toLong() / 1024;
     return -1;
+}
+
+// The most memory any process that the process `pid` runs (ExifTool, for the program) has held
+// so far (VmHWM), in MB; -1 when it runs none.
+inline long children_peak_memory_mb(qint64 pid) {
+    long most = -1;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks + "/" + task + "/children");
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& child : children.readAll().split(' '))
+            if (!child.trimmed().isEmpty())
+                most = std::max(most, process_memory_mb(child.trimmed().toLongLong(), "VmHWM"));
+    }
+    return most;
 }
 
 }  // namespace app_test

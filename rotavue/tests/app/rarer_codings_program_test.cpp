@@ -122,11 +122,7 @@ TEST_F(rarer_codings, photographs_export_with_their_colours) {
     ASSERT_FALSE(HasFailure());
 
     // Scaled to a preview and a full size, both smaller than the photographs, as JPEG.
-    home.store_setting("output_width", "300");
-    home.store_setting("output_height", "300");
-    home.store_setting("output_full_width", "600");
-    home.store_setting("output_full_height", "600");
-    home.store_setting("always_export_jpeg", true);
+    home.store_output_boxes(300, 600, true);
     const QVariantMap answer = app_test::start_and_export(home, program, controller, paths);
     EXPECT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString() << "\n"
                                                         << program->output();

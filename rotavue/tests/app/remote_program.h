@@ -53,6 +53,16 @@ public:
         stored.setValue(key, value);
     }
 
+    // The preview and full-size boxes (square, in pixels) and whether every picture is a JPEG, as
+    // the settings dialog stores them; set before the program starts.
+    void store_output_boxes(int preview, int full, bool always_jpeg) const {
+        store_setting("output_width", QString::number(preview));
+        store_setting("output_height", QString::number(preview));
+        store_setting("output_full_width", QString::number(full));
+        store_setting("output_full_height", QString::number(full));
+        store_setting("always_export_jpeg", always_jpeg);
+    }
+
     bool has_path_save() const {
         const QSettings stored(path("config/Quorvane/Rotavue v2.conf"), QSettings::IniFormat);
         return stored.contains("path_save");
@@ -91,6 +101,10 @@ public:
 
     // The most memory the program has held so far (VmHWM), in MB; -1 when it can't be read.
     long peak_memory_mb() const { return process_memory_mb(process.processId(), "VmHWM"); }
+
+    // The most memory any process the program runs (ExifTool) has held so far, in MB; -1 when it
+    // runs none.
+    long children_peak_memory_mb() const { return app_test::children_peak_memory_mb(process.processId()); }
 
     // What the program wrote, for failure messages.
     std::string output() const {
