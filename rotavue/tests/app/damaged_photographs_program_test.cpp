@@ -1,11 +1,14 @@
 // Photographs of a few kilobytes whose structure claims far more than the file holds (a PNG chunk
 // of 1.6 GB, pixels that no data of the file could fill, also behind a stray byte or in strips
 // that share their data, TIFF strips and tiles beyond its end, pixels or texts in codings with no
-// known greatest ratio that no photograph is compressed to), handed to the real program: each is
-// named as damaged, within a series and as the first photograph, the others are exported (a
-// preview and a full size each), and the program's memory follows the files' sizes, not what
-// they claim (its peak, VmHWM, stays far below what a decoder that believed them would fill).
+// known greatest ratio that no photograph is compressed to; BMP, PPM, Photoshop and WebP files
+// whose pixels their data can't hold, a BMP under a JPEG's name among them, and a camera's DNG
+// whose sensor of 30000 × 30000 is coded in 128 bytes), handed to the real program: each is named
+// as damaged, within a series and as the first photograph, the others are exported (a preview and
+// a full size each), and the program's memory follows the files' sizes, not what they claim (its
+// peak, VmHWM, stays far below what a decoder that believed them would fill).
 #include "fixtures.h"
+#include "format_fixtures.h"
 #include "remote_program.h"
 
 #include <QDir>
@@ -107,7 +110,19 @@ INSTANTIATE_TEST_SUITE_P(
         damaged_kind{"png_compressed_texts", "texts.png",
                      [] { return fixtures::png_with_compressed_texts(200, 7'900'000); }},
         damaged_kind{"png_compressed_international_texts", "international.png",
-                     [] { return fixtures::png_with_compressed_texts(200, 7'900'000, true); }}),
+                     [] { return fixtures::png_with_compressed_texts(200, 7'900'000, true); }},
+        // The other formats loading takes: pixels that no data of the file holds.
+        damaged_kind{"bmp_pixels", "pixels.bmp", [] { return fixtures::bmp_claiming_pixels(20000, 20000); }},
+        // Loading goes by the contents, not the name.
+        damaged_kind{"bmp_pixels_named_jpeg", "bmp.jpg", [] { return fixtures::bmp_claiming_pixels(20000, 20000); }},
+        damaged_kind{"bmp_rle8_blank", "blank.bmp", [] { return fixtures::blank_rle8_bmp(30000, 30000); }},
+        damaged_kind{"ppm_pixels", "pixels.ppm", [] { return fixtures::ppm_claiming_pixels(20000, 20000); }},
+        damaged_kind{"psd_pixels", "pixels.psd", [] { return fixtures::psd_claiming_pixels(20000, 20000, 0); }},
+        damaged_kind{"psd_rle_rows", "rows.psd", [] { return fixtures::psd_claiming_pixels(20000, 20000, 1, 2); }},
+        // 16384 × 16384 white pixels in 32 bytes, as libwebp decodes them.
+        damaged_kind{"webp_lossless_blank", "blank.webp", [] { return fixtures::white_lossless_webp(16384, 16384); }},
+        // A camera file whose sensor LibRaw would allocate and process whole.
+        damaged_kind{"dng_lossless_jpeg", "sensor.dng", [] { return fixtures::dng_claiming_pixels(30000, 30000); }}),
     [](const ::testing::TestParamInfo<damaged_kind>& info) { return info.param.name; });
 
 }  // namespace
