@@ -5,6 +5,7 @@
 #include <qv/camera_raw.h>
 #include <qv/exiftool.h>
 #include <qv/file_structure.h>
+#include <qv/image_format.h>
 #include <qv/orientation_text.h>
 #include <qv/regular_file.h>
 #include <qv/stored_orientation.h>
@@ -101,7 +102,8 @@ bool image_unified<Impl>::load_with_metadata(const QString& path, QByteArray* co
         return decode_without_tags();
 
     // Nor does ExifTool read a photograph whose structure is damaged (it would inflate a PNG's
-    // texts, gigabytes of them, for its time limit): the FreeImage storage refuses it at once.
+    // texts, gigabytes of them, for its time limit), or whose format is not taken: the FreeImage
+    // storage refuses it at once.
     QByteArray read_here;
     if constexpr (is_freeimage<Impl>) {
         if (!contents)
@@ -109,10 +111,17 @@ bool image_unified<Impl>::load_with_metadata(const QString& path, QByteArray* co
                 read_here = std::move(*read);
                 contents = &read_here;
             }
-        if (contents && !has_camera_raw_suffix(path)) {
-            structure.emplace(reinterpret_cast<const unsigned char*>(contents->constData()), std::size_t(contents->size()));
-            if (!structure->sound())
+        if (contents) {
+            const auto* data = reinterpret_cast<const unsigned char*>(contents->constData());
+            const auto size = std::size_t(contents->size());
+            const FREE_IMAGE_FORMAT fif = format_of(data, size, path);
+            if (fif != FIF_UNKNOWN && !format_taken(fif))
                 return decode_without_tags();
+            if (fif != FIF_UNKNOWN) {
+                structure.emplace(data, size, fif);
+                if (!structure->sound())
+                    return decode_without_tags();
+            }
         }
     }
 
