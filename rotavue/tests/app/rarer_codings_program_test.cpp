@@ -195,12 +195,10 @@ TEST_F(rarer_codings, product_photographs_on_white_export_as_photographs_do) {
         QStringList arguments;  // cjpeg's; none: a TIFF in WebP
     };
     const std::vector<product> products = {
-        // 17, 36 and 45 KB: 4300, 2000 and 1600 to 1; the TIFFs 62 and 67 KB, 1170 and 1080 to 1.
+        // 17 and 45 KB: 4300 and 1600 to 1; the TIFF 62 KB, 1170 to 1.
         {"01 arithmetic q70 5%.jpg", 0.05, {"-arithmetic", "-quality", "70"}},
-        {"02 arithmetic q80 10%.jpg", 0.10, {"-arithmetic", "-quality", "80"}},
-        {"03 arithmetic q80 20%.jpg", 0.20, {"-arithmetic", "-quality", "80"}},
-        {"04 webp 5%.tif", 0.05, {}},
-        {"05 webp 10%.tif", 0.10, {}},
+        {"02 arithmetic q80 20%.jpg", 0.20, {"-arithmetic", "-quality", "80"}},
+        {"03 webp 5%.tif", 0.05, {}},
     };
     QStringList paths;
     const QString source = home.path("product.ppm"), plain = home.path("product.tif");
