@@ -160,6 +160,9 @@ TEST_F(rarer_codings, photographs_export_with_their_colours) {
         }
 }
 
+// The object's colour at its top edge; it darkens by 35 % toward its lower edge.
+const rgba object_colour = {180, 110, 70, 255};
+
 // A product photograph as a binary PPM: a shaded object (an ellipse, darker toward its lower edge)
 // filling `share` of the frame, on a ground of pure white, the whole with noise of one level.
 std::string product_on_white(int width, int height, double share) {
@@ -179,9 +182,9 @@ std::string product_on_white(int width, int height, double share) {
                 out[0] = out[1] = out[2] = static_cast<unsigned char>(255 - level);
             } else {
                 const double shade = 1.0 - 0.35 * (dy + 1) / 2;
-                out[0] = static_cast<unsigned char>(180 * shade + level);
-                out[1] = static_cast<unsigned char>(110 * shade + level);
-                out[2] = static_cast<unsigned char>(70 * shade + level);
+                out[0] = static_cast<unsigned char>(object_colour.red * shade + level);
+                out[1] = static_cast<unsigned char>(object_colour.green * shade + level);
+                out[2] = static_cast<unsigned char>(object_colour.blue * shade + level);
             }
             out += 3;
         }
@@ -219,15 +222,16 @@ TEST_F(rarer_codings, product_photographs_on_white_export_as_photographs_do) {
 
     export_scaled(paths);
 
+    // In the object's middle row its colour is shaded by 17.5 %.
+    const rgba middle = {int(object_colour.red * 0.825), int(object_colour.green * 0.825), int(object_colour.blue * 0.825), 255};
     const std::vector<app_test::looked_at> ground_and_object = {{{0.03, 0.03}}, {{0.5, 0.5}}};
     for (int i = 0; i < paths.size(); ++i) {
-        const std::vector<rgba> expected = shown_colours(paths[i], ground_and_object);
         for (const char* prefix : {"", "full_"}) {
             const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i));
             const std::vector<rgba> shown = shown_colours(picture, ground_and_object);
             const std::string name = QFileInfo(paths[i]).fileName().toStdString() + " as " + prefix + "picture";
             EXPECT_TRUE(near(shown[0], {255, 255, 255, 255}, 3)) << name << ": the ground shows " << shown[0];
-            EXPECT_TRUE(near(shown[1], expected[1], 12)) << name << ": the object shows " << shown[1] << ", its file " << expected[1];
+            EXPECT_TRUE(near(shown[1], middle, 12)) << name << ": the object shows " << shown[1] << ", not " << middle;
         }
     }
 }
