@@ -5,8 +5,16 @@ qt5_add_resources(QV_IMAGE_RESOURCES "${PROJECT_SOURCE_DIR}/resources/image/qv_i
 add_library(qv_image STATIC
   qv/allocator_tuning.cpp
   qv/allocator_tuning.h
+  qv/bmp_rle_rows.cpp
+  qv/bmp_rle_rows.h
+  qv/bmp_structure.cpp
+  qv/bmp_structure.h
   qv/camera_raw.cpp
   qv/camera_raw.h
+  qv/camera_raw_structure.cpp
+  qv/camera_raw_structure.h
+  qv/decode_cost.cpp
+  qv/decode_cost.h
   qv/exception.h
   qv/exif_orientation.cpp
   qv/exif_orientation.h
@@ -15,6 +23,8 @@ add_library(qv_image STATIC
   qv/file_structure.h
   qv/fit_into.cpp
   qv/fit_into.h
+  qv/format_structure.cpp
+  qv/format_structure.h
   qv/freeimage_convert.cpp
   qv/freeimage_convert.h
   qv/freeimage_file_extensions.cpp
@@ -35,6 +45,10 @@ add_library(qv_image STATIC
   qv/image_freeimage_load.cpp
   qv/image_file_sections.cpp
   qv/image_file_sections.h
+  qv/image_format.cpp
+  qv/image_format.h
+  qv/netpbm_structure.cpp
+  qv/netpbm_structure.h
   qv/image_load_reduced.cpp
   qv/jpeg_end_of_image.cpp
   qv/jpeg_end_of_image.h
@@ -57,6 +71,8 @@ add_library(qv_image STATIC
   qv/unused_pictures.cpp
   qv/unused_pictures.h
   qv/unattended.h
+  qv/webp_structure.cpp
+  qv/webp_structure.h
   qv/image_simple.cpp
   qv/image_simple.h
   qv/image_to_qimage.cpp
@@ -80,6 +96,8 @@ add_library(qv_image STATIC
   qv/png_in_memory.h
   qv/png_memory_reader.cpp
   qv/png_memory_reader.h
+  qv/psd_structure.cpp
+  qv/psd_structure.h
   qv/pixel.h
   qv/read_lease.cpp
   qv/read_lease.h

@@ -1,14 +1,15 @@
 // Fuzzes what the image library reads from a photograph's bytes before, and beside, its decoders:
 // the structure check (PNG chunks and compressed texts, JPEG marker segments, TIFF strips and
-// tiles), the PNG without its compressed texts, the links to pictures besides the main one and
-// whether a JPEG's scans hold its whole picture, the EXIF orientation, the PNG and TIFF profile
-// readers, the TIFF picture kind and, for bytes whose structure is sound, the libtiff decoding of
-// grey TIFFs with extra channels and the libpng decoding of grey PNGs below 8 bits with a
-// transparent grey. A crash, a
-// sanitizer report or an allocation beyond libFuzzer's -malloc_limit_mb (scripts/fuzz.sh sets
-// it) is a finding.
+// tiles; the headers, sections and rows of BMP, Photoshop, Netpbm and WebP files), the PNG
+// without its compressed texts, the links to pictures besides the main one and whether a JPEG's
+// scans hold its whole picture, the EXIF orientation, the PNG and TIFF profile readers, the TIFF
+// picture kind and, for bytes whose structure is sound, the libtiff decoding of grey TIFFs with
+// extra channels and the libpng decoding of grey PNGs below 8 bits with a transparent grey. A
+// crash, a sanitizer report or an allocation beyond libFuzzer's -malloc_limit_mb (scripts/fuzz.sh
+// sets it) is a finding.
 #include <qv/exif_orientation.h>
 #include <qv/file_structure.h>
+#include <qv/format_structure.h>
 #include <qv/jpeg_end_of_image.h>
 #include <qv/png_compressed_texts.h>
 #include <qv/png_grey_decoding.h>
@@ -48,6 +49,8 @@ bool tiff_of_fuzzable_size(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const bool sound = qv::structure_damage(data, size).empty();
+    for (const FREE_IMAGE_FORMAT fif : {FIF_BMP, FIF_PSD, FIF_WEBP, FIF_PPM, FIF_PPMRAW, FIF_PBMRAW})
+        qv::format_damage(fif, data, size);
     qv::png_without_compressed_texts(data, size);
     qv::links_to_unused_pictures_cut(data, size);
     qv::jpeg_warnings(data, size, std::string());

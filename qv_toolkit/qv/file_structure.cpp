@@ -1,5 +1,7 @@
 #include <qv/file_structure.h>
 
+#include <qv/decode_cost.h>
+#include <qv/format_structure.h>
 #include <qv/image_file_sections.h>
 #include <qv/inflated_by_exiftool.h>
 #include <qv/tiff_memory_file.h>
@@ -18,27 +20,9 @@ namespace {
 // Deflate codes a run of 258 bytes in two bits at the least.
 constexpr std::uint64_t deflate_greatest_ratio = 1032;
 
-// Codings whose greatest ratio is not known (arithmetic coding, the CCITT codings, JBIG, LZMA,
-// ZSTD, WebP and the like) reach thousands to one on a blank picture, but a photograph comes
-// nowhere near what deflate reaches at the most: their pixels may take that much of their coded
-// data, and no more.
-constexpr std::uint64_t photograph_greatest_ratio = deflate_greatest_ratio;
-
 std::string claims_beyond_end(const section_walk& walk, const char* what) {
     return "its " + walk.type + " " + what + " claims " + std::to_string(walk.claimed) + " bytes, more than the " +
            std::to_string(walk.left) + " left of the file";
-}
-
-std::string pixels_beyond_data(std::uint64_t data_bytes, std::uint64_t width, std::uint64_t height) {
-    return "its image data (" + std::to_string(data_bytes) + " bytes) can't hold the " + std::to_string(width) +
-           " × " + std::to_string(height) + " pixels it declares";
-}
-
-// Why pixels coded with no known greatest ratio can't be those of the data.
-std::string pixels_beyond_photographs(std::uint64_t data_bytes, std::uint64_t width, std::uint64_t height) {
-    return "its " + std::to_string(width) + " × " + std::to_string(height) + " pixels would take more than " +
-           std::to_string(photograph_greatest_ratio) + " times its image data (" + std::to_string(data_bytes) +
-           " bytes), far more than any photograph does";
 }
 
 std::string png_damage(const unsigned char* data, std::size_t size) {
@@ -124,8 +108,9 @@ std::string jpeg_damage(const unsigned char* data, std::size_t size) {
     if (frame.huffman_dct && frame.blocks() > scan_bytes * 8)
         return pixels_beyond_data(scan_bytes, frame.width, frame.height);
     // Arithmetic coding (and the lossless and hierarchical codings) have no such least.
-    if (!frame.huffman_dct && frame.pixel_bytes() / photograph_greatest_ratio > scan_bytes)
-        return pixels_beyond_photographs(scan_bytes, frame.width, frame.height);
+    if (!frame.huffman_dct)
+        return cost_beyond_photographs(frame.width * frame.height, frame.pixel_bytes(), frame.width, frame.height,
+                                       scan_bytes);
     return {};
 }
 
@@ -219,16 +204,23 @@ std::string tiff_damage(const unsigned char* data, std::size_t size) {
     TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
     const tiff_samples s = samples_of(tif.get());
-    const std::uint64_t known_ratio = greatest_ratio(compression);
-    const std::uint64_t ratio = known_ratio > 0 ? known_ratio : photograph_greatest_ratio;
     // What the decoder fills, at the file's own depth: whole tiles (which may reach beyond the
     // picture), or the rows.
     const std::uint64_t strile_bytes = tiled ? std::uint64_t(TIFFTileSize64(tif.get()))
                                             : std::uint64_t(TIFFScanlineSize64(tif.get())) * (s.separate_planes ? s.per_pixel : 1);
     const std::uint64_t strile_count = tiled ? striles : height;
+    const std::uint64_t ratio = greatest_ratio(compression);
+    if (ratio == 0) {
+        std::uint32_t tile_width = 0, tile_height = 0;
+        TIFFGetField(tif.get(), TIFFTAG_TILEWIDTH, &tile_width);
+        TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &tile_height);
+        const std::uint64_t tiles_a_plane = s.separate_planes && s.per_pixel > 0 ? striles / s.per_pixel : striles;
+        const std::uint64_t pixels = tiled ? saturated_product(tiles_a_plane, std::uint64_t(tile_width) * tile_height)
+                                           : std::uint64_t(width) * height;
+        return cost_beyond_photographs(pixels, saturated_product(strile_count, strile_bytes), width, height, data_bytes);
+    }
     if (strile_bytes > 0 && strile_count > data_bytes * ratio / strile_bytes)
-        return known_ratio > 0 ? pixels_beyond_data(data_bytes, width, height)
-                               : pixels_beyond_photographs(data_bytes, width, height);
+        return pixels_beyond_data(data_bytes, width, height);
     return {};
 }
 
@@ -237,6 +229,11 @@ bool starts_with(const unsigned char* data, std::size_t size, const char* signat
 }
 
 }  // namespace
+
+std::string pixels_beyond_data(std::uint64_t data_bytes, std::uint64_t width, std::uint64_t height) {
+    return "its image data (" + std::to_string(data_bytes) + " bytes) can't hold the " + std::to_string(width) +
+           " × " + std::to_string(height) + " pixels it declares";
+}
 
 std::string structure_damage(const unsigned char* data, std::size_t size) {
     std::string damage;
@@ -253,5 +250,8 @@ std::string structure_damage(const unsigned char* data, std::size_t size) {
 
 checked_structure::checked_structure(const unsigned char* data, std::size_t size)
     : data_(data), size_(size), damage_(structure_damage(data, size)) {}
+
+checked_structure::checked_structure(const unsigned char* data, std::size_t size, FREE_IMAGE_FORMAT fif)
+    : data_(data), size_(size), format_(fif), damage_(format_damage(fif, data, size)) {}
 
 }  // namespace qv

@@ -4,7 +4,10 @@
 // TIFF, a TIFF strip's bytes. A file that declares more than it could hold is damaged (cut short,
 // or made to exhaust the memory) and is refused at once, so that memory and time follow the
 // file's size, not what it claims.
+#include <FreeImage.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace qv {
@@ -20,25 +23,34 @@ namespace qv {
 // - JPEG: every marker segment up to the first scan lies within the file, the markers found as
 //   libjpeg finds them (past stray bytes); a Huffman-coded frame's scans hold at least one bit
 //   for each 8 × 8 block it declares (each block's DC coefficient takes one at the least); any
-//   other frame (arithmetic-coded, lossless, hierarchical) takes no more than 1032 times its
-//   scans in pixels at its own depth;
+//   other frame (arithmetic-coded, lossless, hierarchical) costs no more than a photograph's
+//   decode (decode_cost.h);
 // - TIFF: every strip or tile of its first directory lies within the file, and the bytes they
-//   cover, each byte once, can hold its pixels: by the greatest ratio of its compression where
-//   that is known (none, deflate, LZW, PackBits), else (JPEG, CCITT, JBIG, LZMA, ZSTD, WebP, ...)
-//   by no more than 1032 to 1 at the file's own depth, which no photograph comes near.
+//   cover, each byte once, can hold its pixels by the greatest ratio of its compression where
+//   that is known (none, deflate, LZW, PackBits); in any other compression (JPEG, CCITT, JBIG,
+//   LZMA, ZSTD, WebP, ...) its decode costs no more than a photograph's (decode_cost.h).
 std::string structure_damage(const unsigned char* data, std::size_t size);
+
+// The clause that names pixels an image's data can't hold at its coding's greatest ratio: "its
+// image data (64 bytes) can't hold the 20000 × 20000 pixels it declares".
+std::string pixels_beyond_data(std::uint64_t data_bytes, std::uint64_t width, std::uint64_t height);
 
 // The check of a file's bytes, run once and handed on with them: the roads after it (the decode,
 // the profile reader, the header's size) take its verdict rather than check the same bytes again.
 // It points at the bytes and keeps no copy: it stands for them while they live unchanged.
 class checked_structure {
 public:
-    // Checks the `size` bytes at `data`.
+    // Checks the `size` bytes at `data`, a JPEG, PNG or TIFF told by its signature.
     checked_structure(const unsigned char* data, std::size_t size);
+    // Checks the `size` bytes at `data` as the decoder of `fif`, the format they are decoded as
+    // (image_format.h), reads them (format_structure.h).
+    checked_structure(const unsigned char* data, std::size_t size, FREE_IMAGE_FORMAT fif);
 
     const unsigned char* data() const { return data_; }
     std::size_t size() const { return size_; }
-    // Why they are damaged, as structure_damage says it; empty when they are not.
+    // The format they were checked as; FIF_UNKNOWN when told by their signature.
+    FREE_IMAGE_FORMAT format() const { return format_; }
+    // Why they are damaged, as structure_damage or format_damage says it; empty when they are not.
     const std::string& damage() const { return damage_; }
     bool sound() const { return damage_.empty(); }
     // Whether this is the check of the `size` bytes at `data`, the very bytes, not a copy.
@@ -47,6 +59,7 @@ public:
 private:
     const unsigned char* data_;
     std::size_t size_;
+    FREE_IMAGE_FORMAT format_ = FIF_UNKNOWN;
     std::string damage_;
 };
 

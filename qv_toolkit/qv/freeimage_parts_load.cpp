@@ -1,5 +1,6 @@
 #include <qv/freeimage_parts_load.h>
 
+#include <qv/bmp_rle_rows.h>
 #include <qv/jpeg_end_of_image.h>
 #include <qv/png_compressed_texts.h>
 #include <qv/unused_pictures.h>
@@ -106,7 +107,9 @@ freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* dat
 
 freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, const unsigned char* data, std::size_t size,
                                    int flags) {
-    byte_ranges parts = fif == FIF_PNG ? png_without_compressed_texts(data, size) : byte_ranges();
+    byte_ranges parts = fif == FIF_PNG   ? png_without_compressed_texts(data, size)
+                        : fif == FIF_BMP ? bmp_parts_to_decode(data, size)
+                                         : byte_ranges();
     byte_patches patches = links_to_unused_pictures_cut(data, size);
     if (fif == FIF_JPEG && end_of_image_supplied(data, size))
         patches.push_back({size, {0xFF, 0xD9}});

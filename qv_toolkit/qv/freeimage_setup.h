@@ -4,7 +4,6 @@
 #include <FreeImage.h>
 #include <lcms2.h>
 
-#include <cstddef>
 #include <string>
 
 class QString;
@@ -53,10 +52,5 @@ FREE_IMAGE_FORMAT raw_format();
 // a camera file's (FreeImage would take DNG, NEF and CR2 for TIFF), else FIF_UNKNOWN. The caller
 // still validates the contents against it.
 FREE_IMAGE_FORMAT raw_format_by_name(const QString& path);
-
-// Whether a decoder takes the `size` bytes at `data` (the file `path`) by what they are: LibRaw
-// a camera file's (its name a camera file's), FreeImage any other by its contents; not by the
-// file's name alone.
-bool decoded_by_contents(const unsigned char* data, std::size_t size, const QString& path);
 
 }  // namespace qv

@@ -14,6 +14,14 @@ std::uint32_t big_endian_32(const unsigned char* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
+std::uint16_t little_endian_16(const unsigned char* p) {
+    return std::uint16_t(p[1] << 8 | p[0]);
+}
+
+std::uint32_t little_endian_32(const unsigned char* p) {
+    return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
 bool is_jpeg_frame_marker(unsigned char marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }

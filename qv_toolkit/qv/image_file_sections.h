@@ -11,6 +11,8 @@ namespace qv {
 
 std::uint16_t big_endian_16(const unsigned char* p);
 std::uint32_t big_endian_32(const unsigned char* p);
+std::uint16_t little_endian_16(const unsigned char* p);
+std::uint32_t little_endian_32(const unsigned char* p);
 
 // A chunk's type (four letters, "IHDR") or a JPEG marker's second byte (0xE1 for APP1), its
 // contents (after the length and, for a PNG, the type; for a JPEG's start of scan, its header

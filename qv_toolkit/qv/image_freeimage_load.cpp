@@ -4,12 +4,14 @@
 // converted, 8-bit BGRA pixels.
 #include <qv/image_freeimage.h>
 
+#include <qv/camera_raw_structure.h>
 #include <qv/exif_orientation.h>
 #include <qv/file_structure.h>
 #include <qv/freeimage_convert.h>
 #include <qv/freeimage_parts_load.h>
 #include <qv/freeimage_setup.h>
 #include <qv/icc_profile.h>
+#include <qv/image_format.h>
 #include <qv/jpeg_end_of_image.h>
 #include <qv/log_line.h>
 #include <qv/monitor_profile_helper.h>
@@ -36,24 +38,6 @@
 namespace qv {
 
 namespace {
-
-// Camera files by their suffix, validated by LibRaw, or any format by FreeImage's look at the
-// contents; FIF_UNKNOWN when neither takes them.
-FREE_IMAGE_FORMAT format_by_contents(FIMEMORY* memory, const QString& path) {
-    const FREE_IMAGE_FORMAT raw = raw_format_by_name(path);
-    if (raw != FIF_UNKNOWN && FreeImage_ValidateFromMemory(raw, memory))
-        return raw;
-    return FreeImage_GetFileTypeFromMemory(memory, 0);
-}
-
-// Camera files go to our RAW format by their suffix: FreeImage would take DNG, NEF and CR2 for
-// TIFF. Everything else is told by its contents, and by its name only when those say nothing.
-FREE_IMAGE_FORMAT detect_format(FIMEMORY* memory, const QString& path) {
-    const FREE_IMAGE_FORMAT by_contents = format_by_contents(memory, path);
-    if (by_contents != FIF_UNKNOWN)
-        return by_contents;
-    return FreeImage_GetFIFFromFilename(path.toUtf8().constData());
-}
 
 int decode_flags(FREE_IMAGE_FORMAT fif, int decode_long_edge) {
     if (fif == raw_format())
@@ -363,12 +347,6 @@ void image_freeimage::convert_from_non_d50_profile() {
     attach_icc_bytes(target_bytes.data(), static_cast<long>(target_bytes.size()));
 }
 
-bool decoded_by_contents(const unsigned char* data, std::size_t size, const QString& path) {
-    image_freeimage::init();  // our camera format registered
-    const freeimage_memory memory(FreeImage_OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size)));
-    return memory && format_by_contents(memory.get(), path) != FIF_UNKNOWN;
-}
-
 bool image_freeimage::refuse_load(const QString& path, const std::string& why) {
     log_line(stderr, "Can't load " + path.toStdString() + ": " + why);
     load_failure_ = QString::fromStdString(why);
@@ -406,27 +384,29 @@ bool image_freeimage::load_contents(QByteArray bytes, const QString& path, const
         // shares are not copied.
         freeimage_memory memory(FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.constData())),
                                                      static_cast<DWORD>(bytes.size())));
-        const FREE_IMAGE_FORMAT fif = detect_format(memory.get(), path);
+        // The caller's check of these very bytes is taken as it is, and the format it checked them as.
+        const bool given = checked && checked->is_of(data_of(bytes), std::size_t(bytes.size()));
+        const FREE_IMAGE_FORMAT fif =
+            given && checked->format() != FIF_UNKNOWN ? checked->format() : format_of(memory.get(), path);
         if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
             return refuse_load(path, "not an image format that can be read");
-        // Camera files go to LibRaw, which reads them by its own rules; the others are checked
-        // here unless the caller checked these very bytes.
-        std::optional<checked_structure> structure;
-        if (fif != raw_format()) {
-            if (checked && checked->is_of(data_of(bytes), std::size_t(bytes.size())))
-                structure = *checked;
-            else
-                structure.emplace(data_of(bytes), std::size_t(bytes.size()));
-            if (!structure->sound())
-                return refuse_load(path, structure->damage());
-        }
+        if (!format_taken(fif))
+            return refuse_load(path, format_not_taken(fif));
+        // Checked here unless the caller checked these very bytes; camera files by their sensor's
+        // size, the rest of them is LibRaw's to read by its own rules.
+        const checked_structure structure =
+            given ? *checked : checked_structure(data_of(bytes), std::size_t(bytes.size()), fif);
+        if (!structure.sound())
+            return refuse_load(path, structure.damage());
+        if (fif == raw_format())
+            if (const std::string damage = camera_raw_damage(data_of(bytes), std::size_t(bytes.size())); !damage.empty())
+                return refuse_load(path, damage);
         std::string why_not;
         decoded = decode_pixels(memory.get(), fif, bytes, decode_long_edge, why_not, decoder_warnings);
         if (!decoded)
             return refuse_load(path, why_not);
         grey_in_file = stored_as_grey(fif, bytes);
-        if (structure)
-            profile_in_file = own_profile(fif, *structure);
+        profile_in_file = own_profile(fif, structure);
         // Our RAW format decodes upright (see plugin_raw.h); every other decoder leaves the
         // pixels as stored. FreeImage keeps no TIFF or PNG orientation: the bytes are read here.
         if (fif == raw_format())

@@ -6,6 +6,7 @@
 #include <qv/exiftool.h>
 #include <qv/file_structure.h>
 #include <qv/freeimage_setup.h>
+#include <qv/image_format.h>
 #include <qv/inflated_by_exiftool.h>
 #include <qv/orientation_text.h>
 #include <qv/regular_file.h>
@@ -111,7 +112,8 @@ bool image_unified<Impl>::load_with_metadata(const QString& path, QByteArray* co
         return decode_without_tags();
 
     // Nor does ExifTool read a photograph whose structure is damaged (it would inflate a PNG's
-    // texts, gigabytes of them, for its time limit): the FreeImage storage refuses it at once.
+    // texts, gigabytes of them, for its time limit), or whose format is not taken: the FreeImage
+    // storage refuses it at once.
     QByteArray read_here;
     if constexpr (is_freeimage<Impl>) {
         if (!contents)
@@ -121,15 +123,18 @@ bool image_unified<Impl>::load_with_metadata(const QString& path, QByteArray* co
             }
         const auto* data = contents ? reinterpret_cast<const unsigned char*>(contents->constData()) : nullptr;
         const std::size_t size = contents ? std::size_t(contents->size()) : 0;
-        if (contents && !has_camera_raw_suffix(path)) {
-            structure.emplace(data, size);
+        const FREE_IMAGE_FORMAT fif = contents ? format_of(data, size, path) : FIF_UNKNOWN;
+        if (fif != FIF_UNKNOWN && !format_taken(fif))
+            return decode_without_tags();
+        if (fif != FIF_UNKNOWN) {
+            structure.emplace(data, size, fif);
             if (!structure->sound())
                 return decode_without_tags();
-        } else if (contents && !inflation_damage(data, size).empty()) {
-            // A camera file's structure is LibRaw's to judge, but ExifTool reads the bytes by what
-            // they are, whatever their name: what it would inflate of them is measured all the same.
-            return decode_without_tags();
         }
+        // A camera file's structure is LibRaw's to judge, but ExifTool reads the bytes by what
+        // they are, whatever their name: what it would inflate of them is measured all the same.
+        if (fif == raw_format() && !inflation_damage(data, size).empty())
+            return decode_without_tags();
         // Nor does it read bytes that no decoder takes by what they are: ExifTool reads them as
         // whatever it finds them to be, and inflates what some formats hold (a PDF's streams, a
         // Rawzor camera file's metadata) without a bound. Such a file is decoded by its name, if

@@ -1,9 +1,10 @@
 #include <qv/stored_pixel_size.h>
 
-#include <qv/file_structure.h>
+#include <qv/format_structure.h>
 #include <qv/freeimage_handles.h>
 #include <qv/freeimage_parts_load.h>
 #include <qv/freeimage_setup.h>
+#include <qv/image_format.h>
 #include <qv/image_freeimage.h>
 #include <qv/regular_file.h>
 
@@ -20,21 +21,14 @@ std::optional<QSize> stored_pixel_size(const QString& path) {
 std::optional<QSize> stored_pixel_size(const QByteArray& bytes, const QString& path) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const std::size_t size = std::size_t(bytes.size());
-    // The header's size is believed only of a sound file (file_structure.h): a damaged one is left
-    // to the load, which says why. Camera files are read by LibRaw's own rules.
-    const FREE_IMAGE_FORMAT camera = raw_format_by_name(path);
-    if (camera == FIF_UNKNOWN && !structure_damage(data, size).empty())
-        return std::nullopt;
     image_freeimage::init();
     // The decoders only read the memory they are given.
     const freeimage_memory memory(FreeImage_OpenMemory(const_cast<BYTE*>(data), DWORD(size)));
-    // As the load finds the format: camera files by their suffix first, then by their contents.
-    FREE_IMAGE_FORMAT fif = camera;
-    if (fif != FIF_UNKNOWN && !FreeImage_ValidateFromMemory(fif, memory.get()))
-        fif = FIF_UNKNOWN;
-    if (fif == FIF_UNKNOWN)
-        fif = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
-    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif) || !FreeImage_FIFSupportsNoPixels(fif))
+    // As the load tells the format. The header's size is believed only of a sound file in a
+    // format that is taken (format_structure.h): anything else is left to the load, which says why.
+    const FREE_IMAGE_FORMAT fif = format_of(memory.get(), path);
+    if (fif == FIF_UNKNOWN || !format_taken(fif) || !FreeImage_FIFSupportsNoPixels(fif) ||
+        !format_damage(fif, data, size).empty())
         return std::nullopt;
     const freeimage_bitmap header = load_main_picture(fif, memory.get(), data, size, FIF_LOAD_NOPIXELS);
     if (!header)

@@ -4,8 +4,11 @@
 // claim; sound files of every kind the decoders meet, the most compressed among them, as this
 // library's encoders and other tools write them, pass.
 #include "fixtures.h"
+#include "format_fixtures.h"
 
 #include <qv/file_structure.h>
+#include <qv/format_structure.h>
+#include <qv/image_format.h>
 #include <qv/image_load_reduced.h>
 #include <qv/png_in_memory.h>
 #include <qv/stored_pixel_size.h>
@@ -34,6 +37,11 @@ using qv::image_freeimage;
 
 std::string damage_of(const bytes& file) {
     return qv::structure_damage(file.data(), file.size());
+}
+
+// The damage of `file` as it is decoded: its format told by its contents.
+std::string format_damage_of(const bytes& file) {
+    return qv::format_damage(qv::format_of(file.data(), file.size(), QString()), file.data(), file.size());
 }
 
 bytes cut(bytes file, std::size_t size) {
@@ -229,36 +237,55 @@ TEST(FileStructure, StripsThatShareTheirBytesCountThemOnce) {
     }
 }
 
-// Where a coding has no known greatest ratio, the pixels at the file's own depth may take up to
-// deflate's greatest ratio (1032 to 1) of its coded data, and no more: no photograph comes near.
-TEST(FileStructure, CodingsWithoutAKnownRatioHoldNoMoreThanDeflateCould) {
-    constexpr std::size_t data = 1000;
+// Where a coding has no known greatest ratio, a picture no larger than cameras make (160 million
+// pixels) passes whatever its data; a larger one while its data is at least a 1032nd of the memory
+// it takes (32 bits a pixel, or more at the file's own depth), and no more.
+TEST(FileStructure, CodingsWithoutAKnownRatioCostNoMoreThanAPhotograph) {
+    // 20000 × 8001 pixels are just past a camera's; 1032 times 620,233 bytes holds them at 32 bits.
+    constexpr int wide = 20000, rows = 8001;
+    constexpr std::size_t least = (std::uint64_t(wide) * rows * 4 + 1031) / 1032;
+    // 12000 × 13333 pixels are just within a camera's, and pass in a few bytes.
+    constexpr int camera_wide = 12000, camera_rows = 13333;
     const struct {
         const char* coding;
-        std::function<bytes(int extra_rows)> file;  // at the bound, and that many rows more
+        std::function<bytes(int width, int height, std::size_t data)> file;
     } cases[] = {
-        {"TIFF, JPEG", [](int more) { return tiff_with_raw_strile(1032, int(data) + more, COMPRESSION_JPEG, data); }},
-        {"TIFF, old-style JPEG", [](int more) { return tiff_with_raw_strile(1032, int(data) + more, COMPRESSION_OJPEG, data); }},
-        {"TIFF, CCITT RLE", [](int more) { return tiff_with_raw_strile(8 * 1032, int(data) + more, COMPRESSION_CCITTRLE, data, 0, 1); }},
-        {"TIFF, CCITT group 3", [](int more) { return tiff_with_raw_strile(8 * 1032, int(data) + more, COMPRESSION_CCITTFAX3, data, 0, 1); }},
-        {"TIFF, CCITT group 4", [](int more) { return tiff_with_raw_strile(8 * 1032, int(data) + more, COMPRESSION_CCITTFAX4, data, 0, 1); }},
-        {"TIFF, JBIG", [](int more) { return tiff_with_raw_strile(8 * 1032, int(data) + more, COMPRESSION_JBIG, data, 0, 1); }},
-        {"TIFF, LZMA", [](int more) { return tiff_with_raw_strile(1032, int(data) + more, COMPRESSION_LZMA, data); }},
-        {"TIFF, ZSTD", [](int more) { return tiff_with_raw_strile(1032, int(data) + more, COMPRESSION_ZSTD, data); }},
-        {"TIFF, WebP", [](int more) { return tiff_with_raw_strile(1032, int(data) + more, COMPRESSION_WEBP, data); }},
-        // The decoder fills the whole tile (2064² bytes, 4128 × 1032), also beyond the picture.
-        {"TIFF, ZSTD, a small picture in a tile", [](int more) { return tiff_with_raw_strile(20, 10, COMPRESSION_ZSTD, 4128 - std::size_t(more), 2064); }},
-        {"JPEG, arithmetic", [](int more) { return jpeg_frame(0xC9, 1032, std::uint16_t(data + more), 1, 8, data); }},
-        {"JPEG, arithmetic, progressive", [](int more) { return jpeg_frame(0xCA, 1032, std::uint16_t(data + more), 1, 8, data); }},
-        {"JPEG, arithmetic, 12 bits, 3 samples", [](int more) { return jpeg_frame(0xC9, 344, std::uint16_t(1000 + more), 3, 12, 1500); }},
-        {"JPEG, lossless", [](int more) { return jpeg_frame(0xC3, 1032, std::uint16_t(data + more), 1, 8, data); }},
-        {"JPEG, hierarchical", [](int more) { return jpeg_frame(0xC5, 1032, std::uint16_t(data + more), 1, 8, data); }},
+        {"TIFF, JPEG", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_JPEG, d); }},
+        {"TIFF, old-style JPEG", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_OJPEG, d); }},
+        {"TIFF, CCITT RLE", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_CCITTRLE, d, 0, 1); }},
+        {"TIFF, CCITT group 3", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_CCITTFAX3, d, 0, 1); }},
+        {"TIFF, CCITT group 4", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_CCITTFAX4, d, 0, 1); }},
+        {"TIFF, JBIG", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_JBIG, d, 0, 1); }},
+        {"TIFF, LZMA", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_LZMA, d); }},
+        {"TIFF, ZSTD", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_ZSTD, d); }},
+        {"TIFF, WebP", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_WEBP, d); }},
+        {"JPEG, arithmetic", [](int w, int h, std::size_t d) { return jpeg_frame(0xC9, std::uint16_t(w), std::uint16_t(h), 1, 8, d); }},
+        {"JPEG, arithmetic, progressive",
+         [](int w, int h, std::size_t d) { return jpeg_frame(0xCA, std::uint16_t(w), std::uint16_t(h), 1, 8, d); }},
+        {"JPEG, lossless", [](int w, int h, std::size_t d) { return jpeg_frame(0xC3, std::uint16_t(w), std::uint16_t(h), 1, 8, d); }},
+        {"JPEG, hierarchical", [](int w, int h, std::size_t d) { return jpeg_frame(0xC5, std::uint16_t(w), std::uint16_t(h), 1, 8, d); }},
+        {"BMP, RLE8", [](int w, int h, std::size_t d) { return fixtures::bmp(w, h, 8, 1, bytes(d, 0)); }},
+        {"BMP, RLE4", [](int w, int h, std::size_t d) { return fixtures::bmp(w, h, 4, 2, bytes(d, 0)); }},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(damage_of(c.file(0)), "") << c.coding << ", at the bound";
-        const std::string past = damage_of(c.file(1));
-        EXPECT_EQ(past.rfind("the file is damaged: ", 0), 0u) << c.coding << ", a row past the bound: " << past;
+        EXPECT_EQ(format_damage_of(c.file(camera_wide, camera_rows, 16)), "") << c.coding << ", a camera's picture in 16 bytes";
+        EXPECT_EQ(format_damage_of(c.file(wide, rows, least)), "") << c.coding << ", past a camera's, at the bound";
+        for (const auto& [what, file] : {std::pair{"a byte less", c.file(wide, rows, least - 1)},
+                                         std::pair{"a row more", c.file(wide, rows + 1, least)}}) {
+            const std::string past = format_damage_of(file);
+            EXPECT_NE(past.find("more than a camera's picture"), std::string::npos) << c.coding << ", " << what << ": " << past;
+        }
     }
+
+    // What the decoder fills counts: whole tiles beyond a small picture, and samples deeper than
+    // 32 bits a pixel (12 bits in three, 4.5 bytes a pixel).
+    constexpr std::size_t tile_side = 12800;  // 163,840,000 pixels
+    constexpr std::size_t tile_least = (tile_side * tile_side * 4 + 1031) / 1032;
+    EXPECT_EQ(format_damage_of(tiff_with_raw_strile(20, 10, COMPRESSION_ZSTD, tile_least, tile_side)), "");
+    EXPECT_NE(format_damage_of(tiff_with_raw_strile(20, 10, COMPRESSION_ZSTD, tile_least - 1, tile_side)), "");
+    const std::size_t deep_least = (std::uint64_t(wide) * rows * 3 * 12 / 8 + 1031) / 1032;
+    EXPECT_EQ(format_damage_of(jpeg_frame(0xC9, wide, rows, 3, 12, deep_least)), "");
+    EXPECT_NE(format_damage_of(jpeg_frame(0xC9, wide, rows, 3, 12, deep_least - 1)), "");
 }
 
 // FreeImage inflates a PNG's compressed texts (each up to 8 MB) and holds them, and the program

@@ -2,11 +2,14 @@
 // of 1.6 GB, pixels that no data of the file could fill, also behind a stray byte or in strips
 // that share their data, TIFF strips and tiles beyond its end, pixels or texts in codings with no
 // known greatest ratio that no photograph is compressed to, a PNG's profile or other chunks that
-// ExifTool inflates), handed to the real program: each is named as damaged, within a series and
-// as the first photograph, the others are exported (a preview and a full size each), and the
-// memory of the program and of ExifTool follows the files' sizes, not what they claim (their
-// peaks, VmHWM, stay far below what a reader that believed them would fill).
+// ExifTool inflates; BMP, PPM, Photoshop and WebP files whose pixels their data can't hold, a BMP
+// under a JPEG's name among them, and a camera's DNG whose sensor of 30000 × 30000 is coded in
+// 128 bytes), handed to the real program: each is named as damaged, within a series and as the
+// first photograph, the others are exported (a preview and a full size each), and the memory of
+// the program and of ExifTool follows the files' sizes, not what they claim (their peaks, VmHWM,
+// stay far below what a reader that believed them would fill).
 #include "fixtures.h"
+#include "format_fixtures.h"
 #include "remote_program.h"
 
 #include <QDir>
@@ -151,7 +154,19 @@ INSTANTIATE_TEST_SUITE_P(
         damaged_kind{"png_profile_past_its_end", "trailer.png",
                      [] { return fixtures::png_with_chunks({}, {fixtures::profile_inflating_to(gigabyte)}); }},
         damaged_kind{"png_profile_named_as_a_camera_file", "profile.nef",
-                     [] { return fixtures::png_with_chunks({fixtures::profile_inflating_to(gigabyte)}); }}),
+                     [] { return fixtures::png_with_chunks({fixtures::profile_inflating_to(gigabyte)}); }},
+        // The other formats loading takes: pixels that no data of the file holds.
+        damaged_kind{"bmp_pixels", "pixels.bmp", [] { return fixtures::bmp_claiming_pixels(20000, 20000); }},
+        // Loading goes by the contents, not the name.
+        damaged_kind{"bmp_pixels_named_jpeg", "bmp.jpg", [] { return fixtures::bmp_claiming_pixels(20000, 20000); }},
+        damaged_kind{"bmp_rle8_blank", "blank.bmp", [] { return fixtures::blank_rle8_bmp(30000, 30000); }},
+        damaged_kind{"ppm_pixels", "pixels.ppm", [] { return fixtures::ppm_claiming_pixels(20000, 20000); }},
+        damaged_kind{"psd_pixels", "pixels.psd", [] { return fixtures::psd_claiming_pixels(20000, 20000, 0); }},
+        damaged_kind{"psd_rle_rows", "rows.psd", [] { return fixtures::psd_claiming_pixels(20000, 20000, 1, 2); }},
+        // 16384 × 16384 white pixels in 32 bytes, as libwebp decodes them.
+        damaged_kind{"webp_lossless_blank", "blank.webp", [] { return fixtures::white_lossless_webp(16384, 16384); }},
+        // A camera file whose sensor LibRaw would allocate and process whole.
+        damaged_kind{"dng_lossless_jpeg", "sensor.dng", [] { return fixtures::dng_claiming_pixels(30000, 30000); }}),
     [](const ::testing::TestParamInfo<damaged_kind>& info) { return info.param.name; });
 
 }  // namespace

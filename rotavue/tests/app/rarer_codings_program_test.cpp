@@ -3,11 +3,14 @@
 // arithmetically (sequential and progressive), and a scanned page in CCITT group 4. Each is a
 // picture with real detail (noise over four colours, a gradient; lines of text-like marks on a
 // page), so it is compressed as a photograph is, far less than a blank picture: none is taken
-// for damaged, and every exported picture shows its photograph's colours.
+// for damaged, and every exported picture shows its photograph's colours. Product photographs of
+// 6000 × 4000 on a pure white ground, which these codings compress far more than 1032 to 1, export
+// as any photograph of that size does.
 #include "fixtures.h"
 #include "remote_program.h"
 #include "shown_colours.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -15,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <vector>
@@ -72,6 +77,15 @@ QImage scanned_page(int width, int height) {
 
 class rarer_codings : public ::testing::Test {
 protected:
+    // `paths` exported as JPEG, scaled to a preview and a full size both smaller than the
+    // photographs; the answer is "ok".
+    void export_scaled(const QStringList& paths) {
+        home.store_output_boxes(300, 600, true);
+        const QVariantMap answer = app_test::start_and_export(home, program, controller, paths);
+        EXPECT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString() << "\n"
+                                                            << program->output();
+    }
+
     app_test::program_home home;
     std::unique_ptr<app_test::rotavue_process> program;
     app_test::remote_test_client controller;
@@ -121,11 +135,7 @@ TEST_F(rarer_codings, photographs_export_with_their_colours) {
     }
     ASSERT_FALSE(HasFailure());
 
-    // Scaled to a preview and a full size, both smaller than the photographs, as JPEG.
-    home.store_output_boxes(300, 600, true);
-    const QVariantMap answer = app_test::start_and_export(home, program, controller, paths);
-    EXPECT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString() << "\n"
-                                                        << program->output();
+    export_scaled(paths);
 
     const rgba white = {255, 255, 255, 255}, black = {0, 0, 0, 255};
     for (int i = 0; i < paths.size(); ++i)
@@ -144,6 +154,82 @@ TEST_F(rarer_codings, photographs_export_with_their_colours) {
                 EXPECT_TRUE(near(shown[std::size_t(q)], quarter_colours[q], 16))
                     << name << " shows " << shown[std::size_t(q)] << " in quarter " << q;
         }
+}
+
+// The object's colour at its top edge; it darkens by 35 % toward its lower edge.
+const rgba object_colour = {180, 110, 70, 255};
+
+// A product photograph as a binary PPM: a shaded object (an ellipse, darker toward its lower edge)
+// filling `share` of the frame, on a ground of pure white, the whole with noise of one level.
+std::string product_on_white(int width, int height, double share) {
+    const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    std::string ppm(header.size() + std::size_t(width) * height * 3, '\0');
+    std::copy(header.begin(), header.end(), ppm.begin());
+    // The ellipse's half axes, 3 : 2 as the frame, covering `share` of it.
+    const double b = std::sqrt(share * width * height / (M_PI * 1.5)), a = 1.5 * b;
+    std::uint32_t noise = 12345;
+    auto* out = reinterpret_cast<unsigned char*>(ppm.data() + header.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double dx = (x - width / 2) / a, dy = (y - height / 2) / b;
+            noise = noise * 1664525u + 1013904223u;
+            const int level = int(noise >> 31);  // 0 or 1
+            if (dx * dx + dy * dy > 1) {
+                out[0] = out[1] = out[2] = static_cast<unsigned char>(255 - level);
+            } else {
+                const double shade = 1.0 - 0.35 * (dy + 1) / 2;
+                out[0] = static_cast<unsigned char>(object_colour.red * shade + level);
+                out[1] = static_cast<unsigned char>(object_colour.green * shade + level);
+                out[2] = static_cast<unsigned char>(object_colour.blue * shade + level);
+            }
+            out += 3;
+        }
+    return ppm;
+}
+
+TEST_F(rarer_codings, product_photographs_on_white_export_as_photographs_do) {
+    struct product {
+        const char* file;
+        double share;  // of the frame the object fills
+        QStringList arguments;  // cjpeg's; none: a TIFF in WebP
+    };
+    const std::vector<product> products = {
+        // 17 and 45 KB: 4300 and 1600 to 1; the TIFF 62 KB, 1170 to 1.
+        {"01 arithmetic q70 5%.jpg", 0.05, {"-arithmetic", "-quality", "70"}},
+        {"02 arithmetic q80 20%.jpg", 0.20, {"-arithmetic", "-quality", "80"}},
+        {"03 webp 5%.tif", 0.05, {}},
+    };
+    QStringList paths;
+    const QString source = home.path("product.ppm"), plain = home.path("product.tif");
+    for (const product& p : products) {
+        fixtures::write_file(source, product_on_white(6000, 4000, p.share));
+        paths << home.path("photos/") + p.file;
+        if (!p.arguments.isEmpty()) {
+            if (const std::optional<QByteArray> coded = fixtures::tool_output("cjpeg", p.arguments + QStringList{source}))
+                fixtures::write_file(paths.back(), coded->toStdString());
+        } else {
+            fixtures::tool_output("ppm2tiff", {source, plain});
+            fixtures::tool_output("tiffcp", {"-c", "webp", plain, paths.back()});
+        }
+    }
+    QFile::remove(source);
+    QFile::remove(plain);
+    ASSERT_FALSE(HasFailure());
+
+    export_scaled(paths);
+
+    // In the object's middle row its colour is shaded by 17.5 %.
+    const rgba middle = {int(object_colour.red * 0.825), int(object_colour.green * 0.825), int(object_colour.blue * 0.825), 255};
+    const std::vector<app_test::looked_at> ground_and_object = {{{0.03, 0.03}}, {{0.5, 0.5}}};
+    for (int i = 0; i < paths.size(); ++i) {
+        for (const char* prefix : {"", "full_"}) {
+            const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i));
+            const std::vector<rgba> shown = shown_colours(picture, ground_and_object);
+            const std::string name = QFileInfo(paths[i]).fileName().toStdString() + " as " + prefix + "picture";
+            EXPECT_TRUE(near(shown[0], {255, 255, 255, 255}, 3)) << name << ": the ground shows " << shown[0];
+            EXPECT_TRUE(near(shown[1], middle, 12)) << name << ": the object shows " << shown[1] << ", not " << middle;
+        }
+    }
 }
 
 }  // namespace

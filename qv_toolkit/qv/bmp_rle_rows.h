@@ -1,0 +1,16 @@
+#pragma once
+// FreeImage's reader of 8-bit RLE BMPs stops with an error when the code that ends the last row
+// comes before the one that ends the picture, which is how ImageMagick, and FreeImage's own
+// writer, write every such BMP: it then reads none of it. It is handed the file without that last
+// end of row, so that the end of the picture ends the last row, and every row is read as written.
+#include <qv/freeimage_parts_load.h>
+
+#include <cstddef>
+
+namespace qv {
+
+// The parts of a BMP's bytes to decode: the whole file, or, for an 8-bit RLE picture that ends
+// with the end of its last row and then the end of the picture, the file without the former.
+byte_ranges bmp_parts_to_decode(const unsigned char* data, std::size_t size);
+
+}  // namespace qv

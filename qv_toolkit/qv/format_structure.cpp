@@ -1,0 +1,31 @@
+#include <qv/format_structure.h>
+
+#include <qv/bmp_structure.h>
+#include <qv/file_structure.h>
+#include <qv/netpbm_structure.h>
+#include <qv/psd_structure.h>
+#include <qv/webp_structure.h>
+
+namespace qv {
+
+std::string format_damage(FREE_IMAGE_FORMAT fif, const unsigned char* data, std::size_t size) {
+    std::string damage;
+    switch (fif) {
+    case FIF_JPEG:
+    case FIF_PNG:
+    case FIF_TIFF: return structure_damage(data, size);  // told by their signatures, as FreeImage tells them
+    case FIF_BMP: damage = bmp_damage(data, size); break;
+    case FIF_PSD: damage = psd_damage(data, size); break;
+    case FIF_WEBP: damage = webp_damage(data, size); break;
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PGM:
+    case FIF_PGMRAW:
+    case FIF_PPM:
+    case FIF_PPMRAW: damage = netpbm_damage(data, size); break;
+    default: break;
+    }
+    return damage.empty() ? damage : "the file is damaged: " + damage;
+}
+
+}  // namespace qv

@@ -1,0 +1,18 @@
+#pragma once
+// A photograph's structure checked against its size, for every format the library takes
+// (image_format.h), read as its decoder reads it: JPEG, PNG and TIFF (file_structure.h), BMP,
+// Photoshop documents, the Netpbm formats and WebP each by a reader of their own. Camera RAW files
+// are left to LibRaw, which bounds what it allocates by its own rules.
+#include <FreeImage.h>
+
+#include <cstddef>
+#include <string>
+
+namespace qv {
+
+// Why the `size` bytes at `data`, decoded as `fif`, are damaged ("the file is damaged: its image
+// data (0 bytes) can't hold the 20000 × 20000 pixels it declares"); empty when nothing in them
+// claims more than they hold, and for formats measured elsewhere or not taken.
+std::string format_damage(FREE_IMAGE_FORMAT fif, const unsigned char* data, std::size_t size);
+
+}  // namespace qv

@@ -1,0 +1,71 @@
+#include <qv/image_format.h>
+
+#include <qv/freeimage_handles.h>
+#include <qv/freeimage_setup.h>
+#include <qv/image_freeimage.h>
+
+namespace qv {
+
+namespace {
+
+// Camera files by their suffix, validated by LibRaw, or any format by FreeImage's look at the
+// contents; FIF_UNKNOWN when neither takes them.
+FREE_IMAGE_FORMAT format_by_contents(FIMEMORY* memory, const QString& path) {
+    const FREE_IMAGE_FORMAT raw = raw_format_by_name(path);
+    if (raw != FIF_UNKNOWN && FreeImage_ValidateFromMemory(raw, memory))
+        return raw;
+    return FreeImage_GetFileTypeFromMemory(memory, 0);
+}
+
+freeimage_memory memory_over(const unsigned char* data, std::size_t size) {
+    image_freeimage::init();  // our camera format registered
+    // The validators only read the memory they are given.
+    return freeimage_memory(FreeImage_OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size)));
+}
+
+}  // namespace
+
+FREE_IMAGE_FORMAT format_of(FIMEMORY* memory, const QString& path) {
+    const FREE_IMAGE_FORMAT by_contents = format_by_contents(memory, path);
+    if (by_contents != FIF_UNKNOWN)
+        return by_contents;
+    const FREE_IMAGE_FORMAT by_name = FreeImage_GetFIFFromFilename(path.toUtf8().constData());
+    return by_name != FIF_UNKNOWN && FreeImage_FIFSupportsReading(by_name) ? by_name : FIF_UNKNOWN;
+}
+
+FREE_IMAGE_FORMAT format_of(const unsigned char* data, std::size_t size, const QString& path) {
+    const freeimage_memory memory = memory_over(data, size);
+    return memory ? format_of(memory.get(), path) : FIF_UNKNOWN;
+}
+
+bool decoded_by_contents(const unsigned char* data, std::size_t size, const QString& path) {
+    const freeimage_memory memory = memory_over(data, size);
+    return memory && format_by_contents(memory.get(), path) != FIF_UNKNOWN;
+}
+
+bool format_taken(FREE_IMAGE_FORMAT fif) {
+    switch (fif) {
+    case FIF_JPEG:
+    case FIF_PNG:
+    case FIF_TIFF:
+    case FIF_WEBP:
+    case FIF_BMP:
+    case FIF_PSD:
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PGM:
+    case FIF_PGMRAW:
+    case FIF_PPM:
+    case FIF_PPMRAW: return true;
+    default: return fif != FIF_UNKNOWN && fif == raw_format();
+    }
+}
+
+std::string format_not_taken(FREE_IMAGE_FORMAT fif) {
+    const char* name = FreeImage_GetFormatFromFIF(fif);
+    return "it is a " + std::string(name ? name : "picture of unknown format") +
+           " picture, a format that is not taken (photographs are taken as JPEG, PNG, TIFF, WebP, BMP, Photoshop, "
+           "PBM, PGM, PPM and camera RAW files)";
+}
+
+}  // namespace qv

@@ -1,0 +1,38 @@
+#pragma once
+// The format a photograph's bytes are decoded as, told as every road of the library tells it, and
+// whether the library takes that format at all. It takes the formats photographs come in, each
+// measured against its file before it is decoded (format_structure.h): JPEG, PNG, TIFF, WebP, BMP,
+// Photoshop documents, the Netpbm formats (PBM, PGM, PPM) and camera RAW files. FreeImage reads
+// more (GIF, Targa, PCX, ICO, SGI, Sun raster, XPM, XBM, DDS, JPEG 2000, JPEG XR, OpenEXR,
+// Radiance and float pictures, ...); none is a photograph's format, and their decoders allocate
+// what headers this library does not read declare: a file of one of them is refused, by its
+// format's name.
+#include <FreeImage.h>
+
+#include <QString>
+
+#include <cstddef>
+#include <string>
+
+namespace qv {
+
+// Camera files by their suffix (FreeImage would take DNG, NEF and CR2 for TIFF), when LibRaw
+// takes their contents; everything else by its contents, and by its name only when they say
+// nothing. FIF_UNKNOWN when neither tells a format FreeImage reads.
+FREE_IMAGE_FORMAT format_of(FIMEMORY* memory, const QString& path);
+// The same of the `size` bytes at `data`.
+FREE_IMAGE_FORMAT format_of(const unsigned char* data, std::size_t size, const QString& path);
+
+// Whether a decoder takes the `size` bytes at `data` (the file `path`) by what they are: LibRaw
+// a camera file's (its name a camera file's), FreeImage any other by its contents; not by the
+// file's name alone.
+bool decoded_by_contents(const unsigned char* data, std::size_t size, const QString& path);
+
+// Whether pictures in `fif` are decoded.
+bool format_taken(FREE_IMAGE_FORMAT fif);
+
+// Why a picture in `fif`, a format not taken, is not decoded, as a clause ("it is a GIF picture, a
+// format that is not taken: ...").
+std::string format_not_taken(FREE_IMAGE_FORMAT fif);
+
+}  // namespace qv

@@ -1,0 +1,75 @@
+#include <qv/netpbm_structure.h>
+
+#include <qv/file_structure.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace qv {
+
+namespace {
+
+// The header's numbers as the reader takes them: past anything that is no digit, and past
+// comments from '#' to the end of the line; a number ends at the first byte that is no digit, and
+// that byte is taken with it.
+class header_numbers {
+public:
+    header_numbers(const unsigned char* data, std::size_t size, std::size_t at) : data_(data), size_(size), at_(at) {}
+
+    std::optional<std::uint32_t> next() {
+        while (at_ < size_ && !is_digit(data_[at_])) {
+            if (data_[at_] == '#')
+                while (at_ < size_ && data_[at_] != '\n')
+                    ++at_;
+            if (at_ < size_)
+                ++at_;
+        }
+        if (at_ >= size_)
+            return std::nullopt;
+        std::uint32_t value = 0;  // wraps as the reader's int does, to its unsigned reading
+        while (at_ < size_ && is_digit(data_[at_]))
+            value = value * 10 + (data_[at_++] - '0');
+        if (at_ >= size_)
+            return std::nullopt;  // the reader needs the byte that ends it
+        ++at_;
+        return value;
+    }
+
+    std::size_t at() const { return at_; }
+
+private:
+    static bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+    const unsigned char* data_;
+    std::size_t size_, at_;
+};
+
+}  // namespace
+
+std::string netpbm_damage(const unsigned char* data, std::size_t size) {
+    if (size < 2 || data[0] != 'P' || data[1] < '1' || data[1] > '6')
+        return {};
+    const int kind = data[1] - '0';  // 1 to 3 plain, 4 to 6 binary; bitmap, greymap, pixmap
+    const bool plain = kind <= 3;
+    const int samples = kind == 3 || kind == 6 ? 3 : 1;
+    const bool bitmap = kind == 1 || kind == 4;
+    header_numbers numbers(data, size, 2);
+    const std::optional<std::uint32_t> width = numbers.next(), height = numbers.next();
+    std::optional<std::uint32_t> maxval = 1;
+    if (!bitmap)
+        maxval = numbers.next();
+    if (!width || !height || !maxval || *maxval == 0 || *maxval > 65535)
+        return {};  // the reader stops at the header
+    const std::uint64_t data_bytes = size - numbers.at();
+    std::uint64_t row_bytes = 0;
+    if (plain)
+        row_bytes = std::uint64_t(*width) * samples * 2;
+    else if (bitmap)
+        row_bytes = (std::uint64_t(*width) + 7) / 8;
+    else
+        row_bytes = std::uint64_t(*width) * samples * (*maxval > 255 ? 2 : 1);
+    if (row_bytes > 0 && *height > data_bytes / row_bytes)
+        return pixels_beyond_data(data_bytes, *width, *height);
+    return {};
+}
+
+}  // namespace qv

@@ -1,0 +1,127 @@
+#include <qv/psd_structure.h>
+
+#include <qv/file_structure.h>
+#include <qv/image_file_sections.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace qv {
+
+namespace {
+
+constexpr std::size_t header_size = 26;
+enum colour_mode : std::uint16_t { bitmap = 0, greyscale = 1, indexed = 2, rgb = 3, cmyk = 4, multichannel = 7, duotone = 8, lab = 9 };
+enum compression : std::uint16_t { raw = 0, packbits = 1 };
+// A PackBits run of two bytes repeats one 128 times.
+constexpr std::uint64_t packbits_greatest_ratio = 64;
+
+std::string section_beyond_end(const char* section, std::uint64_t claimed, std::uint64_t left) {
+    return "its " + std::string(section) + " claims " + std::to_string(claimed) + " bytes, more than the " +
+           std::to_string(left) + " left of the file";
+}
+
+// The channels the reader fills, of `channels` in `mode`: 0 where it refuses the mode.
+std::uint64_t channels_read(std::uint16_t mode, std::uint64_t channels) {
+    if (mode == multichannel && channels < 3)
+        mode = greyscale;
+    switch (mode) {
+    case bitmap:
+    case duotone:
+    case indexed:
+    case greyscale: return std::min<std::uint64_t>(channels, 1);
+    case rgb:
+    case lab:
+    case cmyk:
+    case multichannel: return channels >= 3 ? std::min<std::uint64_t>(channels, 4) : 0;
+    default: return 0;
+    }
+}
+
+// The image resources, each within the section and the file, as the reader walks them.
+bool resources_within(const unsigned char* data, std::size_t from, std::size_t to) {
+    std::size_t at = from;
+    while (at < to) {
+        if (to - at < 7)
+            return false;
+        const std::size_t name_length = data[at + 6];
+        std::size_t size_at = at + 7 + name_length + (name_length % 2 == 0 ? 1 : 0);
+        if (size_at + 4 > to)
+            return false;
+        std::uint64_t resource_size = big_endian_32(data + size_at);
+        resource_size += resource_size % 2;
+        if (resource_size > to - size_at - 4)
+            return false;
+        at = size_at + 4 + resource_size;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string psd_damage(const unsigned char* data, std::size_t size) {
+    if (size < header_size + 4 || big_endian_32(data) != 0x38425053)  // "8BPS"
+        return {};
+    const std::uint16_t version = big_endian_16(data + 4);
+    const std::uint64_t channels = big_endian_16(data + 12);
+    const std::uint64_t height = big_endian_32(data + 14);
+    const std::uint64_t width = big_endian_32(data + 18);
+    const std::uint16_t depth = big_endian_16(data + 22);
+    const std::uint16_t mode = big_endian_16(data + 24);
+    if ((version != 1 && version != 2) || (version == 1 && (width > 30000 || height > 30000)))
+        return {};
+
+    // Colour mode data, image resources, layers and masks: each a length, then as many bytes.
+    const struct {
+        const char* name;
+        bool long_length;  // of 8 bytes in a PSB
+        bool resources;
+    } sections[] = {{"colour mode data", false, false}, {"image resource section", false, true}, {"layer section", true, false}};
+    std::size_t at = header_size;
+    for (const auto& section : sections) {
+        const bool long_length = version == 2 && section.long_length;
+        const std::size_t length_size = long_length ? 8 : 4;
+        if (size - at < length_size)
+            return section_beyond_end(section.name, length_size, size - at);
+        const std::uint64_t length = long_length ? std::uint64_t(big_endian_32(data + at)) << 32 | big_endian_32(data + at + 4)
+                                                 : big_endian_32(data + at);
+        at += length_size;
+        if (length > size - at)
+            return section_beyond_end(section.name, length, size - at);
+        if (section.resources && !resources_within(data, at, at + std::size_t(length)))
+            return "its image resources reach beyond their section";
+        at += std::size_t(length);
+    }
+    if (size - at < 2)
+        return {};
+    const std::uint16_t coding = big_endian_16(data + at);
+    at += 2;
+    const std::uint64_t filled = channels_read(mode, channels);
+    const bool depth_read = depth == 1 || depth == 8 || depth == 16 || depth == 32;
+    if ((coding != raw && coding != packbits) || filled == 0 || !depth_read || (coding == packbits && depth > 16))
+        return {};  // refused by the reader before it allocates
+    const std::uint64_t line_bytes = depth == 1 ? (width + 7) / 8 : width * (depth / 8);
+    const std::uint64_t pixel_bytes = filled * height * line_bytes;
+    const std::uint64_t left = size - at;
+    if (coding == raw)
+        return pixel_bytes > left ? pixels_beyond_data(left, width, height) : std::string();
+
+    // The rows' sizes, of every channel: 2 bytes each in a PSD, 4 in a PSB.
+    const std::uint64_t count_size = version == 1 ? 2 : 4;
+    const std::uint64_t rows = channels * height;
+    if (rows > left / count_size)
+        return section_beyond_end("list of row sizes", rows * count_size, left);
+    const unsigned char* counts = data + at;
+    const std::uint64_t rows_data = left - rows * count_size;
+    std::uint64_t coded = 0;
+    for (std::uint64_t row = 0; row < filled * height; ++row)
+        coded += count_size == 2 ? big_endian_16(counts + 2 * row) : big_endian_32(counts + 4 * row);
+    if (coded > rows_data)
+        return "its rows claim " + std::to_string(coded) + " bytes, more than the " + std::to_string(rows_data) +
+               " left of the file";
+    if (pixel_bytes / packbits_greatest_ratio > coded)
+        return pixels_beyond_data(coded, width, height);
+    return {};
+}
+
+}  // namespace qv

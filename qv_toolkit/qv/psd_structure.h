@@ -1,0 +1,15 @@
+#pragma once
+// A Photoshop document's composite picture measured against its file, as FreeImage's PSD reader
+// reads it: the sections before it (colour mode data, image resources, layers and masks) lie
+// within the file, and so do the picture's rows, stored raw or PackBits-coded (128 bytes from two
+// at the most) as the list of the rows' sizes says.
+#include <cstddef>
+#include <string>
+
+namespace qv {
+
+// Why the bytes of a Photoshop document (PSD or PSB) claim more than they hold, as a clause; empty
+// when they don't, and for documents the reader refuses by itself before it allocates the picture.
+std::string psd_damage(const unsigned char* data, std::size_t size);
+
+}  // namespace qv

@@ -1,0 +1,156 @@
+#include "format_fixtures.h"
+
+#include <string>
+
+namespace fixtures {
+
+namespace {
+
+void put_le(bytes& out, std::uint64_t value, int size) {
+    for (int i = 0; i < size; ++i)
+        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+void put_be(bytes& out, std::uint64_t value, int size) {
+    for (int i = size - 1; i >= 0; --i)
+        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+void put_text(bytes& out, const std::string& text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+// Bits written from the least significant of each byte on, as a VP8L stream reads them.
+class bits_lsb_first {
+public:
+    void put(std::uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (used_ % 8 == 0)
+                out_.push_back(0);
+            if ((value >> i) & 1)
+                out_.back() |= static_cast<unsigned char>(1 << (used_ % 8));
+            ++used_;
+        }
+    }
+    const bytes& written() const { return out_; }
+
+private:
+    bytes out_;
+    int used_ = 0;
+};
+
+}  // namespace
+
+bytes bmp(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression, const bytes& data) {
+    const std::uint32_t palette_entries = bits <= 8 ? 1u << bits : 0;
+    const std::uint32_t offset = 14 + 40 + 4 * palette_entries;
+    bytes file;
+    put_text(file, "BM");
+    put_le(file, offset + data.size(), 4);
+    put_le(file, 0, 4);
+    put_le(file, offset, 4);
+    put_le(file, 40, 4);
+    put_le(file, std::uint32_t(width), 4);
+    put_le(file, std::uint32_t(height), 4);
+    put_le(file, 1, 2);  // planes
+    put_le(file, bits, 2);
+    put_le(file, compression, 4);
+    put_le(file, data.size(), 4);
+    put_le(file, 2835, 4);  // 72 dpi
+    put_le(file, 2835, 4);
+    put_le(file, 0, 4);  // every palette entry used
+    put_le(file, 0, 4);
+    for (std::uint32_t i = 0; i < palette_entries; ++i) {
+        const auto grey = static_cast<unsigned char>(i * 255 / (palette_entries - 1));
+        file.insert(file.end(), {grey, grey, grey, 0});
+    }
+    file.insert(file.end(), data.begin(), data.end());
+    return file;
+}
+
+bytes bmp_claiming_pixels(std::int32_t width, std::int32_t height) {
+    return bmp(width, height, 24, 0, {});
+}
+
+bytes blank_rle8_bmp(std::int32_t width, std::int32_t height) {
+    return bmp(width, height, 8, 1, {0x00, 0x01});
+}
+
+bytes ppm_claiming_pixels(std::uint32_t width, std::uint32_t height) {
+    bytes file;
+    put_text(file, "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n");
+    file.resize(file.size() + 3 * std::size_t(width), 0x80);
+    return file;
+}
+
+bytes psd_claiming_pixels(std::uint32_t width, std::uint32_t height, std::uint16_t compression, std::uint16_t row_bytes) {
+    constexpr int channels = 3;
+    bytes file;
+    put_text(file, "8BPS");
+    put_be(file, 1, 2);  // version: PSD, not PSB
+    put_be(file, 0, 6);
+    put_be(file, channels, 2);
+    put_be(file, height, 4);
+    put_be(file, width, 4);
+    put_be(file, 8, 2);  // bits a channel
+    put_be(file, 3, 2);  // RGB
+    put_be(file, 0, 4);  // colour mode data
+    put_be(file, 0, 4);  // image resources
+    put_be(file, 0, 4);  // layers and masks
+    put_be(file, compression, 2);
+    if (compression == 1)
+        for (std::uint64_t row = 0; row < std::uint64_t(channels) * height; ++row)
+            put_be(file, row_bytes, 2);
+    return file;
+}
+
+bytes white_lossless_webp(std::uint32_t width, std::uint32_t height) {
+    bits_lsb_first stream;
+    stream.put(0x2F, 8);  // the signature of a VP8L stream
+    stream.put(width - 1, 14);
+    stream.put(height - 1, 14);
+    stream.put(0, 1);  // no alpha
+    stream.put(0, 3);  // version
+    stream.put(0, 1);  // no transform
+    stream.put(0, 1);  // no colour cache
+    stream.put(0, 1);  // one group of codes for the whole picture
+    // Green, red, blue and alpha: a simple code of one 8-bit symbol, 255; distances: one 1-bit symbol.
+    for (int code = 0; code < 4; ++code) {
+        stream.put(1, 1);
+        stream.put(0, 1);
+        stream.put(1, 1);
+        stream.put(255, 8);
+    }
+    stream.put(1, 1);
+    stream.put(0, 1);
+    stream.put(0, 1);
+    stream.put(0, 1);
+    bytes chunk = stream.written();
+    if (chunk.size() % 2)
+        chunk.push_back(0);
+    bytes file;
+    put_text(file, "RIFF");
+    put_le(file, 4 + 8 + chunk.size(), 4);
+    put_text(file, "WEBPVP8L");
+    put_le(file, chunk.size(), 4);
+    file.insert(file.end(), chunk.begin(), chunk.end());
+    return file;
+}
+
+bytes dng_claiming_pixels(std::uint32_t width, std::uint32_t height) {
+    scratch files;
+    const QString path = files.path("claiming.dng");
+    // A DNG of 8 × 8 whose 128 bytes of sensor data are then said to be lossless JPEG for all of
+    // `width` × `height`.
+    write_dng(path, 8, 8, [](int, int) { return std::array<float, 3>{0.5f, 0.5f, 0.5f}; });
+    TIFF* tif = TIFFOpen(path.toUtf8().constData(), "r+");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    TIFFRewriteDirectory(tif);
+    TIFFClose(tif);
+    return read_file(path);
+}
+
+}  // namespace fixtures

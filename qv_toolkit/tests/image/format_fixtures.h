@@ -1,0 +1,36 @@
+#pragma once
+// Files of the formats beside JPEG, PNG and TIFF that loading takes, made in code: a few bytes
+// whose header claims far more than they hold, as a decoder that believes it would allocate it.
+#include "fixtures.h"
+
+#include <cstdint>
+
+namespace fixtures {
+
+// A Windows BMP (40-byte info header) of `width` × `height` pixels of `bits`, compressed as
+// `compression` (0 none, 1 RLE8, 2 RLE4), with a grey palette where `bits` is 8 or less, and
+// `data` as its pixel data.
+bytes bmp(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression, const bytes& data);
+// A BMP that declares `width` × `height` pixels of 24 bits and holds none: 54 bytes.
+bytes bmp_claiming_pixels(std::int32_t width, std::int32_t height);
+// A blank 8-bit RLE BMP of `width` × `height`: its palette and the code that ends the bitmap.
+bytes blank_rle8_bmp(std::int32_t width, std::int32_t height);
+
+// A binary PPM whose header declares `width` × `height` pixels, holding one row of them.
+bytes ppm_claiming_pixels(std::uint32_t width, std::uint32_t height);
+
+// A Photoshop document of `width` × `height` RGB pixels at 8 bits whose composite picture is
+// stored raw (compression 0) or PackBits-coded (1) in rows of `row_bytes` bytes each, as the
+// rows' byte counts say; none of the rows is there.
+bytes psd_claiming_pixels(std::uint32_t width, std::uint32_t height, std::uint16_t compression, std::uint16_t row_bytes = 0);
+
+// A lossless WebP (VP8L) of `width` × `height` white pixels (at most 16384 each way): its codes
+// each have one symbol, so every pixel takes no bit at all and the file takes 32 bytes whatever
+// its size, as libwebp decodes it.
+bytes white_lossless_webp(std::uint32_t width, std::uint32_t height);
+
+// A 16-bit RGGB DNG whose sensor of `width` × `height` is coded in lossless JPEG, with 128 bytes of
+// that coding where it would need megabytes: LibRaw takes it for a sensor of that size.
+bytes dng_claiming_pixels(std::uint32_t width, std::uint32_t height);
+
+}  // namespace fixtures

@@ -1,0 +1,142 @@
+// The formats beside JPEG, PNG and TIFF, exported through the real program: legal files of every
+// format it takes (BMP, also RLE-coded and under a JPEG's name; PPM, PGM and PBM; WebP; Photoshop
+// documents), as ImageMagick writes them, show their colours in every exported picture; files of
+// the formats it does not take (pictures of no use for a photograph, or in formats it can't
+// measure before their decoder allocates what they declare) are named as such, also under a
+// JPEG's name, and the photographs beside them are exported.
+#include "fixtures.h"
+#include "remote_program.h"
+#include "shown_colours.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using app_test::near;
+using app_test::rgba;
+using app_test::shown_colours;
+
+const QPointF quarter_points[4] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+
+// Four flat quarters: any palette holds them, and a 1-bit picture made by a threshold shows
+// each as black or white.
+QImage quarters(int width, int height) {
+    const QRgb colours[4] = {qRgb(224, 80, 32), qRgb(40, 170, 90), qRgb(40, 80, 200), qRgb(250, 230, 120)};
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, colours[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)]);
+    return image;
+}
+
+std::vector<app_test::looked_at> at_quarters() {
+    return {{quarter_points[0]}, {quarter_points[1]}, {quarter_points[2]}, {quarter_points[3]}};
+}
+
+class picture_formats : public ::testing::Test {
+protected:
+    // Each of `files` written by ImageMagick from the source picture with its arguments (the
+    // output last) into photos/.
+    QStringList convert_from_source(const std::vector<std::pair<const char*, QStringList>>& files) {
+        const QString source = home.path("source.png");
+        EXPECT_TRUE(quarters(600, 400).save(source));
+        QStringList paths;
+        for (const auto& [name, arguments] : files) {
+            paths << home.path("photos/") + name;
+            QStringList all = QStringList{source} + arguments;
+            all.back() += paths.back();  // a format prefix ("BMP3:") stands before the path
+            app_test::convert(all);
+        }
+        return paths;
+    }
+
+    void export_sizes() const {
+        home.store_setting("output_width", "300");
+        home.store_setting("output_height", "300");
+        home.store_setting("output_full_width", "500");
+        home.store_setting("output_full_height", "500");
+        home.store_setting("always_export_jpeg", true);
+    }
+
+    app_test::program_home home;
+    std::unique_ptr<app_test::rotavue_process> program;
+    app_test::remote_test_client controller;
+};
+
+TEST_F(picture_formats, legal_files_of_every_format_taken_export_with_their_colours) {
+    const QStringList paths = convert_from_source({
+        {"01 rgb.bmp", {"BMP3:"}},
+        // Each row ended, then the picture, as ImageMagick and FreeImage write RLE.
+        {"02 palette rle.bmp", {"-type", "Palette", "-compress", "RLE", "BMP3:"}},
+        {"03 bmp named.jpg", {"BMP3:"}},
+        {"04 binary.ppm", {""}},
+        {"05 16 bits.ppm", {"-depth", "16", ""}},
+        {"06 ascii grey.pgm", {"-colorspace", "Gray", "-compress", "none", ""}},
+        {"07 page.pbm", {"-colorspace", "Gray", "-threshold", "50%", "-monochrome", ""}},
+        {"08 lossy.webp", {"-quality", "90", ""}},
+        {"09 lossless.webp", {"-define", "webp:lossless=true", ""}},
+        {"10 rle.psd", {""}},
+        {"11 raw.psd", {"-compress", "none", ""}},
+    });
+    ASSERT_FALSE(HasFailure());
+    export_sizes();
+    const QVariantMap answer = app_test::start_and_export(home, program, controller, paths);
+    EXPECT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString() << "\n"
+                                                        << program->output();
+
+    for (int i = 0; i < paths.size(); ++i) {
+        const std::vector<rgba> expected = shown_colours(paths[i], at_quarters());
+        for (const char* prefix : {"", "full_"}) {
+            const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i));
+            const std::vector<rgba> shown = shown_colours(picture, at_quarters());
+            for (std::size_t q = 0; q < 4; ++q)
+                EXPECT_TRUE(near(shown[q], expected[q], 16))
+                    << QFileInfo(paths[i]).fileName().toStdString() << " as " << prefix << "picture shows " << shown[q]
+                    << " in quarter " << q << ", its file " << expected[q];
+        }
+    }
+}
+
+TEST_F(picture_formats, files_of_formats_not_taken_are_named_and_the_others_export) {
+    const QStringList not_taken = convert_from_source({
+        {"gif.gif", {""}},
+        {"gif named.jpg", {"GIF:"}},
+        {"targa.tga", {""}},
+        {"pcx.pcx", {""}},
+        {"icon.ico", {"-resize", "64x64", ""}},
+        {"sgi.sgi", {""}},
+        {"sun.ras", {""}},
+        {"pixmap.xpm", {"-colors", "16", ""}},
+        {"radiance.hdr", {""}},
+        {"float.pfm", {""}},
+        {"codestream.j2k", {""}},
+        {"jpeg2000.jp2", {""}},
+        {"surface.dds", {""}},
+    });
+    const QStringList photographs = convert_from_source({{"01.jpg", {""}}, {"02.png", {""}}});
+    ASSERT_FALSE(HasFailure());
+    export_sizes();
+    const QVariantMap answer =
+        app_test::start_and_export(home, program, controller, QStringList{photographs[0]} + not_taken + photographs.mid(1));
+
+    EXPECT_EQ(answer.value("Result").toString(), "error");
+    const QString message = answer.value("Message").toString();
+    for (const QString& path : not_taken) {
+        const int named = message.indexOf(path);
+        EXPECT_TRUE(named >= 0 && message.indexOf("not taken", named) >= 0)
+            << QFileInfo(path).fileName().toStdString() << " is not named as not taken: " << message.toStdString();
+    }
+    EXPECT_EQ(message.count("not taken"), not_taken.size()) << message.toStdString();
+    const QStringList pictures = QDir(home.path("www/shoe")).entryList({"*.jpg"});
+    EXPECT_EQ(pictures.size(), 4) << pictures.join(", ").toStdString();
+    for (const QString& picture : pictures)
+        EXPECT_TRUE(export_fixtures::is_whole_picture(home.path("www/shoe/") + picture)) << picture.toStdString();
+}
+
+}  // namespace
