@@ -138,6 +138,47 @@ TEST(FormatStructure, SoundFilesOfEveryFormatPass) {
     EXPECT_EQ(decoded.get(63, 47), 0xFFFFFFFFu);
 }
 
+// FreeImage's RLE8 reader refuses a picture whose last row is ended before the picture is: the
+// file it is handed is without that end of row, and only that. Rows of 8 pixels, bottom row first;
+// the grey palette's entry n is grey n.
+TEST(FormatStructure, Rle8BmpsDecodeEveryRowAsWritten) {
+    const bytes bottom = {0x08, 0x10, 0x00, 0x00};  // a run of 16, the end of the row
+    const struct {
+        const char* what;
+        bytes top_then_end;
+        std::uint8_t top[8];
+    } cases[] = {
+        {"each row ended, then the picture, as ImageMagick and FreeImage write it",
+         {0x08, 0x20, 0x00, 0x00, 0x00, 0x01}, {32, 32, 32, 32, 32, 32, 32, 32}},
+        {"the last row's literal run ending in two zero pixels, then the picture's end",
+         {0x04, 0x20, 0x00, 0x04, 0x30, 0x40, 0x00, 0x00, 0x00, 0x01}, {32, 32, 32, 32, 48, 64, 0, 0}},
+        {"the last row's odd literal run ending in a zero pixel and its pad, then the picture's end",
+         {0x05, 0x20, 0x00, 0x03, 0x30, 0x40, 0x00, 0x00, 0x00, 0x01}, {32, 32, 32, 32, 32, 48, 64, 0}},
+    };
+    for (const auto& c : cases) {
+        bytes codes = bottom;
+        codes.insert(codes.end(), c.top_then_end.begin(), c.top_then_end.end());
+        const bytes file = fixtures::bmp(8, 2, 8, 1, codes);
+        qv::image_freeimage decoded;
+        testing::internal::CaptureStderr();
+        const bool loaded = decoded.load_contents(QByteArray(reinterpret_cast<const char*>(file.data()), int(file.size())),
+                                                  "rle8.bmp", qv::metadata_source([]() -> const qv::metadata_map& {
+                                                      static const qv::metadata_map none;
+                                                      return none;
+                                                  }));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(loaded) << c.what << ": " << said;
+        if (!loaded)
+            continue;
+        EXPECT_EQ(decoded.decoder_warnings(), "") << c.what;
+        for (int x = 0; x < 8; ++x) {
+            const std::uint32_t top = c.top[x];
+            EXPECT_EQ(decoded.get(x, 0), 0xFF000000u | top << 16 | top << 8 | top) << c.what << ", top row, pixel " << x;
+            EXPECT_EQ(decoded.get(x, 1), 0xFF101010u) << c.what << ", bottom row, pixel " << x;
+        }
+    }
+}
+
 // A file of a format loading does not take is refused by its format's name, before any decoder
 // sees it: by the load, also under a JPEG's name, and by the header's size.
 TEST(FormatStructure, FormatsNotTakenAreRefusedByName) {
