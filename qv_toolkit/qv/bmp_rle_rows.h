@@ -9,8 +9,9 @@
 
 namespace qv {
 
-// The parts of a BMP's bytes to decode: the whole file, or, for an 8-bit RLE picture that ends
-// with the end of its last row and then the end of the picture, the file without the former.
+// The parts of a BMP's bytes to decode: the whole file, or, for an 8-bit RLE picture whose codes,
+// walked as the reader walks them, end its last row and then the picture, the file without the
+// former (the bytes of a literal run that look alike are not taken for it).
 byte_ranges bmp_parts_to_decode(const unsigned char* data, std::size_t size);
 
 }  // namespace qv
