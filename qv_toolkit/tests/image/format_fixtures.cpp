@@ -104,6 +104,13 @@ bytes psd_claiming_pixels(std::uint32_t width, std::uint32_t height, std::uint16
     return file;
 }
 
+bytes psd_with_packbits_rows(std::uint32_t width, std::uint32_t height, const bytes& row) {
+    bytes file = psd_claiming_pixels(width, height, 1, std::uint16_t(row.size()));
+    for (std::uint64_t n = 0; n < 3 * std::uint64_t(height); ++n)
+        file.insert(file.end(), row.begin(), row.end());
+    return file;
+}
+
 bytes white_lossless_webp(std::uint32_t width, std::uint32_t height) {
     bits_lsb_first stream;
     stream.put(0x2F, 8);  // the signature of a VP8L stream

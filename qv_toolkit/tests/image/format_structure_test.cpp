@@ -65,6 +65,23 @@ TEST(FormatStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
              return psd;
          }(),
          "20000 × 20000 pixels"},
+        // Rows that decode to more than a row, or whose runs reach beyond their row's data: the
+        // reader writes past the row's buffer, or reads past the rows' data, and on.
+        {"a Photoshop document whose PackBits rows decode to more than a row",
+         fixtures::psd_with_packbits_rows(64, 64, {0x81, 0x80, 0x81, 0x80}), "its row 1 of 192 decodes to more than its 64 bytes"},
+        {"a Photoshop document whose literal runs reach beyond their rows",
+         fixtures::psd_with_packbits_rows(64, 64, {0x7F, 0x80}), "its row 1 of 192 reaches beyond its 2 bytes"},
+        // 16 bytes a pixel (four channels of 32 bits) of 268468226 × 4294443040 wrap 64 bits to 1024.
+        {"a large document whose pixel bytes wrap 64 bits", [] {
+             bytes psb = fixtures::psd_claiming_pixels(268'468'226, 4'294'443'040u, 0);
+             psb[5] = 2;  // a PSB: its layer section's length takes 8 bytes
+             psb[13] = 4;  // channels
+             psb[23] = 32;  // bits a channel
+             psb.insert(psb.begin() + 34, 4, 0);
+             psb.resize(psb.size() + 1024, 0x80);
+             return psb;
+         }(),
+         "268468226 × 4294443040 pixels"},
         {"a Photoshop document whose colour mode data is beyond its end",
          [] { bytes psd = fixtures::psd_claiming_pixels(10, 10, 0); psd[29] = 0xFF; return psd; }(), "colour mode data claims"},
         {"a blank lossless WebP of 16384 × 16384", fixtures::white_lossless_webp(16384, 16384), "more than a camera's picture"},
@@ -114,6 +131,7 @@ TEST(FormatStructure, SoundFilesOfEveryFormatPass) {
         {"ImageMagick: PPM, 16 bits", magick({"-depth", "16", "PPM:"})},
         {"ImageMagick: Photoshop, PackBits", magick({"PSD:"})},
         {"ImageMagick: Photoshop, raw", magick({"-compress", "none", "PSD:"})},
+        {"Photoshop, PackBits rows of a run of 64", fixtures::psd_with_packbits_rows(64, 64, {0xC1, 0x80})},
         {"ImageMagick: WebP, animated", magick({"-loop", "0", "WEBP:"})},
         {"ImageMagick: WebP, with alpha", magick({"-alpha", "set", "-channel", "A", "-fx", "0.5", "WEBP:"})},
         // Blank pictures of a camera's size, in a few bytes.
