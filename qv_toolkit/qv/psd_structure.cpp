@@ -1,5 +1,6 @@
 #include <qv/psd_structure.h>
 
+#include <qv/decode_cost.h>
 #include <qv/file_structure.h>
 #include <qv/image_file_sections.h>
 
@@ -57,6 +58,33 @@ bool resources_within(const unsigned char* data, std::size_t from, std::size_t t
     return true;
 }
 
+// How a PackBits row of `size` bytes at `row` leads the reader past its row: its runs decode to
+// more than the `line` bytes of a row (it writes on past its row's buffer, with a length that has
+// turned negative), or a run reaches beyond the row's bytes (it reads on past them, with a count of
+// bytes left that has wrapped).
+enum class row_overrun { none, beyond_line, beyond_data };
+
+row_overrun packbits_row_overrun(const unsigned char* row, std::uint64_t size, std::uint64_t line) {
+    std::uint64_t at = 0, decoded = 0;
+    while (at < size) {
+        const unsigned char header = row[at++];
+        std::uint64_t data = 0;
+        if (header < 128) {  // a literal run of header + 1 bytes
+            data = header + 1;
+            decoded += data;
+        } else if (header > 128) {  // one byte, repeated 257 - header times
+            data = 1;
+            decoded += 257 - header;
+        }
+        if (data > size - at)
+            return row_overrun::beyond_data;
+        if (decoded > line)
+            return row_overrun::beyond_line;
+        at += data;
+    }
+    return row_overrun::none;
+}
+
 }  // namespace
 
 std::string psd_damage(const unsigned char* data, std::size_t size) {
@@ -101,7 +129,7 @@ std::string psd_damage(const unsigned char* data, std::size_t size) {
     if ((coding != raw && coding != packbits) || filled == 0 || !depth_read || (coding == packbits && depth > 16))
         return {};  // refused by the reader before it allocates
     const std::uint64_t line_bytes = depth == 1 ? (width + 7) / 8 : width * (depth / 8);
-    const std::uint64_t pixel_bytes = filled * height * line_bytes;
+    const std::uint64_t pixel_bytes = saturated_product(filled * height, line_bytes);
     const std::uint64_t left = size - at;
     if (coding == raw)
         return pixel_bytes > left ? pixels_beyond_data(left, width, height) : std::string();
@@ -121,6 +149,17 @@ std::string psd_damage(const unsigned char* data, std::size_t size) {
                " left of the file";
     if (pixel_bytes / packbits_greatest_ratio > coded)
         return pixels_beyond_data(coded, width, height);
+    const unsigned char* row = counts + rows * count_size;
+    for (std::uint64_t r = 0; r < filled * height; ++r) {
+        const std::uint64_t row_size = count_size == 2 ? big_endian_16(counts + 2 * r) : big_endian_32(counts + 4 * r);
+        const row_overrun overrun = packbits_row_overrun(row, row_size, line_bytes);
+        if (overrun != row_overrun::none)
+            return "its row " + std::to_string(r + 1) + " of " + std::to_string(filled * height) +
+                   (overrun == row_overrun::beyond_line ? " decodes to more than its " + std::to_string(line_bytes)
+                                                        : " reaches beyond its " + std::to_string(row_size)) +
+                   " bytes";
+        row += row_size;
+    }
     return {};
 }
 

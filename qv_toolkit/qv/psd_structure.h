@@ -2,7 +2,8 @@
 // A Photoshop document's composite picture measured against its file, as FreeImage's PSD reader
 // reads it: the sections before it (colour mode data, image resources, layers and masks) lie
 // within the file, and so do the picture's rows, stored raw or PackBits-coded (128 bytes from two
-// at the most) as the list of the rows' sizes says.
+// at the most) as the list of the rows' sizes says; each PackBits row decodes to no more than a
+// row, its runs within its bytes (the reader would write, or read, on past them).
 #include <cstddef>
 #include <string>
 
