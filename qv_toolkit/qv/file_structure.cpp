@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -74,17 +73,12 @@ struct jpeg_frame {
     std::uint64_t pixel_bytes() const { return (width * height * sampling.size() * precision + 7) / 8; }
 };
 
-// The frame markers: SOF0 to SOF15 but DHT, JPG and DAC, which share their range.
-bool is_frame(unsigned char marker) {
-    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
-
 std::string jpeg_damage(const unsigned char* data, std::size_t size) {
     jpeg_frame frame;
     std::size_t scan_start = 0;
     const section_walk walk = walk_jpeg_segments(data, size, [&](const file_section& segment) {
         // libjpeg takes the first frame (it refuses a second).
-        if (is_frame(segment.marker) && segment.size >= 6 && !frame.declared) {
+        if (is_jpeg_frame_marker(segment.marker) && segment.size >= 6 && !frame.declared) {
             frame.declared = true;
             frame.huffman_dct = segment.marker <= 0xC2;
             frame.precision = segment.data[0];
@@ -222,10 +216,6 @@ std::string tiff_damage(const unsigned char* data, std::size_t size) {
     if (strile_bytes > 0 && strile_count > data_bytes * ratio / strile_bytes)
         return pixels_beyond_data(data_bytes, width, height);
     return {};
-}
-
-bool starts_with(const unsigned char* data, std::size_t size, const char* signature, std::size_t length) {
-    return size >= length && std::memcmp(data, signature, length) == 0;
 }
 
 }  // namespace

@@ -22,6 +22,10 @@ std::uint32_t little_endian_32(const unsigned char* p) {
     return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
 }
 
+bool starts_with(const unsigned char* data, std::size_t size, const char* signature, std::size_t length) {
+    return size >= length && std::memcmp(data, signature, length) == 0;
+}
+
 bool is_jpeg_frame_marker(unsigned char marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }

@@ -14,6 +14,9 @@ std::uint32_t big_endian_32(const unsigned char* p);
 std::uint16_t little_endian_16(const unsigned char* p);
 std::uint32_t little_endian_32(const unsigned char* p);
 
+// Whether the `size` bytes at `data` start with the `length` bytes of `signature`.
+bool starts_with(const unsigned char* data, std::size_t size, const char* signature, std::size_t length);
+
 // A chunk's type (four letters, "IHDR") or a JPEG marker's second byte (0xE1 for APP1), its
 // contents (after the length and, for a PNG, the type; for a JPEG's start of scan, its header
 // only) and where the bytes after it start.

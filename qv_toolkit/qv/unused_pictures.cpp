@@ -16,10 +16,6 @@ namespace qv {
 
 namespace {
 
-bool starts_with(const unsigned char* data, std::size_t size, const char* text, std::size_t length) {
-    return size >= length && std::memcmp(data, text, length) == 0;
-}
-
 // The bytes of a TIFF structure (a TIFF file, or the TIFF block of an EXIF segment or resource)
 // as its header orders them; BigTIFF where its header says so.
 class tiff_structure {
@@ -210,10 +206,6 @@ void cut_psd_links(const unsigned char* data, std::size_t size, patcher& patches
     const std::size_t resources = std::size_t(resources_length_at) + 4;
     const std::size_t length = std::min<std::size_t>(big_endian_32(data + resources - 4), size - resources);
     cut_photoshop_links(data, resources, length, patches);
-}
-
-std::uint32_t little_endian_32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
 // A WebP's EXIF chunks.
