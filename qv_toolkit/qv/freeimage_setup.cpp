@@ -1,6 +1,7 @@
 #include <qv/freeimage_setup.h>
-#include <qv/file_structure.h>
+#include <qv/format_structure.h>
 #include <qv/freeimage_parts_load.h>
+#include <qv/image_format.h>
 #include <qv/image_freeimage.h>
 #include <qv/log_line.h>
 
@@ -85,10 +86,13 @@ FREE_IMAGE_FORMAT raw_format_by_name(const QString& path) {
 
 namespace {
 
-// A camera file's preview, decoded as every photograph is: its pixels only once its structure
-// is found sound, and its main picture alone.
+// A camera file's preview, decoded as every photograph is: in a format that is taken, its pixels
+// only once its structure is found sound, and its main picture alone. A preview that is itself a
+// camera file is not decoded: its own preview would be decoded in turn, and so on.
 FIBITMAP* decode_embedded_picture(FREE_IMAGE_FORMAT fif, const unsigned char* data, std::size_t size, int flags) {
-    if ((flags & FIF_LOAD_NOPIXELS) != FIF_LOAD_NOPIXELS && !structure_damage(data, size).empty())
+    if (fif == raw_format() || !format_taken(fif))
+        return nullptr;
+    if ((flags & FIF_LOAD_NOPIXELS) != FIF_LOAD_NOPIXELS && !format_damage(fif, data, size).empty())
         return nullptr;
     const freeimage_memory memory(FreeImage_OpenMemory(const_cast<BYTE*>(data), DWORD(size)));
     return load_main_picture(fif, memory.get(), data, size, flags).release();
