@@ -104,6 +104,15 @@ bytes psd_claiming_pixels(std::uint32_t width, std::uint32_t height, std::uint16
     return file;
 }
 
+bytes psd_of_depth(std::uint32_t width, std::uint32_t height, std::uint16_t depth) {
+    bytes file = psd_claiming_pixels(width, height, 0);
+    file[22] = static_cast<unsigned char>(depth >> 8);
+    file[23] = static_cast<unsigned char>(depth);
+    const std::uint64_t row_bytes = depth == 1 ? (width + 7) / 8 : std::uint64_t(width) * depth / 8;
+    file.resize(file.size() + 3 * height * row_bytes, 0x80);
+    return file;
+}
+
 bytes psd_with_packbits_rows(std::uint32_t width, std::uint32_t height, const bytes& row) {
     bytes file = psd_claiming_pixels(width, height, 1, std::uint16_t(row.size()));
     for (std::uint64_t n = 0; n < 3 * std::uint64_t(height); ++n)

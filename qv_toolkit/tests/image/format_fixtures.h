@@ -23,6 +23,8 @@ bytes ppm_claiming_pixels(std::uint32_t width, std::uint32_t height);
 // stored raw (compression 0) or PackBits-coded (1) in rows of `row_bytes` bytes each, as the
 // rows' byte counts say; none of the rows is there.
 bytes psd_claiming_pixels(std::uint32_t width, std::uint32_t height, std::uint16_t compression, std::uint16_t row_bytes = 0);
+// The same stored raw at `depth` bits a channel, its rows there.
+bytes psd_of_depth(std::uint32_t width, std::uint32_t height, std::uint16_t depth);
 // The same PackBits-coded, each of its rows `row`.
 bytes psd_with_packbits_rows(std::uint32_t width, std::uint32_t height, const bytes& row);
 

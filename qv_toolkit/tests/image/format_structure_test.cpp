@@ -71,6 +71,8 @@ TEST(FormatStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
          fixtures::psd_with_packbits_rows(64, 64, {0x81, 0x80, 0x81, 0x80}), "its row 1 of 192 decodes to more than its 64 bytes"},
         {"a Photoshop document whose literal runs reach beyond their rows",
          fixtures::psd_with_packbits_rows(64, 64, {0x7F, 0x80}), "its row 1 of 192 reaches beyond its 2 bytes"},
+        // A depth the reader takes for 8 bits a pixel where it reads rows of 3072 bytes a pixel.
+        {"a Photoshop document of 24576 bits a channel", fixtures::psd_of_depth(8, 8, 24576), "24576 bits a channel"},
         // 16 bytes a pixel (four channels of 32 bits) of 268468226 × 4294443040 wrap 64 bits to 1024.
         {"a large document whose pixel bytes wrap 64 bits", [] {
              bytes psb = fixtures::psd_claiming_pixels(268'468'226, 4'294'443'040u, 0);

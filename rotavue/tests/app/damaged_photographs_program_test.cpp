@@ -163,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
         damaged_kind{"ppm_pixels", "pixels.ppm", [] { return fixtures::ppm_claiming_pixels(20000, 20000); }},
         damaged_kind{"psd_pixels", "pixels.psd", [] { return fixtures::psd_claiming_pixels(20000, 20000, 0); }},
         damaged_kind{"psd_rle_rows", "rows.psd", [] { return fixtures::psd_claiming_pixels(20000, 20000, 1, 2); }},
-        // Rows whose runs decode to more than a row: the decoder would write on past its row.
+        // A depth the decoder takes for 8 bits a pixel, and rows whose runs decode to more than a
+        // row: the decoder would write on past its rows.
+        damaged_kind{"psd_depth", "depth.psd", [] { return fixtures::psd_of_depth(8, 8, 24576); }},
         damaged_kind{"psd_rle_rows_beyond_a_row", "runs.psd",
                      [] { return fixtures::psd_with_packbits_rows(64, 64, {0x81, 0x80, 0x81, 0x80}); }},
         // 16384 × 16384 white pixels in 32 bytes, as libwebp decodes them.
