@@ -125,9 +125,15 @@ std::string psd_damage(const unsigned char* data, std::size_t size) {
     const std::uint16_t coding = big_endian_16(data + at);
     at += 2;
     const std::uint64_t filled = channels_read(mode, channels);
-    const bool depth_read = depth == 1 || depth == 8 || depth == 16 || depth == 32;
-    if ((coding != raw && coding != packbits) || filled == 0 || !depth_read || (coding == packbits && depth > 16))
-        return {};  // refused by the reader before it allocates
+    if ((coding != raw && coding != packbits) || filled == 0 || (coding == packbits && depth > 16))
+        return {};  // refused by the reader before it allocates, or no rows read
+    // The reader does not refuse a depth: it allocates a bitmap of the depth times the channels
+    // in bits a pixel, which FreeImage takes for 8 where it has no bitmap of that size, and then
+    // writes rows of the depth into it.
+    const bool depth_allocated = depth == 8 || depth == 16 || depth == 32 || (depth == 1 && filled == 1);
+    if (!depth_allocated)
+        return "its depth of " + std::to_string(depth) + " bits a channel, in " + std::to_string(filled) +
+               " channels, is none its decoder reads";
     const std::uint64_t line_bytes = depth == 1 ? (width + 7) / 8 : width * (depth / 8);
     const std::uint64_t pixel_bytes = saturated_product(filled * height, line_bytes);
     const std::uint64_t left = size - at;
