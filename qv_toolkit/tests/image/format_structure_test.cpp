@@ -73,6 +73,14 @@ TEST(FormatStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
          fixtures::psd_with_packbits_rows(64, 64, {0x7F, 0x80}), "its row 1 of 192 reaches beyond its 2 bytes"},
         // A depth the reader takes for 8 bits a pixel where it reads rows of 3072 bytes a pixel.
         {"a Photoshop document of 24576 bits a channel", fixtures::psd_of_depth(8, 8, 24576), "24576 bits a channel"},
+        // The reader takes the sides as signed, and refuses only a positive one beyond 30000: it
+        // would go on to allocate the 1.2 GB its colour mode data claims.
+        {"a Photoshop document of a side beyond 2^31", [] {
+             bytes psd = fixtures::psd_claiming_pixels(16, 0xFFFFFF03u, 0);
+             psd[26] = 0x49;
+             return psd;
+         }(),
+         "16 × 4294967043 pixels"},
         // 16 bytes a pixel (four channels of 32 bits) of 268468226 × 4294443040 wrap 64 bits to 1024.
         {"a large document whose pixel bytes wrap 64 bits", [] {
              bytes psb = fixtures::psd_claiming_pixels(268'468'226, 4'294'443'040u, 0);
