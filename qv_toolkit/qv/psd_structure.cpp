@@ -96,8 +96,14 @@ std::string psd_damage(const unsigned char* data, std::size_t size) {
     const std::uint64_t width = big_endian_32(data + 18);
     const std::uint16_t depth = big_endian_16(data + 22);
     const std::uint16_t mode = big_endian_16(data + 24);
-    if ((version != 1 && version != 2) || (version == 1 && (width > 30000 || height > 30000)))
+    if (version != 1 && version != 2)
         return {};
+    // The reader refuses a PSD's side beyond 30000 only where it is positive as a signed number;
+    // a side of 2^31 or more it reads on, and allocates what the sections after claim.
+    const std::uint64_t longest_side = version == 1 ? 30000 : 300000;
+    if (width > longest_side || height > longest_side)
+        return "its " + std::to_string(width) + " × " + std::to_string(height) + " pixels are more than a " +
+               (version == 1 ? "PSD" : "PSB") + " holds (" + std::to_string(longest_side) + " a side)";
 
     // Colour mode data, image resources, layers and masks: each a length, then as many bytes.
     const struct {
