@@ -73,6 +73,9 @@ TEST(FormatStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
          fixtures::psd_with_packbits_rows(64, 64, {0x7F, 0x80}), "its row 1 of 192 reaches beyond its 2 bytes"},
         // A depth the reader takes for 8 bits a pixel where it reads rows of 3072 bytes a pixel.
         {"a Photoshop document of 24576 bits a channel", fixtures::psd_of_depth(8, 8, 24576), "24576 bits a channel"},
+        // The reader reads a length the file cuts short and allocates what its bytes make of it.
+        {"a Photoshop document cut inside its colour mode data's length",
+         [] { bytes psd = fixtures::psd_claiming_pixels(16, 16, 0); psd.resize(29); return psd; }(), "colour mode data"},
         // The reader takes the sides as signed, and refuses only a positive one beyond 30000: it
         // would go on to allocate the 1.2 GB its colour mode data claims.
         {"a Photoshop document of a side beyond 2^31", [] {
