@@ -88,8 +88,12 @@ row_overrun packbits_row_overrun(const unsigned char* row, std::uint64_t size, s
 }  // namespace
 
 std::string psd_damage(const unsigned char* data, std::size_t size) {
-    if (size < header_size + 4 || big_endian_32(data) != 0x38425053)  // "8BPS"
+    if (size < 4 || big_endian_32(data) != 0x38425053)  // "8BPS"
         return {};
+    // The reader reads on where the file ends inside its header or a section's length, and
+    // allocates what it makes of the bytes there are.
+    if (size < header_size)
+        return section_beyond_end("header", header_size, size);
     const std::uint16_t version = big_endian_16(data + 4);
     const std::uint64_t channels = big_endian_16(data + 12);
     const std::uint64_t height = big_endian_32(data + 14);
