@@ -208,6 +208,10 @@ bytes ilbm(std::uint16_t width, std::uint16_t height, std::uint8_t planes, const
     return iff_form("ILBM", {{"BMHD", iff_bitmap_header(width, height, planes, 1)}, {"BODY", body}});
 }
 
+bytes iff_pbm(std::uint16_t width, std::uint16_t height, bool packbits, const bytes& body) {
+    return iff_form("PBM ", {{"BMHD", iff_bitmap_header(width, height, 8, packbits ? 1 : 0)}, {"BODY", body}});
+}
+
 bytes iff_pbm_quarters(std::uint16_t width, std::uint16_t height) {
     const bytes palette = {224, 80, 32, 40, 170, 90, 40, 80, 200, 250, 230, 120};
     bytes body;
@@ -237,7 +241,7 @@ bytes koala_quarters(std::size_t cut_to) {
 
 bytes halo_cut(std::uint16_t width, std::uint16_t height, const bytes& rows) {
     file_writer file;
-    file.little(width, 2).little(height, 2).little(0, 2);
+    file.little(width, 2).little(height, 2).little(0, 4);
     return file.raw(rows).written();
 }
 

@@ -52,6 +52,9 @@ bytes wbmp_with_endless_header();
 
 // An ILBM of `width` × `height` in `planes` planes, PackBits-coded, whose BODY holds `body`.
 bytes ilbm(std::uint16_t width, std::uint16_t height, std::uint8_t planes, const bytes& body);
+// A chunky IFF picture (PBM) of `width` × `height` at 8 bits, its rows stored or PackBits-coded,
+// whose BODY holds `body`.
+bytes iff_pbm(std::uint16_t width, std::uint16_t height, bool packbits, const bytes& body);
 // A chunky IFF picture (PBM) of `width` × `height` in four flat quarters of the four colours of
 // its colour map, as the quarters of picture_formats' source.
 bytes iff_pbm_quarters(std::uint16_t width, std::uint16_t height);
