@@ -276,6 +276,8 @@ TEST(FormatStructure, SoundFilesOfTheOlderFormatsPass) {
         {"an ILBM of blank rows", fixtures::ilbm(16, 4, 8, fixtures::bytes(4 * 8 * 2, 0)), "", FIF_IFF},
         {"a KOALA picture", fixtures::koala_quarters(), "", FIF_KOALA},
         {"a Dr. Halo CUT", fixtures::halo_cut_quarters(600, 400), "picture.cut", FIF_CUT},
+        {"a GIF whose second frame claims 65535 × 65535", fixtures::gif_with_frame_after(written(palette.get(), FIF_GIF), 65535, 65535),
+         "", FIF_GIF},
         {"a Targa whose postage stamp claims more than it holds",
          fixtures::targa_with_postage_stamp(fixtures::targa(2, 2, 24, 2, fixtures::bytes(12)), 255, 255, {1, 2, 3}), "", FIF_TARGA},
     };

@@ -95,15 +95,29 @@ file_writer dds_header(std::uint32_t width, std::uint32_t height, std::uint32_t 
     return file;
 }
 
+// A GIF frame of `width` × `height` at (0, 0) without a colour table of its own, whose data is
+// one LZW code that ends it.
+void put_ended_gif_frame(file_writer& file, std::uint16_t width, std::uint16_t height) {
+    file.little(0x2C, 1).little(0, 2).little(0, 2).little(width, 2).little(height, 2).little(0, 1);
+    // Codes of three bits: clear (4), then end (5).
+    file.little(2, 1).little(1, 1).little(4 | 5 << 3, 1).little(0, 1);
+}
+
 }  // namespace
 
 bytes gif_claiming_pixels(std::uint16_t width, std::uint16_t height) {
     file_writer file;
     file.text("GIF89a").little(width, 2).little(height, 2).little(0x80, 1).little(0, 2);  // a table of two colours
     file.raw({0, 0, 0, 255, 255, 255});
-    file.little(0x2C, 1).little(0, 2).little(0, 2).little(width, 2).little(height, 2).little(0, 1);
-    // Codes of three bits: clear (4), then end (5).
-    file.little(2, 1).little(1, 1).little(4 | 5 << 3, 1).little(0, 1);
+    put_ended_gif_frame(file, width, height);
+    file.little(0x3B, 1);
+    return file.written();
+}
+
+bytes gif_with_frame_after(const bytes& gif, std::uint16_t width, std::uint16_t height) {
+    file_writer file;
+    file.raw(bytes(gif.begin(), gif.end() - 1));  // without its trailer
+    put_ended_gif_frame(file, width, height);
     file.little(0x3B, 1);
     return file.written();
 }

@@ -13,6 +13,9 @@ namespace fixtures {
 
 // A GIF whose first frame declares `width` × `height` and holds one LZW code that ends it.
 bytes gif_claiming_pixels(std::uint16_t width, std::uint16_t height);
+// `gif` with one more frame after its others, which declares `width` × `height` and holds one LZW
+// code that ends it.
+bytes gif_with_frame_after(const bytes& gif, std::uint16_t width, std::uint16_t height);
 
 // A Targa of `width` × `height` pixels of `depth` bits, of `image_type` (2 uncompressed true
 // colour, 10 RLE true colour), `data` as its pixels.

@@ -128,13 +128,16 @@ TEST_F(picture_formats, legal_files_of_every_format_taken_export_with_their_colo
     }
 }
 
-// Files no tool here writes, made in code, and a Targa whose postage stamp (a thumbnail the reader
-// would decode, reading past the bytes it holds) declares more than it holds: each exports with
-// its colours.
+// Files no tool here writes, made in code, a Targa whose postage stamp (a thumbnail the reader
+// would decode, reading past the bytes it holds) and a GIF whose second frame (a page the program
+// never asks for) declare more than they hold: each exports with its colours, within the memory
+// its own picture takes.
 TEST_F(picture_formats, legal_files_made_here_export_with_their_colours) {
-    const QStringList targas = convert_from_source({{"stamp source.tga", {"-type", "TrueColor", "-orient", "TopLeft", ""}}});
+    const QStringList sources = convert_from_source({{"stamp source.tga", {"-type", "TrueColor", "-orient", "TopLeft", ""}},
+                                                     {"frames source.gif", {""}}});
     ASSERT_FALSE(HasFailure());
-    const fixtures::bytes stamp_claiming_more = fixtures::targa_with_postage_stamp(fixtures::read_file(targas[0]), 255, 255, {1, 2, 3});
+    const fixtures::bytes stamp_claiming_more = fixtures::targa_with_postage_stamp(fixtures::read_file(sources[0]), 255, 255, {1, 2, 3});
+    const fixtures::bytes frame_claiming_more = fixtures::gif_with_frame_after(fixtures::read_file(sources[1]), 65535, 65535);
     const QRgb source_quarters[4] = {qRgb(224, 80, 32), qRgb(40, 170, 90), qRgb(40, 80, 200), qRgb(250, 230, 120)};
     // The C64's red, green, blue and yellow, as FreeImage's KOALA reader gives them.
     const QRgb c64_quarters[4] = {qRgb(170, 17, 17), qRgb(0, 187, 0), qRgb(0, 0, 204), qRgb(255, 255, 140)};
@@ -148,6 +151,7 @@ TEST_F(picture_formats, legal_files_made_here_export_with_their_colours) {
         {"02 chunky.iff", fixtures::iff_pbm_quarters(600, 400), source_quarters},
         {"03 picture.koa", fixtures::koala_quarters(), c64_quarters},
         {"04 halo.cut", fixtures::halo_cut_quarters(600, 400), grey_quarters},
+        {"05 frames.gif", frame_claiming_more, source_quarters},
     };
     QStringList paths;
     for (const auto& f : files) {
@@ -158,6 +162,8 @@ TEST_F(picture_formats, legal_files_made_here_export_with_their_colours) {
     const QVariantMap answer = app_test::start_and_export(home, program, controller, paths);
     EXPECT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString() << "\n"
                                                         << program->output();
+    // The second frame alone would take 4.3 GB.
+    EXPECT_LT(program->peak_memory_mb(), 800) << "MB at the most";
 
     for (int i = 0; i < paths.size(); ++i)
         for (const char* prefix : {"", "full_"}) {
