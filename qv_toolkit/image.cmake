@@ -13,6 +13,8 @@ add_library(qv_image STATIC
   qv/camera_raw.h
   qv/camera_raw_structure.cpp
   qv/camera_raw_structure.h
+  qv/dds_structure.cpp
+  qv/dds_structure.h
   qv/decode_cost.cpp
   qv/decode_cost.h
   qv/exception.h
@@ -49,6 +51,28 @@ add_library(qv_image STATIC
   qv/image_format.h
   qv/netpbm_structure.cpp
   qv/netpbm_structure.h
+  qv/fixed_picture_structure.cpp
+  qv/fixed_picture_structure.h
+  qv/gif_structure.cpp
+  qv/gif_structure.h
+  qv/halo_cut_structure.cpp
+  qv/halo_cut_structure.h
+  qv/ico_structure.cpp
+  qv/ico_structure.h
+  qv/iff_structure.cpp
+  qv/iff_structure.h
+  qv/pcx_structure.cpp
+  qv/pcx_structure.h
+  qv/sgi_structure.cpp
+  qv/sgi_structure.h
+  qv/sun_raster_structure.cpp
+  qv/sun_raster_structure.h
+  qv/targa_structure.cpp
+  qv/targa_structure.h
+  qv/wbmp_structure.cpp
+  qv/wbmp_structure.h
+  qv/x11_picture_structure.cpp
+  qv/x11_picture_structure.h
   qv/image_load_reduced.cpp
   qv/jpeg_end_of_image.cpp
   qv/jpeg_end_of_image.h

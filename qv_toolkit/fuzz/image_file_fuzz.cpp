@@ -50,7 +50,9 @@ bool tiff_of_fuzzable_size(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const bool sound = qv::structure_damage(data, size).empty();
-    for (const FREE_IMAGE_FORMAT fif : {FIF_BMP, FIF_PSD, FIF_WEBP, FIF_PPM, FIF_PPMRAW, FIF_PBMRAW})
+    for (const FREE_IMAGE_FORMAT fif : {FIF_BMP, FIF_PSD, FIF_WEBP, FIF_PPM, FIF_PPMRAW, FIF_PBMRAW, FIF_GIF, FIF_TARGA, FIF_PCX,
+                                        FIF_ICO, FIF_SGI, FIF_RAS, FIF_XPM, FIF_XBM, FIF_WBMP, FIF_IFF, FIF_KOALA, FIF_PCD,
+                                        FIF_CUT, FIF_DDS})
         qv::format_damage(fif, data, size);
     qv::png_without_compressed_texts(data, size);
     qv::bmp_parts_to_decode(data, size);

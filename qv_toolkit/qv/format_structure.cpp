@@ -1,10 +1,22 @@
 #include <qv/format_structure.h>
 
 #include <qv/bmp_structure.h>
+#include <qv/dds_structure.h>
 #include <qv/file_structure.h>
+#include <qv/fixed_picture_structure.h>
+#include <qv/gif_structure.h>
+#include <qv/halo_cut_structure.h>
+#include <qv/ico_structure.h>
+#include <qv/iff_structure.h>
 #include <qv/netpbm_structure.h>
+#include <qv/pcx_structure.h>
 #include <qv/psd_structure.h>
+#include <qv/sgi_structure.h>
+#include <qv/sun_raster_structure.h>
+#include <qv/targa_structure.h>
+#include <qv/wbmp_structure.h>
 #include <qv/webp_structure.h>
+#include <qv/x11_picture_structure.h>
 
 namespace qv {
 
@@ -23,6 +35,20 @@ std::string format_damage(FREE_IMAGE_FORMAT fif, const unsigned char* data, std:
     case FIF_PGMRAW:
     case FIF_PPM:
     case FIF_PPMRAW: damage = netpbm_damage(data, size); break;
+    case FIF_GIF: damage = gif_damage(data, size); break;
+    case FIF_TARGA: damage = targa_damage(data, size); break;
+    case FIF_PCX: damage = pcx_damage(data, size); break;
+    case FIF_ICO: damage = ico_damage(data, size); break;
+    case FIF_SGI: damage = sgi_damage(data, size); break;
+    case FIF_RAS: damage = sun_raster_damage(data, size); break;
+    case FIF_XPM: damage = xpm_damage(data, size); break;
+    case FIF_XBM: damage = xbm_damage(data, size); break;
+    case FIF_WBMP: damage = wbmp_damage(data, size); break;
+    case FIF_IFF: damage = iff_damage(data, size); break;
+    case FIF_KOALA: damage = koala_damage(data, size); break;
+    case FIF_PCD: damage = photo_cd_damage(data, size); break;
+    case FIF_CUT: damage = halo_cut_damage(data, size); break;
+    case FIF_DDS: damage = dds_damage(data, size); break;
     default: break;
     }
     return damage.empty() ? damage : "the file is damaged: " + damage;

@@ -56,7 +56,21 @@ bool format_taken(FREE_IMAGE_FORMAT fif) {
     case FIF_PGM:
     case FIF_PGMRAW:
     case FIF_PPM:
-    case FIF_PPMRAW: return true;
+    case FIF_PPMRAW:
+    case FIF_GIF:
+    case FIF_TARGA:
+    case FIF_PCX:
+    case FIF_ICO:
+    case FIF_SGI:
+    case FIF_RAS:
+    case FIF_XPM:
+    case FIF_XBM:
+    case FIF_WBMP:
+    case FIF_IFF:
+    case FIF_KOALA:
+    case FIF_PCD:
+    case FIF_CUT:
+    case FIF_DDS: return true;
     default: return fif != FIF_UNKNOWN && fif == raw_format();
     }
 }
@@ -65,7 +79,8 @@ std::string format_not_taken(FREE_IMAGE_FORMAT fif) {
     const char* name = FreeImage_GetFormatFromFIF(fif);
     return "it is a " + std::string(name ? name : "picture of unknown format") +
            " picture, a format that is not taken (photographs are taken as JPEG, PNG, TIFF, WebP, BMP, Photoshop, "
-           "PBM, PGM, PPM and camera RAW files)";
+           "PBM, PGM, PPM, GIF, Targa, PCX, ICO, SGI, Sun raster, XPM, XBM, WBMP, IFF, KOALA, Photo CD, Dr. Halo CUT, "
+           "DDS and camera RAW files)";
 }
 
 }  // namespace qv

@@ -2,11 +2,11 @@
 // The format a photograph's bytes are decoded as, told as every road of the library tells it, and
 // whether the library takes that format at all. It takes the formats photographs come in, each
 // measured against its file before it is decoded (format_structure.h): JPEG, PNG, TIFF, WebP, BMP,
-// Photoshop documents, the Netpbm formats (PBM, PGM, PPM) and camera RAW files. FreeImage reads
-// more (GIF, Targa, PCX, ICO, SGI, Sun raster, XPM, XBM, DDS, JPEG 2000, JPEG XR, OpenEXR,
-// Radiance and float pictures, ...); none is a photograph's format, and their decoders allocate
-// what headers this library does not read declare: a file of one of them is refused, by its
-// format's name.
+// Photoshop documents, the Netpbm formats (PBM, PGM, PPM) and camera RAW files, and the older
+// raster formats FreeImage reads (GIF, Targa, PCX, ICO, SGI, Sun raster, XPM, XBM, WBMP, IFF,
+// KOALA, Photo CD, Dr. Halo CUT, DDS). FreeImage reads more (JPEG 2000, JPEG XR, OpenEXR, Radiance
+// and float pictures, ...), whose decoders allocate what headers this library does not read
+// declare: a file of one of them is refused, by its format's name.
 #include <FreeImage.h>
 
 #include <QString>

@@ -1,6 +1,7 @@
 #include <qv/unused_pictures.h>
 
 #include <qv/image_file_sections.h>
+#include <qv/targa_structure.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -317,6 +318,9 @@ byte_patches links_to_unused_pictures_cut(const unsigned char* data, std::size_t
         cut_jng_links(data, size, patches);
     else if (starts_with(data, size, "\x76\x2F\x31\x01", 4))
         cut_exr_links(data, size, patches);
+    else
+        for (byte_patch& patch : targa_postage_stamp_cut(data, size))
+            patches.set(patch.at, std::move(patch.bytes));
     return patches.sorted();
 }
 

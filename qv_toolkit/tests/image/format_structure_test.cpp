@@ -4,8 +4,10 @@
 // formats loading does not take are refused by their name, also under a JPEG's.
 #include "fixtures.h"
 #include "format_fixtures.h"
+#include "older_format_fixtures.h"
 
 #include <qv/format_structure.h>
+#include <qv/freeimage_parts_load.h>
 #include <qv/image_format.h>
 #include <qv/image_freeimage.h>
 #include <qv/stored_pixel_size.h>
@@ -14,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -33,6 +37,30 @@ bytes rows_of(std::size_t count, std::size_t row_bytes) {
 bytes text(const std::string& contents) {
     return bytes(contents.begin(), contents.end());
 }
+
+// Files written from one photograph of 300 × 200, by FreeImage and by ImageMagick.
+class written_files {
+public:
+    written_files() { fixtures::save(photo.get(), FIF_PNG, files_.path("photo.png")); }
+
+    bytes written(FIBITMAP* dib, FREE_IMAGE_FORMAT fif, int flags = 0) {
+        fixtures::save(dib, fif, files_.path("written"), flags);
+        return fixtures::read_file(files_.path("written"));
+    }
+
+    // ImageMagick's, from the photograph: its output last, after the photograph.
+    bytes magick(QStringList arguments) {
+        arguments.back() += files_.path("magick");
+        fixtures::tool_output("convert", QStringList{files_.path("photo.png")} + arguments);
+        return fixtures::read_file(files_.path("magick"));
+    }
+
+private:
+    fixtures::scratch files_;
+
+public:
+    const qv::freeimage_bitmap photo = fixtures::rgb24(300, 200, [](int x, int y) { return std::uint32_t(x * 977 + y * 131); });
+};
 
 TEST(FormatStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
     bytes webp_cut = fixtures::white_lossless_webp(64, 64);
@@ -107,22 +135,86 @@ TEST(FormatStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
     }
 }
 
+// The older raster formats, each as its FreeImage reader reads it: pixels their data can't hold,
+// and the structures that would have the reader run on, or write or read past its buffers.
+TEST(FormatStructure, OlderFormatsThatClaimMoreThanTheyHoldAreDamaged) {
+    using namespace fixtures;
+    const auto with = [](bytes file, std::size_t at, std::initializer_list<unsigned char> replaced) {
+        std::copy(replaced.begin(), replaced.end(), file.begin() + std::ptrdiff_t(at));
+        return file;
+    };
+    bytes runs;  // 128 pixels of 32 bits in each run of five bytes
+    for (int run = 0; run < 1000; ++run)
+        runs.insert(runs.end(), {0xFF, 1, 2, 3, 4});
+    const struct {
+        const char* what;
+        bytes file;
+        const char* name;   // the file's name, for the formats told by it alone
+        const char* named;  // what the clause names
+    } cases[] = {
+        {"a GIF of 65535 × 65535 in one code", gif_claiming_pixels(65535, 65535), "", "(1 bytes) can't hold the 65535 × 65535 pixels"},
+        {"a 24-bit Targa a byte short", targa(100, 100, 24, 2, bytes(29999)), "", "100 × 100 pixels"},
+        {"an RLE Targa of 1000 runs for 30000 × 30000", targa(30000, 30000, 32, 10, runs), "", "30000 × 30000 pixels"},
+        {"a Targa of an unknown type", targa(20000, 20000, 8, 7, {}), "picture.tga", "20000 × 20000 pixels"},
+        {"an RLE PCX without rows", pcx_claiming_pixels(20000, 20000), "", "(0 bytes) can't hold the 20000 × 20000 pixels"},
+        {"a PCX whose planes' rows are shorter than its width", with(pcx_claiming_pixels(200, 10), 66, {100, 0}), "",
+         "rows of 100 bytes a plane are shorter than its 200 pixels"},
+        {"a PCX of 24 planes of a bit", with(with(pcx_claiming_pixels(200, 10), 3, {1}), 65, {24}), "", "24 planes of 1 bits"},
+        {"an icon without pixels", ico(20000, 20000, 32, {}), "", "(0 bytes) can't hold the 20000 × 20000 pixels"},
+        {"an icon of 64 bits a pixel", ico(16, 16, 64, bytes(2048)), "", "depth of 64 bits"},
+        {"an icon of a negative width", ico(-16, 16, 8, bytes(2048)), "", "negative size"},
+        {"an icon whose directory runs past the end", with(ico(16, 16, 8, {}), 4, {0xE8, 0x03}), "", "directory of 1000 images"},
+        {"an icon whose image is beyond the end", with(ico(16, 16, 8, {}), 18, {0xFF, 0xFF, 0, 0}), "", "header runs past the end"},
+        {"an SGI image without pixels", sgi_claiming_pixels(20000, 20000, 3), "", "20000 × 20000 pixels"},
+        {"an RLE SGI image whose rows share one run", sgi_rows_sharing_one_run(30000, 30000), "", "more than a camera's picture"},
+        {"an RLE SGI image whose row starts beyond the end", with(sgi_rows_sharing_one_run(100, 100), 512, {0, 1, 0, 0}), "",
+         "row 0 starts beyond the end"},
+        {"a Sun raster without pixels", sun_raster(20000, 20000, 24), "", "20000 × 20000 pixels"},
+        {"a Sun raster wider than its reader counts", sun_raster(70000, 1, 8, 0, bytes(70000)), "", "65535 each way"},
+        {"a 24-bit Sun raster with an RGB colour map", sun_raster(4, 4, 24, 1, bytes(30)), "", "colour map for pixels of 24 bits"},
+        {"an XPM of one row", xpm("20000 20000 1 1", {std::string(20000, 'a')}), "", "20000 × 20000 pixels"},
+        {"an XPM whose rows are shorter than its width", xpm("100 2 1 1", {"a", std::string(200, 'a')}), "",
+         "row 0 holds 1 characters, fewer than its 100 pixels"},
+        {"an XBM of a negative size", xbm(-7, -2147483647, 0), "", "size of -7 × -2147483647"},
+        {"an XBM whose bytes wrap round its reader's count", xbm(8 * 65536, 65537, 1), "", "more bytes than its reader counts"},
+        {"an XBM with a header line too long", [] { bytes b = xbm(8, 1, 1); b.insert(b.begin(), 600, ' '); return b; }(), "x.xbm",
+         "longer than its reader takes"},
+        {"a WBMP without rows", wbmp_claiming_pixels(65535, 65535), "pixels.wbmp", "(0 bytes) can't hold the 65535 × 65535 pixels"},
+        {"a WBMP whose extension headers never end", wbmp_with_endless_header(), "endless.wbmp", "run on past the end"},
+        {"a WBMP of its type alone", {0x00}, "type.wbmp", "header ends before its size"},
+        {"an ILBM without rows", ilbm(20000, 20000, 24, {}), "", "(0 bytes) can't hold the 20000 × 20000 pixels"},
+        {"an ILBM of no planes", ilbm(20000, 20000, 0, {}), "", "20000 × 20000 pixels"},
+        // Rows of 4 bytes: a run of 6, then one of 2.
+        {"a chunky IFF whose run crosses a row's end", iff_pbm(4, 2, true, {0xFB, 0x07, 0xFF, 0x01}), "", "crosses the row's end"},
+        {"a chunky IFF whose runs end before its rows", iff_pbm(4, 2, true, {0xFD, 0x07}), "", "4 × 2 pixels"},
+        // Its BODY renamed: the reader walks past it.
+        {"an IFF whose bitmap has no BODY", with(iff_pbm(4, 2, false, bytes(8)), 40, {'A', 'N', 'N', 'O'}), "",
+         "(0 bytes) can't hold the 4 × 2 pixels"},
+        {"an IFF whose FORM claims more than the file",
+         with(with(iff_pbm(4, 2, false, bytes(8)), 40, {'A', 'N', 'N', 'O'}), 4, {0, 0, 1, 0}), "", "chunks claim"},
+        {"a KOALA picture cut short", koala_quarters(100), "", "(98 bytes) can't hold the 320 × 200 pixels"},
+        {"a Photo CD image cut short", bytes(300000), "short.pcd", "(103392 bytes) can't hold the 768 × 512 pixels"},
+        {"a Dr. Halo CUT of one run", halo_cut(30000, 30000, {0x81, 0x10}), "pixels.cut", "30000 × 30000 pixels"},
+        {"a Dr. Halo CUT that ends more rows than it has", halo_cut(4, 1, {0, 0, 0, 0x84, 0x41}), "rows.cut", "more rows than its 1"},
+        {"a Dr. Halo CUT whose run crosses a row's end", halo_cut(4, 2, {0x86, 0x41}), "run.cut", "crosses the end of a row"},
+        {"a DXT1 DDS without blocks", dds_dxt1(30000, 30000, 0), "", "(0 bytes) can't hold the 30000 × 30000 pixels"},
+        {"an RGB DDS whose rows lie closer than a row", dds_rgb32(100, 100, 4, 400), "", "rows of 400 bytes lie 4 bytes apart"},
+        {"a DDS of a negative width", dds_dxt1(0x80000000u, 16, 64), "", "negative size"},
+    };
+    for (const auto& c : cases) {
+        const std::string damage = damage_of(c.file, c.name);
+        EXPECT_EQ(damage.rfind("the file is damaged: ", 0), 0u) << c.what << ": " << damage;
+        EXPECT_NE(damage.find(c.named), std::string::npos) << c.what << ": " << damage;
+    }
+}
+
 TEST(FormatStructure, SoundFilesOfEveryFormatPass) {
-    fixtures::scratch files;
-    const qv::freeimage_bitmap photo = fixtures::rgb24(300, 200, [](int x, int y) { return std::uint32_t(x * 977 + y * 131); });
+    written_files from;
+    const qv::freeimage_bitmap& photo = from.photo;
     const qv::freeimage_bitmap grey(FreeImage_ConvertTo8Bits(photo.get()));
     const qv::freeimage_bitmap page(FreeImage_Threshold(photo.get(), 128));
-    const auto written = [&files](FIBITMAP* dib, FREE_IMAGE_FORMAT fif, int flags = 0) {
-        fixtures::save(dib, fif, files.path("written"), flags);
-        return fixtures::read_file(files.path("written"));
-    };
-    fixtures::save(photo.get(), FIF_PNG, files.path("photo.png"));
-    // ImageMagick's, from the photograph: its output last, after the photograph.
-    const auto magick = [&files](QStringList arguments) {
-        arguments.back() += files.path("magick");
-        fixtures::tool_output("convert", QStringList{files.path("photo.png")} + arguments);
-        return fixtures::read_file(files.path("magick"));
-    };
+    const auto written = [&from](FIBITMAP* dib, FREE_IMAGE_FORMAT fif, int flags = 0) { return from.written(dib, fif, flags); };
+    const auto magick = [&from](const QStringList& arguments) { return from.magick(arguments); };
     const struct {
         const char* what;
         bytes file;
@@ -210,12 +302,94 @@ TEST(FormatStructure, Rle8BmpsDecodeEveryRowAsWritten) {
     }
 }
 
+TEST(FormatStructure, SoundFilesOfTheOlderFormatsPass) {
+    written_files from;
+    const qv::freeimage_bitmap& photo = from.photo;
+    const qv::freeimage_bitmap palette(FreeImage_ColorQuantize(photo.get(), FIQ_WUQUANT));
+    const qv::freeimage_bitmap page(FreeImage_Threshold(photo.get(), 128));
+    const qv::freeimage_bitmap icon(FreeImage_Rescale(photo.get(), 64, 64));
+    const qv::freeimage_bitmap blank = fixtures::rgb24(6000, 4000, [](int, int) { return 0xFFFFFFu; });
+    const qv::freeimage_bitmap blank_palette(FreeImage_ColorQuantize(blank.get(), FIQ_WUQUANT));
+    const auto written = [&from](FIBITMAP* dib, FREE_IMAGE_FORMAT fif, int flags = 0) { return from.written(dib, fif, flags); };
+    const auto magick = [&from](const QStringList& arguments) { return from.magick(arguments); };
+    const struct {
+        const char* what;
+        fixtures::bytes file;
+        const char* name;  // for the formats told by their name alone
+        FREE_IMAGE_FORMAT fif;
+    } cases[] = {
+        {"FreeImage: GIF", written(palette.get(), FIF_GIF), "", FIF_GIF},
+        {"FreeImage: GIF, blank, of 6000 × 4000", written(blank_palette.get(), FIF_GIF), "", FIF_GIF},
+        {"FreeImage: Targa", written(photo.get(), FIF_TARGA), "", FIF_TARGA},
+        {"FreeImage: Targa, RLE", written(photo.get(), FIF_TARGA, TARGA_SAVE_RLE), "", FIF_TARGA},
+        {"FreeImage: ICO", written(icon.get(), FIF_ICO), "", FIF_ICO},
+        {"FreeImage: XPM", written(photo.get(), FIF_XPM), "", FIF_XPM},
+        {"FreeImage: XPM, a palette", written(palette.get(), FIF_XPM), "", FIF_XPM},
+        {"FreeImage: WBMP", written(page.get(), FIF_WBMP), "page.wbmp", FIF_WBMP},
+        {"ImageMagick: GIF", magick({"GIF:"}), "", FIF_GIF},
+        {"ImageMagick: Targa, RLE", magick({"-compress", "RLE", "TGA:"}), "", FIF_TARGA},
+        {"ImageMagick: PCX", magick({"PCX:"}), "", FIF_PCX},
+        {"ImageMagick: PCX, a palette", magick({"-colors", "200", "PCX:"}), "", FIF_PCX},
+        {"ImageMagick: ICO", magick({"-resize", "64x64", "ICO:"}), "", FIF_ICO},
+        {"ImageMagick: ICO, PNG", magick({"-resize", "256x256!", "ICO:"}), "", FIF_ICO},
+        {"ImageMagick: SGI, RLE", magick({"SGI:"}), "", FIF_SGI},
+        {"ImageMagick: SGI, stored", magick({"-compress", "none", "SGI:"}), "", FIF_SGI},
+        {"ImageMagick: Sun raster", magick({"SUN:"}), "", FIF_RAS},
+        {"ImageMagick: Sun raster, RLE", magick({"-compress", "RLE", "SUN:"}), "", FIF_RAS},
+        {"ImageMagick: Sun raster, 8 bits", magick({"-colors", "100", "SUN:"}), "", FIF_RAS},
+        {"ImageMagick: XPM", magick({"-colors", "16", "XPM:"}), "", FIF_XPM},
+        {"ImageMagick: XBM", magick({"XBM:"}), "", FIF_XBM},
+        {"ImageMagick: WBMP", magick({"WBMP:"}), "picture.wbmp", FIF_WBMP},
+        {"ImageMagick: DDS, DXT1", magick({"-define", "dds:compression=dxt1", "DDS:"}), "", FIF_DDS},
+        {"ImageMagick: DDS, DXT5", magick({"-define", "dds:compression=dxt5", "DDS:"}), "", FIF_DDS},
+        {"ImageMagick: DDS, stored", magick({"-define", "dds:compression=none", "DDS:"}), "", FIF_DDS},
+        {"ImageMagick: Photo CD", magick({"PCD:"}), "picture.pcd", FIF_PCD},
+        {"a chunky IFF", fixtures::iff_pbm_quarters(600, 400), "", FIF_IFF},
+        {"an ILBM of blank rows", fixtures::ilbm(16, 4, 8, fixtures::bytes(4 * 8 * 2, 0)), "", FIF_IFF},
+        {"a KOALA picture", fixtures::koala_quarters(), "", FIF_KOALA},
+        {"a Dr. Halo CUT", fixtures::halo_cut_quarters(600, 400), "picture.cut", FIF_CUT},
+        {"a GIF whose second frame claims 65535 × 65535", fixtures::gif_with_frame_after(written(palette.get(), FIF_GIF), 65535, 65535),
+         "", FIF_GIF},
+        {"a Targa whose postage stamp claims more than it holds",
+         fixtures::targa_with_postage_stamp(fixtures::targa(2, 2, 24, 2, fixtures::bytes(12)), 255, 255, {1, 2, 3}), "", FIF_TARGA},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qv::format_of(c.file.data(), c.file.size(), c.name), c.fif) << c.what;
+        EXPECT_EQ(damage_of(c.file, c.name), "") << c.what;
+    }
+}
+
+// A TGA 2.0 file's postage stamp is a thumbnail FreeImage decodes on every load, reading as many
+// bytes as it declares: the decoder is handed the file without the link to it.
+TEST(FormatStructure, ATargasPostageStampIsNotDecoded) {
+    const fixtures::bytes stamp_whole = fixtures::targa_with_postage_stamp(
+        fixtures::targa(2, 2, 24, 2, fixtures::bytes(12, 0x40)), 2, 2, fixtures::bytes(12, 0x80));
+    const fixtures::bytes stamp_claiming_more = fixtures::targa_with_postage_stamp(
+        fixtures::targa(2, 2, 24, 2, fixtures::bytes(12, 0x40)), 255, 255, {1, 2, 3});
+    const auto decoded = [](const fixtures::bytes& file, bool whole_file) {
+        qv::image_freeimage::init();
+        const qv::freeimage_memory memory(FreeImage_OpenMemory(const_cast<BYTE*>(file.data()), DWORD(file.size())));
+        return whole_file ? qv::freeimage_bitmap(FreeImage_LoadFromMemory(FIF_TARGA, memory.get(), 0))
+                          : qv::load_main_picture(FIF_TARGA, memory.get(), file.data(), file.size(), 0);
+    };
+    // The fixture's stamp is one FreeImage decodes.
+    const qv::freeimage_bitmap plain = decoded(stamp_whole, true);
+    ASSERT_TRUE(plain);
+    EXPECT_NE(FreeImage_GetThumbnail(plain.get()), nullptr);
+    for (const fixtures::bytes* file : {&stamp_whole, &stamp_claiming_more}) {
+        const qv::freeimage_bitmap picture = decoded(*file, false);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(FreeImage_GetThumbnail(picture.get()), nullptr);
+        EXPECT_EQ(FreeImage_GetWidth(picture.get()), 2u);
+        EXPECT_EQ(FreeImage_GetScanLine(picture.get(), 0)[0], 0x40);
+    }
+}
+
 // A file of a format loading does not take is refused by its format's name, before any decoder
 // sees it: by the load, also under a JPEG's name, and by the header's size.
 TEST(FormatStructure, FormatsNotTakenAreRefusedByName) {
     fixtures::scratch files;
     const qv::freeimage_bitmap photo = fixtures::rgb24(64, 64, [](int x, int y) { return std::uint32_t(x * 977 + y * 131); });
-    const qv::freeimage_bitmap palette(FreeImage_ColorQuantize(photo.get(), FIQ_WUQUANT));
     const qv::freeimage_bitmap light(FreeImage_ConvertToRGBF(photo.get()));
     const struct {
         const char* name;
@@ -223,12 +397,7 @@ TEST(FormatStructure, FormatsNotTakenAreRefusedByName) {
         FREE_IMAGE_FORMAT fif;
         const char* format;
     } cases[] = {
-        {"picture.gif", palette.get(), FIF_GIF, "GIF"},
-        {"gif.jpg", palette.get(), FIF_GIF, "GIF"},
-        {"picture.tga", photo.get(), FIF_TARGA, "TARGA"},
-        {"picture.xpm", photo.get(), FIF_XPM, "XPM"},
         {"picture.hdr", light.get(), FIF_HDR, "HDR"},
-        {"picture.ico", photo.get(), FIF_ICO, "ICO"},
         {"picture.j2k", photo.get(), FIF_J2K, "J2K"},
     };
     for (const auto& c : cases) {

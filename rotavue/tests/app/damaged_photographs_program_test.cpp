@@ -4,12 +4,14 @@
 // known greatest ratio that no photograph is compressed to, a PNG's profile or other chunks that
 // ExifTool inflates; BMP, PPM, Photoshop and WebP files whose pixels their data can't hold, a BMP
 // under a JPEG's name among them, and a camera's DNG whose sensor of 30000 × 30000 is coded in
-// 128 bytes), handed to the real program: each is named as damaged, within a series and as the
+// 128 bytes; files of the older raster formats, from GIF to DDS, that claim pixels they don't
+// hold, or whose structure would hold their decoder for ever), handed to the real program: each is named as damaged, within a series and as the
 // first photograph, the others are exported (a preview and a full size each), and the memory of
 // the program and of ExifTool follows the files' sizes, not what they claim (their peaks, VmHWM,
 // stay far below what a reader that believed them would fill).
 #include "fixtures.h"
 #include "format_fixtures.h"
+#include "older_format_fixtures.h"
 #include "remote_program.h"
 
 #include <QDir>
@@ -171,7 +173,35 @@ INSTANTIATE_TEST_SUITE_P(
         // 16384 × 16384 white pixels in 32 bytes, as libwebp decodes them.
         damaged_kind{"webp_lossless_blank", "blank.webp", [] { return fixtures::white_lossless_webp(16384, 16384); }},
         // A camera file whose sensor LibRaw would allocate and process whole.
-        damaged_kind{"dng_lossless_jpeg", "sensor.dng", [] { return fixtures::dng_claiming_pixels(30000, 30000); }}),
+        damaged_kind{"dng_lossless_jpeg", "sensor.dng", [] { return fixtures::dng_claiming_pixels(30000, 30000); }},
+        // The older raster formats FreeImage reads: pixels that no data of the file holds (the
+        // decoders allocate, and clear, what the header declares before they read a byte of it),
+        // headers the decoder would read on for ever, rows that share their data.
+        damaged_kind{"gif_pixels", "pixels.gif", [] { return fixtures::gif_claiming_pixels(65535, 65535); }},
+        damaged_kind{"targa_pixels", "pixels.tga", [] { return fixtures::targa(20000, 20000, 24, 2, {}); }},
+        // A thousand runs of 128 pixels each, for 30000 × 30000.
+        damaged_kind{"targa_runs", "runs.tga",
+                     [] {
+                         fixtures::bytes runs;
+                         for (int run = 0; run < 1000; ++run)
+                             runs.insert(runs.end(), {0xFF, 0x20, 0x40, 0x60, 0xFF});
+                         return fixtures::targa(30000, 30000, 32, 10, runs);
+                     }},
+        damaged_kind{"pcx_pixels", "pixels.pcx", [] { return fixtures::pcx_claiming_pixels(20000, 20000); }},
+        damaged_kind{"ico_pixels", "pixels.ico", [] { return fixtures::ico(20000, 20000, 32, {}); }},
+        damaged_kind{"sgi_pixels", "pixels.sgi", [] { return fixtures::sgi_claiming_pixels(20000, 20000, 3); }},
+        damaged_kind{"sgi_rows_sharing_one_run", "rows.sgi", [] { return fixtures::sgi_rows_sharing_one_run(30000, 30000); }},
+        damaged_kind{"sun_raster_pixels", "pixels.ras", [] { return fixtures::sun_raster(20000, 20000, 24); }},
+        damaged_kind{"xpm_pixels", "pixels.xpm", [] { return fixtures::xpm("20000 20000 1 1", {std::string(20000, 'a')}); }},
+        // The reader takes the size without its sign: 7 × 2147483647 pixels, from no values at all.
+        damaged_kind{"xbm_negative_size", "negative.xbm", [] { return fixtures::xbm(-7, -2147483647, 0); }},
+        damaged_kind{"wbmp_pixels", "pixels.wbmp", [] { return fixtures::wbmp_claiming_pixels(65535, 65535); }},
+        damaged_kind{"wbmp_endless_header", "endless.wbmp", [] { return fixtures::wbmp_with_endless_header(); }},
+        damaged_kind{"iff_pixels", "pixels.iff", [] { return fixtures::ilbm(20000, 20000, 24, {}); }},
+        damaged_kind{"koala_cut_short", "short.koa", [] { return fixtures::koala_quarters(100); }},
+        damaged_kind{"photo_cd_cut_short", "short.pcd", [] { return fixtures::bytes(1024, 0); }},
+        damaged_kind{"halo_cut_pixels", "pixels.cut", [] { return fixtures::halo_cut(30000, 30000, {0x81, 0x10}); }},
+        damaged_kind{"dds_pixels", "pixels.dds", [] { return fixtures::dds_dxt1(30000, 30000, 0); }}),
     [](const ::testing::TestParamInfo<damaged_kind>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+// A DDS surface measured against its file, as FreeImage's DDS reader reads it: the main surface
+// only, uncompressed (RGB, its rows a pitch apart where the header gives one) or in DXT1, DXT3 or
+// DXT5 blocks of 4 × 4 pixels; its pixels are allocated at the header's size and read as stored,
+// what the file lacks left as it was. Rows that share their bytes (a pitch shorter than a row),
+// and a size the reader takes as negative, are damage too.
+#include <cstddef>
+#include <string>
+
+namespace qv {
+
+// Why the bytes of a DDS claim more than they hold, as a clause; empty when they don't, and for
+// surfaces the reader refuses by itself before it allocates anything.
+std::string dds_damage(const unsigned char* data, std::size_t size);
+
+}  // namespace qv

@@ -1,0 +1,84 @@
+#include <qv/gif_structure.h>
+
+#include <qv/file_structure.h>
+#include <qv/image_file_sections.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+namespace qv {
+
+namespace {
+
+constexpr std::size_t screen_descriptor_end = 13;
+constexpr unsigned char image_descriptor = 0x2C, extension = 0x21, trailer = 0x3B;
+constexpr unsigned char colour_table_follows = 0x80;
+// Bits a code takes at the most, and the pixels it stands for at the most.
+constexpr std::uint64_t longest_code_bits = 12, longest_string = 4096;
+
+// The bytes of a colour table whose size `packed` gives.
+std::size_t colour_table_bytes(unsigned char packed) {
+    return packed & colour_table_follows ? 3 * (std::size_t(2) << (packed & 7)) : 0;
+}
+
+struct first_frame {
+    std::size_t descriptor = 0;  // where its left, top, width and height start
+    std::uint64_t data_bytes = 0;
+};
+
+// The first frame, found as the reader walks the blocks; none where the walk meets the file's end
+// or a block it does not know before the trailer (the reader then refuses the file), or where the
+// file holds no frame.
+std::optional<first_frame> walk_blocks(const unsigned char* data, std::size_t size) {
+    std::optional<first_frame> first;
+    std::size_t at = screen_descriptor_end + colour_table_bytes(data[10]);
+    while (true) {
+        if (at >= size)
+            return std::nullopt;
+        const unsigned char block = data[at++];
+        if (block == trailer)
+            return first;
+        const bool first_image = block == image_descriptor && !first;
+        if (block == image_descriptor) {
+            if (size - at < 9)
+                return std::nullopt;
+            if (first_image)
+                first = first_frame{at, 0};
+            at += 9 + colour_table_bytes(data[at + 8]) + 1;  // past its colour table and LZW code size
+        } else if (block == extension) {
+            ++at;
+        } else {
+            return std::nullopt;
+        }
+        // Its data, in sub-blocks of a length byte and as many bytes, up to one of length 0.
+        while (true) {
+            if (at >= size)
+                return std::nullopt;
+            const unsigned char length = data[at++];
+            if (length == 0)
+                break;
+            if (first_image)
+                first->data_bytes += length;
+            at += length;
+        }
+    }
+}
+
+}  // namespace
+
+std::string gif_damage(const unsigned char* data, std::size_t size) {
+    // The reader's own check of the signature comes first.
+    if (size < screen_descriptor_end || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0))
+        return {};
+    const std::optional<first_frame> frame = walk_blocks(data, size);
+    if (!frame)
+        return {};
+    const std::uint64_t width = little_endian_16(data + frame->descriptor + 4);
+    const std::uint64_t height = little_endian_16(data + frame->descriptor + 6);
+    if (width * height * longest_code_bits > frame->data_bytes * 8 * longest_string)
+        return pixels_beyond_data(frame->data_bytes, width, height);
+    return {};
+}
+
+}  // namespace qv

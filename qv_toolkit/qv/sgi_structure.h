@@ -1,0 +1,17 @@
+#pragma once
+// An SGI image measured against its file, as FreeImage's SGI reader reads it: it allocates the
+// header's width × height (at 8, 24 or 32 bits for one to four channels), then reads each channel's
+// rows, as stored after the 512-byte header, or RLE-coded from where the row table says each row
+// starts. Stored rows must all be in the file. RLE rows may share their runs (a row table may point
+// every row at one run of runs), so their data says nothing of their number: their decode costs
+// no more than a photograph's (decode_cost.h), and every row starts within the file.
+#include <cstddef>
+#include <string>
+
+namespace qv {
+
+// Why the bytes of an SGI image claim more than they hold, as a clause; empty when they don't,
+// and for headers the reader refuses by itself before it allocates anything.
+std::string sgi_damage(const unsigned char* data, std::size_t size);
+
+}  // namespace qv

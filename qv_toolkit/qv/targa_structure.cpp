@@ -1,0 +1,68 @@
+#include <qv/targa_structure.h>
+
+#include <qv/file_structure.h>
+#include <qv/image_file_sections.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace qv {
+
+namespace {
+
+constexpr std::size_t header_size = 18;
+constexpr std::size_t footer_size = 26;  // the extension area's offset, the developer area's, the signature
+constexpr char footer_signature[] = "TRUEVISION-XFILE.";  // with its terminating zero, 18 bytes
+enum image_type : unsigned char { colour_mapped_rle = 9, true_colour_rle = 10, grey_rle = 11 };
+// An RLE packet: a byte, then one pixel repeated up to 128 times.
+constexpr std::uint64_t pixels_per_packet = 128;
+
+}  // namespace
+
+std::string targa_damage(const unsigned char* data, std::size_t size) {
+    if (size < header_size)
+        return {};
+    const std::uint64_t id_length = data[0];
+    const bool colour_map = data[1] != 0;
+    const unsigned char type = data[2];
+    const std::uint64_t map_entries = little_endian_16(data + 5), map_entry_bits = data[7];
+    const std::uint64_t width = little_endian_16(data + 12), height = little_endian_16(data + 14);
+    const unsigned depth = data[16];
+    std::uint64_t pixel_bytes = 0, map_bytes = 0;
+    switch (depth) {
+    case 8:
+        pixel_bytes = 1;
+        map_bytes = colour_map ? map_entries * map_entry_bits / 8 : 0;
+        break;
+    case 15:
+    case 16:
+        pixel_bytes = 2;
+        map_bytes = colour_map ? (map_entry_bits + 7) / 8 * map_entries : 0;
+        break;
+    case 24: pixel_bytes = 3; break;  // read right after the ID, a colour map or not
+    case 32: pixel_bytes = 4; break;
+    default: return {};  // the reader allocates nothing
+    }
+    const std::uint64_t pixels_at = header_size + id_length + map_bytes;
+    const std::uint64_t data_bytes = size - std::min<std::uint64_t>(pixels_at, size);
+    const std::uint64_t pixels = width * height;
+    const bool run_length = type == colour_mapped_rle || type == true_colour_rle || type == grey_rle;
+    // Any other type the reader refuses after it has allocated the pixels: they are measured as
+    // uncompressed ones.
+    if (run_length ? pixels * (1 + pixel_bytes) > data_bytes * pixels_per_packet : pixels * pixel_bytes > data_bytes)
+        return pixels_beyond_data(data_bytes, width, height);
+    return {};
+}
+
+byte_patches targa_postage_stamp_cut(const unsigned char* data, std::size_t size) {
+    if (size < header_size + footer_size ||
+        std::memcmp(data + size - sizeof footer_signature, footer_signature, sizeof footer_signature) != 0)
+        return {};
+    const std::size_t extension_offset_at = size - footer_size;
+    if (little_endian_32(data + extension_offset_at) == 0)
+        return {};
+    return {{extension_offset_at, {0, 0, 0, 0}}};
+}
+
+}  // namespace qv
