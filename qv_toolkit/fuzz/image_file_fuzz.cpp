@@ -1,12 +1,12 @@
 // Fuzzes what the image library reads from a photograph's bytes before, and beside, its decoders:
 // the structure check (PNG chunks and compressed texts, JPEG marker segments, TIFF strips and
-// tiles; the headers, sections and rows of BMP, Photoshop, Netpbm and WebP files), the PNG
-// without its compressed texts, the links to pictures besides the main one and whether a JPEG's
-// scans hold its whole picture, the EXIF orientation, the PNG and TIFF profile readers, the TIFF
-// picture kind and, for bytes whose structure is sound, the libtiff decoding of grey TIFFs with
-// extra channels and the libpng decoding of grey PNGs below 8 bits with a transparent grey. A
-// crash, a sanitizer report or an allocation beyond libFuzzer's -malloc_limit_mb (scripts/fuzz.sh
-// sets it) is a finding.
+// tiles; the headers, sections and rows of BMP, Photoshop, Netpbm, WebP, Radiance, PFM, OpenEXR,
+// JPEG 2000, MNG and JNG files), the PNG without its compressed texts, the links to pictures
+// besides the main one and whether a JPEG's scans hold its whole picture, the EXIF orientation,
+// the PNG and TIFF profile readers, the TIFF picture kind and, for bytes whose structure is sound,
+// the libtiff decoding of grey TIFFs with extra channels and the libpng decoding of grey PNGs below
+// 8 bits with a transparent grey. A crash, a sanitizer report or an allocation beyond libFuzzer's
+// -malloc_limit_mb (scripts/fuzz.sh sets it) is a finding.
 #include <qv/exif_orientation.h>
 #include <qv/file_structure.h>
 #include <qv/format_structure.h>
@@ -49,7 +49,8 @@ bool tiff_of_fuzzable_size(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const bool sound = qv::structure_damage(data, size).empty();
-    for (const FREE_IMAGE_FORMAT fif : {FIF_BMP, FIF_PSD, FIF_WEBP, FIF_PPM, FIF_PPMRAW, FIF_PBMRAW})
+    for (const FREE_IMAGE_FORMAT fif : {FIF_BMP, FIF_PSD, FIF_WEBP, FIF_PPM, FIF_PPMRAW, FIF_PBMRAW, FIF_HDR, FIF_PFM, FIF_EXR,
+                                        FIF_J2K, FIF_MNG})
         qv::format_damage(fif, data, size);
     qv::png_without_compressed_texts(data, size);
     qv::links_to_unused_pictures_cut(data, size);

@@ -1,9 +1,15 @@
 #include <qv/format_structure.h>
 
 #include <qv/bmp_structure.h>
+#include <qv/exr_structure.h>
 #include <qv/file_structure.h>
+#include <qv/inflated_by_exiftool.h>
+#include <qv/jpeg2000_structure.h>
+#include <qv/mng_structure.h>
 #include <qv/netpbm_structure.h>
+#include <qv/pfm_structure.h>
 #include <qv/psd_structure.h>
+#include <qv/radiance_structure.h>
 #include <qv/webp_structure.h>
 
 namespace qv {
@@ -23,6 +29,17 @@ std::string format_damage(FREE_IMAGE_FORMAT fif, const unsigned char* data, std:
     case FIF_PGMRAW:
     case FIF_PPM:
     case FIF_PPMRAW: damage = netpbm_damage(data, size); break;
+    case FIF_HDR: damage = radiance_damage(data, size); break;
+    case FIF_PFM: damage = pfm_damage(data, size); break;
+    case FIF_EXR: damage = exr_damage(data, size); break;
+    case FIF_J2K:
+    case FIF_JP2: damage = jpeg2000_damage(data, size); break;
+    case FIF_MNG:
+    case FIF_JNG:  // ExifTool inflates their chunks as a PNG's
+        damage = mng_damage(data, size);
+        if (damage.empty())
+            damage = inflation_damage(data, size);
+        break;
     default: break;
     }
     return damage.empty() ? damage : "the file is damaged: " + damage;

@@ -1,7 +1,8 @@
 #pragma once
 // A photograph's structure checked against its size, for every format the library takes
 // (image_format.h), read as its decoder reads it: JPEG, PNG and TIFF (file_structure.h), BMP,
-// Photoshop documents, the Netpbm formats and WebP each by a reader of their own. Camera RAW files
+// Photoshop documents, the Netpbm formats, WebP, Radiance, PFM, OpenEXR, JPEG 2000 (J2K and JP2),
+// MNG and JNG each by a reader of their own. Camera RAW files
 // are left to LibRaw, which bounds what it allocates by its own rules.
 #include <FreeImage.h>
 

@@ -56,16 +56,24 @@ bool format_taken(FREE_IMAGE_FORMAT fif) {
     case FIF_PGM:
     case FIF_PGMRAW:
     case FIF_PPM:
-    case FIF_PPMRAW: return true;
+    case FIF_PPMRAW:
+    case FIF_HDR:
+    case FIF_PFM:
+    case FIF_EXR:
+    case FIF_J2K:
+    case FIF_JP2:
+    case FIF_MNG:
+    case FIF_JNG: return true;
     default: return fif != FIF_UNKNOWN && fif == raw_format();
     }
 }
 
 std::string format_not_taken(FREE_IMAGE_FORMAT fif) {
     const char* name = FreeImage_GetFormatFromFIF(fif);
+    const std::string why = fif == FIF_JXR ? "FreeImage as built here decodes none; " : "";
     return "it is a " + std::string(name ? name : "picture of unknown format") +
-           " picture, a format that is not taken (photographs are taken as JPEG, PNG, TIFF, WebP, BMP, Photoshop, "
-           "PBM, PGM, PPM and camera RAW files)";
+           " picture, a format that is not taken (" + why + "photographs are taken as JPEG, PNG, TIFF, WebP, BMP, Photoshop, "
+           "PBM, PGM, PPM, Radiance HDR, PFM, OpenEXR, JPEG 2000, MNG, JNG and camera RAW files)";
 }
 
 }  // namespace qv

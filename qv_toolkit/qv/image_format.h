@@ -2,11 +2,12 @@
 // The format a photograph's bytes are decoded as, told as every road of the library tells it, and
 // whether the library takes that format at all. It takes the formats photographs come in, each
 // measured against its file before it is decoded (format_structure.h): JPEG, PNG, TIFF, WebP, BMP,
-// Photoshop documents, the Netpbm formats (PBM, PGM, PPM) and camera RAW files. FreeImage reads
-// more (GIF, Targa, PCX, ICO, SGI, Sun raster, XPM, XBM, DDS, JPEG 2000, JPEG XR, OpenEXR,
-// Radiance and float pictures, ...); none is a photograph's format, and their decoders allocate
-// what headers this library does not read declare: a file of one of them is refused, by its
-// format's name.
+// Photoshop documents, the Netpbm formats (PBM, PGM, PPM), Radiance and PFM float pictures,
+// OpenEXR, JPEG 2000 (J2K, JP2), MNG, JNG and camera RAW files. FreeImage reads more (GIF, Targa,
+// PCX, ICO, SGI, Sun raster, XPM, XBM, DDS, ...); none is a photograph's format, and their
+// decoders allocate what headers this library does not read declare: a file of one of them is
+// refused, by its format's name. JPEG XR is refused so too: FreeImage as Debian builds it (with
+// the system's jxrlib) decodes no JPEG XR file at all.
 #include <FreeImage.h>
 
 #include <QString>

@@ -57,15 +57,6 @@ bytes box2i(std::uint32_t width, std::uint32_t height) {
     return box;
 }
 
-// A JP2 box: its length, its type, its contents.
-bytes box(const char* type, const bytes& contents) {
-    bytes out;
-    put_big_32(out, std::uint32_t(8 + contents.size()));
-    put_text(out, type);
-    out.insert(out.end(), contents.begin(), contents.end());
-    return out;
-}
-
 void append(bytes& out, const bytes& more) {
     out.insert(out.end(), more.begin(), more.end());
 }
@@ -76,6 +67,22 @@ bytes radiance_claiming_pixels(std::uint32_t width, std::uint32_t height) {
     bytes out;
     put_text(out, "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) + " +X " + std::to_string(width) + "\n");
     out.resize(out.size() + std::size_t(width) * 4, 0x80);
+    return out;
+}
+
+bytes radiance_of_runs(std::uint32_t width, std::uint32_t height) {
+    bytes out;
+    put_text(out, "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) + " +X " + std::to_string(width) + "\n");
+    const unsigned char channels[4] = {0x80, 0x40, 0x20, 0x81};  // red, green, blue, exponent
+    for (std::uint32_t row = 0; row < height; ++row) {
+        append(out, {2, 2, static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width)});
+        for (unsigned char value : channels)
+            for (std::uint32_t left = width; left > 0;) {
+                const std::uint32_t run = std::min<std::uint32_t>(left, 127);
+                append(out, {static_cast<unsigned char>(128 + run), value});
+                left -= run;
+            }
+    }
     return out;
 }
 
@@ -194,13 +201,22 @@ bytes blank_j2k(std::uint32_t width, std::uint32_t height, std::uint16_t compone
     return out;
 }
 
-bytes jp2_of(const bytes& codestream, std::uint32_t width, std::uint32_t height, std::uint16_t components) {
+bytes jp2_box(const char* type, const bytes& contents) {
+    bytes out;
+    put_big_32(out, std::uint32_t(8 + contents.size()));
+    put_text(out, type);
+    append(out, contents);
+    return out;
+}
+
+bytes jp2_of(const bytes& codestream, std::uint32_t width, std::uint32_t height, std::uint16_t components,
+             const bytes& more_header) {
     bytes out = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
     bytes file_type;
     put_text(file_type, "jp2 ");
     put_big_32(file_type, 0);
     put_text(file_type, "jp2 ");
-    append(out, box("ftyp", file_type));
+    append(out, jp2_box("ftyp", file_type));
     bytes image_header;
     put_big_32(image_header, height);
     put_big_32(image_header, width);
@@ -208,12 +224,11 @@ bytes jp2_of(const bytes& codestream, std::uint32_t width, std::uint32_t height,
     append(image_header, {7, 7, 0, 0});  // 8 bits, JPEG 2000 coded, colour space known, no rights
     bytes colour = {1, 0, 0};  // an enumerated colour space
     put_big_32(colour, components >= 3 ? 16 : 17);  // sRGB, or its grey
-    append(out, box("jp2h", [&] {
-        bytes header = box("ihdr", image_header);
-        append(header, box("colr", colour));
-        return header;
-    }()));
-    append(out, box("jp2c", codestream));
+    bytes header = jp2_box("ihdr", image_header);
+    append(header, jp2_box("colr", colour));
+    append(header, more_header);
+    append(out, jp2_box("jp2h", header));
+    append(out, jp2_box("jp2c", codestream));
     return out;
 }
 

@@ -14,6 +14,10 @@ namespace fixtures {
 // row of them.
 bytes radiance_claiming_pixels(std::uint32_t width, std::uint32_t height);
 
+// A Radiance picture of `width` × `height` (8 to 32767 wide) of one colour, each row run-length
+// coded in the fewest bytes the coding allows: runs of 127.
+bytes radiance_of_runs(std::uint32_t width, std::uint32_t height);
+
 // A colour PFM whose header declares `width` × `height` pixels, holding one row of them.
 bytes pfm_claiming_pixels(std::uint32_t width, std::uint32_t height);
 
@@ -31,9 +35,12 @@ bytes exr_with_attribute(const bytes& exr, std::uint32_t claimed, std::uint32_t 
 // A JPEG 2000 codestream of one tile, `width` × `height` pixels of `components` 8-bit components,
 // whose every packet is empty: OpenJPEG decodes it as mid-grey whatever its size.
 bytes blank_j2k(std::uint32_t width, std::uint32_t height, std::uint16_t components = 3);
-// `codestream` in a JP2 file: its signature, file type, header (image header and sRGB colour
-// specification) and codestream boxes.
-bytes jp2_of(const bytes& codestream, std::uint32_t width, std::uint32_t height, std::uint16_t components = 3);
+// `codestream` in a JP2 file: its signature, file type, header (image header, sRGB colour
+// specification, then `more_header`, whole boxes) and codestream boxes.
+bytes jp2_of(const bytes& codestream, std::uint32_t width, std::uint32_t height, std::uint16_t components = 3,
+             const bytes& more_header = {});
+// A JP2 box: its length, its type, its contents.
+bytes jp2_box(const char* type, const bytes& contents);
 
 // A chunk of a PNG, MNG or JNG with its length and CRC.
 bytes chunk(const char* type, const bytes& data);

@@ -78,21 +78,13 @@ TEST(FormatStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
 }
 
 TEST(FormatStructure, SoundFilesOfEveryFormatPass) {
-    fixtures::scratch files;
-    const qv::freeimage_bitmap photo = fixtures::rgb24(300, 200, [](int x, int y) { return std::uint32_t(x * 977 + y * 131); });
+    const fixtures::photograph_files files;
+    const qv::freeimage_bitmap& photo = files.photo();
     const qv::freeimage_bitmap grey(FreeImage_ConvertTo8Bits(photo.get()));
     const qv::freeimage_bitmap page(FreeImage_Threshold(photo.get(), 128));
-    const auto written = [&files](FIBITMAP* dib, FREE_IMAGE_FORMAT fif, int flags = 0) {
-        fixtures::save(dib, fif, files.path("written"), flags);
-        return fixtures::read_file(files.path("written"));
-    };
-    fixtures::save(photo.get(), FIF_PNG, files.path("photo.png"));
-    // ImageMagick's, from the photograph: its output last, after the photograph.
-    const auto magick = [&files](QStringList arguments) {
-        arguments.back() += files.path("magick");
-        fixtures::tool_output("convert", QStringList{files.path("photo.png")} + arguments);
-        return fixtures::read_file(files.path("magick"));
-    };
+    const auto written = [&files](FIBITMAP* dib, FREE_IMAGE_FORMAT fif, int flags = 0) { return files.by_freeimage(dib, fif, flags); };
+    // ImageMagick's, from the photograph: its output's format last.
+    const auto magick = [&files](const QStringList& arguments) { return files.by_imagemagick(arguments); };
     const struct {
         const char* what;
         bytes file;
@@ -144,7 +136,6 @@ TEST(FormatStructure, FormatsNotTakenAreRefusedByName) {
     fixtures::scratch files;
     const qv::freeimage_bitmap photo = fixtures::rgb24(64, 64, [](int x, int y) { return std::uint32_t(x * 977 + y * 131); });
     const qv::freeimage_bitmap palette(FreeImage_ColorQuantize(photo.get(), FIQ_WUQUANT));
-    const qv::freeimage_bitmap light(FreeImage_ConvertToRGBF(photo.get()));
     const struct {
         const char* name;
         FIBITMAP* dib;
@@ -155,9 +146,7 @@ TEST(FormatStructure, FormatsNotTakenAreRefusedByName) {
         {"gif.jpg", palette.get(), FIF_GIF, "GIF"},
         {"picture.tga", photo.get(), FIF_TARGA, "TARGA"},
         {"picture.xpm", photo.get(), FIF_XPM, "XPM"},
-        {"picture.hdr", light.get(), FIF_HDR, "HDR"},
         {"picture.ico", photo.get(), FIF_ICO, "ICO"},
-        {"picture.j2k", photo.get(), FIF_J2K, "J2K"},
     };
     for (const auto& c : cases) {
         const QString path = files.path(c.name);
@@ -170,6 +159,17 @@ TEST(FormatStructure, FormatsNotTakenAreRefusedByName) {
             << c.name << ": " << image.load_failure().toStdString();
         EXPECT_FALSE(qv::stored_pixel_size(path)) << c.name;
     }
+    // FreeImage as built here decodes no JPEG XR file (it writes none either): its container is
+    // told by its signature.
+    const QString jpeg_xr = files.path("picture.jxr");
+    fixtures::write_file(jpeg_xr, bytes{'I', 'I', 0xBC, 0x01, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    qv::image_freeimage image;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(image.load(jpeg_xr, qv::metadata_map()));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(image.load_failure().startsWith("it is a JPEG-XR picture, a format that is not taken (FreeImage as built here "
+                                                "decodes none"))
+        << image.load_failure().toStdString();
 }
 
 }  // namespace

@@ -104,7 +104,10 @@ TEST_F(picture_formats, legal_files_of_every_format_taken_export_with_their_colo
                                                         << program->output();
 
     for (int i = 0; i < paths.size(); ++i) {
-        const std::vector<rgba> expected = shown_colours(paths[i], at_quarters());
+        // ImageMagick shows a Radiance picture's values as linear light; the program shows float
+        // values as they are stored, as it does an OpenEXR's or a PFM's: those of the source here.
+        const bool values_of_source = paths[i].endsWith(".hdr");
+        const std::vector<rgba> expected = shown_colours(values_of_source ? home.path("source.png") : paths[i], at_quarters());
         for (const char* prefix : {"", "full_"}) {
             const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i));
             const std::vector<rgba> shown = shown_colours(picture, at_quarters());
