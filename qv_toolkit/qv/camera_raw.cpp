@@ -9,10 +9,6 @@ namespace qv {
 
 bool has_camera_raw_suffix(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    // Radiance pictures' suffix: the camera decoder takes no file under it, so none is toned as a
-    // camera's sensor.
-    if (suffix == QLatin1String("hdr"))
-        return false;
     for (const QString& pattern : freeimage_file_extensions::filter_raw())
         if (pattern.midRef(2) == suffix)
             return true;

@@ -6,8 +6,7 @@
 
 namespace qv {
 
-// Whether the file's suffix, in any letter case, is one of freeimage_file_extensions::filter_raw(),
-// but ".hdr", which Radiance pictures have (no camera file under it is decoded as one).
+// Whether the file's suffix, in any letter case, is one of freeimage_file_extensions::filter_raw().
 bool has_camera_raw_suffix(const QString& path);
 
 // A display gamma (1 / 2.2 in single precision), then the darkest and brightest tenth of a

@@ -14,7 +14,9 @@ namespace qv {
 
 namespace {
 
-constexpr std::uint32_t tiled = 0x200, long_names = 0x400, several_parts = 0x1000;
+constexpr std::uint32_t tiled = 0x200, several_parts = 0x1000;
+// OpenEXR reads names of up to 255 bytes whether or not the file's flags allow long names.
+constexpr std::size_t longest_name = 255;
 enum compression : unsigned char { none = 0, rle, zips, zip, piz, pxr24, b44, b44a, dwaa, dwab };
 
 struct channel {
@@ -157,7 +159,6 @@ std::string exr_damage(const unsigned char* data, std::size_t size) {
     if (size < 8 || std::memcmp(data, "\x76\x2F\x31\x01", 4) != 0)
         return {};
     const std::uint32_t flags = little_endian_32(data + 4) & 0xFFFFFF00;
-    const std::size_t longest_name = flags & long_names ? 255 : 31;
     // The headers: one, or one a part, each ended by an empty name, the list by an empty header.
     std::vector<part> parts(1);
     parts[0].tiles = (flags & tiled) != 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -16,8 +17,9 @@ namespace {
 
 constexpr unsigned char jp2_signature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
 constexpr std::uint64_t largest_tile_count = 65535;  // as OpenJPEG refuses more
-// What OpenJPEG keeps of each tile's component's parameters (opj_tccp_t), and of a code block
-// (its record, its segments' and its tag trees' share).
+// What OpenJPEG keeps of each tile's parameters (opj_tcp_t) and of each of its components'
+// (opj_tccp_t), and of a code block (its record, its segments' and its tag trees' share).
+constexpr std::uint64_t tile_bytes = 5000;
 constexpr std::uint64_t tile_component_bytes = 1100;
 constexpr std::uint64_t code_block_bytes = 136;
 // OpenJPEG's samples: the picture's at 32 bits, and the tile's being decoded.
@@ -26,6 +28,12 @@ constexpr std::uint64_t bytes_per_sample = 8;
 std::string beyond_end(const std::string& what, std::uint64_t claimed, std::uint64_t left) {
     return "its " + what + " claims " + std::to_string(claimed) + " bytes, more than the " + std::to_string(left) +
            " left of the file";
+}
+
+std::string marker_name(unsigned marker) {
+    char name[8];
+    std::snprintf(name, sizeof name, "0x%04X", marker);
+    return name;
 }
 
 std::uint64_t ceiling_division(std::uint64_t a, std::uint64_t b) {
@@ -118,8 +126,7 @@ std::string measure_codestream(const unsigned char* data, std::size_t at, std::s
                         tile_x0 = big_endian_32(siz + 28), tile_y0 = big_endian_32(siz + 32);
     const std::uint64_t components = big_endian_16(siz + 36);
     // As OpenJPEG checks the size before it allocates anything.
-    if (length < 38 || (length - 38) % 3 != 0 || components != (length - 38) / 3 || components == 0 ||
-        components > 16384 || x0 >= x1 || y0 >= y1 || tile_w == 0 || tile_h == 0 || tile_x0 > x0 || tile_y0 > y0 ||
+    if (length < 38 || (length - 38) % 3 != 0 || components != (length - 38) / 3 || components > 16384 || x0 >= x1 || y0 >= y1 || tile_w == 0 || tile_h == 0 || tile_x0 > x0 || tile_y0 > y0 ||
         tile_x0 + tile_w <= x0 || tile_y0 + tile_h <= y0)
         return {};
     codestream_measure found;
@@ -150,7 +157,7 @@ std::string measure_codestream(const unsigned char* data, std::size_t at, std::s
         if (marker == 0xFFD9 || marker >> 8 != 0xFF)  // its end, or bytes OpenJPEG refuses
             break;
         if (marker == 0xFF93 && in_tile_part) {  // its data starts: on to the next tile-part
-            at = tile_part_end;
+            at = std::max(tile_part_end, at + 2);
             in_tile_part = false;
             continue;
         }
@@ -158,7 +165,7 @@ std::string measure_codestream(const unsigned char* data, std::size_t at, std::s
             return beyond_end("marker segment", 2, end - at - 2);
         const std::uint64_t segment = big_endian_16(data + at + 2);
         if (segment < 2 || segment > end - at - 2)
-            return beyond_end("marker segment " + std::to_string(marker), segment, end - at - 2);
+            return beyond_end(marker_name(marker) + " marker segment", segment, end - at - 2);
         if (marker == 0xFF90 && segment >= 10) {  // start of tile-part: its whole length
             const std::uint64_t part = big_endian_32(data + at + 6);
             const std::uint64_t left = end - at;
@@ -185,7 +192,7 @@ std::string cost_of(const codestream_measure& m, std::uint64_t palette_columns) 
     const std::uint64_t per_sample = bytes_per_sample + ceiling_division(code_block_bytes, m.least_code_block);
     const std::uint64_t pixels = saturated_product(m.width, m.height);
     const std::uint64_t bitmap = saturated_product(pixels, std::min<std::uint64_t>(m.components, 4) * (m.deep ? 2 : 1));
-    const std::uint64_t parameters = saturated_product(m.tiles * m.components, tile_component_bytes);
+    const std::uint64_t parameters = m.tiles * (tile_bytes + m.components * tile_component_bytes);
     const std::uint64_t bytes = saturated_sum(saturated_sum(saturated_product(samples, per_sample), parameters), bitmap);
     return cost_beyond_photographs(pixels, bytes, m.width, m.height, m.data_bytes);
 }

@@ -163,9 +163,9 @@ bytes exr_with_attribute_added(const bytes& exr, const bytes& attribute) {
     return out;
 }
 
-bytes exr_with_attribute(const bytes& exr, std::uint32_t claimed, std::uint32_t held) {
+bytes exr_with_attribute(const bytes& exr, std::uint32_t claimed, std::uint32_t held, const std::string& name) {
     bytes attribute;
-    put_text(attribute, "notes");
+    put_text(attribute, name);
     attribute.push_back(0);
     put_text(attribute, "studioNotes");
     attribute.push_back(0);

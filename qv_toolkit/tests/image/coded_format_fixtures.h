@@ -28,9 +28,9 @@ bytes exr_claiming_pixels(std::uint32_t width, std::uint32_t height, std::uint32
 // `exr`, an OpenEXR file of one part in scan lines without compression, with `attribute` (its
 // name, type, size and value) put last in its header, the offsets of its lines moved along.
 bytes exr_with_attribute_added(const bytes& exr, const bytes& attribute);
-// `exr` with an attribute of a type OpenEXR does not know whose size claims `claimed` bytes, and
-// `held` of them there, put last in its header (the offsets of its lines moved along).
-bytes exr_with_attribute(const bytes& exr, std::uint32_t claimed, std::uint32_t held);
+// `exr` with an attribute `name` of a type OpenEXR does not know whose size claims `claimed`
+// bytes, and `held` of them there, put last in its header (the offsets of its lines moved along).
+bytes exr_with_attribute(const bytes& exr, std::uint32_t claimed, std::uint32_t held, const std::string& name = "notes");
 
 // A JPEG 2000 codestream of one tile, `width` × `height` pixels of `components` 8-bit components,
 // whose every packet is empty: OpenJPEG decodes it as mid-grey whatever its size.

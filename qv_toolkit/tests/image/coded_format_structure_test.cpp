@@ -78,6 +78,9 @@ TEST(CodedFormatStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
         {"an OpenEXR file a byte short", cut(small_exr, 1), "64 × 48 pixels"},
         {"an OpenEXR attribute beyond the end", fixtures::exr_with_attribute(small_exr, 0x7FFFFFF0, 16),
          "attribute \"notes\" claims 2147483632 bytes"},
+        // OpenEXR reads names of 255 bytes also where the file's flags say they are of 31 at most.
+        {"an OpenEXR attribute of a long name beyond the end",
+         fixtures::exr_with_attribute(small_exr, 0x7FFFFFF0, 16, std::string(200, 'n')), "claims 2147483632 bytes"},
         {"an OpenEXR table of chunks beyond the end", cut(fixtures::exr_claiming_pixels(64, 100000), 400000),
          "its table of chunks claims 800000 bytes"},
         {"a blank deflated OpenEXR picture of 20000 × 20000", exr_said_deflated(20000, 20000), "more than a camera's picture"},

@@ -88,8 +88,11 @@ TEST_F(picture_formats, legal_files_of_every_format_taken_export_with_their_colo
         {"09 lossless.webp", {"-define", "webp:lossless=true", ""}},
         {"10 rle.psd", {""}},
         {"11 raw.psd", {"-compress", "none", ""}},
-        // Float pictures (run-length coded, and raw), each value as ImageMagick stores it.
-        {"12 radiance.hdr", {""}},
+        // Float pictures (run-length coded, and raw). ImageMagick shows a Radiance picture's values
+        // as linear light, and the program gives a ".hdr" file a camera's display tone (gamma 2.2,
+        // then levels from its darkest to its brightest tenth of a percent): with black and white
+        // in the picture, both show its quarters alike.
+        {"12 radiance.hdr", {"-bordercolor", "black", "-border", "12", "-bordercolor", "white", "-border", "12", ""}},
         {"13 float.pfm", {""}},
         {"14 codestream.j2k", {""}},
         {"15 lossy.jp2", {"-quality", "50", ""}},
@@ -104,10 +107,7 @@ TEST_F(picture_formats, legal_files_of_every_format_taken_export_with_their_colo
                                                         << program->output();
 
     for (int i = 0; i < paths.size(); ++i) {
-        // ImageMagick shows a Radiance picture's values as linear light; the program shows float
-        // values as they are stored, as it does an OpenEXR's or a PFM's: those of the source here.
-        const bool values_of_source = paths[i].endsWith(".hdr");
-        const std::vector<rgba> expected = shown_colours(values_of_source ? home.path("source.png") : paths[i], at_quarters());
+        const std::vector<rgba> expected = shown_colours(paths[i], at_quarters());
         for (const char* prefix : {"", "full_"}) {
             const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i));
             const std::vector<rgba> shown = shown_colours(picture, at_quarters());
