@@ -19,6 +19,8 @@ add_library(qv_image STATIC
   qv/decode_cost.h
   qv/exception.h
   qv/exif_orientation.cpp
+  qv/exr_structure.cpp
+  qv/exr_structure.h
   qv/exif_orientation.h
   qv/file_descriptor.h
   qv/file_structure.cpp
@@ -49,6 +51,8 @@ add_library(qv_image STATIC
   qv/image_file_sections.h
   qv/image_format.cpp
   qv/image_format.h
+  qv/mng_structure.cpp
+  qv/mng_structure.h
   qv/netpbm_structure.cpp
   qv/netpbm_structure.h
   qv/fixed_picture_structure.cpp
@@ -74,6 +78,8 @@ add_library(qv_image STATIC
   qv/x11_picture_structure.cpp
   qv/x11_picture_structure.h
   qv/image_load_reduced.cpp
+  qv/jpeg2000_structure.cpp
+  qv/jpeg2000_structure.h
   qv/jpeg_end_of_image.cpp
   qv/jpeg_end_of_image.h
   qv/image_load_reduced.h
@@ -120,9 +126,13 @@ add_library(qv_image STATIC
   qv/png_in_memory.h
   qv/png_memory_reader.cpp
   qv/png_memory_reader.h
+  qv/pfm_structure.cpp
+  qv/pfm_structure.h
   qv/psd_structure.cpp
   qv/psd_structure.h
   qv/pixel.h
+  qv/radiance_structure.cpp
+  qv/radiance_structure.h
   qv/read_lease.cpp
   qv/read_lease.h
   qv/regular_file.cpp

@@ -1,12 +1,13 @@
 // Fuzzes what the image library reads from a photograph's bytes before, and beside, its decoders:
 // the structure check (PNG chunks and compressed texts, JPEG marker segments, TIFF strips and
-// tiles; the headers, sections and rows of BMP, Photoshop, Netpbm and WebP files), the PNG
-// without its compressed texts, the RLE8 BMP without the end of its last row, the links to pictures besides the main one and whether a JPEG's
-// scans hold its whole picture, the EXIF orientation, the PNG and TIFF profile readers, the TIFF
-// picture kind and, for bytes whose structure is sound, the libtiff decoding of grey TIFFs with
-// extra channels and the libpng decoding of grey PNGs below 8 bits with a transparent grey. A
-// crash, a sanitizer report or an allocation beyond libFuzzer's -malloc_limit_mb (scripts/fuzz.sh
-// sets it) is a finding.
+// tiles; the headers, sections and rows of BMP, Photoshop, Netpbm, WebP, Radiance, PFM, OpenEXR,
+// JPEG 2000, MNG and JNG files and of the older raster formats), the PNG without its compressed
+// texts, the RLE8 BMP without the end of its last row, the links to pictures besides the main one
+// and whether a JPEG's scans hold its whole picture, the EXIF orientation, the PNG and TIFF profile
+// readers, the TIFF picture kind and, for bytes whose structure is sound, the libtiff decoding of
+// grey TIFFs with extra channels and the libpng decoding of grey PNGs below 8 bits with a
+// transparent grey. A crash, a sanitizer report or an allocation beyond libFuzzer's
+// -malloc_limit_mb (scripts/fuzz.sh sets it) is a finding.
 #include <qv/bmp_rle_rows.h>
 #include <qv/exif_orientation.h>
 #include <qv/file_structure.h>
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool sound = qv::structure_damage(data, size).empty();
     for (const FREE_IMAGE_FORMAT fif : {FIF_BMP, FIF_PSD, FIF_WEBP, FIF_PPM, FIF_PPMRAW, FIF_PBMRAW, FIF_GIF, FIF_TARGA, FIF_PCX,
                                         FIF_ICO, FIF_SGI, FIF_RAS, FIF_XPM, FIF_XBM, FIF_WBMP, FIF_IFF, FIF_KOALA, FIF_PCD,
-                                        FIF_CUT, FIF_DDS})
+                                        FIF_CUT, FIF_DDS, FIF_HDR, FIF_PFM, FIF_EXR, FIF_J2K, FIF_MNG})
         qv::format_damage(fif, data, size);
     qv::png_without_compressed_texts(data, size);
     qv::bmp_parts_to_decode(data, size);

@@ -2,15 +2,21 @@
 
 #include <qv/bmp_structure.h>
 #include <qv/dds_structure.h>
+#include <qv/exr_structure.h>
 #include <qv/file_structure.h>
 #include <qv/fixed_picture_structure.h>
 #include <qv/gif_structure.h>
 #include <qv/halo_cut_structure.h>
 #include <qv/ico_structure.h>
 #include <qv/iff_structure.h>
+#include <qv/inflated_by_exiftool.h>
+#include <qv/jpeg2000_structure.h>
+#include <qv/mng_structure.h>
 #include <qv/netpbm_structure.h>
 #include <qv/pcx_structure.h>
+#include <qv/pfm_structure.h>
 #include <qv/psd_structure.h>
+#include <qv/radiance_structure.h>
 #include <qv/sgi_structure.h>
 #include <qv/sun_raster_structure.h>
 #include <qv/targa_structure.h>
@@ -49,6 +55,17 @@ std::string format_damage(FREE_IMAGE_FORMAT fif, const unsigned char* data, std:
     case FIF_PCD: damage = photo_cd_damage(data, size); break;
     case FIF_CUT: damage = halo_cut_damage(data, size); break;
     case FIF_DDS: damage = dds_damage(data, size); break;
+    case FIF_HDR: damage = radiance_damage(data, size); break;
+    case FIF_PFM: damage = pfm_damage(data, size); break;
+    case FIF_EXR: damage = exr_damage(data, size); break;
+    case FIF_J2K:
+    case FIF_JP2: damage = jpeg2000_damage(data, size); break;
+    case FIF_MNG:
+    case FIF_JNG:  // ExifTool inflates their chunks as a PNG's
+        damage = mng_damage(data, size);
+        if (damage.empty())
+            damage = inflation_damage(data, size);
+        break;
     default: break;
     }
     return damage.empty() ? damage : "the file is damaged: " + damage;

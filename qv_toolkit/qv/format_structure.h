@@ -1,9 +1,9 @@
 #pragma once
 // A photograph's structure checked against its size, for every format the library takes
 // (image_format.h), read as its decoder reads it: JPEG, PNG and TIFF (file_structure.h), BMP,
-// Photoshop documents, the Netpbm formats and WebP each by a reader of their own, and so each of
-// the older raster formats (GIF, Targa, PCX, ICO, SGI, Sun raster, XPM and XBM, WBMP, IFF, KOALA
-// and Photo CD, Dr. Halo CUT, DDS). Camera RAW files
+// Photoshop documents, the Netpbm formats, WebP, Radiance, PFM, OpenEXR, JPEG 2000 (J2K and JP2),
+// MNG and JNG each by a reader of their own, and so each of the older raster formats (GIF, Targa,
+// PCX, ICO, SGI, Sun raster, XPM and XBM, WBMP, IFF, KOALA and Photo CD, Dr. Halo CUT, DDS). Camera RAW files
 // are left to LibRaw, which bounds what it allocates by its own rules.
 #include <FreeImage.h>
 

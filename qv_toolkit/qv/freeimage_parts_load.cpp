@@ -107,17 +107,26 @@ freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* dat
 
 freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, const unsigned char* data, std::size_t size,
                                    int flags) {
-    byte_ranges parts = fif == FIF_PNG   ? png_without_compressed_texts(data, size)
-                        : fif == FIF_BMP ? bmp_parts_to_decode(data, size)
-                                         : byte_ranges();
+    // An MNG's first picture is a PNG, whose texts FreeImage's PNG reader would inflate alike.
+    byte_ranges parts = fif == FIF_PNG || fif == FIF_MNG ? png_without_compressed_texts(data, size)
+                        : fif == FIF_BMP                 ? bmp_parts_to_decode(data, size)
+                                                         : byte_ranges();
     byte_patches patches = links_to_unused_pictures_cut(data, size);
     if (fif == FIF_JPEG && end_of_image_supplied(data, size))
         patches.push_back({size, {0xFF, 0xD9}});
-    if (parts.empty() && patches.empty())
-        return freeimage_bitmap(FreeImage_LoadFromMemory(fif, memory, flags));
-    if (parts.empty())
-        parts.emplace_back(0, size);
-    return load_from_parts(fif, data, parts, patches, flags);
+    freeimage_bitmap decoded;
+    if (parts.empty() && patches.empty()) {
+        decoded.reset(FreeImage_LoadFromMemory(fif, memory, flags));
+    } else {
+        if (parts.empty())
+            parts.emplace_back(0, size);
+        decoded = load_from_parts(fif, data, parts, patches, flags);
+    }
+    // A PFM's rows run from the picture's bottom up, as in FreeImage's bitmaps; its reader puts
+    // them the other way round.
+    if (fif == FIF_PFM && decoded && FreeImage_HasPixels(decoded.get()))
+        FreeImage_FlipVertical(decoded.get());
+    return decoded;
 }
 
 }  // namespace qv

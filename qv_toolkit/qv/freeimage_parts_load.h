@@ -33,7 +33,9 @@ freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* dat
 //   all, also for its header alone, and the program takes its tags from ExifTool;
 // - an 8-bit RLE BMP without the end of its last row where the end of the picture follows it
 //   (bmp_rle_rows.h);
-// - a Huffman-coded JPEG that ends without its end of image is given one (jpeg_end_of_image.h).
+// - a Huffman-coded JPEG that ends without its end of image is given one (jpeg_end_of_image.h);
+// - an MNG's first picture without its compressed texts, as a PNG's;
+// and a PFM's rows are put in the order of every other format's.
 freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, const unsigned char* data, std::size_t size,
                                    int flags);
 

@@ -70,17 +70,25 @@ bool format_taken(FREE_IMAGE_FORMAT fif) {
     case FIF_KOALA:
     case FIF_PCD:
     case FIF_CUT:
-    case FIF_DDS: return true;
+    case FIF_DDS:
+    case FIF_HDR:
+    case FIF_PFM:
+    case FIF_EXR:
+    case FIF_J2K:
+    case FIF_JP2:
+    case FIF_MNG:
+    case FIF_JNG: return true;
     default: return fif != FIF_UNKNOWN && fif == raw_format();
     }
 }
 
 std::string format_not_taken(FREE_IMAGE_FORMAT fif) {
     const char* name = FreeImage_GetFormatFromFIF(fif);
+    const std::string why = fif == FIF_JXR ? "FreeImage as built here decodes none; " : "";
     return "it is a " + std::string(name ? name : "picture of unknown format") +
-           " picture, a format that is not taken (photographs are taken as JPEG, PNG, TIFF, WebP, BMP, Photoshop, "
+           " picture, a format that is not taken (" + why + "photographs are taken as JPEG, PNG, TIFF, WebP, BMP, Photoshop, "
            "PBM, PGM, PPM, GIF, Targa, PCX, ICO, SGI, Sun raster, XPM, XBM, WBMP, IFF, KOALA, Photo CD, Dr. Halo CUT, "
-           "DDS and camera RAW files)";
+           "DDS, Radiance HDR, PFM, OpenEXR, JPEG 2000, MNG, JNG and camera RAW files)";
 }
 
 }  // namespace qv

@@ -2,11 +2,12 @@
 // The format a photograph's bytes are decoded as, told as every road of the library tells it, and
 // whether the library takes that format at all. It takes the formats photographs come in, each
 // measured against its file before it is decoded (format_structure.h): JPEG, PNG, TIFF, WebP, BMP,
-// Photoshop documents, the Netpbm formats (PBM, PGM, PPM) and camera RAW files, and the older
-// raster formats FreeImage reads (GIF, Targa, PCX, ICO, SGI, Sun raster, XPM, XBM, WBMP, IFF,
-// KOALA, Photo CD, Dr. Halo CUT, DDS). FreeImage reads more (JPEG 2000, JPEG XR, OpenEXR, Radiance
-// and float pictures, ...), whose decoders allocate what headers this library does not read
-// declare: a file of one of them is refused, by its format's name.
+// Photoshop documents, the Netpbm formats (PBM, PGM, PPM), Radiance and PFM float pictures,
+// OpenEXR, JPEG 2000 (J2K, JP2), MNG, JNG and camera RAW files, and the older raster formats
+// FreeImage reads (GIF, Targa, PCX, ICO, SGI, Sun raster, XPM, XBM, WBMP, IFF, KOALA, Photo CD,
+// Dr. Halo CUT, DDS). JPEG XR and PICT are refused, by their format's name: FreeImage as Debian
+// builds it (with the system's jxrlib) decodes no JPEG XR file at all, and its PICT reader writes
+// and reads past its buffers on what a PICT's opcodes declare.
 #include <FreeImage.h>
 
 #include <QString>

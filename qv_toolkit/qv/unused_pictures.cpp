@@ -314,8 +314,8 @@ byte_patches links_to_unused_pictures_cut(const unsigned char* data, std::size_t
         cut_psd_links(data, size, patches);
     else if (size >= 12 && starts_with(data, size, "RIFF", 4) && std::memcmp(data + 8, "WEBP", 4) == 0)
         cut_webp_links(data, size, patches);
-    else if (starts_with(data, size, "\x8BJNG\r\n\x1A\n", 8))
-        cut_jng_links(data, size, patches);
+    else if (starts_with(data, size, "\x8BJNG\r\n\x1A\n", 8) || starts_with(data, size, "\x8AMNG\r\n\x1A\n", 8))
+        cut_jng_links(data, size, patches);  // an MNG's first picture may be a JNG
     else if (starts_with(data, size, "\x76\x2F\x31\x01", 4))
         cut_exr_links(data, size, patches);
     else

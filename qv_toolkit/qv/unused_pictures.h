@@ -15,7 +15,7 @@
 namespace qv {
 
 // The patches that cut every link to such a picture in the `size` bytes at `data` (a JPEG, TIFF,
-// PSD, WebP, JNG, OpenEXR or TGA 2.0 file; none for other formats and for files without such pictures).
+// PSD, WebP, JNG, MNG, OpenEXR or TGA 2.0 file; none for other formats and for files without such pictures).
 // The file itself is not changed. What FreeImage takes of the rest (EXIF and other tags, profiles) is untouched.
 byte_patches links_to_unused_pictures_cut(const unsigned char* data, std::size_t size);
 

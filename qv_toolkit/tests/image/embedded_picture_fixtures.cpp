@@ -1,5 +1,7 @@
 #include "embedded_picture_fixtures.h"
 
+#include "coded_format_fixtures.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -367,25 +369,6 @@ bytes exr_of(int width, int height, const std::function<std::uint32_t(int, int)>
 
 bytes exr_with_preview(const bytes& exr, std::uint32_t width, std::uint32_t height, bool pixels,
                        std::array<unsigned char, 4> pixel) {
-    // The attributes: name, type, size, value; an empty name ends them. Then the offsets of the
-    // lines, one a line without compression, which move by what is put in before them.
-    std::size_t at = 8;
-    std::int32_t first_line = 0, last_line = -1;
-    while (at < exr.size() && exr[at] != 0) {
-        const auto name_end = std::find(exr.begin() + std::ptrdiff_t(at), exr.end(), 0);
-        const auto type_end = std::find(name_end + 1, exr.end(), 0);
-        const std::string name(exr.begin() + std::ptrdiff_t(at), name_end);
-        const std::size_t value = std::size_t(type_end - exr.begin()) + 5;
-        std::uint32_t length = 0;
-        std::memcpy(&length, &exr[value - 4], 4);
-        if (name == "compression" && exr[value] != 0)
-            throw std::runtime_error("an OpenEXR file with compression");
-        if (name == "dataWindow") {
-            std::memcpy(&first_line, &exr[value + 4], 4);
-            std::memcpy(&last_line, &exr[value + 12], 4);
-        }
-        at = value + length;
-    }
     const std::uint64_t declared = std::uint64_t(width) * height * 4 + 8;
     bytes attribute;
     put_text(attribute, "preview");
@@ -398,20 +381,7 @@ bytes exr_with_preview(const bytes& exr, std::uint32_t width, std::uint32_t heig
     if (pixels)
         for (std::uint64_t i = 0; i < std::uint64_t(width) * height; ++i)
             attribute.insert(attribute.end(), pixel.begin(), pixel.end());
-
-    bytes out(exr.begin(), exr.begin() + std::ptrdiff_t(at));
-    out.insert(out.end(), attribute.begin(), attribute.end());
-    out.push_back(0);
-    std::size_t table = at + 1;
-    for (std::int32_t line = first_line; line <= last_line; ++line, table += 8) {
-        std::uint64_t offset = 0;
-        std::memcpy(&offset, &exr[table], 8);
-        offset += attribute.size();
-        for (int i = 0; i < 8; ++i)
-            out.push_back(static_cast<unsigned char>(offset >> (8 * i)));
-    }
-    out.insert(out.end(), exr.begin() + std::ptrdiff_t(table), exr.end());
-    return out;
+    return exr_with_attribute_added(exr, attribute);
 }
 
 }  // namespace fixtures

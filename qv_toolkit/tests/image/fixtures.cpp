@@ -412,6 +412,22 @@ void save(FIBITMAP* dib, FREE_IMAGE_FORMAT fif, const QString& path, int flags) 
         throw std::runtime_error("FreeImage could not write " + path.toStdString());
 }
 
+photograph_files::photograph_files()
+    : photo_(rgb24(300, 200, [](int x, int y) { return std::uint32_t(x * 977 + y * 131); })) {
+    save(photo_.get(), FIF_PNG, files_.path("photo.png"));
+}
+
+bytes photograph_files::by_freeimage(FIBITMAP* dib, FREE_IMAGE_FORMAT fif, int flags) const {
+    save(dib, fif, files_.path("saved"), flags);
+    return read_file(files_.path("saved"));
+}
+
+bytes photograph_files::by_imagemagick(QStringList arguments) const {
+    arguments.back() += files_.path("converted");
+    tool_output("convert", QStringList{files_.path("photo.png")} + arguments);
+    return read_file(files_.path("converted"));
+}
+
 void write_cmyk_jpeg(const QString& path, int width, int height,
                      const std::function<std::array<std::uint8_t, 4>(int, int)>& ink, const bytes& icc) {
     FILE* file = std::fopen(path.toUtf8().constData(), "wb");

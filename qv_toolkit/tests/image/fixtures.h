@@ -112,6 +112,22 @@ void attach_profile(FIBITMAP* dib, const bytes& profile);
 // Saves a top-down bitmap (it is flipped to FreeImage's order and back).
 void save(FIBITMAP* dib, FREE_IMAGE_FORMAT fif, const QString& path, int flags = 0);
 
+// A photograph of 300 × 200 (a pattern of many colours), and the files other tools write of it.
+class photograph_files {
+public:
+    photograph_files();
+    const qv::freeimage_bitmap& photo() const { return photo_; }
+    // What FreeImage writes of `dib` as `fif` with `flags`.
+    bytes by_freeimage(FIBITMAP* dib, FREE_IMAGE_FORMAT fif, int flags = 0) const;
+    // What ImageMagick's `convert` writes of the photograph with `arguments`, the last of which is
+    // the output's format prefix ("PSD:").
+    bytes by_imagemagick(QStringList arguments) const;
+
+private:
+    scratch files_;
+    qv::freeimage_bitmap photo_;
+};
+
 // A CMYK JPEG (ink values 0..255 per channel, Adobe-inverted as Photoshop writes them).
 void write_cmyk_jpeg(const QString& path, int width, int height,
                      const std::function<std::array<std::uint8_t, 4>(int, int)>& ink, const bytes& icc);

@@ -39,29 +39,6 @@ bytes text(const std::string& contents) {
 }
 
 // Files written from one photograph of 300 × 200, by FreeImage and by ImageMagick.
-class written_files {
-public:
-    written_files() { fixtures::save(photo.get(), FIF_PNG, files_.path("photo.png")); }
-
-    bytes written(FIBITMAP* dib, FREE_IMAGE_FORMAT fif, int flags = 0) {
-        fixtures::save(dib, fif, files_.path("written"), flags);
-        return fixtures::read_file(files_.path("written"));
-    }
-
-    // ImageMagick's, from the photograph: its output last, after the photograph.
-    bytes magick(QStringList arguments) {
-        arguments.back() += files_.path("magick");
-        fixtures::tool_output("convert", QStringList{files_.path("photo.png")} + arguments);
-        return fixtures::read_file(files_.path("magick"));
-    }
-
-private:
-    fixtures::scratch files_;
-
-public:
-    const qv::freeimage_bitmap photo = fixtures::rgb24(300, 200, [](int x, int y) { return std::uint32_t(x * 977 + y * 131); });
-};
-
 TEST(FormatStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
     bytes webp_cut = fixtures::white_lossless_webp(64, 64);
     webp_cut.resize(webp_cut.size() - 4);
@@ -209,12 +186,13 @@ TEST(FormatStructure, OlderFormatsThatClaimMoreThanTheyHoldAreDamaged) {
 }
 
 TEST(FormatStructure, SoundFilesOfEveryFormatPass) {
-    written_files from;
-    const qv::freeimage_bitmap& photo = from.photo;
+    const fixtures::photograph_files files;
+    const qv::freeimage_bitmap& photo = files.photo();
     const qv::freeimage_bitmap grey(FreeImage_ConvertTo8Bits(photo.get()));
     const qv::freeimage_bitmap page(FreeImage_Threshold(photo.get(), 128));
-    const auto written = [&from](FIBITMAP* dib, FREE_IMAGE_FORMAT fif, int flags = 0) { return from.written(dib, fif, flags); };
-    const auto magick = [&from](const QStringList& arguments) { return from.magick(arguments); };
+    const auto written = [&files](FIBITMAP* dib, FREE_IMAGE_FORMAT fif, int flags = 0) { return files.by_freeimage(dib, fif, flags); };
+    // ImageMagick's, from the photograph: its output's format last.
+    const auto magick = [&files](const QStringList& arguments) { return files.by_imagemagick(arguments); };
     const struct {
         const char* what;
         bytes file;
@@ -303,15 +281,15 @@ TEST(FormatStructure, Rle8BmpsDecodeEveryRowAsWritten) {
 }
 
 TEST(FormatStructure, SoundFilesOfTheOlderFormatsPass) {
-    written_files from;
-    const qv::freeimage_bitmap& photo = from.photo;
+    const fixtures::photograph_files files;
+    const qv::freeimage_bitmap& photo = files.photo();
     const qv::freeimage_bitmap palette(FreeImage_ColorQuantize(photo.get(), FIQ_WUQUANT));
     const qv::freeimage_bitmap page(FreeImage_Threshold(photo.get(), 128));
     const qv::freeimage_bitmap icon(FreeImage_Rescale(photo.get(), 64, 64));
     const qv::freeimage_bitmap blank = fixtures::rgb24(6000, 4000, [](int, int) { return 0xFFFFFFu; });
     const qv::freeimage_bitmap blank_palette(FreeImage_ColorQuantize(blank.get(), FIQ_WUQUANT));
-    const auto written = [&from](FIBITMAP* dib, FREE_IMAGE_FORMAT fif, int flags = 0) { return from.written(dib, fif, flags); };
-    const auto magick = [&from](const QStringList& arguments) { return from.magick(arguments); };
+    const auto written = [&files](FIBITMAP* dib, FREE_IMAGE_FORMAT fif, int flags = 0) { return files.by_freeimage(dib, fif, flags); };
+    const auto magick = [&files](const QStringList& arguments) { return files.by_imagemagick(arguments); };
     const struct {
         const char* what;
         fixtures::bytes file;
@@ -389,26 +367,27 @@ TEST(FormatStructure, ATargasPostageStampIsNotDecoded) {
 // sees it: by the load, also under a JPEG's name, and by the header's size.
 TEST(FormatStructure, FormatsNotTakenAreRefusedByName) {
     fixtures::scratch files;
-    const qv::freeimage_bitmap photo = fixtures::rgb24(64, 64, [](int x, int y) { return std::uint32_t(x * 977 + y * 131); });
-    const qv::freeimage_bitmap light(FreeImage_ConvertToRGBF(photo.get()));
+    const fixtures::photograph_files written;
     const struct {
         const char* name;
-        FIBITMAP* dib;
-        FREE_IMAGE_FORMAT fif;
-        const char* format;
+        bytes file;
+        const char* named;
     } cases[] = {
-        {"picture.hdr", light.get(), FIF_HDR, "HDR"},
-        {"picture.j2k", photo.get(), FIF_J2K, "J2K"},
+        // FreeImage tells a PICT by its name alone.
+        {"picture.pct", written.by_imagemagick({"PICT:"}), "it is a PICT picture, a format that is not taken"},
+        // FreeImage as built here decodes no JPEG XR file (it writes none either): its container
+        // is told by its signature.
+        {"picture.jxr", bytes{'I', 'I', 0xBC, 0x01, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         "it is a JPEG-XR picture, a format that is not taken (FreeImage as built here decodes none"},
     };
     for (const auto& c : cases) {
         const QString path = files.path(c.name);
-        fixtures::save(c.dib, c.fif, path);
+        fixtures::write_file(path, c.file);
         qv::image_freeimage image;
         testing::internal::CaptureStderr();
         EXPECT_FALSE(image.load(path, qv::metadata_map()));
         testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(image.load_failure().startsWith(QStringLiteral("it is a %1 picture, a format that is not taken").arg(c.format)))
-            << c.name << ": " << image.load_failure().toStdString();
+        EXPECT_TRUE(image.load_failure().startsWith(c.named)) << c.name << ": " << image.load_failure().toStdString();
         EXPECT_FALSE(qv::stored_pixel_size(path)) << c.name;
     }
 }

@@ -2,19 +2,24 @@
 // of 1.6 GB, pixels that no data of the file could fill, also behind a stray byte or in strips
 // that share their data, TIFF strips and tiles beyond its end, pixels or texts in codings with no
 // known greatest ratio that no photograph is compressed to, a PNG's profile or other chunks that
-// ExifTool inflates; BMP, PPM, Photoshop and WebP files whose pixels their data can't hold, a BMP
-// under a JPEG's name among them, and a camera's DNG whose sensor of 30000 × 30000 is coded in
-// 128 bytes; files of the older raster formats, from GIF to DDS, that claim pixels they don't
-// hold, or whose structure would hold their decoder for ever), handed to the real program: each is named as damaged, within a series and as the
+// ExifTool inflates; BMP, PPM, Photoshop, WebP, Radiance, PFM, OpenEXR, MNG and JNG files whose
+// pixels their data can't hold, a BMP under a JPEG's name among them, an OpenEXR attribute beyond
+// the file's end, a blank JPEG 2000 picture of 20000 × 20000 in 90 bytes, and a camera's DNG
+// whose sensor of 30000 × 30000 is coded in 128 bytes; files of the older raster formats, from
+// GIF to DDS, that claim pixels they don't hold, or whose structure would hold their decoder for
+// ever), handed to the real program: each is named as damaged, within a series and as the
 // first photograph, the others are exported (a preview and a full size each), and the memory of
 // the program and of ExifTool follows the files' sizes, not what they claim (their peaks, VmHWM,
 // stay far below what a reader that believed them would fill).
 #include "fixtures.h"
+#include "coded_format_fixtures.h"
 #include "format_fixtures.h"
 #include "older_format_fixtures.h"
 #include "remote_program.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +49,17 @@ constexpr long memory_bound_mb = 800;
 // takes it twice as much as they inflate to.
 constexpr long exiftool_memory_bound_mb = 400;
 constexpr std::uint64_t gigabyte = 1'000'000'000;
+
+// A legal JPEG of 8 × 8 grey pixels.
+fixtures::bytes small_jpeg() {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(QColor(128, 128, 128));
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    return fixtures::bytes(encoded.begin(), encoded.end());
+}
 
 class damaged_photographs : public ::testing::TestWithParam<damaged_kind> {
 protected:
@@ -201,7 +217,27 @@ INSTANTIATE_TEST_SUITE_P(
         damaged_kind{"koala_cut_short", "short.koa", [] { return fixtures::koala_quarters(100); }},
         damaged_kind{"photo_cd_cut_short", "short.pcd", [] { return fixtures::bytes(1024, 0); }},
         damaged_kind{"halo_cut_pixels", "pixels.cut", [] { return fixtures::halo_cut(30000, 30000, {0x81, 0x10}); }},
-        damaged_kind{"dds_pixels", "pixels.dds", [] { return fixtures::dds_dxt1(30000, 30000, 0); }}),
+        damaged_kind{"dds_pixels", "pixels.dds", [] { return fixtures::dds_dxt1(30000, 30000, 0); }},
+        // Float pictures as renderers write them: rows their data can't hold.
+        damaged_kind{"radiance_pixels", "pixels.hdr", [] { return fixtures::radiance_claiming_pixels(20000, 20000); }},
+        damaged_kind{"pfm_pixels", "pixels.pfm", [] { return fixtures::pfm_claiming_pixels(20000, 20000); }},
+        damaged_kind{"exr_pixels", "pixels.exr", [] { return fixtures::exr_claiming_pixels(20000, 20000); }},
+        // An attribute of 2 GB in a file of 20 KB: OpenEXR read it for minutes.
+        damaged_kind{"exr_attribute_beyond_end", "attribute.exr",
+                     [] { return fixtures::exr_with_attribute(fixtures::exr_claiming_pixels(64, 48, 48), 0x7FFFFFF0, 16); }},
+        // A blank JPEG 2000 picture of 20000 × 20000 in 90 bytes, as a codestream and as a JP2.
+        damaged_kind{"j2k_blank", "blank.j2k", [] { return fixtures::blank_j2k(20000, 20000); }},
+        damaged_kind{"jp2_blank", "blank.jp2",
+                     [] { return fixtures::jp2_of(fixtures::blank_j2k(20000, 20000), 20000, 20000); }},
+        // An MNG's first picture is a PNG, a JNG's a JPEG and a PNG alpha channel, each decoded as such.
+        damaged_kind{"mng_pixels", "pixels.mng",
+                     [] { return fixtures::mng_of(fixtures::png_claiming_pixels(20000, 20000), 20000, 20000); }},
+        damaged_kind{"mng_profile", "profile.mng",
+                     [] { return fixtures::mng_of(fixtures::png_with_chunks({fixtures::profile_inflating_to(gigabyte)}), 64, 64); }},
+        damaged_kind{"jng_pixels", "pixels.jng",
+                     [] { return fixtures::jng_of(fixtures::jpeg_claiming_pixels(20000, 20000), 20000, 20000); }},
+        damaged_kind{"jng_alpha_pixels", "alpha.jng",
+                     [] { return fixtures::jng_of(small_jpeg(), 30000, 30000, {}, fixtures::deflated_zeros(30001)); }}),
     [](const ::testing::TestParamInfo<damaged_kind>& info) { return info.param.name; });
 
 }  // namespace

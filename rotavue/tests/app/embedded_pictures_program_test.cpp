@@ -1,6 +1,7 @@
 // Photographs that carry pictures besides their own (an EXIF or JFIF extension thumbnail, a TIFF's
 // second page, SubIFD or Photoshop thumbnail, a PSD's thumbnail resources, a WebP's EXIF
-// thumbnail), and JPEGs that end without their end-of-image marker, handed to the real program.
+// thumbnail, the EXIF thumbnail of a JNG's JPEG stream, an OpenEXR preview), and JPEGs that end
+// without their end-of-image marker, handed to the real program.
 // Their own picture is legal: each is exported with its colours and tags, whether the other
 // picture is whole, damaged, or claims gigabytes of pixels in a few hundred bytes; the program's
 // memory follows the file, not what that other picture claims. A JPEG that lacks only its final
@@ -69,17 +70,21 @@ fixtures::bytes claiming_thumbnail() {
     return fixtures::jpeg_claiming_pixels(30000, 30000);
 }
 
-fixtures::bytes webp_of_quarters() {
+// `fif` of the photographs' own picture, as FreeImage writes it with `flags`.
+fixtures::bytes written_by_freeimage(FREE_IMAGE_FORMAT fif, int flags) {
     qv::image_freeimage::init();
     const qv::freeimage_bitmap dib = fixtures::rgb24(320, 240, quarters_of_320);
     FreeImage_FlipVertical(dib.get());
     const qv::freeimage_memory memory(FreeImage_OpenMemory());
     BYTE* data = nullptr;
     DWORD size = 0;
-    if (!FreeImage_SaveToMemory(FIF_WEBP, dib.get(), memory.get(), WEBP_LOSSLESS) ||
-        !FreeImage_AcquireMemory(memory.get(), &data, &size))
-        throw std::runtime_error("FreeImage could not write a WebP");
+    if (!FreeImage_SaveToMemory(fif, dib.get(), memory.get(), flags) || !FreeImage_AcquireMemory(memory.get(), &data, &size))
+        throw std::runtime_error("FreeImage could not write the picture");
     return fixtures::bytes(data, data + size);
+}
+
+fixtures::bytes webp_of_quarters() {
+    return written_by_freeimage(FIF_WEBP, WEBP_LOSSLESS);
 }
 
 // A 20000 × 20000 white picture in ZSTD: 1.2 GB as decoded, some tens of kilobytes as stored.
@@ -212,7 +217,16 @@ INSTANTIATE_TEST_SUITE_P(
                         [] { return fixtures::psd_with_thumbnails(320, 240, quarters_of_320, whole_thumbnail()); }},
         // WebP: the thumbnail of its EXIF chunk, claiming 30000 × 30000.
         photograph_kind{"webp_exif_thumbnail_claiming_gigabytes", "exif.webp",
-                        [] { return fixtures::webp_with_exif_thumbnail(webp_of_quarters(), 320, 240, claiming_thumbnail()); }}),
+                        [] { return fixtures::webp_with_exif_thumbnail(webp_of_quarters(), 320, 240, claiming_thumbnail()); }},
+        // JNG: the EXIF thumbnail of its JPEG stream, claiming 30000 × 30000.
+        photograph_kind{"jng_exif_thumbnail_claiming_gigabytes", "exif.jng",
+                        [] {
+                            return fixtures::jng_with_exif_thumbnail(written_by_freeimage(FIF_JNG, 0), claiming_thumbnail(),
+                                                                     "Studio North");
+                        }},
+        // OpenEXR: a preview of 160 × 120, which OpenEXR decodes with the header.
+        photograph_kind{"exr_preview", "preview.exr",
+                        [] { return fixtures::exr_with_preview(fixtures::exr_of(320, 240, quarters_of_320), 160, 120, true); }}),
     [](const ::testing::TestParamInfo<photograph_kind>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The formats beside JPEG, PNG and TIFF, exported through the real program: legal files of every
 // format it takes (BMP, also RLE-coded and under a JPEG's name; PPM, PGM and PBM; WebP; Photoshop
-// documents; GIF, Targa, PCX, ICO, SGI, Sun raster, XPM, XBM, WBMP, DDS and Photo CD), as
-// ImageMagick writes them, and of the formats no tool here writes (IFF, KOALA, Dr. Halo CUT),
-// made in code, show their colours in every exported picture; files of
+// documents; GIF, Targa, PCX, ICO, SGI, Sun raster, XPM, XBM, WBMP, DDS and Photo CD; Radiance
+// and PFM float pictures; JPEG 2000 codestreams and JP2 files; MNG and JNG), as ImageMagick writes
+// them, OpenEXR files as FreeImage writes them, and of the formats no tool here writes (IFF,
+// KOALA, Dr. Halo CUT), made in code, show their colours in every exported picture; files of
 // the formats it does not take (pictures of no use for a photograph, or in formats it can't
 // measure before their decoder allocates what they declare) are named as such, also under a
 // JPEG's name, and the photographs beside them are exported.
+#include "coded_format_fixtures.h"
 #include "fixtures.h"
 #include "older_format_fixtures.h"
 #include "remote_program.h"
@@ -16,6 +18,8 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <qv/image_freeimage.h>
 
 #include <vector>
 
@@ -101,6 +105,17 @@ TEST_F(picture_formats, legal_files_of_every_format_taken_export_with_their_colo
         {"23 dxt1.dds", {"-define", "dds:compression=dxt1", ""}},
         {"24 rgb.dds", {"-define", "dds:compression=none", ""}},
         {"25 photo cd.pcd", {""}},
+        // Float pictures (run-length coded, and raw). ImageMagick shows a Radiance picture's values
+        // as linear light, and the program gives a ".hdr" file a camera's display tone (gamma 2.2,
+        // then levels from its darkest to its brightest tenth of a percent): with black and white
+        // in the picture, both show its quarters alike.
+        {"26 radiance.hdr", {"-bordercolor", "black", "-border", "12", "-bordercolor", "white", "-border", "12", ""}},
+        {"27 float.pfm", {""}},
+        {"28 codestream.j2k", {""}},
+        {"29 lossy.jp2", {"-quality", "50", ""}},
+        // Two frames: the first is the picture.
+        {"30 frames.mng", {"(", "+clone", "-negate", ")", ""}},
+        {"31 network.jng", {"-quality", "90", ""}},
     });
     ASSERT_FALSE(HasFailure());
     export_sizes();
@@ -177,14 +192,59 @@ TEST_F(picture_formats, legal_files_made_here_export_with_their_colours) {
         }
 }
 
+// OpenEXR files as FreeImage writes them (no tool here reads them, so the colours they show are
+// those they were made with: values of linear light, shown as they are), and a blank JPEG 2000
+// picture of a camera's size in 90 bytes (no known ratio bounds it: its size lets it pass).
+TEST_F(picture_formats, legal_files_no_tool_here_reads_export_with_their_colours) {
+    qv::image_freeimage::init();
+    const QImage source = quarters(600, 400);
+    const qv::freeimage_bitmap light(FreeImage_AllocateT(FIT_RGBF, 600, 400));
+    for (int y = 0; y < 400; ++y) {
+        auto* line = reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(light.get(), 399 - y));
+        for (int x = 0; x < 600; ++x) {
+            const QRgb c = source.pixel(x, y);
+            line[x] = {float(qRed(c)) / 255, float(qGreen(c)) / 255, float(qBlue(c)) / 255};
+        }
+    }
+    const struct {
+        const char* name;
+        int flags;
+    } openexr[] = {{"01 zip.exr", EXR_DEFAULT}, {"02 piz half.exr", EXR_PIZ}, {"03 raw float.exr", EXR_NONE | EXR_FLOAT}};
+    QStringList paths;
+    for (const auto& file : openexr) {
+        paths << home.path("photos/") + file.name;
+        ASSERT_TRUE(FreeImage_Save(FIF_EXR, light.get(), paths.back().toUtf8().constData(), file.flags)) << file.name;
+    }
+    paths << home.path("photos/04 blank.j2k");
+    fixtures::write_file(paths.back(), fixtures::blank_j2k(6000, 4000));
+    export_sizes();
+    const QVariantMap answer = app_test::start_and_export(home, program, controller, paths);
+    EXPECT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString() << "\n"
+                                                        << program->output();
+
+    for (int i = 0; i < paths.size(); ++i) {
+        const bool blank = i == paths.size() - 1;
+        for (const char* prefix : {"", "full_"}) {
+            const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i));
+            const std::vector<rgba> shown = shown_colours(picture, at_quarters());
+            for (std::size_t q = 0; q < 4; ++q) {
+                const QRgb made = source.pixel(QPoint(int(quarter_points[q].x() * 600), int(quarter_points[q].y() * 400)));
+                const rgba expected = blank ? rgba{128, 128, 128, 255} : rgba{qRed(made), qGreen(made), qBlue(made), 255};
+                EXPECT_TRUE(near(shown[q], expected, 16)) << QFileInfo(paths[i]).fileName().toStdString() << " as " << prefix
+                                                          << "picture shows " << shown[q] << " in quarter " << q;
+            }
+        }
+    }
+}
+
 TEST_F(picture_formats, files_of_formats_not_taken_are_named_and_the_others_export) {
-    const QStringList not_taken = convert_from_source({
-        {"radiance.hdr", {""}},
-        {"float.pfm", {""}},
-        {"codestream.j2k", {""}},
-        {"jpeg2000.jp2", {""}},
+    QStringList not_taken = convert_from_source({
         {"quickdraw.pct", {""}},
     });
+    // A JPEG XR container: no tool here writes one.
+    const QString jpeg_xr = home.path("photos/photo.jxr");
+    fixtures::write_file(jpeg_xr, fixtures::bytes{'I', 'I', 0xBC, 0x01, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    not_taken << jpeg_xr;
     const QStringList photographs = convert_from_source({{"01.jpg", {""}}, {"02.png", {""}}});
     ASSERT_FALSE(HasFailure());
     export_sizes();

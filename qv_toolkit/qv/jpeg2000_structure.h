@@ -1,0 +1,18 @@
+#pragma once
+// A JPEG 2000 codestream (J2K), or a JP2 file's, measured against its file as OpenJPEG reads it
+// for FreeImage: every box of a JP2 file and every marker segment and tile-part of the codestream
+// lies within the file, and the decode costs no more than a photograph's (decode_cost.h): its
+// coding has no known ratio (a blank picture of any size takes some eighty bytes). OpenJPEG holds
+// each component's samples at 32 bits (a palette box adds a component for each of its columns),
+// the current tile's too, the parameters of every tile and component, and a record for each code
+// block (of 4 × 4 samples at the least); FreeImage then a bitmap of 1 or 2 bytes a sample.
+#include <cstddef>
+#include <string>
+
+namespace qv {
+
+// Why the bytes of a J2K or JP2 file claim more than they hold, as a clause; empty when they
+// don't, and for headers OpenJPEG refuses before it allocates the picture.
+std::string jpeg2000_damage(const unsigned char* data, std::size_t size);
+
+}  // namespace qv
