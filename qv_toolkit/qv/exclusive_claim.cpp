@@ -178,30 +178,91 @@ bool on_smbnetfs(const QString& folder) {
     return false;
 }
 
-// What tells one guard from another: a guard file's token; a guard folder's times, as its server
-// dated them when it was made.
-QByteArray guard_identity(const small_file_look& look) {
-    if (!S_ISDIR(look.mode) || !look.state)
-        return look.head;
-    return "folder " + QByteArray::number(qint64(look.state->modified.count())) + ' ' +
-           QByteArray::number(qint64(look.state->changed.count()));
+// A guard that stands, as its server has it now.
+struct guard_look {
+    enum class found { nothing, guard, link, no_answer } what = found::nothing;
+    bool folder = false;
+    QByteArray identity;                    // what tells it from another guard
+    std::optional<nanoseconds> modified;    // its time, as its server set it
+    QString unreadable;                     // why it can't be opened, where it can't
+    int error = 0;                          // of a look that found no answer
+};
+
+// Looks at the guard at `path`: opened (which makes sshfs ask its server) where it can be, else
+// (one that can't be read) only its state, asked of the server. A guard file's token and time, or
+// a folder's times, tell it from another.
+guard_look look_at_guard(const QString& path) {
+    guard_look look;
+    const small_file_look opened = look_at_small_file(path);
+    std::optional<file_state> state = opened.state;
+    unsigned int mode = opened.mode;
+    if (!opened.fd.valid()) {
+        const int error = opened.error;
+        if (error == ENOENT)
+            return look;
+        if (error == ELOOP) {
+            look.what = guard_look::found::link;
+            return look;
+        }
+        struct statx status {};
+        const bool unreadable = error == EACCES || error == EPERM;
+        if (!unreadable || ::statx(AT_FDCWD, native(path).constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+                                   STATX_TYPE | STATX_INO | STATX_MTIME | STATX_CTIME, &status) != 0) {
+            const bool gone = unreadable && errno == ENOENT;
+            look.what = gone ? guard_look::found::nothing : guard_look::found::no_answer;
+            look.error = unreadable ? errno : error;
+            return look;
+        }
+        look.unreadable = QStringLiteral("it can't be read (%1)").arg(system_error(error));
+        mode = status.stx_mode;
+        const auto time = [](const statx_timestamp& t) { return std::chrono::seconds(t.tv_sec) + nanoseconds(t.tv_nsec); };
+        state = file_state{0, ino_t(status.stx_ino), 0, time(status.stx_mtime), time(status.stx_ctime)};
+    }
+    look.what = guard_look::found::guard;
+    look.folder = S_ISDIR(mode);
+    if (state)
+        look.modified = state->modified;
+    // A guard file's token is its own; a folder's times, or those of a file without a token, are
+    // those its server set when it was made.
+    if (!look.folder && !opened.head.isEmpty()) {
+        look.identity = "file\n" + opened.head;
+        return look;
+    }
+    const QByteArray times = state ? QByteArray::number(qint64(state->modified.count())) + ' ' +
+                                         QByteArray::number(qint64(state->changed.count()))
+                                   : QByteArray();
+    look.identity = (look.folder ? QByteArray("folder ") : QByteArray("file ")) + times;
+    return look;
+}
+
+// Whether the folder at `path` can be opened, as its server has it (an open of a folder asks
+// smbnetfs's server).
+bool folder_answers(const QString& path) {
+    return file_descriptor(::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)).valid();
+}
+
+// Removes what stands at `path` by its kind (closed: SMB removes no file or folder that anyone has
+// open); errno tells why not.
+bool remove_guard(const QString& path, bool folder) {
+    const QByteArray name = native(path);
+    return removed_while_busy_retried([&] { return folder ? ::rmdir(name.constData()) : ::unlink(name.constData()); });
 }
 
 // The guard beside a claim ("<claim>.guard"), under which its file is made and removed: a file
 // made by an exclusive create, which the file's server decides (sshfs answers EPERM where the
 // name is taken), holding a token of its own, or on smbnetfs a folder made by mkdir (a folder
 // can't be the guard everywhere: sshfs keeps a folder another mount removed for 20 s, where a
-// file's open asks its server). Held for milliseconds; one dated further than the bound from this
-// machine's clock (no other can be had without a guard) that has stood unchanged at every look of
-// this taker's for a second was left by a program that ended inside them, and is removed, where it
-// is still the one seen.
+// file's open asks its server). Held for milliseconds. One that stands, of either kind, dated
+// further than the bound from this machine's clock (no other can be had without a guard), that
+// has stood the same at the looks of this program's takers for a second, was left by a program that
+// ended inside them, and is removed, where it is still the one seen.
 class claim_guard {
 public:
-    claim_guard(const QString& claim, bool as_folder, std::optional<exclusive_claim::guard_sighting>& seen)
+    claim_guard(const QString& claim, bool as_folder, exclusive_claim::sightings& seen)
         : path_(claim + QStringLiteral(".guard")), as_folder_(as_folder) {
         for (int tries = 0; tries < 2; ++tries) {
             if (make()) {
-                seen.reset();
+                seen.guard.reset();
                 return;
             }
             if (!error_.isEmpty())
@@ -210,47 +271,67 @@ public:
             // its cache still says the name is free.
             const int error = errno;
             if (error != EEXIST && error != EPERM && error != EIO) {
-                error_ = system_error(error);
+                fail(error, system_error(error));
                 return;
             }
-            const small_file_look standing = look_at_small_file(path_);
-            if (!standing.fd.valid() && standing.error == ELOOP) {
+            const guard_look standing = look_at_guard(path_);
+            switch (standing.what) {
+            case guard_look::found::nothing: continue;  // gone: this mount's cache still showed it
+            case guard_look::found::link:
                 error_ = QStringLiteral("\"%1\" stands in its way: it is a symbolic link").arg(path_);
                 return;
+            case guard_look::found::no_answer:
+                // smbnetfs answers EIO for a name another mount made while its cache says the
+                // name is free: a guard that stands, where the folder still answers.
+                if (folder_answers(QFileInfo(path_).absolutePath())) {
+                    status_ = exclusive_claim::state::busy;
+                    return;
+                }
+                fail(standing.error, QStringLiteral("\"%1\": %2").arg(path_, system_error(standing.error)));
+                return;
+            case guard_look::found::guard: break;
             }
-            if (!standing.fd.valid() && error != EIO)
-                continue;  // gone: this mount's cache still showed it
             status_ = exclusive_claim::state::busy;
-            if (!standing.fd.valid() || !standing.state)
-                return;
-            const QByteArray identity = guard_identity(standing);
+            error_ = standing.unreadable;
             const auto now = std::chrono::steady_clock::now();
-            if (!seen || seen->identity != identity)
-                seen = exclusive_claim::guard_sighting{identity, now};
-            if (now - seen->since < std::chrono::seconds(1) ||
-                !further_apart_than(real_time_now(), standing.state->modified, exclusive_claim::unanswered_bound) ||
-                !remove_if(identity))
+            if (!seen.guard || seen.guard->identity != standing.identity)
+                seen.guard = exclusive_claim::sightings::guard_seen{standing.identity, now};
+            if (now - seen.guard->since < std::chrono::seconds(1) || !standing.modified ||
+                !further_apart_than(real_time_now(), *standing.modified, exclusive_claim::unanswered_bound))
                 return;
-            seen.reset();
+            // Left behind: removed where it is still the one seen.
+            if (look_at_guard(path_).identity != standing.identity)
+                continue;
+            if (!remove_guard(path_, standing.folder)) {
+                const int error = errno;
+                fail(error, QStringLiteral("its guard \"%1\", left by a program that ended, can't be removed (%2)")
+                                .arg(path_, system_error(error)));
+                return;
+            }
+            seen.guard.reset();
+            status_ = exclusive_claim::state::failed;
+            error_.clear();
         }
         status_ = exclusive_claim::state::busy;  // it kept coming back
     }
     ~claim_guard() {
-        if (status_ == exclusive_claim::state::held)
-            remove_if(identity_);
+        if (status_ == exclusive_claim::state::held && still_this_one())
+            remove_guard(path_, as_folder_);
     }
     claim_guard(const claim_guard&) = delete;
     claim_guard& operator=(const claim_guard&) = delete;
 
     exclusive_claim::state status() const { return status_; }
     const QString& error() const { return error_; }
+    int error_number() const { return error_number_; }
+    const QString& path() const { return path_; }
     // The server's time when this guard was made: what the claims judged under it are aged
     // against.
     nanoseconds made_at() const { return made_at_; }
 
     // Whether the guard at the path is still this one: a taker held up inside it for longer than
     // the bound may have had it taken for left behind.
-    bool still_this_one() const { return still_the_one_of(identity_); }
+    bool still_this_one() const { return look_at_guard(path_).identity == identity_; }
 
 private:
     // Makes the guard, with its token; false where it can't be: for one that stands (errno says
@@ -264,41 +345,34 @@ private:
             file_descriptor fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (!fd.valid())
                 return false;
-            identity_ = "rotavue guard\n" + own_lines();
-            if (::write(fd.get(), identity_.constData(), std::size_t(identity_.size())) != identity_.size()) {
-                error_ = system_error(errno);
+            const QByteArray token = "rotavue guard\n" + own_lines();
+            if (::write(fd.get(), token.constData(), std::size_t(token.size())) != token.size()) {
+                fail(errno, system_error(errno));
                 fd.close();
                 remove_closed_file(path_);
                 return false;
             }
         }
-        // Its time as the server set it; closed before (SMB removes no file that anyone has open).
-        const small_file_look made = look_at_small_file(path_);
-        if (as_folder_)
-            identity_ = guard_identity(made);
-        made_at_ = made.state ? made.state->modified : real_time_now();
+        // Its time as the server set it, and its identity; closed before (SMB removes no file that
+        // anyone has open).
+        const guard_look made = look_at_guard(path_);
+        identity_ = made.identity;
+        made_at_ = made.modified.value_or(real_time_now());
         status_ = exclusive_claim::state::held;
         return true;
     }
 
-    bool still_the_one_of(const QByteArray& identity) const {
-        const small_file_look now = look_at_small_file(path_);
-        return now.fd.valid() && guard_identity(now) == identity;
-    }
-
-    // Removes the guard at the path where it is still the one of `identity` (closed: SMB removes
-    // no file or folder that anyone has open).
-    bool remove_if(const QByteArray& identity) const {
-        if (!still_the_one_of(identity))
-            return false;
-        const QByteArray name = native(path_);
-        return removed_while_busy_retried([&] { return as_folder_ ? ::rmdir(name.constData()) : ::unlink(name.constData()); });
+    void fail(int error, const QString& why) {
+        status_ = exclusive_claim::state::failed;
+        error_number_ = error;
+        error_ = why;
     }
 
     QString path_;
     bool as_folder_;
     exclusive_claim::state status_ = exclusive_claim::state::failed;
     QString error_;
+    int error_number_ = 0;
     QByteArray identity_;
     nanoseconds made_at_{0};
 };
@@ -310,8 +384,9 @@ bool remove_closed_file(const QString& path) {
     return removed_while_busy_retried([&name] { return ::unlink(name.constData()); });
 }
 
-exclusive_claim::exclusive_claim(const QString& path, int wait_ms)
-    : path_(path), guard_as_folder_(on_smbnetfs(QFileInfo(path).absolutePath())) {
+exclusive_claim::exclusive_claim(const QString& path, int wait_ms, std::shared_ptr<sightings> seen)
+    : path_(path), guard_as_folder_(on_smbnetfs(QFileInfo(path).absolutePath())),
+      seen_(seen ? std::move(seen) : std::make_shared<sightings>()) {
     QElapsedTimer waited;
     waited.start();
     for (take(); status_ == state::busy && waited.elapsed() < wait_ms; take())
@@ -321,6 +396,8 @@ exclusive_claim::exclusive_claim(const QString& path, int wait_ms)
 void exclusive_claim::take() {
     const QByteArray name = native(path_);
     error_.clear();
+    error_number_ = 0;
+    in_the_way_ = path_;
     // A claim held by another program is found without the guard, which its holder needs to let
     // go of it; by this machine's clock, which only decides whether to go for the guard.
     const judgement first = judge(path_, real_time_now());
@@ -330,10 +407,12 @@ void exclusive_claim::take() {
         return;
     }
     for (int tries = 0; tries < creates_per_try; ++tries) {
-        const claim_guard guard(path_, guard_as_folder_, guard_seen_);
+        const claim_guard guard(path_, guard_as_folder_, *seen_);
         if (guard.status() != state::held) {
             status_ = guard.status();
             error_ = guard.error();
+            error_number_ = guard.error_number();
+            in_the_way_ = guard.path();
             return;
         }
         file_descriptor fd(::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -350,7 +429,8 @@ void exclusive_claim::take() {
             const int error = lock_error != 0 ? lock_error : ::fstat(fd.get(), &info) != 0 ? errno : 0;
             const QByteArray token = new_token(info.st_dev);
             if (error != 0 || ::write(fd.get(), token.constData(), std::size_t(token.size())) != token.size()) {
-                error_ = system_error(error != 0 ? error : errno);
+                error_number_ = error != 0 ? error : errno;
+                error_ = system_error(error_number_);
                 fd.close();
                 remove_closed_file(path_);
                 status_ = error == EWOULDBLOCK ? state::busy : state::failed;
@@ -363,6 +443,7 @@ void exclusive_claim::take() {
             token_ = token;
             status_ = state::held;
             error_.clear();
+            in_the_way_.clear();
             return;
         }
         // sshfs answers an exclusive create of a name its server has with EPERM. Where nothing
@@ -371,6 +452,7 @@ void exclusive_claim::take() {
         const judgement standing = judge(path_, guard.made_at());
         if (error != EEXIST && error != EPERM && standing.found == judgement::verdict::vanished) {
             error_ = why_lock_not_opened(path_, error);
+            error_number_ = error;
             status_ = state::failed;
             return;
         }
@@ -391,8 +473,10 @@ void exclusive_claim::take() {
             }
             break;
         case judgement::verdict::vanished:
-            if (standing.error != 0 && standing.error != ENOENT)
+            if (standing.error != 0 && standing.error != ENOENT) {
                 error_ = standing.why_unusable;
+                error_number_ = standing.error;
+            }
             break;
         }
     }
@@ -409,21 +493,24 @@ exclusive_claim::~exclusive_claim() {
 }
 
 exclusive_claim::exclusive_claim(exclusive_claim&& other) noexcept
-    : path_(std::move(other.path_)), guard_as_folder_(other.guard_as_folder_), guard_seen_(std::move(other.guard_seen_)),
+    : path_(std::move(other.path_)), guard_as_folder_(other.guard_as_folder_), seen_(std::move(other.seen_)),
       fd_(std::exchange(other.fd_, -1)), token_(std::move(other.token_)), taken_at_(other.taken_at_),
-      status_(std::exchange(other.status_, state::failed)), error_(std::move(other.error_)) {}
+      status_(std::exchange(other.status_, state::failed)), error_(std::move(other.error_)),
+      error_number_(other.error_number_), in_the_way_(std::move(other.in_the_way_)) {}
 
 exclusive_claim& exclusive_claim::operator=(exclusive_claim&& other) noexcept {
     if (this != &other) {
         release();
         path_ = std::move(other.path_);
         guard_as_folder_ = other.guard_as_folder_;
-        guard_seen_ = std::move(other.guard_seen_);
+        seen_ = std::move(other.seen_);
         fd_ = std::exchange(other.fd_, -1);
         token_ = std::move(other.token_);
         taken_at_ = other.taken_at_;
         status_ = std::exchange(other.status_, state::failed);
         error_ = std::move(other.error_);
+        error_number_ = other.error_number_;
+        in_the_way_ = std::move(other.in_the_way_);
     }
     return *this;
 }
@@ -442,7 +529,7 @@ void exclusive_claim::release() noexcept {
     QElapsedTimer waited;
     waited.start();
     std::optional<claim_guard> guard;
-    while (guard.emplace(path_, guard_as_folder_, guard_seen_).status() == state::busy &&
+    while (guard.emplace(path_, guard_as_folder_, *seen_).status() == state::busy &&
            waited.elapsed() < guard_wait_on_release.count())
         QThread::msleep(5);
     // Removed while still held: whoever opens it meanwhile finds it locked, then gone. Where the

@@ -11,7 +11,12 @@
 // itself writes what it read last wherever the file's size and time look unchanged to it).
 // Writes take a claim beside the file ("<file>.write-lock", exclusive_claim.h) that every run of
 // the store takes for its writes, which a share's server decides for all its clients, so a value
-// read and written back in one step (the export counter) counts what another program wrote.
+// read and written back in one step (the export counter) counts what another program wrote; what
+// a program that ended left of it is taken away within its bound, also by a running program.
+// Settings whose folder was there, and is gone or answers nothing (a share that went away leaves
+// its bare mount point), are not made anew in its place: the write is refused. A write that Qt
+// could not commit although nothing stands in its way (an SMB server refuses to replace a file
+// that anyone has open, a reader for a moment) is tried again for a moment, and else refused.
 // Qt takes a lock of its own for each write ("<file>.lock") and waits for it without bound: its
 // name is looked at as the file's is (anything but a regular file there, and the settings are
 // kept in memory); under the store's claim, one whose program is gone is removed where Qt can't
@@ -64,7 +69,8 @@ public:
     // counts as it stands in this run, and so does everything where the settings are kept in
     // memory or the file can't be written. Where the step can't be had now (a lock another
     // program holds, or the store's lock can't be used), `next` is not called and nothing changes:
-    // the answer says why, naming the lock, as a clause. Empty when done.
+    // the answer says why, naming the lock, as a clause; so it does where the file did not keep
+    // the value. Empty when done.
     [[nodiscard]] QString update_value(const QString& key,
                                        const std::function<QVariant(const QVariant& now)>& next);
 
@@ -92,6 +98,11 @@ private:
     // Takes the store's claim into `claim`, then looks at Qt's lock and at the files;
     // `why_blocked` names the lock that stands in the way.
     access access_for_writing(exclusive_claim& claim, QString& why_blocked);
+    // Looks whether the settings' folder is still the one the settings were read from (made where
+    // there was none yet); what a write may do where it is not.
+    std::optional<access> look_at_the_folder(QString& why_blocked);
+    // The write where the settings' folder does not answer (`error`): refused, and said.
+    access folder_does_not_answer(int error, QString& why_blocked);
     // Takes the store's claim, waiting for another run's write to end; what a write may do where
     // it is not had.
     std::optional<access> take_store_lock(exclusive_claim& claim, QString& why_blocked);
@@ -105,8 +116,12 @@ private:
     // Writes `values`, and what earlier writes kept, to the file; the claim is this run's and Qt's
     // lock free. Where the claim was taken from this run before Qt's write had ended (this run was
     // held up), the write does not count as made (what Qt wrote by then stands): the values are
-    // kept for the run, and the answer says why.
+    // kept for the run, and the answer says why. So where Qt did not replace the file, though
+    // nothing in the file's place stands in the way, for a moment.
     QString write_file(const QVariantMap& values, const exclusive_claim& claim);
+    // Qt's write of `all` over the file as it is now; whether the file was replaced, as its server
+    // has it after.
+    bool qt_write(const QVariantMap& all, const std::optional<file_state>& before);
     // The store's lock beside the file, and the answer of a write whose claim was taken from it.
     QString store_lock() const;
     QString claim_taken() const;
@@ -120,7 +135,8 @@ private:
     void keep_in_memory();
     void say(const QString& text) const;
     // What is said once a run, each of its own.
-    enum class once { not_written, lock_busy, lock_unusable, qt_lock_busy, claim_lost };
+    enum class once { not_written, not_replaced, lock_busy, guard_stands, lock_unusable, qt_lock_busy, claim_lost,
+                      folder_gone, folder_silent };
     void say_once(once what, const QString& text);
     void say_not_written(const QString& why);
 
@@ -139,6 +155,11 @@ private:
     // The store's lock stayed held by another program through the last wait: later writes wait
     // for it only briefly, until it is had again.
     bool lock_stayed_busy_ = false;
+    // What the takes of the store's lock saw of its guard, from one write to the next.
+    std::shared_ptr<exclusive_claim::sightings> lock_sightings_ = std::make_shared<exclusive_claim::sightings>();
+    // The device of the settings' folder as last seen with the settings in it, or made; none while
+    // it was never there.
+    std::optional<dev_t> folder_device_;
 };
 
 // One value of the store, read from the files as the store reads them but saying nothing and

@@ -12,6 +12,7 @@
 #include <qv/exclusive_claim.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +55,10 @@ struct place {
 const place on_this_disk{"this machine's disk", std::nullopt};
 const place on_sshfs{"sshfs", share_kind::sshfs};
 const place on_smb{"SMB", share_kind::smb};
+
+void PrintTo(const place& p, std::ostream* out) {
+    *out << p.what;
+}
 
 QString quoted(const QString& path) {
     return "\"" + path + "\"";
@@ -122,8 +128,9 @@ class killed_at_a_step : public ::testing::TestWithParam<killed_case>, protected
 // store's lock (and at one step the lock, not yet written whole); program B runs on the same
 // settings all along. B's exports are refused while what A left can still be the work of a live
 // program, each refusal naming what stands; once it is as old as the lock's bound (the test dates
-// it back rather than wait), B's next exports take it away and are numbered 1 and 2. A number B was
-// refused is not kept; nothing is left beside the settings once B has closed.
+// it back rather than wait), B's next exports take it away and are numbered one after the other,
+// from the number the settings file holds once A is gone (past A's where A's write was made). A
+// number B was refused is not kept; nothing is left beside the settings once B has closed.
 TEST_P(killed_at_a_step, what_it_left_is_taken_away_within_the_bound_by_the_running_program) {
     const QString skip = keep_settings(GetParam().where.kind);
     if (!settings)
@@ -143,6 +150,7 @@ TEST_P(killed_at_a_step, what_it_left_is_taken_away_within_the_bound_by_the_runn
     ASSERT_EQ(::kill(static_cast<pid_t>(a.program->pid()), SIGKILL), 0);
     ASSERT_TRUE(app_test::wait_until([&] { return !a.program->running(); }));
     ASSERT_TRUE(QFileInfo::exists(settings->served_settings() + ".write-lock.guard")) << "A left its guard";
+    const int next = settings->export_counter();  // past A's number where A's write was made
 
     const QString lock = settings->settings(0) + ".write-lock";
     const QString guard = lock + ".guard";
@@ -162,16 +170,16 @@ TEST_P(killed_at_a_step, what_it_left_is_taken_away_within_the_bound_by_the_runn
         refusals.push_back(message_of(answer));
         EXPECT_NE(refusals.back().find(quoted(lock).chopped(1).toStdString()), std::string::npos)
             << "names the lock or its guard: " << refusals.back();
-        EXPECT_EQ(settings->export_counter(), 1);
+        EXPECT_EQ(settings->export_counter(), next);
     }
-    EXPECT_EQ(first_number, 1) << "refused: " << ::testing::PrintToString(refusals) << "\n" << b.program->output();
+    EXPECT_EQ(first_number, next) << "refused: " << ::testing::PrintToString(refusals) << "\n" << b.program->output();
     if (GetParam().step.stop_variable == std::string("QV_STOP_AFTER_MAKING") && !refusals.empty()) {
         EXPECT_NE(refusals.front().find(quoted(guard).toStdString()), std::string::npos)
             << "names the guard that stands: " << refusals.front();
     }
-    EXPECT_EQ(b.export_photos(), 2) << b.program->output();
+    EXPECT_EQ(b.export_photos(), next + 1) << b.program->output();
     ASSERT_NO_FATAL_FAILURE(b.close());
-    EXPECT_EQ(settings->export_counter(), 3);
+    EXPECT_EQ(settings->export_counter(), next + 2);
     EXPECT_EQ(settings->locks_left(), "");
     const QSettings written(settings->served_settings(), QSettings::IniFormat);
     EXPECT_EQ(written.value("export_name").toString().toStdString(), "mine");
@@ -226,7 +234,7 @@ class guard_left : public ::testing::TestWithParam<guard_case>, protected kept_s
 
 // A guard beside the settings' lock that no program holds. A new program's export is refused while
 // the guard can still be the work of a live program (fresh), naming it; once it is older than the
-// bound (dated back), it is taken away and the export numbered 1, the next 2. One that can't be
+// bound (left that long, or made so), it is taken away and the export numbered 1, the next 2. One that can't be
 // removed is named with the reason in every refusal, and no number is given meanwhile.
 TEST_P(guard_left, of_either_kind_is_taken_away_within_the_bound_or_named_with_its_reason) {
     const QString skip = keep_settings(GetParam().where.kind);
@@ -247,6 +255,8 @@ TEST_P(guard_left, of_either_kind_is_taken_away_within_the_bound_or_named_with_i
     }
     const QString served_guard = settings->served_settings() + ".write-lock.guard";
     ASSERT_TRUE(GetParam().make(served_guard));
+    QElapsedTimer made;
+    made.start();
     ASSERT_TRUE(date_back(served_guard, GetParam().age_s));
     const QString guard = settings->settings(0) + ".write-lock.guard";
     ASSERT_NO_FATAL_FAILURE(program.start());
@@ -268,7 +278,8 @@ TEST_P(guard_left, of_either_kind_is_taken_away_within_the_bound_or_named_with_i
         EXPECT_EQ(refused.value("Result").toString().toStdString(), "error");
         EXPECT_NE(message_of(refused).find(quoted(guard).toStdString()), std::string::npos) << message_of(refused);
         EXPECT_TRUE(QFileInfo::exists(served_guard)) << "a guard that may be a live program's stays";
-        ASSERT_TRUE(date_back(served_guard, 60));
+        // Left as it is (a folder's times are what tells it from another).
+        QTest::qWait(int(std::max<qint64>(0, (bound_s + 1) * 1000 - made.elapsed())));
     }
     EXPECT_EQ(program.export_photos(), 1) << program.program->output();
     EXPECT_EQ(program.export_photos(), 2) << program.program->output();
@@ -284,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(guards, guard_left, ::testing::ValuesIn(left_guards));
 struct reader_case {
     const char* what;
     int reader_mount;  // the mount the reader opens the file through; the programs use mount 0
-    int held_ms;
+    int held_ms;       // at once; or, where the reader flickers, each time it opens the file
+    bool flickers;     // opens the file again and again, as programs starting up one after another
 };
 
 void PrintTo(const reader_case& c, std::ostream* out) {
@@ -292,9 +304,9 @@ void PrintTo(const reader_case& c, std::ostream* out) {
 }
 
 const reader_case readers[] = {
-    {"through the programs' mount, for 4 s", 0, 4000},
-    {"through another mount, for 4 s", 1, 4000},
-    {"through the programs' mount, for a moment (a program starting up)", 0, 800},
+    {"through the programs' mount, for 4 s", 0, 4000, false},
+    {"through another mount, for 4 s", 1, 4000, false},
+    {"through the programs' mount, for a moment at a time (programs starting up)", 0, 300, true},
 };
 
 class reader_on_smb : public ::testing::TestWithParam<reader_case>, protected kept_settings {};
@@ -303,7 +315,8 @@ class reader_on_smb : public ::testing::TestWithParam<reader_case>, protected ke
 // file (an editor, a backup, a program starting up) as a refusal. Program A exports twice while
 // the reader holds the file, program B once after, then A again: every export is either "ok" with
 // a number the settings file kept, or refused naming the file; no number is used twice. A reader's
-// moment makes no export fail: A's export is numbered 1 and the file keeps it.
+// moments make no export fail: with a reader that holds the file 300 ms of every 400, A's three
+// exports are numbered 1, 2 and 3, and the file keeps them.
 TEST_P(reader_on_smb, no_export_is_numbered_with_a_number_the_file_did_not_keep) {
     const QString skip = keep_settings(share_kind::smb, 2);
     if (!settings)
@@ -316,7 +329,16 @@ TEST_P(reader_on_smb, no_export_is_numbered_with_a_number_the_file_did_not_keep)
 
     QFile reader(settings->settings(GetParam().reader_mount));
     ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
-    QTimer::singleShot(GetParam().held_ms, [&reader] { reader.close(); });
+    QTimer flicker;
+    if (GetParam().flickers) {
+        QObject::connect(&flicker, &QTimer::timeout, [&reader] {
+            reader.close();
+            QTimer::singleShot(100, [&reader] { reader.open(QIODevice::ReadOnly); });
+        });
+        flicker.start(GetParam().held_ms + 100);
+    } else {
+        QTimer::singleShot(GetParam().held_ms, [&reader] { reader.close(); });
+    }
     std::multiset<int> numbers;
     const auto take = [&](settings_program& program) {
         const QVariantMap answer = program.export_answer();
@@ -329,12 +351,13 @@ TEST_P(reader_on_smb, no_export_is_numbered_with_a_number_the_file_did_not_keep)
                 << message_of(answer);
         }
     };
-    if (GetParam().held_ms < 1000) {
-        a.ask_export();
-        const QVariantMap answer = a.export_answer();
-        EXPECT_EQ(answer.value("Result").toString().toStdString(), "ok") << message_of(answer);
-        EXPECT_EQ(app_test::viewer_export_number(a.home.path("www/shoe.html")), 1);
-        EXPECT_EQ(settings->export_counter(), 2);
+    if (GetParam().flickers) {
+        for (int number = 1; number <= 3; ++number) {
+            EXPECT_EQ(a.export_photos(), number) << a.program->output();
+            EXPECT_EQ(settings->export_counter(), number + 1);
+        }
+        flicker.stop();
+        reader.close();
         ASSERT_NO_FATAL_FAILURE(a.close());
         return;
     }
