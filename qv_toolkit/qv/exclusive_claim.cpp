@@ -352,11 +352,13 @@ private:
                 remove_closed_file(path_);
                 return false;
             }
+            identity_ = "file\n" + token;  // as look_at_guard tells it
         }
-        // Its time as the server set it, and its identity; closed before (SMB removes no file that
-        // anyone has open).
+        // Its time as the server set it, and a folder's identity; closed before (SMB removes no
+        // file that anyone has open).
         const guard_look made = look_at_guard(path_);
-        identity_ = made.identity;
+        if (as_folder_)
+            identity_ = made.identity;
         made_at_ = made.modified.value_or(real_time_now());
         status_ = exclusive_claim::state::held;
         return true;

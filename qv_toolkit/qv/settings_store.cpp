@@ -31,6 +31,10 @@ constexpr int lock_wait_while_held_ms = 250;
 // does for a moment.
 constexpr int replace_tries_ms = 2000;
 constexpr int replace_pause_ms = 50;
+// How long a share that fails to answer is looked at again before that counts: smbnetfs answers
+// EIO for a moment while another mount changes the folder.
+constexpr int silence_bound_ms = 1000;
+constexpr int silence_pause_ms = 50;
 
 QString text(const char* source) {
     return QCoreApplication::translate("qv::settings_store", source);
@@ -63,6 +67,20 @@ bool does_not_answer(int error) {
     case EREMOTEIO: return true;
     default: return false;
     }
+}
+
+// Whether the folder at `folder` keeps failing to answer for a moment; `error` is what it answered
+// last. Where it answers, or fails for what stands there, it does not.
+bool keeps_not_answering(const QString& folder, int& error) {
+    QElapsedTimer looked;
+    looked.start();
+    while (looked.elapsed() < silence_bound_ms) {
+        QThread::msleep(silence_pause_ms);
+        if (file_state_of(folder) || !does_not_answer(errno))
+            return false;
+        error = errno;
+    }
+    return true;
 }
 
 // Whether every file of `files` may be read as a settings file.
@@ -199,7 +217,9 @@ std::optional<settings_store::access> settings_store::look_at_the_folder(QString
             return std::nullopt;
         }
     } else if (does_not_answer(error)) {
-        return folder_does_not_answer(error, why_blocked);
+        if (keeps_not_answering(folder, error))
+            return folder_does_not_answer(error, why_blocked);
+        return std::nullopt;
     } else if (!folder_device_ || (error != ENOENT && error != ENOTDIR)) {
         return std::nullopt;  // the write meets it, and says so
     }
@@ -226,6 +246,14 @@ settings_store::access settings_store::folder_does_not_answer(int error, QString
 
 std::optional<settings_store::access> settings_store::take_store_lock(exclusive_claim& claim, QString& why_blocked) {
     claim = exclusive_claim(store_lock(), lock_stayed_busy_ ? lock_wait_while_held_ms : lock_wait_ms, lock_sightings_);
+    // A share that does not answer for a moment is asked again, for a moment.
+    QElapsedTimer asked;
+    asked.start();
+    while (claim.status() == exclusive_claim::state::failed && does_not_answer(claim.error_number()) &&
+           asked.elapsed() < silence_bound_ms) {
+        QThread::msleep(silence_pause_ms);
+        claim = exclusive_claim(store_lock(), lock_wait_while_held_ms, lock_sightings_);
+    }
     if (claim.status() == exclusive_claim::state::busy && claim.in_the_way() != store_lock()) {
         // Its guard, held for milliseconds, stands: one that a program that ended left, or a holder
         // stopped inside it.
@@ -257,7 +285,7 @@ std::optional<settings_store::access> settings_store::take_store_lock(exclusive_
     lock_stayed_busy_ = false;
     if (claim.status() == exclusive_claim::state::held)
         return std::nullopt;
-    // A share that stopped answering after the look at the folder.
+    // A share that stopped answering after the look at the folder, and did not answer again.
     if (does_not_answer(claim.error_number()))
         return folder_does_not_answer(claim.error_number(), why_blocked);
     // Where the file can't be written either, that is what is said: the lock is only the first of
