@@ -1,7 +1,8 @@
 // The real program where its settings meet what others left or took away: a program killed at
 // each step of its settings write while another runs, a guard of the store's lock of either kind
-// left beside the settings, a reader that holds the settings file on an SMB share, a share that
-// goes away under the program, and an SMB server that stops. On this machine's disk, on samba
+// left beside the settings, a live program's guard seen from a machine whose clock is off from the
+// server's, a reader that holds the settings file on an SMB share, a share that goes away under
+// the program, and an SMB server that stops, for good or for a moment. On this machine's disk, on samba
 // through smbnetfs and on sshfs (share_mounts.h). What a program that ended left is taken away
 // within the lock's bound by every program, a refusal names what really stood, and no export is
 // answered "ok" with a number the settings file did not keep.
@@ -58,6 +59,10 @@ const place on_smb{"SMB", share_kind::smb};
 
 void PrintTo(const place& p, std::ostream* out) {
     *out << p.what;
+}
+
+std::string share_name(const ::testing::TestParamInfo<place>& info) {
+    return info.param.kind == share_kind::smb ? "smb" : "sshfs";
 }
 
 QString quoted(const QString& path) {
@@ -290,6 +295,71 @@ TEST_P(guard_left, of_either_kind_is_taken_away_within_the_bound_or_named_with_i
 
 INSTANTIATE_TEST_SUITE_P(guards, guard_left, ::testing::ValuesIn(left_guards));
 
+// ---- A guard seen from a machine whose clock is off from the server's ----
+
+class guard_seen_ahead : public ::testing::TestWithParam<place>, protected kept_settings {};
+
+// Program A stops just after it made the guard of the store's lock, through one mount; program B,
+// through another mount, runs on a clock a minute ahead of the server's, as another machine's may.
+// To B's clock A's guard is a minute old; by the server's own it is fresh, the work of a live
+// program: B's exports are refused, naming it, however long B looks at it, and it stays. Once A
+// has been killed and its guard is older than the bound by the server's clock (the test dates it
+// back), B's next exports take it away and are numbered 1 and 2; nothing is left beside the
+// settings.
+TEST_P(guard_seen_ahead, is_aged_by_the_servers_clock) {
+    const QString skip = keep_settings(GetParam().kind, 2);
+    if (!settings)
+        GTEST_SKIP() << skip.toStdString();
+    settings_program a;
+    settings_program b;
+    settings->keep_settings_of(a, 0);
+    settings->keep_settings_of(b, 1);
+    a.preload(QV_STOP_IN_SETTINGS_WRITE);
+    a.environment_changes.insert("QV_STOP_AFTER_MAKING", settings->settings(0) + ".write-lock.guard");
+    b.preload(QV_CLOCK_AHEAD);
+    b.environment_changes.insert("QV_CLOCK_AHEAD_S", "60");
+    ASSERT_NO_FATAL_FAILURE(a.start());
+    ASSERT_NO_FATAL_FAILURE(b.start());
+
+    a.ask_export();
+    ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped in its settings write");
+    const QString served_guard = settings->served_settings() + ".write-lock.guard";
+    const QString guard = settings->settings(1) + ".write-lock.guard";
+    for (int i = 0; i < 2; ++i) {
+        b.ask_export();
+        const QVariantMap refused = b.export_answer();
+        EXPECT_EQ(refused.value("Result").toString().toStdString(), "error");
+        EXPECT_NE(message_of(refused).find(quoted(guard).toStdString()), std::string::npos) << message_of(refused);
+        EXPECT_TRUE(QFileInfo::exists(served_guard)) << "a live program's guard stays";
+        QTest::qWait(1500);
+    }
+    EXPECT_EQ(settings->export_counter(), 1);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(a.program->pid()), SIGKILL), 0);
+    ASSERT_TRUE(app_test::wait_until([&] { return !a.program->running(); }));
+    age_what_is_beside(settings->served_settings(), bound_s + 1);
+    int first_number = 0;
+    std::vector<std::string> refusals;
+    for (int tries = 0; tries < 4 && first_number == 0; ++tries) {
+        if (tries > 0)
+            QTest::qWait(1000);
+        b.ask_export();
+        const QVariantMap answer = b.export_answer();
+        if (answer.value("Result") == "ok")
+            first_number = app_test::viewer_export_number(b.home.path("www/shoe.html"));
+        else
+            refusals.push_back(message_of(answer));
+    }
+    EXPECT_EQ(first_number, 1) << "refused: " << ::testing::PrintToString(refusals) << "\n" << b.program->output();
+    EXPECT_EQ(b.export_photos(), 2) << b.program->output();
+    ASSERT_NO_FATAL_FAILURE(b.close());
+    EXPECT_EQ(settings->export_counter(), 3);
+    EXPECT_EQ(settings->locks_left(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(guards_seen_ahead, guard_seen_ahead, ::testing::Values(on_sshfs, on_smb),
+                         share_name);
+
 // ---- A reader that holds the settings file on SMB ----
 
 struct reader_case {
@@ -422,34 +492,80 @@ TEST_P(share_gone, its_settings_are_not_made_anew_in_the_bare_mount_point) {
 }
 
 INSTANTIATE_TEST_SUITE_P(gone_shares, share_gone, ::testing::Values(on_sshfs, on_smb),
-                         [](const ::testing::TestParamInfo<place>& info) {
-                             return std::string(info.param.kind == share_kind::smb ? "smb" : "sshfs");
-                         });
+                         share_name);
 
 // ---- An SMB server that stops ----
 
-// The program's SMB server stops while it runs: its export is refused for what stood, the share
-// that does not answer, not for a lock held by another program; nothing is numbered.
-class smb_server_stopped : public ::testing::Test, protected kept_settings {};
+struct server_stop {
+    const char* what;
+    bool inside_a_write;  // the program is stopped at the rename that commits its write meanwhile
+    bool back_at_once;    // the server is started again once the share has stopped answering
+};
 
-TEST_F(smb_server_stopped, refusals_name_the_share_not_a_lock_of_another_program) {
+void PrintTo(const server_stop& c, std::ostream* out) {
+    *out << c.what;
+}
+
+const server_stop server_stops[] = {
+    {"between two exports", false, false},
+    {"inside a write, at its rename", true, false},
+    {"for a moment", false, true},
+};
+
+class smb_server_stopped : public ::testing::TestWithParam<server_stop>, protected kept_settings {};
+
+// The program's SMB server stops while it runs: between two exports, or while the program is
+// inside the settings write of one. The export is refused for what stood, the share that does not
+// answer (naming the settings' folder), not for a lock of another program's; nothing is numbered.
+// A server that is back at once makes no export fail: smbnetfs, once it found the server gone,
+// answers nothing for 3 seconds (as it does now and then where two of its mounts share a folder);
+// the export asked meanwhile is numbered once it answers, and nothing is left beside the settings.
+TEST_P(smb_server_stopped, refusals_name_the_share_not_a_lock_of_another_program) {
     const QString skip = keep_settings(share_kind::smb);
     if (!settings)
         GTEST_SKIP() << skip.toStdString();
     settings_program program;
     settings->keep_settings_of(program, 0);
+    if (GetParam().inside_a_write) {
+        program.preload(QV_STOP_IN_SETTINGS_WRITE);
+        program.environment_changes.insert("QV_STOP_AT_RENAME_TO", settings->settings(0));
+    }
     ASSERT_NO_FATAL_FAILURE(program.start());
-    EXPECT_EQ(program.export_photos(), 1) << program.program->output();
+    if (GetParam().inside_a_write) {
+        program.ask_export();
+        ASSERT_TRUE(program.wait([&] { return program.stopped(); })) << program.why_not("not stopped in its write");
+    } else {
+        EXPECT_EQ(program.export_photos(), 1) << program.program->output();
+    }
+    const int next = settings->export_counter();
 
     settings->share()->stop_server();
-    program.ask_export();
+    if (GetParam().back_at_once) {
+        ASSERT_TRUE(app_test::wait_until([&] { return !QFile(settings->settings(0)).open(QIODevice::ReadOnly); }))
+            << "the share still answers";
+        ASSERT_EQ(settings->share()->start_server_again().toStdString(), "");
+        program.ask_export();
+        const QVariantMap answer = program.export_answer();
+        EXPECT_EQ(answer.value("Result").toString().toStdString(), "ok") << message_of(answer);
+        EXPECT_EQ(app_test::viewer_export_number(program.home.path("www/shoe.html")), next);
+        ASSERT_NO_FATAL_FAILURE(program.close());
+        EXPECT_EQ(settings->export_counter(), next + 1);
+        EXPECT_EQ(settings->locks_left(), "");
+        return;
+    }
+    if (GetParam().inside_a_write)
+        program.go_on();
+    else
+        program.ask_export();
     const QVariantMap refused = program.export_answer();
     EXPECT_EQ(refused.value("Result").toString().toStdString(), "error");
-    EXPECT_EQ(message_of(refused).find("held by another program"), std::string::npos) << message_of(refused);
-    EXPECT_NE(message_of(refused).find(quoted(QFileInfo(settings->settings(0)).path()).chopped(1).toStdString()),
+    EXPECT_EQ(message_of(refused).find("another program"), std::string::npos) << message_of(refused);
+    EXPECT_NE(message_of(refused).find(quoted(QFileInfo(settings->settings(0)).path()).toStdString() + " does not answer"),
               std::string::npos)
         << message_of(refused);
-    EXPECT_EQ(settings->export_counter(), 2);
+    EXPECT_EQ(settings->export_counter(), next);
 }
+
+INSTANTIATE_TEST_SUITE_P(smb_servers_stopped, smb_server_stopped, ::testing::ValuesIn(server_stops));
 
 }  // namespace

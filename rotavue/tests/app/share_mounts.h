@@ -96,6 +96,12 @@ public:
         return failed;
     }
 
+    // The server started again after stop_server(), as a file server comes back (SMB only: sshfs
+    // ends with its server). Empty when done, else why not.
+    QString start_server_again() {
+        return server_starter_ ? server_starter_() : QStringLiteral("this share's server can't be started again");
+    }
+
     // The server's own process, by the id its pid file holds; waited for, so its files are let go.
     void stop_server() {
         QFile file(pid_file_);
@@ -193,7 +199,10 @@ private:
         if (!password.waitForFinished(30000) || password.exitCode() != 0)
             return "smbpasswd: " + QString::fromLocal8Bit(password.readAllStandardError());
         pid_file_ = state + "/smbd.pid";
-        failed = run_command("nsenter", {"--net=/var/run/netns/" + namespace_, "smbd", "-s", path("smb.conf"), "-D"});
+        server_starter_ = [name_space = namespace_, config = path("smb.conf")] {
+            return run_command("nsenter", {"--net=/var/run/netns/" + name_space, "smbd", "-s", config, "-D"});
+        };
+        failed = server_starter_();
         if (!failed.isEmpty())
             return failed;
         for (const QString& mountpoint : mountpoints_) {
@@ -253,6 +262,7 @@ private:
     QStringList mountpoints_;  // where the mounts go
     QStringList mounted_;      // those made
     std::vector<std::function<QString()>> mounters_;  // each mount's making, as for mount_again
+    std::function<QString()> server_starter_;         // the server's start, as for start_server_again
     std::vector<QString> shown_;
     QString pid_file_;
     QString namespace_;
