@@ -391,7 +391,13 @@ exclusive_claim::exclusive_claim(const QString& path, int wait_ms, std::shared_p
       seen_(seen ? std::move(seen) : std::make_shared<sightings>()) {
     QElapsedTimer waited;
     waited.start();
-    for (take(); status_ == state::busy && waited.elapsed() < wait_ms; take())
+    // A share that does not answer is waited for as a holder is: smbnetfs answers nothing for 3
+    // seconds while it connects again, as it does now and then where two of its mounts share a
+    // folder.
+    const auto worth_waiting = [this] {
+        return status_ == state::busy || (status_ == state::failed && share_does_not_answer(error_number_));
+    };
+    for (take(); worth_waiting() && waited.elapsed() < wait_ms; take())
         QThread::msleep(QRandomGenerator::global()->bounded(poll_least_ms, poll_most_ms + 1));
 }
 

@@ -64,8 +64,9 @@ public:
     };
 
     exclusive_claim() = default;
-    // Takes the claim on `path`; while another holder has it, waits up to `wait_ms` for it to let
-    // go (0: not at all). What the program's earlier takes saw is in `seen` (none: this take's own).
+    // Takes the claim on `path`; while another holder has it, or the share does not answer, waits
+    // up to `wait_ms` for it to let go or answer (0: not at all). What the program's earlier takes
+    // saw is in `seen` (none: this take's own).
     explicit exclusive_claim(const QString& path, int wait_ms = 0, std::shared_ptr<sightings> seen = nullptr);
     // Lets go of the claim and removes its file.
     ~exclusive_claim();
