@@ -253,13 +253,13 @@ bool remove_guard(const QString& path, bool folder) {
 // name is taken), holding a token of its own, or on smbnetfs a folder made by mkdir (a folder
 // can't be the guard everywhere: sshfs keeps a folder another mount removed for 20 s, where a
 // file's open asks its server). Held for milliseconds. One that stands, of either kind, dated
-// further than the bound from this machine's clock (no other can be had without a guard), that
-// has stood the same at the looks of this program's takers for a second, was left by a program that
-// ended inside them, and is removed, where it is still the one seen.
+// further than the bound from its server's time now, that has stood the same at the looks of this
+// program's takers for a second, was left by a program that ended inside it, and is removed, where
+// it is still the one seen.
 class claim_guard {
 public:
     claim_guard(const QString& claim, bool as_folder, exclusive_claim::sightings& seen)
-        : path_(claim + QStringLiteral(".guard")), as_folder_(as_folder) {
+        : path_(claim + QStringLiteral(".guard")), clock_probe_(claim + QStringLiteral(".clock")), as_folder_(as_folder) {
         for (int tries = 0; tries < 2; ++tries) {
             if (make()) {
                 seen.guard.reset();
@@ -295,9 +295,8 @@ public:
             error_ = standing.unreadable;
             const auto now = std::chrono::steady_clock::now();
             if (!seen.guard || seen.guard->identity != standing.identity)
-                seen.guard = exclusive_claim::sightings::guard_seen{standing.identity, now};
-            if (now - seen.guard->since < std::chrono::seconds(1) || !standing.modified ||
-                !further_apart_than(real_time_now(), *standing.modified, exclusive_claim::unanswered_bound))
+                seen.guard = exclusive_claim::sightings::guard_seen{standing.identity, now, {}, false};
+            if (!left_behind(*seen.guard, standing, now))
                 return;
             // Left behind: removed where it is still the one seen.
             if (look_at_guard(path_).identity != standing.identity)
@@ -334,6 +333,48 @@ public:
     bool still_this_one() const { return look_at_guard(path_).identity == identity_; }
 
 private:
+    // Whether the guard `standing`, seen so since `seen.since`, was left by a program that ended:
+    // it has stood the same at this program's looks for a second, and is dated further than the
+    // bound from its server's time now. That time is read once for each guard seen, from a file
+    // made beside it (this machine's clock may be off from the server's by any amount, and a
+    // holder stopped for a second inside its guard is alive); where none can be made, or the guard
+    // has no time, it has stood the same at those looks for the whole bound.
+    bool left_behind(exclusive_claim::sightings::guard_seen& seen, const guard_look& standing,
+                     std::chrono::steady_clock::time_point now) const {
+        const auto seen_for = now - seen.since;
+        if (seen_for < std::chrono::seconds(1))
+            return false;
+        if (seen_for >= exclusive_claim::unanswered_bound)
+            return true;
+        if (!standing.modified)
+            return false;
+        if (!seen.server_clock_read) {
+            seen.server_clock_read = true;
+            if (const std::optional<nanoseconds> server_now = server_time_now())
+                seen.server_clock = exclusive_claim::sightings::clock_reading{*server_now, now};
+        }
+        if (!seen.server_clock)
+            return false;
+        const nanoseconds server_now = seen.server_clock->server + (now - seen.server_clock->at);
+        return further_apart_than(server_now, *standing.modified, exclusive_claim::unanswered_bound);
+    }
+
+    // The server's time now, as it dates a file it makes: a file of this program's, made beside
+    // the guard and removed at once (one that a program ended beside it left is removed first).
+    std::optional<nanoseconds> server_time_now() const {
+        remove_closed_file(clock_probe_);
+        file_descriptor fd(::open(native(clock_probe_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                  0600));
+        if (!fd.valid())
+            return std::nullopt;
+        const std::optional<file_state> made = file_state_of_open_file(fd.get());
+        fd.close();
+        remove_closed_file(clock_probe_);
+        if (!made)
+            return std::nullopt;
+        return made->modified;
+    }
+
     // Makes the guard, with its token; false where it can't be: for one that stands (errno says
     // so), or with `error_` saying why.
     bool make() {
@@ -371,6 +412,7 @@ private:
     }
 
     QString path_;
+    QString clock_probe_;  // the file that tells the server's time
     bool as_folder_;
     exclusive_claim::state status_ = exclusive_claim::state::failed;
     QString error_;

@@ -31,9 +31,11 @@
 // (sshfs); still_stands() tells the holder so.
 //
 // A guard is held for milliseconds: one that has stood, the same, at a taker's looks for a second
-// and is dated further than the bound from this machine's clock was left by a program that ended
-// inside it, and is removed, of whichever kind it is (a program that reaches the folder another
-// way makes the other kind). The takers of one program remember the guard they saw between their
+// and is dated further than the bound from its server's time now (read from a file made beside it,
+// "<path>.clock", removed at once: no machine's clock need agree with the server's) was left by a
+// program that ended inside it, and is removed, of whichever kind it is (a program that reaches the
+// folder another way makes the other kind); so is one that has stood the same at those looks for
+// the whole bound, where no such file can be made. The takers of one program remember the guard they saw between their
 // tries (sightings), so that one left behind is taken away within the bound also by a program
 // whose every later try waits only a moment.
 #include <QByteArray>
@@ -53,12 +55,18 @@ public:
     static constexpr std::chrono::seconds unanswered_bound{10};
 
     // The guard under which claims are made and removed, as a program's takers last found it held
-    // by another: its identity, and since when it has been seen so. One for each claim's path, kept
-    // by the program between its takes.
+    // by another: its identity, since when it has been seen so, and the server's time as read once
+    // while it was. One for each claim's path, kept by the program between its takes.
     struct sightings {
+        struct clock_reading {
+            std::chrono::nanoseconds server;           // the server's time ...
+            std::chrono::steady_clock::time_point at;  // ... when this program read it
+        };
         struct guard_seen {
             QByteArray identity;
             std::chrono::steady_clock::time_point since;
+            std::optional<clock_reading> server_clock;  // none where it could not be read
+            bool server_clock_read;
         };
         std::optional<guard_seen> guard;
     };

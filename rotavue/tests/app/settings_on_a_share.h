@@ -18,14 +18,14 @@ namespace app_test {
 
 inline const QString settings_name = "Rotavue v2.conf";
 
-// The locks beside the settings file at `settings`, Rotavue's and Qt's, as the server has them.
-// (A program killed inside Qt's write leaves Qt's temporary copy beside them, which no save waits
-// for.)
+// The locks beside the settings file at `settings`, Rotavue's and Qt's, and the file that reads
+// the server's clock beside Rotavue's, as the server has them. (A program killed inside Qt's write
+// leaves Qt's temporary copy beside them, which no save waits for.)
 inline std::string locks_beside(const QString& settings) {
     QStringList locks;
     for (const QString& name : QDir(QFileInfo(settings).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                                          QDir::NoDotAndDotDot))
-        for (const char* end : {".lock", ".write-lock", ".guard"})
+        for (const char* end : {".lock", ".write-lock", ".guard", ".clock"})
             if (name.startsWith(settings_name) && name.endsWith(end))
                 locks << name;
     locks.removeDuplicates();
