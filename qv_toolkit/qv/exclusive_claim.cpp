@@ -1,5 +1,6 @@
 #include <qv/exclusive_claim.h>
 
+#include <qv/claim_guard.h>
 #include <qv/file_descriptor.h>
 #include <qv/fresh_file.h>
 #include <qv/lock_file.h>
@@ -68,13 +69,6 @@ QByteArray identity_line(const char* name, const QByteArray& value) {
 QByteArray maker_identity(dev_t device) {
     return identity_line("machine", QSysInfo::machineUniqueId()) + identity_line("boot", QSysInfo::bootUniqueId()) +
            identity_line("device", QByteArray::number(quint64(major(device))) + ':' + QByteArray::number(quint64(minor(device))));
-}
-
-// A random number and the host: what no other maker writes.
-QByteArray own_lines() {
-    QRandomGenerator* random = QRandomGenerator::system();
-    const QByteArray number = QByteArray::number(random->generate64(), 16) + QByteArray::number(random->generate64(), 16);
-    return identity_line("random", number) + identity_line("host", QSysInfo::machineHostName().toUtf8());
 }
 
 QByteArray new_token(dev_t device) {
@@ -157,270 +151,6 @@ bool still_holds(const QString& path, const QByteArray& token) {
     return look_at_small_file(path).head == token;
 }
 
-// Whether the folder `folder` lies on an smbnetfs mount (by its mount's file system type): an
-// exclusive create through smbnetfs is not one (two mounts that create one name at the same
-// moment both succeed), while its server decides a mkdir.
-bool on_smbnetfs(const QString& folder) {
-    // Its mount, which the kernel knows without asking the server (a server that stalls must not
-    // make the claim choose another guard than the other programs on the mount).
-    struct statx mount {};
-    if (::statx(AT_FDCWD, native(folder).constData(), AT_STATX_DONT_SYNC, STATX_MNT_ID, &mount) != 0 ||
-        !(mount.stx_mask & STATX_MNT_ID))
-        return false;
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : table.readAll().split('\n')) {
-        const int separator = line.indexOf(" - ");
-        if (line.left(line.indexOf(' ')).toULongLong() == mount.stx_mnt_id && separator > 0)
-            return line.mid(separator + 3).startsWith("fuse.smbnetfs ");
-    }
-    return false;
-}
-
-// A guard that stands, as its server has it now.
-struct guard_look {
-    enum class found { nothing, guard, link, no_answer } what = found::nothing;
-    bool folder = false;
-    QByteArray identity;                    // what tells it from another guard
-    std::optional<nanoseconds> modified;    // its time, as its server set it
-    QString unreadable;                     // why it can't be opened, where it can't
-    int error = 0;                          // of a look that found no answer
-};
-
-// Looks at the guard at `path`: opened (which makes sshfs ask its server) where it can be, else
-// (one that can't be read) only its state, asked of the server. A guard file's token and time, or
-// a folder's times, tell it from another.
-guard_look look_at_guard(const QString& path) {
-    guard_look look;
-    const small_file_look opened = look_at_small_file(path);
-    std::optional<file_state> state = opened.state;
-    unsigned int mode = opened.mode;
-    if (!opened.fd.valid()) {
-        const int error = opened.error;
-        if (error == ENOENT)
-            return look;
-        if (error == ELOOP) {
-            look.what = guard_look::found::link;
-            return look;
-        }
-        struct statx status {};
-        const bool unreadable = error == EACCES || error == EPERM;
-        if (!unreadable || ::statx(AT_FDCWD, native(path).constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
-                                   STATX_TYPE | STATX_INO | STATX_MTIME | STATX_CTIME, &status) != 0) {
-            const bool gone = unreadable && errno == ENOENT;
-            look.what = gone ? guard_look::found::nothing : guard_look::found::no_answer;
-            look.error = unreadable ? errno : error;
-            return look;
-        }
-        look.unreadable = QStringLiteral("it can't be read (%1)").arg(system_error(error));
-        mode = status.stx_mode;
-        const auto time = [](const statx_timestamp& t) { return std::chrono::seconds(t.tv_sec) + nanoseconds(t.tv_nsec); };
-        state = file_state{0, ino_t(status.stx_ino), 0, time(status.stx_mtime), time(status.stx_ctime)};
-    }
-    look.what = guard_look::found::guard;
-    look.folder = S_ISDIR(mode);
-    if (state)
-        look.modified = state->modified;
-    // A guard file's token is its own; a folder's times, or those of a file without a token, are
-    // those its server set when it was made.
-    if (!look.folder && !opened.head.isEmpty()) {
-        look.identity = "file\n" + opened.head;
-        return look;
-    }
-    const QByteArray times = state ? QByteArray::number(qint64(state->modified.count())) + ' ' +
-                                         QByteArray::number(qint64(state->changed.count()))
-                                   : QByteArray();
-    look.identity = (look.folder ? QByteArray("folder ") : QByteArray("file ")) + times;
-    return look;
-}
-
-// Whether the folder at `path` can be opened, as its server has it (an open of a folder asks
-// smbnetfs's server).
-bool folder_answers(const QString& path) {
-    return file_descriptor(::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)).valid();
-}
-
-// Removes what stands at `path` by its kind (closed: SMB removes no file or folder that anyone has
-// open); errno tells why not.
-bool remove_guard(const QString& path, bool folder) {
-    const QByteArray name = native(path);
-    return removed_while_busy_retried([&] { return folder ? ::rmdir(name.constData()) : ::unlink(name.constData()); });
-}
-
-// The guard beside a claim ("<claim>.guard"), under which its file is made and removed: a file
-// made by an exclusive create, which the file's server decides (sshfs answers EPERM where the
-// name is taken), holding a token of its own, or on smbnetfs a folder made by mkdir (a folder
-// can't be the guard everywhere: sshfs keeps a folder another mount removed for 20 s, where a
-// file's open asks its server). Held for milliseconds. One that stands, of either kind, dated
-// further than the bound from its server's time now, that has stood the same at the looks of this
-// program's takers for a second, was left by a program that ended inside it, and is removed, where
-// it is still the one seen.
-class claim_guard {
-public:
-    claim_guard(const QString& claim, bool as_folder, exclusive_claim::sightings& seen)
-        : path_(claim + QStringLiteral(".guard")), clock_probe_(claim + QStringLiteral(".clock")), as_folder_(as_folder) {
-        for (int tries = 0; tries < 2; ++tries) {
-            if (make()) {
-                seen.guard.reset();
-                return;
-            }
-            if (!error_.isEmpty())
-                return;
-            // A guard that stands is answered EEXIST, EPERM by sshfs, and EIO by smbnetfs where
-            // its cache still says the name is free.
-            const int error = errno;
-            if (error != EEXIST && error != EPERM && error != EIO) {
-                fail(error, system_error(error));
-                return;
-            }
-            const guard_look standing = look_at_guard(path_);
-            switch (standing.what) {
-            case guard_look::found::nothing: continue;  // gone: this mount's cache still showed it
-            case guard_look::found::link:
-                error_ = QStringLiteral("\"%1\" stands in its way: it is a symbolic link").arg(path_);
-                return;
-            case guard_look::found::no_answer:
-                // smbnetfs answers EIO for a name another mount made while its cache says the
-                // name is free: a guard that stands, where the folder still answers.
-                if (folder_answers(QFileInfo(path_).absolutePath())) {
-                    status_ = exclusive_claim::state::busy;
-                    return;
-                }
-                fail(standing.error, QStringLiteral("\"%1\": %2").arg(path_, system_error(standing.error)));
-                return;
-            case guard_look::found::guard: break;
-            }
-            status_ = exclusive_claim::state::busy;
-            error_ = standing.unreadable;
-            const auto now = std::chrono::steady_clock::now();
-            if (!seen.guard || seen.guard->identity != standing.identity)
-                seen.guard = exclusive_claim::sightings::guard_seen{standing.identity, now, {}, false};
-            if (!left_behind(*seen.guard, standing, now))
-                return;
-            // Left behind: removed where it is still the one seen.
-            if (look_at_guard(path_).identity != standing.identity)
-                continue;
-            if (!remove_guard(path_, standing.folder)) {
-                const int error = errno;
-                fail(error, QStringLiteral("its guard \"%1\", left by a program that ended, can't be removed (%2)")
-                                .arg(path_, system_error(error)));
-                return;
-            }
-            seen.guard.reset();
-            status_ = exclusive_claim::state::failed;
-            error_.clear();
-        }
-        status_ = exclusive_claim::state::busy;  // it kept coming back
-    }
-    ~claim_guard() {
-        if (status_ == exclusive_claim::state::held && still_this_one())
-            remove_guard(path_, as_folder_);
-    }
-    claim_guard(const claim_guard&) = delete;
-    claim_guard& operator=(const claim_guard&) = delete;
-
-    exclusive_claim::state status() const { return status_; }
-    const QString& error() const { return error_; }
-    int error_number() const { return error_number_; }
-    const QString& path() const { return path_; }
-    // The server's time when this guard was made: what the claims judged under it are aged
-    // against.
-    nanoseconds made_at() const { return made_at_; }
-
-    // Whether the guard at the path is still this one: a taker held up inside it for longer than
-    // the bound may have had it taken for left behind.
-    bool still_this_one() const { return look_at_guard(path_).identity == identity_; }
-
-private:
-    // Whether the guard `standing`, seen so since `seen.since`, was left by a program that ended:
-    // it has stood the same at this program's looks for a second, and is dated further than the
-    // bound from its server's time now. That time is read once for each guard seen, from a file
-    // made beside it (this machine's clock may be off from the server's by any amount, and a
-    // holder stopped for a second inside its guard is alive); where none can be made, or the guard
-    // has no time, it has stood the same at those looks for the whole bound.
-    bool left_behind(exclusive_claim::sightings::guard_seen& seen, const guard_look& standing,
-                     std::chrono::steady_clock::time_point now) const {
-        const auto seen_for = now - seen.since;
-        if (seen_for < std::chrono::seconds(1))
-            return false;
-        if (seen_for >= exclusive_claim::unanswered_bound)
-            return true;
-        if (!standing.modified)
-            return false;
-        if (!seen.server_clock_read) {
-            seen.server_clock_read = true;
-            if (const std::optional<nanoseconds> server_now = server_time_now())
-                seen.server_clock = exclusive_claim::sightings::clock_reading{*server_now, now};
-        }
-        if (!seen.server_clock)
-            return false;
-        const nanoseconds server_now = seen.server_clock->server + (now - seen.server_clock->at);
-        return further_apart_than(server_now, *standing.modified, exclusive_claim::unanswered_bound);
-    }
-
-    // The server's time now, as it dates a file it makes: a file of this program's, made beside
-    // the guard and removed at once (one that a program ended beside it left is removed first).
-    std::optional<nanoseconds> server_time_now() const {
-        remove_closed_file(clock_probe_);
-        file_descriptor fd(::open(native(clock_probe_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                  0600));
-        if (!fd.valid())
-            return std::nullopt;
-        const std::optional<file_state> made = file_state_of_open_file(fd.get());
-        fd.close();
-        remove_closed_file(clock_probe_);
-        if (!made)
-            return std::nullopt;
-        return made->modified;
-    }
-
-    // Makes the guard, with its token; false where it can't be: for one that stands (errno says
-    // so), or with `error_` saying why.
-    bool make() {
-        const QByteArray name = native(path_);
-        if (as_folder_) {
-            if (::mkdir(name.constData(), 0700) != 0)
-                return false;
-        } else {
-            file_descriptor fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (!fd.valid())
-                return false;
-            const QByteArray token = "rotavue guard\n" + own_lines();
-            if (::write(fd.get(), token.constData(), std::size_t(token.size())) != token.size()) {
-                fail(errno, system_error(errno));
-                fd.close();
-                remove_closed_file(path_);
-                return false;
-            }
-            identity_ = "file\n" + token;  // as look_at_guard tells it
-        }
-        // Its time as the server set it, and a folder's identity; closed before (SMB removes no
-        // file that anyone has open).
-        const guard_look made = look_at_guard(path_);
-        if (as_folder_)
-            identity_ = made.identity;
-        made_at_ = made.modified.value_or(real_time_now());
-        status_ = exclusive_claim::state::held;
-        return true;
-    }
-
-    void fail(int error, const QString& why) {
-        status_ = exclusive_claim::state::failed;
-        error_number_ = error;
-        error_ = why;
-    }
-
-    QString path_;
-    QString clock_probe_;  // the file that tells the server's time
-    bool as_folder_;
-    exclusive_claim::state status_ = exclusive_claim::state::failed;
-    QString error_;
-    int error_number_ = 0;
-    QByteArray identity_;
-    nanoseconds made_at_{0};
-};
-
 }  // namespace
 
 bool remove_closed_file(const QString& path) {
@@ -428,8 +158,13 @@ bool remove_closed_file(const QString& path) {
     return removed_while_busy_retried([&name] { return ::unlink(name.constData()); });
 }
 
+bool remove_closed_folder(const QString& path) {
+    const QByteArray name = native(path);
+    return removed_while_busy_retried([&name] { return ::rmdir(name.constData()); });
+}
+
 exclusive_claim::exclusive_claim(const QString& path, int wait_ms, std::shared_ptr<sightings> seen)
-    : path_(path), guard_as_folder_(on_smbnetfs(QFileInfo(path).absolutePath())),
+    : path_(path), guard_as_folder_(guards_are_folders_in(QFileInfo(path).absolutePath())),
       seen_(seen ? std::move(seen) : std::make_shared<sightings>()) {
     QElapsedTimer waited;
     waited.start();

@@ -30,14 +30,10 @@
 // others reach through another mount is taken as gone where its server lets the file be removed
 // (sshfs); still_stands() tells the holder so.
 //
-// A guard is held for milliseconds: one that has stood, the same, at a taker's looks for a second
-// and is dated further than the bound from its server's time now (read from a file made beside it,
-// "<path>.clock", removed at once: no machine's clock need agree with the server's) was left by a
-// program that ended inside it, and is removed, of whichever kind it is (a program that reaches the
-// folder another way makes the other kind); so is one that has stood the same at those looks for
-// the whole bound, where no such file can be made. The takers of one program remember the guard they saw between their
-// tries (sightings), so that one left behind is taken away within the bound also by a program
-// whose every later try waits only a moment.
+// A guard left behind by a program that ended inside it is taken away within the bound
+// (claim_guard.h). The takers of one program remember the guard they saw between their tries
+// (sightings), so that one left behind is taken away within the bound also by a program whose
+// every later try waits only a moment.
 #include <QByteArray>
 #include <QString>
 
@@ -124,5 +120,7 @@ private:
 // server refuses because someone has it open (SMB's EBUSY, also for a moment after a close, while
 // the close's release is on its way), tried again for a moment. Whether it is gone.
 bool remove_closed_file(const QString& path);
+// The same for the empty folder at `path`.
+bool remove_closed_folder(const QString& path);
 
 }  // namespace qv
