@@ -239,8 +239,9 @@ class guard_left : public ::testing::TestWithParam<guard_case>, protected kept_s
 
 // A guard beside the settings' lock that no program holds. A new program's export is refused while
 // the guard can still be the work of a live program (fresh), naming it; once it is older than the
-// bound (left that long, or made so), it is taken away and the export numbered 1, the next 2. One that can't be
-// removed is named with the reason in every refusal, and no number is given meanwhile.
+// bound (left that long, or made so), it is taken away and the export numbered 1, the next 2. One
+// that can't be removed is named with the reason in every refusal, and no number is given
+// meanwhile.
 TEST_P(guard_left, of_either_kind_is_taken_away_within_the_bound_or_named_with_its_reason) {
     const QString skip = keep_settings(GetParam().where.kind);
     if (!settings)
@@ -258,13 +259,15 @@ TEST_P(guard_left, of_either_kind_is_taken_away_within_the_bound_or_named_with_i
                   "");
         program.run_as(*user);
     }
+    ASSERT_NO_FATAL_FAILURE(program.start());
+    // Made once the program runs: a fresh one is as fresh at its first export however long the
+    // program took to start.
     const QString served_guard = settings->served_settings() + ".write-lock.guard";
     ASSERT_TRUE(GetParam().make(served_guard));
     QElapsedTimer made;
     made.start();
     ASSERT_TRUE(date_back(served_guard, GetParam().age_s));
     const QString guard = settings->settings(0) + ".write-lock.guard";
-    ASSERT_NO_FATAL_FAILURE(program.start());
 
     if (GetParam().named) {
         for (int i = 0; i < 2; ++i) {
@@ -302,10 +305,10 @@ class guard_seen_ahead : public ::testing::TestWithParam<place>, protected kept_
 // Program A stops just after it made the guard of the store's lock, through one mount; program B,
 // through another mount, runs on a clock a minute ahead of the server's, as another machine's may.
 // To B's clock A's guard is a minute old; by the server's own it is fresh, the work of a live
-// program: B's exports are refused, naming it, however long B looks at it, and it stays. Once A
-// has been killed and its guard is older than the bound by the server's clock (the test dates it
-// back), B's next exports take it away and are numbered 1 and 2; nothing is left beside the
-// settings.
+// program: B's export is refused, naming it, after B has looked at it for seconds, and it stays.
+// Once A has been killed and its guard is older than the bound by the server's clock (the test
+// dates it back), B's next exports take it away and are numbered 1 and 2; nothing is left beside
+// the settings.
 TEST_P(guard_seen_ahead, is_aged_by_the_servers_clock) {
     const QString skip = keep_settings(GetParam().kind, 2);
     if (!settings)
@@ -325,14 +328,13 @@ TEST_P(guard_seen_ahead, is_aged_by_the_servers_clock) {
     ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped in its settings write");
     const QString served_guard = settings->served_settings() + ".write-lock.guard";
     const QString guard = settings->settings(1) + ".write-lock.guard";
-    for (int i = 0; i < 2; ++i) {
-        b.ask_export();
-        const QVariantMap refused = b.export_answer();
-        EXPECT_EQ(refused.value("Result").toString().toStdString(), "error");
-        EXPECT_NE(message_of(refused).find(quoted(guard).toStdString()), std::string::npos) << message_of(refused);
-        EXPECT_TRUE(QFileInfo::exists(served_guard)) << "a live program's guard stays";
-        QTest::qWait(1500);
-    }
+    // B's first wait (5 s) looks at the guard for far longer than the second that a guard left
+    // behind must have stood.
+    b.ask_export();
+    const QVariantMap refused = b.export_answer();
+    EXPECT_EQ(refused.value("Result").toString().toStdString(), "error");
+    EXPECT_NE(message_of(refused).find(quoted(guard).toStdString()), std::string::npos) << message_of(refused);
+    EXPECT_TRUE(QFileInfo::exists(served_guard)) << "a live program's guard stays";
     EXPECT_EQ(settings->export_counter(), 1);
 
     ASSERT_EQ(::kill(static_cast<pid_t>(a.program->pid()), SIGKILL), 0);
