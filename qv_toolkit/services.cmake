@@ -85,6 +85,8 @@ add_library(qv_services STATIC
   qv/proxy_style.h
   qv/services_resources.cpp
   qv/services_resources.h
+  qv/claim_guard.cpp
+  qv/claim_guard.h
   qv/exclusive_claim.cpp
   qv/exclusive_claim.h
   qv/qt_settings_lock.cpp

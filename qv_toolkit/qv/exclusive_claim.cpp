@@ -1,5 +1,6 @@
 #include <qv/exclusive_claim.h>
 
+#include <qv/claim_guard.h>
 #include <qv/file_descriptor.h>
 #include <qv/fresh_file.h>
 #include <qv/lock_file.h>
@@ -68,13 +69,6 @@ QByteArray identity_line(const char* name, const QByteArray& value) {
 QByteArray maker_identity(dev_t device) {
     return identity_line("machine", QSysInfo::machineUniqueId()) + identity_line("boot", QSysInfo::bootUniqueId()) +
            identity_line("device", QByteArray::number(quint64(major(device))) + ':' + QByteArray::number(quint64(minor(device))));
-}
-
-// A random number and the host: what no other maker writes.
-QByteArray own_lines() {
-    QRandomGenerator* random = QRandomGenerator::system();
-    const QByteArray number = QByteArray::number(random->generate64(), 16) + QByteArray::number(random->generate64(), 16);
-    return identity_line("random", number) + identity_line("host", QSysInfo::machineHostName().toUtf8());
 }
 
 QByteArray new_token(dev_t device) {
@@ -157,152 +151,6 @@ bool still_holds(const QString& path, const QByteArray& token) {
     return look_at_small_file(path).head == token;
 }
 
-// Whether the folder `folder` lies on an smbnetfs mount (by its mount's file system type): an
-// exclusive create through smbnetfs is not one (two mounts that create one name at the same
-// moment both succeed), while its server decides a mkdir.
-bool on_smbnetfs(const QString& folder) {
-    // Its mount, which the kernel knows without asking the server (a server that stalls must not
-    // make the claim choose another guard than the other programs on the mount).
-    struct statx mount {};
-    if (::statx(AT_FDCWD, native(folder).constData(), AT_STATX_DONT_SYNC, STATX_MNT_ID, &mount) != 0 ||
-        !(mount.stx_mask & STATX_MNT_ID))
-        return false;
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : table.readAll().split('\n')) {
-        const int separator = line.indexOf(" - ");
-        if (line.left(line.indexOf(' ')).toULongLong() == mount.stx_mnt_id && separator > 0)
-            return line.mid(separator + 3).startsWith("fuse.smbnetfs ");
-    }
-    return false;
-}
-
-// What tells one guard from another: a guard file's token; a guard folder's times, as its server
-// dated them when it was made.
-QByteArray guard_identity(const small_file_look& look) {
-    if (!S_ISDIR(look.mode) || !look.state)
-        return look.head;
-    return "folder " + QByteArray::number(qint64(look.state->modified.count())) + ' ' +
-           QByteArray::number(qint64(look.state->changed.count()));
-}
-
-// The guard beside a claim ("<claim>.guard"), under which its file is made and removed: a file
-// made by an exclusive create, which the file's server decides (sshfs answers EPERM where the
-// name is taken), holding a token of its own, or on smbnetfs a folder made by mkdir (a folder
-// can't be the guard everywhere: sshfs keeps a folder another mount removed for 20 s, where a
-// file's open asks its server). Held for milliseconds; one dated further than the bound from this
-// machine's clock (no other can be had without a guard) that has stood unchanged at every look of
-// this taker's for a second was left by a program that ended inside them, and is removed, where it
-// is still the one seen.
-class claim_guard {
-public:
-    claim_guard(const QString& claim, bool as_folder, std::optional<exclusive_claim::guard_sighting>& seen)
-        : path_(claim + QStringLiteral(".guard")), as_folder_(as_folder) {
-        for (int tries = 0; tries < 2; ++tries) {
-            if (make()) {
-                seen.reset();
-                return;
-            }
-            if (!error_.isEmpty())
-                return;
-            // A guard that stands is answered EEXIST, EPERM by sshfs, and EIO by smbnetfs where
-            // its cache still says the name is free.
-            const int error = errno;
-            if (error != EEXIST && error != EPERM && error != EIO) {
-                error_ = system_error(error);
-                return;
-            }
-            const small_file_look standing = look_at_small_file(path_);
-            if (!standing.fd.valid() && standing.error == ELOOP) {
-                error_ = QStringLiteral("\"%1\" stands in its way: it is a symbolic link").arg(path_);
-                return;
-            }
-            if (!standing.fd.valid() && error != EIO)
-                continue;  // gone: this mount's cache still showed it
-            status_ = exclusive_claim::state::busy;
-            if (!standing.fd.valid() || !standing.state)
-                return;
-            const QByteArray identity = guard_identity(standing);
-            const auto now = std::chrono::steady_clock::now();
-            if (!seen || seen->identity != identity)
-                seen = exclusive_claim::guard_sighting{identity, now};
-            if (now - seen->since < std::chrono::seconds(1) ||
-                !further_apart_than(real_time_now(), standing.state->modified, exclusive_claim::unanswered_bound) ||
-                !remove_if(identity))
-                return;
-            seen.reset();
-        }
-        status_ = exclusive_claim::state::busy;  // it kept coming back
-    }
-    ~claim_guard() {
-        if (status_ == exclusive_claim::state::held)
-            remove_if(identity_);
-    }
-    claim_guard(const claim_guard&) = delete;
-    claim_guard& operator=(const claim_guard&) = delete;
-
-    exclusive_claim::state status() const { return status_; }
-    const QString& error() const { return error_; }
-    // The server's time when this guard was made: what the claims judged under it are aged
-    // against.
-    nanoseconds made_at() const { return made_at_; }
-
-    // Whether the guard at the path is still this one: a taker held up inside it for longer than
-    // the bound may have had it taken for left behind.
-    bool still_this_one() const { return still_the_one_of(identity_); }
-
-private:
-    // Makes the guard, with its token; false where it can't be: for one that stands (errno says
-    // so), or with `error_` saying why.
-    bool make() {
-        const QByteArray name = native(path_);
-        if (as_folder_) {
-            if (::mkdir(name.constData(), 0700) != 0)
-                return false;
-        } else {
-            file_descriptor fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (!fd.valid())
-                return false;
-            identity_ = "rotavue guard\n" + own_lines();
-            if (::write(fd.get(), identity_.constData(), std::size_t(identity_.size())) != identity_.size()) {
-                error_ = system_error(errno);
-                fd.close();
-                remove_closed_file(path_);
-                return false;
-            }
-        }
-        // Its time as the server set it; closed before (SMB removes no file that anyone has open).
-        const small_file_look made = look_at_small_file(path_);
-        if (as_folder_)
-            identity_ = guard_identity(made);
-        made_at_ = made.state ? made.state->modified : real_time_now();
-        status_ = exclusive_claim::state::held;
-        return true;
-    }
-
-    bool still_the_one_of(const QByteArray& identity) const {
-        const small_file_look now = look_at_small_file(path_);
-        return now.fd.valid() && guard_identity(now) == identity;
-    }
-
-    // Removes the guard at the path where it is still the one of `identity` (closed: SMB removes
-    // no file or folder that anyone has open).
-    bool remove_if(const QByteArray& identity) const {
-        if (!still_the_one_of(identity))
-            return false;
-        const QByteArray name = native(path_);
-        return removed_while_busy_retried([&] { return as_folder_ ? ::rmdir(name.constData()) : ::unlink(name.constData()); });
-    }
-
-    QString path_;
-    bool as_folder_;
-    exclusive_claim::state status_ = exclusive_claim::state::failed;
-    QString error_;
-    QByteArray identity_;
-    nanoseconds made_at_{0};
-};
-
 }  // namespace
 
 bool remove_closed_file(const QString& path) {
@@ -310,17 +158,31 @@ bool remove_closed_file(const QString& path) {
     return removed_while_busy_retried([&name] { return ::unlink(name.constData()); });
 }
 
-exclusive_claim::exclusive_claim(const QString& path, int wait_ms)
-    : path_(path), guard_as_folder_(on_smbnetfs(QFileInfo(path).absolutePath())) {
+bool remove_closed_folder(const QString& path) {
+    const QByteArray name = native(path);
+    return removed_while_busy_retried([&name] { return ::rmdir(name.constData()); });
+}
+
+exclusive_claim::exclusive_claim(const QString& path, int wait_ms, std::shared_ptr<sightings> seen)
+    : path_(path), guard_as_folder_(guards_are_folders_in(QFileInfo(path).absolutePath())),
+      seen_(seen ? std::move(seen) : std::make_shared<sightings>()) {
     QElapsedTimer waited;
     waited.start();
-    for (take(); status_ == state::busy && waited.elapsed() < wait_ms; take())
+    // A share that does not answer is waited for as a holder is: smbnetfs answers nothing for 3
+    // seconds while it connects again, as it does now and then where two of its mounts share a
+    // folder.
+    const auto worth_waiting = [this] {
+        return status_ == state::busy || (status_ == state::failed && share_does_not_answer(error_number_));
+    };
+    for (take(); worth_waiting() && waited.elapsed() < wait_ms; take())
         QThread::msleep(QRandomGenerator::global()->bounded(poll_least_ms, poll_most_ms + 1));
 }
 
 void exclusive_claim::take() {
     const QByteArray name = native(path_);
     error_.clear();
+    error_number_ = 0;
+    in_the_way_ = path_;
     // A claim held by another program is found without the guard, which its holder needs to let
     // go of it; by this machine's clock, which only decides whether to go for the guard.
     const judgement first = judge(path_, real_time_now());
@@ -330,10 +192,12 @@ void exclusive_claim::take() {
         return;
     }
     for (int tries = 0; tries < creates_per_try; ++tries) {
-        const claim_guard guard(path_, guard_as_folder_, guard_seen_);
+        const claim_guard guard(path_, guard_as_folder_, *seen_);
         if (guard.status() != state::held) {
             status_ = guard.status();
             error_ = guard.error();
+            error_number_ = guard.error_number();
+            in_the_way_ = guard.path();
             return;
         }
         file_descriptor fd(::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -350,7 +214,8 @@ void exclusive_claim::take() {
             const int error = lock_error != 0 ? lock_error : ::fstat(fd.get(), &info) != 0 ? errno : 0;
             const QByteArray token = new_token(info.st_dev);
             if (error != 0 || ::write(fd.get(), token.constData(), std::size_t(token.size())) != token.size()) {
-                error_ = system_error(error != 0 ? error : errno);
+                error_number_ = error != 0 ? error : errno;
+                error_ = system_error(error_number_);
                 fd.close();
                 remove_closed_file(path_);
                 status_ = error == EWOULDBLOCK ? state::busy : state::failed;
@@ -363,6 +228,7 @@ void exclusive_claim::take() {
             token_ = token;
             status_ = state::held;
             error_.clear();
+            in_the_way_.clear();
             return;
         }
         // sshfs answers an exclusive create of a name its server has with EPERM. Where nothing
@@ -371,6 +237,7 @@ void exclusive_claim::take() {
         const judgement standing = judge(path_, guard.made_at());
         if (error != EEXIST && error != EPERM && standing.found == judgement::verdict::vanished) {
             error_ = why_lock_not_opened(path_, error);
+            error_number_ = error;
             status_ = state::failed;
             return;
         }
@@ -391,8 +258,10 @@ void exclusive_claim::take() {
             }
             break;
         case judgement::verdict::vanished:
-            if (standing.error != 0 && standing.error != ENOENT)
+            if (standing.error != 0 && standing.error != ENOENT) {
                 error_ = standing.why_unusable;
+                error_number_ = standing.error;
+            }
             break;
         }
     }
@@ -409,21 +278,24 @@ exclusive_claim::~exclusive_claim() {
 }
 
 exclusive_claim::exclusive_claim(exclusive_claim&& other) noexcept
-    : path_(std::move(other.path_)), guard_as_folder_(other.guard_as_folder_), guard_seen_(std::move(other.guard_seen_)),
+    : path_(std::move(other.path_)), guard_as_folder_(other.guard_as_folder_), seen_(std::move(other.seen_)),
       fd_(std::exchange(other.fd_, -1)), token_(std::move(other.token_)), taken_at_(other.taken_at_),
-      status_(std::exchange(other.status_, state::failed)), error_(std::move(other.error_)) {}
+      status_(std::exchange(other.status_, state::failed)), error_(std::move(other.error_)),
+      error_number_(other.error_number_), in_the_way_(std::move(other.in_the_way_)) {}
 
 exclusive_claim& exclusive_claim::operator=(exclusive_claim&& other) noexcept {
     if (this != &other) {
         release();
         path_ = std::move(other.path_);
         guard_as_folder_ = other.guard_as_folder_;
-        guard_seen_ = std::move(other.guard_seen_);
+        seen_ = std::move(other.seen_);
         fd_ = std::exchange(other.fd_, -1);
         token_ = std::move(other.token_);
         taken_at_ = other.taken_at_;
         status_ = std::exchange(other.status_, state::failed);
         error_ = std::move(other.error_);
+        error_number_ = other.error_number_;
+        in_the_way_ = std::move(other.in_the_way_);
     }
     return *this;
 }
@@ -442,7 +314,7 @@ void exclusive_claim::release() noexcept {
     QElapsedTimer waited;
     waited.start();
     std::optional<claim_guard> guard;
-    while (guard.emplace(path_, guard_as_folder_, guard_seen_).status() == state::busy &&
+    while (guard.emplace(path_, guard_as_folder_, *seen_).status() == state::busy &&
            waited.elapsed() < guard_wait_on_release.count())
         QThread::msleep(5);
     // Removed while still held: whoever opens it meanwhile finds it locked, then gone. Where the

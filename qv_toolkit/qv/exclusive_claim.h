@@ -29,10 +29,16 @@
 // A holder stopped for longer than the bound (a debugger, a frozen machine) holding a claim that
 // others reach through another mount is taken as gone where its server lets the file be removed
 // (sshfs); still_stands() tells the holder so.
+//
+// A guard left behind by a program that ended inside it is taken away within the bound
+// (claim_guard.h). The takers of one program remember the guard they saw between their tries
+// (sightings), so that one left behind is taken away within the bound also by a program whose
+// every later try waits only a moment.
 #include <QByteArray>
 #include <QString>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace qv {
@@ -44,10 +50,28 @@ public:
     // How long a claim that can't be asked of its holder counts as live.
     static constexpr std::chrono::seconds unanswered_bound{10};
 
+    // The guard under which claims are made and removed, as a program's takers last found it held
+    // by another: its identity, since when it has been seen so, and the server's time as read once
+    // while it was. One for each claim's path, kept by the program between its takes.
+    struct sightings {
+        struct clock_reading {
+            std::chrono::nanoseconds server;           // the server's time ...
+            std::chrono::steady_clock::time_point at;  // ... when this program read it
+        };
+        struct guard_seen {
+            QByteArray identity;
+            std::chrono::steady_clock::time_point since;
+            std::optional<clock_reading> server_clock;  // none where it could not be read
+            bool server_clock_read;
+        };
+        std::optional<guard_seen> guard;
+    };
+
     exclusive_claim() = default;
-    // Takes the claim on `path`; while another holder has it, waits up to `wait_ms` for it to let
-    // go (0: not at all).
-    explicit exclusive_claim(const QString& path, int wait_ms = 0);
+    // Takes the claim on `path`; while another holder has it, or the share does not answer, waits
+    // up to `wait_ms` for it to let go or answer (0: not at all). What the program's earlier takes
+    // saw is in `seen` (none: this take's own).
+    explicit exclusive_claim(const QString& path, int wait_ms = 0, std::shared_ptr<sightings> seen = nullptr);
     // Lets go of the claim and removes its file.
     ~exclusive_claim();
     exclusive_claim(exclusive_claim&& other) noexcept;
@@ -55,11 +79,17 @@ public:
     exclusive_claim(const exclusive_claim&) = delete;
     exclusive_claim& operator=(const exclusive_claim&) = delete;
 
-    // held: this object has the claim; busy: another holder has it; failed: no claim can be made
-    // there, and error() says why as a clause ("it is a folder", "it belongs to user id 0", or
-    // the system's words).
+    // held: this object has the claim; busy: another holder has it, or its guard stands; failed: no
+    // claim can be made there, and error() says why as a clause ("it is a folder", "it belongs to
+    // user id 0", "its guard \"…\" can't be removed (Directory not empty)", or the system's words).
     state status() const { return status_; }
     const QString& error() const { return error_; }
+    // The system's error number behind error(), where there is one (EIO where a share does not
+    // answer); 0 otherwise.
+    int error_number() const { return error_number_; }
+    // Where busy, the path of what stands in the way: the claim, or its guard. Where that guard
+    // can't be read, error() says so ("it can't be read (Permission denied)").
+    const QString& in_the_way() const { return in_the_way_; }
 
     // Whether the file at the path is still this claim, as the server has it: false where another
     // program took this holder for gone.
@@ -69,13 +99,6 @@ public:
     // files beside it are aged against while it is held.
     std::optional<std::chrono::nanoseconds> taken_at() const { return taken_at_; }
 
-    // The guard under which claims are made and removed, as this taker last found it held by
-    // another: its token, and since when it has been seen so.
-    struct guard_sighting {
-        QByteArray identity;
-        std::chrono::steady_clock::time_point since;
-    };
-
 private:
     // One try, without waiting.
     void take();
@@ -83,17 +106,21 @@ private:
 
     QString path_;
     bool guard_as_folder_ = false;
-    std::optional<guard_sighting> guard_seen_;
+    std::shared_ptr<sightings> seen_;
     int fd_ = -1;
     QByteArray token_;
     std::optional<std::chrono::nanoseconds> taken_at_;
     state status_ = state::failed;
     QString error_;
+    int error_number_ = 0;
+    QString in_the_way_;
 };
 
 // Removes the file at `path`, which this process does not have open, as a closed file: where the
 // server refuses because someone has it open (SMB's EBUSY, also for a moment after a close, while
 // the close's release is on its way), tried again for a moment. Whether it is gone.
 bool remove_closed_file(const QString& path);
+// The same for the empty folder at `path`.
+bool remove_closed_folder(const QString& path);
 
 }  // namespace qv

@@ -13,13 +13,22 @@
 
 namespace qv {
 
+namespace {
+
+void failed(fresh_file& read, int error) {
+    read.error = error;
+    read.why = QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace
+
 fresh_file read_fresh_file(const QString& path, qint64 max_bytes) {
     fresh_file read;
     const file_descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
         read.missing = errno == ENOENT;
         if (!read.missing)
-            read.why = QString::fromLocal8Bit(std::strerror(errno));
+            failed(read, errno);
         return read;
     }
     struct stat kind {};
@@ -30,7 +39,7 @@ fresh_file read_fresh_file(const QString& path, qint64 max_bytes) {
     read.mode = kind.st_mode;
     read.state = file_state_of_open_file(fd.get());
     if (!read.state) {
-        read.why = QString::fromLocal8Bit(std::strerror(errno));
+        failed(read, errno);
         return read;
     }
     // To the end, whatever size was said: the file may have grown since.
@@ -41,7 +50,7 @@ fresh_file read_fresh_file(const QString& path, qint64 max_bytes) {
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            read.why = QString::fromLocal8Bit(std::strerror(errno));
+            failed(read, errno);
             return read;
         }
         if (got == 0)
@@ -76,6 +85,25 @@ small_file_look look_at_small_file(const QString& path) {
         look.head = QByteArray(bytes, got > 0 ? int(got) : 0);
     }
     return look;
+}
+
+bool share_does_not_answer(int error) {
+    switch (error) {
+    case EIO:
+    case ENOTCONN:
+    case ETIMEDOUT:
+    case ESTALE:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ECONNREFUSED:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ENOLINK:
+    case EREMOTEIO: return true;
+    default: return false;
+    }
 }
 
 }  // namespace qv

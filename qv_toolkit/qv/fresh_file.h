@@ -23,6 +23,7 @@ struct fresh_file {
     std::optional<file_state> state;     // its state as the server gave it with the read
     unsigned int mode = 0;               // st_mode
     QString why;                         // without contents, and not missing: why not, as a clause
+    int error = 0;                       // the system's error number behind `why`, where there is one
 };
 
 // The regular file at `path` (links followed; anything else is not read, nor waited for), of at
@@ -42,5 +43,10 @@ struct small_file_look {
     QByteArray head;  // up to 4 KB of a regular file
 };
 small_file_look look_at_small_file(const QString& path);
+
+// Whether `error`, of a look at a file on a share, means that the share does not answer (its
+// server stopped, its client's session ended, smbnetfs while it connects again, which takes it 3
+// seconds), rather than anything about the file.
+bool share_does_not_answer(int error);
 
 }  // namespace qv

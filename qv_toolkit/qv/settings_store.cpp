@@ -6,21 +6,36 @@
 #include <qv/unparsable_settings.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
 #include <QSettings>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
 
 namespace qv {
 
 namespace {
 
-// How long a write waits for another run's write to end (a write takes milliseconds) ...
+// How long a write waits for another run's write to end (a write takes milliseconds), or for a
+// share that does not answer (smbnetfs answers nothing for 3 seconds while it connects again) ...
 constexpr int lock_wait_ms = 5000;
-// ... and, once the lock stayed held that long, how long each later write waits, until it is had
-// again: a program stopped inside its write must not freeze this one's window at every write.
+// ... and, once a wait was in vain, how long each later write waits, until one is made: a program
+// stopped inside its write, or a server that stopped, must not freeze this one's window at every
+// write.
 constexpr int lock_wait_while_held_ms = 250;
+// How long a write that Qt could not commit, though nothing stands in the file's place, is tried
+// again: an SMB server refuses to replace a file that anyone has open, as a program starting up
+// does for a moment.
+constexpr int replace_tries_ms = 2000;
+constexpr int replace_pause_ms = 50;
+// How often a share that does not answer is asked again.
+constexpr int silence_pause_ms = 50;
 
 QString text(const char* source) {
     return QCoreApplication::translate("qv::settings_store", source);
@@ -32,6 +47,18 @@ std::unique_ptr<QSettings> settings_over(const QString& path, bool other_files) 
     if (other_files)
         return std::make_unique<QSettings>();
     return std::make_unique<QSettings>(path, QSettings::NativeFormat);
+}
+
+// Whether the folder at `folder` keeps failing to answer until `deadline`; `error` is what it
+// answered last. Where it answers, or fails for what stands there, it does not.
+bool keeps_not_answering(const QString& folder, int& error, const QDeadlineTimer& deadline) {
+    while (!deadline.hasExpired()) {
+        QThread::msleep(silence_pause_ms);
+        if (file_state_of(folder) || !share_does_not_answer(errno))
+            return false;
+        error = errno;
+    }
+    return true;
 }
 
 // Whether every file of `files` may be read as a settings file.
@@ -65,13 +92,15 @@ void settings_store::open() {
                 .arg(path_, unusable));
         return;
     }
+    if (const std::optional<file_state> folder = file_state_of(QFileInfo(path_).absolutePath()))
+        folder_device_ = folder->device;
     other_files_ = files.mid(1);
     for (const QString& other : files.mid(1)) {
         const QString why = why_not_a_settings_file(other);
         if (!why.isEmpty())
             drop_other_files(other, why);
     }
-    const look found = look_at_the_file(true);
+    const look found = look_at_the_file(read_fresh_file(path_), true);
     if (found == look::unreadable)
         return;
     file_ = settings_over(path_, !other_files_.isEmpty());
@@ -133,23 +162,97 @@ QString settings_store::update_value(const QString& key, const std::function<QVa
 settings_store::access settings_store::access_for_writing(exclusive_claim& claim, QString& why_blocked) {
     if (!file_)
         return access::memory;
-    if (const std::optional<access> stopped = take_store_lock(claim, why_blocked))
+    // One wait for all that is waited for: the folder's answer and the store's lock.
+    const QDeadlineTimer deadline(waited_in_vain_ ? lock_wait_while_held_ms : lock_wait_ms);
+    if (const std::optional<access> stopped = look_at_the_folder(deadline, why_blocked))
+        return *stopped;
+    if (const std::optional<access> stopped = take_store_lock(claim, deadline, why_blocked))
         return *stopped;
     if (const std::optional<access> stopped = look_at_qt_lock(claim, why_blocked))
         return *stopped;
-    if (!files_still_usable()) {
-        keep_in_memory();
-        return access::memory;
-    }
+    if (const std::optional<access> stopped = look_at_the_files(why_blocked))
+        return *stopped;
     return access::file;
 }
 
-std::optional<settings_store::access> settings_store::take_store_lock(exclusive_claim& claim, QString& why_blocked) {
-    // In the folder Qt makes for the file anyway: the first writes of two runs are locked too.
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    claim = exclusive_claim(store_lock(), lock_stayed_busy_ ? lock_wait_while_held_ms : lock_wait_ms);
+std::optional<settings_store::access> settings_store::look_at_the_folder(const QDeadlineTimer& deadline,
+                                                                         QString& why_blocked) {
+    const QString folder = QFileInfo(path_).absolutePath();
+    std::optional<file_state> now = file_state_of(folder);
+    int error = now ? 0 : errno;
+    if (!now && !folder_device_ && (error == ENOENT || error == ENOTDIR)) {
+        // None yet: made, as Qt makes it for the file anyway, so that the first writes of two runs
+        // are locked too.
+        QDir().mkpath(folder);
+        now = file_state_of(folder);
+        error = now ? 0 : errno;
+    }
+    if (now) {
+        // Another file system in its place, without the settings that were read there: the bare
+        // mount point of a share that went away.
+        const bool file_there = file_state_of(path_) || errno != ENOENT;
+        if (!folder_device_ || *folder_device_ == now->device || file_there || !bytes_) {
+            folder_device_ = now->device;
+            return std::nullopt;
+        }
+    } else if (share_does_not_answer(error)) {
+        if (keeps_not_answering(folder, error, deadline))
+            return folder_does_not_answer(error, why_blocked);
+        return std::nullopt;
+    } else if (!folder_device_ || (error != ENOENT && error != ENOTDIR)) {
+        return std::nullopt;  // the write meets it, and says so
+    }
+    why_blocked = text("the settings' folder \"%1\" is gone since the settings were read, and nothing is made in its "
+                       "place (a share that went away leaves its mount point bare)")
+                      .arg(folder);
+    say_once(once::folder_gone,
+             text("The settings file \"%1\" is not written now: its folder is gone since the settings were read "
+                  "(a share that went away leaves its mount point bare), and nothing is made in its place. What "
+                  "was changed is kept for this run, and each later change tries again.")
+                 .arg(path_));
+    return access::blocked;
+}
+
+std::optional<settings_store::access> settings_store::silent_folder(QString& why_blocked) {
+    if (file_state_of(QFileInfo(path_).absolutePath()) || !share_does_not_answer(errno))
+        return std::nullopt;
+    return folder_does_not_answer(errno, why_blocked);
+}
+
+settings_store::access settings_store::folder_does_not_answer(int error, QString& why_blocked) {
+    waited_in_vain_ = true;
+    const QString words = QString::fromLocal8Bit(std::strerror(error));
+    why_blocked = text("the settings' folder \"%1\" does not answer (%2)").arg(QFileInfo(path_).absolutePath(), words);
+    say_once(once::folder_silent,
+             text("The settings file \"%1\" is not written now: its folder does not answer (%2). What was changed is "
+                  "kept for this run, and each later change tries again.")
+                 .arg(path_, words));
+    return access::blocked;
+}
+
+std::optional<settings_store::access> settings_store::take_store_lock(exclusive_claim& claim,
+                                                                     const QDeadlineTimer& deadline,
+                                                                     QString& why_blocked) {
+    claim = exclusive_claim(store_lock(), int(deadline.remainingTime()), lock_sightings_);
+    if (claim.status() == exclusive_claim::state::busy && claim.in_the_way() != store_lock()) {
+        // Its guard, held for milliseconds, stands: one that a program that ended left, or a holder
+        // stopped inside it.
+        waited_in_vain_ = true;
+        const QString unreadable = claim.error().isEmpty() ? QString() : QStringLiteral(", ") + claim.error();
+        why_blocked = text("the guard \"%1\" of the settings' lock stands%2; one that a program left when it ended "
+                           "is taken away once it is %3 seconds old")
+                          .arg(claim.in_the_way(), unreadable)
+                          .arg(exclusive_claim::unanswered_bound.count());
+        say_once(once::guard_stands,
+                 text("The settings file \"%1\" is not written now: the guard \"%2\" of its lock stands%3, as a "
+                      "program that ends while it takes or lets go of the lock leaves it; it is taken away once it "
+                      "is %4 seconds old. What was changed is kept for this run, and each later change tries again.")
+                     .arg(path_, claim.in_the_way(), unreadable)
+                     .arg(exclusive_claim::unanswered_bound.count()));
+        return access::blocked;
+    }
     if (claim.status() == exclusive_claim::state::busy) {
-        lock_stayed_busy_ = true;
+        waited_in_vain_ = true;
         why_blocked = text("the settings' lock \"%1\" is held by another program").arg(store_lock());
         say_once(once::lock_busy,
                  text("The settings file \"%1\" is not written now: its lock \"%2\" is held by another program, "
@@ -159,9 +262,13 @@ std::optional<settings_store::access> settings_store::take_store_lock(exclusive_
                      .arg(lock_wait_ms / 1000));
         return access::blocked;
     }
-    lock_stayed_busy_ = false;
-    if (claim.status() == exclusive_claim::state::held)
+    if (claim.status() == exclusive_claim::state::held) {
+        waited_in_vain_ = false;
         return std::nullopt;
+    }
+    // A share that stopped answering after the look at the folder, and did not answer again.
+    if (share_does_not_answer(claim.error_number()))
+        return folder_does_not_answer(claim.error_number(), why_blocked);
     // Where the file can't be written either, that is what is said: the lock is only the first of
     // the files the write can't make.
     const std::optional<file_state> now = file_state_of(path_);
@@ -195,6 +302,9 @@ std::optional<settings_store::access> settings_store::look_at_qt_lock(const excl
     // dated the claim a moment ago.
     if (!qt_lock_stands_after_clearing(qt_lock, claim.taken_at().value_or(real_time_now())))
         return std::nullopt;
+    // A lock that could not be looked at, where the share stopped answering under the store's lock.
+    if (const std::optional<access> silent = silent_folder(why_blocked))
+        return silent;
     why_blocked = text("Qt's lock \"%1\" of the settings is held by another program").arg(qt_lock);
     say_once(once::qt_lock_busy,
              text("The settings file \"%1\" is not written now: Qt's lock \"%2\" is held by another program. "
@@ -223,10 +333,22 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
     QVariantMap all = unwritten_;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         all.insert(it.key(), it.value());
+    // Where the write is not made because the share stopped answering meanwhile (its claim and
+    // the file can't be looked at), that is what stood; nothing of it counts.
+    QString silent;
+    const auto share_went_silent = [&] {
+        if (!silent_folder(silent))
+            return false;
+        file_->setFallbacksEnabled(true);
+        unwritten_ = all;
+        return true;
+    };
     // A program stopped for longer than a claim that can't be asked of its holder stands (a
     // debugger, a frozen machine) may have been taken as gone by a program that reaches the file
     // through another mount, and another may hold the claim now: nothing is written.
     if (!claim.still_stands()) {
+        if (share_went_silent())
+            return silent;
         unwritten_ = all;
         say_once(once::claim_lost,
                  text("The settings file \"%1\" was not written: this program was held up for longer than %2 seconds "
@@ -238,6 +360,65 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
         return claim_taken();
     }
     const std::optional<file_state> before = state_;
+    bool replaced = qt_write(all, before);
+    if (!replaced) {
+        if (share_went_silent())
+            return silent;
+        const QString why = why_settings_not_written(path_, (before ? before->size : 0) + 1024);
+        if (!why.isEmpty()) {
+            file_->setFallbacksEnabled(true);
+            unwritten_ = all;
+            say_not_written(why);
+            return QString();
+        }
+        // Nothing stands in the way: the server refused for a moment.
+        const QString qt_lock = path_ + QStringLiteral(".lock");
+        QElapsedTimer trying;
+        trying.start();
+        while (!replaced && trying.elapsed() < replace_tries_ms && claim.still_stands() &&
+               !qt_lock_stands_after_clearing(qt_lock, claim.taken_at().value_or(real_time_now()))) {
+            QThread::msleep(replace_pause_ms);
+            replaced = qt_write(all, before);
+        }
+    }
+    file_->setFallbacksEnabled(true);
+    // Held up inside Qt's write as above: what Qt wrote may have taken the place of what another
+    // program wrote meanwhile, and a value read and written in one step (the export's number) may
+    // be another's too. It does not count as made: what it changed is kept for the run, and the
+    // next write reads the file again.
+    if (!claim.still_stands()) {
+        if (share_went_silent())
+            return silent;
+        unwritten_ = all;
+        say_once(once::claim_lost,
+                 text("The settings file \"%1\" was written after this program had been held up for longer than %2 "
+                      "seconds inside its write, while its lock \"%3\" was taken by another program: what another "
+                      "program saved meanwhile may have been written over.")
+                     .arg(path_)
+                     .arg(exclusive_claim::unanswered_bound.count())
+                     .arg(store_lock()));
+        return claim_taken();
+    }
+    if (replaced) {
+        unwritten_.clear();
+        return QString();
+    }
+    // Not kept: counted by nobody, and no number of it is given.
+    unwritten_ = all;
+    const QString refused = text("the settings file \"%1\" could not be replaced within %2 seconds (a file server "
+                                 "refuses that while another program has the file open)")
+                                .arg(path_)
+                                .arg(replace_tries_ms / 1000);
+    say_once(once::not_replaced,
+             text("The settings file \"%1\" was not written: it could not be replaced within %2 seconds (a file "
+                  "server refuses that while another program has the file open). What was changed is kept for this "
+                  "run, and each later change tries again.")
+                 .arg(path_)
+                 .arg(replace_tries_ms / 1000));
+    return refused;
+}
+
+bool settings_store::qt_write(const QVariantMap& all, const std::optional<file_state>& before) {
     // Qt writes what it read last, and reads the file again only where its size or time differ
     // from those it read (a time of whole seconds, on sshfs, can't tell two writes of one second
     // apart): the file as it is now is set, with this write's values, so Qt never writes back an
@@ -258,39 +439,17 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
     QCoreApplication::removePostedEvents(file_.get(), QEvent::UpdateRequest);
     // Qt removes its lock right after its close, which an SMB server may refuse for a moment.
     remove_own_qt_lock(path_ + QStringLiteral(".lock"));
-    // Held up inside Qt's write as above: what Qt wrote may have taken the place of what another
-    // program wrote meanwhile, and a value read and written in one step (the export's number) may
-    // be another's too. It does not count as made: what it changed is kept for the run, and the
-    // next write reads the file again.
-    if (!claim.still_stands()) {
-        file_->setFallbacksEnabled(true);
-        unwritten_ = all;
-        say_once(once::claim_lost,
-                 text("The settings file \"%1\" was written after this program had been held up for longer than %2 "
-                      "seconds inside its write, while its lock \"%3\" was taken by another program: what another "
-                      "program saved meanwhile may have been written over.")
-                     .arg(path_)
-                     .arg(exclusive_claim::unanswered_bound.count())
-                     .arg(store_lock()));
-        return claim_taken();
-    }
     // Qt puts a new file in the place of the old one: the old one still there, or none, is a write
     // that was not made.
     const fresh_file after = read_fresh_file(path_);
-    if (after.contents && after.state && after.state != before) {
-        bytes_ = after.contents;
-        state_ = after.state;
-        on_disk_.clear();
-        for (const QString& key : file_->allKeys())
-            on_disk_.insert(key, file_->value(key));
-        file_->setFallbacksEnabled(true);
-        unwritten_.clear();
-        return QString();
-    }
-    file_->setFallbacksEnabled(true);
-    unwritten_ = all;
-    say_not_written(why_settings_not_written(path_, (before ? before->size : 0) + 1024));
-    return QString();
+    if (!after.contents || !after.state || after.state == before)
+        return false;
+    bytes_ = after.contents;
+    state_ = after.state;
+    on_disk_.clear();
+    for (const QString& key : file_->allKeys())
+        on_disk_.insert(key, file_->value(key));
+    return true;
 }
 
 QString settings_store::store_lock() const {
@@ -308,8 +467,7 @@ void settings_store::say_not_written(const QString& why) {
                  .arg(path_, why.isEmpty() ? text("Qt did not replace it") : why));
 }
 
-settings_store::look settings_store::look_at_the_file(bool at_start) {
-    const fresh_file now = read_fresh_file(path_);
+settings_store::look settings_store::look_at_the_file(const fresh_file& now, bool at_start) {
     if (now.missing) {
         bytes_.reset();
         state_.reset();
@@ -353,20 +511,30 @@ settings_store::look settings_store::look_at_the_file(bool at_start) {
     return look::usable;
 }
 
-bool settings_store::files_still_usable() {
+std::optional<settings_store::access> settings_store::look_at_the_files(QString& why_blocked) {
+    // A share that stopped answering under the store's lock is no file that can't be used.
     const QString unusable = why_not_a_settings_file(path_);
     if (!unusable.isEmpty()) {
+        if (const std::optional<access> silent = silent_folder(why_blocked))
+            return silent;
         say(text("The settings file \"%1\" can't be used any more (%2): the settings are kept for this run only, "
                  "and nothing is written there.")
                 .arg(path_, unusable));
-        return false;
+        keep_in_memory();
+        return access::memory;
     }
     for (const QString& other : QStringList(other_files_)) {
         const QString why = why_not_a_settings_file(other);
         if (!why.isEmpty())
             drop_other_files(other, why);
     }
-    return look_at_the_file(false) == look::usable;
+    const fresh_file now = read_fresh_file(path_);
+    if (!now.contents && share_does_not_answer(now.error))
+        return folder_does_not_answer(now.error, why_blocked);
+    if (look_at_the_file(now, false) == look::usable)
+        return std::nullopt;
+    keep_in_memory();
+    return access::memory;
 }
 
 void settings_store::drop_other_files(const QString& path, const QString& why) {

@@ -11,7 +11,14 @@
 // itself writes what it read last wherever the file's size and time look unchanged to it).
 // Writes take a claim beside the file ("<file>.write-lock", exclusive_claim.h) that every run of
 // the store takes for its writes, which a share's server decides for all its clients, so a value
-// read and written back in one step (the export counter) counts what another program wrote.
+// read and written back in one step (the export counter) counts what another program wrote; what
+// a program that ended left of it is taken away within its bound, also by a running program.
+// Settings whose folder was there, and is gone or answers nothing (a share that went away leaves
+// its bare mount point), are not made anew in its place: the write is refused, naming the folder,
+// also where the share stops answering under the lock. A share that does not answer is waited for
+// as the lock is (smbnetfs answers nothing for 3 seconds while it connects again). A write that Qt
+// could not commit although nothing stands in its way (an SMB server refuses to replace a file
+// that anyone has open, a reader for a moment) is tried again for a moment, and else refused.
 // Qt takes a lock of its own for each write ("<file>.lock") and waits for it without bound: its
 // name is looked at as the file's is (anything but a regular file there, and the settings are
 // kept in memory); under the store's claim, one whose program is gone is removed where Qt can't
@@ -23,6 +30,7 @@
 // was not made is said once, and what it changed is kept for the run (each later write tries it
 // again). What the store finds is said once, as a warning in the log.
 #include <qv/exclusive_claim.h>
+#include <qv/fresh_file.h>
 #include <qv/whole_version.h>
 
 #include <QString>
@@ -34,6 +42,7 @@
 #include <optional>
 #include <set>
 
+class QDeadlineTimer;
 class QSettings;
 
 namespace qv {
@@ -64,7 +73,8 @@ public:
     // counts as it stands in this run, and so does everything where the settings are kept in
     // memory or the file can't be written. Where the step can't be had now (a lock another
     // program holds, or the store's lock can't be used), `next` is not called and nothing changes:
-    // the answer says why, naming the lock, as a clause. Empty when done.
+    // the answer says why, naming the lock, as a clause; so it does where the file did not keep
+    // the value. Empty when done.
     [[nodiscard]] QString update_value(const QString& key,
                                        const std::function<QVariant(const QVariant& now)>& next);
 
@@ -77,10 +87,10 @@ private:
         unreadable,        // not for Qt to read either
         kept_without_copy  // what Qt reads of it may be used, but it must not be written
     };
-    // Reads the bytes of the settings file as its server has them, takes what they hold where they
+    // Takes what the settings file's bytes as its server has them now (`now`) hold where they
     // differ from those last read or written, and keeps a copy of them when Qt can't parse them;
     // says what is wrong.
-    look look_at_the_file(bool at_start);
+    look look_at_the_file(const fresh_file& now, bool at_start);
 
     // What a write may do now.
     enum class access {
@@ -92,9 +102,17 @@ private:
     // Takes the store's claim into `claim`, then looks at Qt's lock and at the files;
     // `why_blocked` names the lock that stands in the way.
     access access_for_writing(exclusive_claim& claim, QString& why_blocked);
-    // Takes the store's claim, waiting for another run's write to end; what a write may do where
-    // it is not had.
-    std::optional<access> take_store_lock(exclusive_claim& claim, QString& why_blocked);
+    // Looks whether the settings' folder is still the one the settings were read from (made where
+    // there was none yet), waiting until `deadline` for one that does not answer; what a write may
+    // do where it is not.
+    std::optional<access> look_at_the_folder(const QDeadlineTimer& deadline, QString& why_blocked);
+    // The write where the settings' folder does not answer (`error`): refused, and said.
+    access folder_does_not_answer(int error, QString& why_blocked);
+    // The same, where the settings' folder does not answer now, at one look; none where it does.
+    std::optional<access> silent_folder(QString& why_blocked);
+    // Takes the store's claim, waiting until `deadline` for another run's write to end or for the
+    // share to answer; what a write may do where it is not had.
+    std::optional<access> take_store_lock(exclusive_claim& claim, const QDeadlineTimer& deadline, QString& why_blocked);
     // Looks at Qt's lock without waiting, and removes one whose program is gone (under `claim`,
     // this run's); what a write may do where one stands in the way.
     std::optional<access> look_at_qt_lock(const exclusive_claim& claim, QString& why_blocked);
@@ -105,14 +123,19 @@ private:
     // Writes `values`, and what earlier writes kept, to the file; the claim is this run's and Qt's
     // lock free. Where the claim was taken from this run before Qt's write had ended (this run was
     // held up), the write does not count as made (what Qt wrote by then stands): the values are
-    // kept for the run, and the answer says why.
+    // kept for the run, and the answer says why. So where Qt did not replace the file, though
+    // nothing in the file's place stands in the way, for a moment.
     QString write_file(const QVariantMap& values, const exclusive_claim& claim);
+    // Qt's write of `all` over the file as it is now; whether the file was replaced, as its server
+    // has it after.
+    bool qt_write(const QVariantMap& all, const std::optional<file_state>& before);
     // The store's lock beside the file, and the answer of a write whose claim was taken from it.
     QString store_lock() const;
     QString claim_taken() const;
-    // Whether the files may still be read and written, before a write; when the user's file may
-    // not, the store keeps its settings in memory from then on.
-    bool files_still_usable();
+    // Whether the files may still be read and written, before a write (none: they may); where the
+    // user's file may not, the store keeps its settings in memory from then on. Where the share
+    // does not answer, the write is refused as such.
+    std::optional<access> look_at_the_files(QString& why_blocked);
     // Reads no longer the organisation's and the system's files, for `path` (which is not a
     // regular file) and why.
     void drop_other_files(const QString& path, const QString& why);
@@ -120,7 +143,8 @@ private:
     void keep_in_memory();
     void say(const QString& text) const;
     // What is said once a run, each of its own.
-    enum class once { not_written, lock_busy, lock_unusable, qt_lock_busy, claim_lost };
+    enum class once { not_written, not_replaced, lock_busy, guard_stands, lock_unusable, qt_lock_busy, claim_lost,
+                      folder_gone, folder_silent };
     void say_once(once what, const QString& text);
     void say_not_written(const QString& why);
 
@@ -136,9 +160,14 @@ private:
     QVariantMap on_disk_;
     QVariantMap unwritten_;  // changes of this run that could not be written yet
     std::set<once> said_;
-    // The store's lock stayed held by another program through the last wait: later writes wait
-    // for it only briefly, until it is had again.
-    bool lock_stayed_busy_ = false;
+    // The last write's wait was in vain (the store's lock stayed held by another program, or the
+    // share did not answer): later writes wait only briefly, until the lock is had again.
+    bool waited_in_vain_ = false;
+    // What the takes of the store's lock saw of its guard, from one write to the next.
+    std::shared_ptr<exclusive_claim::sightings> lock_sightings_ = std::make_shared<exclusive_claim::sightings>();
+    // The device of the settings' folder as last seen with the settings in it, or made; none while
+    // it was never there.
+    std::optional<dev_t> folder_device_;
 };
 
 // One value of the store, read from the files as the store reads them but saying nothing and

@@ -173,6 +173,52 @@ TEST(exclusive_claim, what_stands_in_its_place_is_named) {
     }
 }
 
+// A guard beside the claim that nobody holds (its maker ended inside it), of either kind, the
+// other kind too: takers whose tries each wait only a moment take it away once it has stood for a
+// second and is older than the bound, where their program keeps what they saw from one try to the
+// next. A fresh one stays, named as what is in the way; one that can't be removed is named with
+// its reason.
+TEST(exclusive_claim, a_guard_left_behind_is_taken_away_by_brief_tries_that_remember_it) {
+    const struct {
+        const char* what;
+        std::function<bool(const QString& guard)> make;
+        int age_s;
+        state ends;
+        const char* why;  // in the error, where it fails
+    } cases[] = {
+        {"a file guard", [](const QString& guard) { return write_bytes(guard, "rotavue guard\nrandom: 42\n"); }, 60, state::held, ""},
+        {"an empty file guard", [](const QString& guard) { return write_bytes(guard, {}); }, 60, state::held, ""},
+        {"a folder guard", [](const QString& guard) { return QDir().mkdir(guard); }, 60, state::held, ""},
+        {"a fresh file guard", [](const QString& guard) { return write_bytes(guard, {}); }, 0, state::busy, ""},
+        {"a folder guard that holds a file",
+         [](const QString& guard) { return QDir().mkdir(guard) && write_bytes(guard + "/kept", "kept"); }, 60,
+         state::failed, "Directory not empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("settings.conf.write-lock");
+        ASSERT_TRUE(c.make(path + ".guard"));
+        ASSERT_TRUE(date_back(path + ".guard", c.age_s));
+        const auto seen = std::make_shared<qv::exclusive_claim::sightings>();
+        std::unique_ptr<qv::exclusive_claim> claim;
+        for (int tries = 0; tries < 20 && (!claim || claim->status() == state::busy); ++tries) {
+            claim = std::make_unique<qv::exclusive_claim>(path, 100, seen);
+            if (claim->status() == state::busy) {
+                EXPECT_EQ(claim->in_the_way(), path + ".guard");
+            }
+        }
+        EXPECT_EQ(claim->status(), c.ends) << claim->error().toStdString();
+        EXPECT_NE(claim->error().indexOf(c.why), -1) << claim->error().toStdString();
+        if (c.ends == state::failed) {
+            EXPECT_NE(claim->error().indexOf("\"" + path + ".guard\""), -1) << claim->error().toStdString();
+        }
+        EXPECT_EQ(QFileInfo::exists(path + ".guard"), c.ends != state::held);
+        claim.reset();
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+}
+
 // A holder that another program took for gone (it was stopped for longer than the bound, and the
 // other reaches the folder through another mount) is told so before it writes, and its letting go
 // leaves the other's claim alone.

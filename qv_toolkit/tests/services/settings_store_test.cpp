@@ -276,6 +276,33 @@ TEST_F(settings_store_test, a_write_that_is_not_made_is_said_once_and_tried_agai
     QDir(missing).removeRecursively();
 }
 
+// Settings whose folder went away after they were read (a share's bare mount point) are not made
+// anew there: a change is kept for the run and said once, a value read and written back in one step
+// is refused naming the folder, and nothing is made; once the folder is back, the next write counts
+// from its file and writes what was kept.
+TEST_F(settings_store_test, settings_whose_folder_went_away_are_not_made_anew_in_its_place) {
+    const QString folder = QFileInfo(settings_path()).absolutePath();
+    const auto advance = [](const QVariant& now) { return now.toInt() + 1; };
+    qv::settings_store store;
+    ASSERT_TRUE(store.update_value("rotavue_id", [](const QVariant&) { return 5; }).isEmpty());
+    const QString away = folder + ".away";
+    ASSERT_TRUE(QDir().rename(folder, away));
+    message_capture log;
+    store.set_value("images_vertical", "3");
+    const QString refused = store.update_value("rotavue_id", advance);
+    EXPECT_NE(refused.indexOf("\"" + folder + "\""), -1) << refused.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "nothing made in its place";
+    EXPECT_EQ(store.value("images_vertical").toString(), "3") << "kept for the run";
+    EXPECT_EQ(log.count(QtWarningMsg), 1) << warnings(log);
+
+    ASSERT_TRUE(QDir().rename(away, folder));
+    EXPECT_TRUE(store.update_value("rotavue_id", advance).isEmpty());
+    const QSettings written(settings_path(), QSettings::IniFormat);
+    EXPECT_EQ(written.value("rotavue_id").toInt(), 6);
+    EXPECT_EQ(written.value("images_vertical").toString(), "3");
+    EXPECT_EQ(written.value("export_name").toString(), "mine");
+}
+
 // Two programs take a counter from one settings file at the same moment, each through a store of
 // its own: every number is taken once, and the file ends past the last.
 TEST_F(settings_store_test, a_value_read_and_written_back_in_one_step_counts_another_programs_writes) {

@@ -4,14 +4,20 @@
 //                                 settings store's lock), the first time;
 //   QV_STOP_AT_RENAME_TO=<path>   before it renames a file onto <path> (Qt commits the settings
 //                                 file so, holding the store's lock and its own), the first time.
+//   QV_STOP_AFTER_MAKING=<path>   once it has made <path> by an exclusive create or a mkdir (the
+//                                 guard beside the store's lock), the time QV_STOP_AFTER_MAKING_TIMES
+//                                 says (1 without it): a write makes it once to take its lock and
+//                                 once to let go of it.
 // The program stops itself (SIGSTOP); a SIGCONT lets the call go on. Built without sanitizers:
 // a sanitizer build of the program runs with it under ASAN_OPTIONS=verify_asan_link_order=0.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -46,6 +52,17 @@ void stop_the_first_time() {
         ::raise(SIGSTOP);
 }
 
+// Stops the program where `path` is the file QV_STOP_AFTER_MAKING names, just made, the time
+// QV_STOP_AFTER_MAKING_TIMES says.
+void note_made(const char* path) {
+    static std::atomic<int> made{0};
+    if (!names_wanted_file(path, "QV_STOP_AFTER_MAKING"))
+        return;
+    const char* times = std::getenv("QV_STOP_AFTER_MAKING_TIMES");
+    if (++made == (times != nullptr ? std::atoi(times) : 1))
+        stop_the_first_time();
+}
+
 template <typename Function>
 Function next_definition(const char* symbol) {
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, symbol));
@@ -68,5 +85,43 @@ extern "C" int flock(int fd, int operation) {
     if (result == 0 && (operation & LOCK_EX) && wanted != nullptr && ::fstat(fd, &locked) == 0 &&
         ::stat(wanted, &named) == 0 && same_file(locked, named))
         stop_the_first_time();
+    return result;
+}
+
+// Both names of open: which one a caller reaches depends on its headers.
+template <const char* name>
+int open_and_note(const char* path, int flags, va_list arguments) {
+    static const auto real = next_definition<int (*)(const char*, int, ...)>(name);
+    const mode_t mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, unsigned int)) : 0;
+    const int fd = real(path, flags, mode);
+    if (fd >= 0 && (flags & O_CREAT) && (flags & O_EXCL))
+        note_made(path);
+    return fd;
+}
+
+constexpr char open_name[] = "open";
+constexpr char open64_name[] = "open64";
+
+extern "C" int open(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const int fd = open_and_note<open_name>(path, flags, arguments);
+    va_end(arguments);
+    return fd;
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const int fd = open_and_note<open64_name>(path, flags, arguments);
+    va_end(arguments);
+    return fd;
+}
+
+extern "C" int mkdir(const char* path, mode_t mode) {
+    static const auto real = next_definition<int (*)(const char*, mode_t)>("mkdir");
+    const int result = real(path, mode);
+    if (result == 0)
+        note_made(path);
     return result;
 }

@@ -82,11 +82,11 @@ public:
     bool interface_built() const { return built; }
     // The builders of construction step 12, one per panel, in their order.
     void build_central_widget();
-    void build_preview();          // issue 14 fills the preview and its hooks
+    void build_preview();          // mainwindow_thumbnails.cpp: the preview and its hooks
     void build_option_panel();     // mainwindow_panel_grid.cpp
     void build_bundle_group();     // the preset-bundle and settings-file group
     void build_hotspot_editor();   // the hotspot editor's groups and the preview's mouse hooks
-    void build_thumbnail_band();   // issue 14 fills the row arrows and the thumbnail strip
+    void build_thumbnail_band();   // mainwindow_thumbnails.cpp: the row arrows and the thumbnail strip
     void build_overlay();
     // Construction step 9's size, shrunk to the screen's free area when it does not fit there
     // (never below the minimum size), and then placed on that area.
@@ -209,7 +209,7 @@ public:
     // refresh, then the selection of the new column's tile if the row has one.
     void move_column(int (spin_grid::*move)(int, int) const);
 
-    // ---- Export: mainwindow_export.cpp (issue 16) ----
+    // ---- Export: mainwindow_export.cpp ----
     // The export: reads the option panel and the settings into a request, checks it, sorts the
     // image list and hands the request to the export road; shows its boxes, the folder dialog and
     // the busy overlay. Asked for while an export runs, it starts once that one has ended.

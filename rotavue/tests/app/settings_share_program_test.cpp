@@ -9,6 +9,7 @@
 // no lock is left once all have ended.
 #include "fixtures.h"
 #include "settings_program.h"
+#include "settings_on_a_share.h"
 #include "share_mounts.h"
 
 #include <qv/exclusive_claim.h>
@@ -34,63 +35,15 @@
 
 namespace {
 
+using app_test::locks_beside;
 using app_test::served_share;
+using app_test::settings_name;
+using app_test::settings_on_a_share;
 using app_test::settings_program;
 using fixtures::date_back;
 using share_kind = served_share::kind;
 
 const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=1\nshow_play=false\n";
-const QString settings_name = "Rotavue v2.conf";
-
-// The locks beside the settings file at `settings`, Rotavue's and Qt's, as the server has them.
-// (A program killed inside Qt's write leaves Qt's temporary copy beside them, which no save waits
-// for.)
-std::string locks_beside(const QString& settings) {
-    QStringList locks;
-    for (const QString& name : QDir(QFileInfo(settings).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                                         QDir::NoDotAndDotDot))
-        for (const char* end : {".lock", ".write-lock", ".guard"})
-            if (name.startsWith(settings_name) && name.endsWith(end))
-                locks << name;
-    locks.removeDuplicates();
-    return locks.join(", ").toStdString();
-}
-
-// The settings folder on a served folder: its files as the server has them, and as each mount
-// shows them to the programs that keep their settings there.
-class settings_on_a_share {
-public:
-    // Served by `kind` and mounted `mounts` times; why not where it can't be (then null).
-    static std::unique_ptr<settings_on_a_share> make(share_kind kind, int mounts, const QString& served, QString& why) {
-        std::unique_ptr<served_share> share = served_share::make(kind, served, mounts, why);
-        if (!share)
-            return nullptr;
-        return std::unique_ptr<settings_on_a_share>(new settings_on_a_share(std::move(share)));
-    }
-
-    // The folder of the settings on the server's side, and the settings file there.
-    QString served_folder() const { return share_->served() + "/config/Quorvane"; }
-    QString served_settings() const { return served_folder() + "/" + settings_name; }
-    // The settings file as mount `i` shows it.
-    QString settings(int mount) const { return share_->mount(mount) + "/config/Quorvane/" + settings_name; }
-
-    bool write_settings(const QByteArray& bytes) const {
-        return QDir().mkpath(served_folder()) && app_test::write_bytes(served_settings(), bytes);
-    }
-
-    // The program keeps its settings on the share through mount `i`.
-    void keep_settings_of(settings_program& program, int mount) const {
-        program.environment_changes.insert("XDG_CONFIG_HOME", share_->mount(mount) + "/config");
-    }
-
-    int export_counter() const { return QSettings(served_settings(), QSettings::IniFormat).value("rotavue_id", 0).toInt(); }
-
-    std::string locks_left() const { return locks_beside(served_settings()); }
-
-private:
-    explicit settings_on_a_share(std::unique_ptr<served_share> share) : share_(std::move(share)) {}
-    std::unique_ptr<served_share> share_;
-};
 
 // ---- Programs numbering their exports at once ----
 

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,44 @@ public:
     // The served folder as mount `i` shows it.
     const QString& mount(int i) const { return shown_.at(std::size_t(i)); }
 
+    // Mount `i` taken away at once, also while programs use it (a lazy unmount), as a share goes
+    // away under its programs: its mount point is left bare. Empty when done, else why not.
+    QString unmount(int i) {
+        const QString& mountpoint = mountpoints_.at(i);
+        const QString failed = run_command("fusermount3", {"-u", "-z", mountpoint});
+        if (failed.isEmpty())
+            mounted_.removeAll(mountpoint);
+        return failed;
+    }
+
+    // Mount `i` made again where it was, as the share comes back. Empty when done, else why not.
+    QString mount_again(int i) {
+        const QString failed = mounters_.at(std::size_t(i))();
+        if (failed.isEmpty())
+            mounted_ << mountpoints_.at(i);
+        return failed;
+    }
+
+    // The server started again after stop_server(), as a file server comes back (SMB only: sshfs
+    // ends with its server). Empty when done, else why not.
+    QString start_server_again() {
+        return server_starter_ ? server_starter_() : QStringLiteral("this share's server can't be started again");
+    }
+
+    // The server's own process, by the id its pid file holds; waited for, so its files are let go.
+    void stop_server() {
+        QFile file(pid_file_);
+        if (pid_file_.isEmpty() || !file.open(QIODevice::ReadOnly))
+            return;
+        const pid_t pid = pid_t(file.readAll().trimmed().toInt());
+        if (pid <= 1 || ::kill(pid, SIGTERM) != 0)
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        while (::kill(pid, 0) == 0 && clock.elapsed() < 10000)
+            QThread::msleep(20);
+    }
+
 private:
     explicit served_share(QString served) : served_(std::move(served)) { QDir().mkpath(served_); }
 
@@ -112,14 +151,18 @@ private:
         if (!wait_for_port(port))
             return "the sshd does not answer on port " + QString::number(port);
         for (const QString& mountpoint : mountpoints_) {
-            QDir().mkpath(mountpoint);
             const QStringList arguments = QStringList{"-o", QStringLiteral("port=%1").arg(port), "-o",
                                                       "IdentityFile=" + path("client_key"), "-o",
                                                       "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null"} +
                                           options + QStringList{"root@127.0.0.1:" + served_, mountpoint};
-            const QString not_mounted = run_command("sshfs", arguments);
-            if (!not_mounted.isEmpty())
-                return "sshfs can't mount here: " + not_mounted;
+            mounters_.push_back([arguments, mountpoint] {
+                QDir().mkpath(mountpoint);
+                const QString not_mounted = run_command("sshfs", arguments);
+                return not_mounted.isEmpty() ? QString() : "sshfs can't mount here: " + not_mounted;
+            });
+            const QString failed = mounters_.back()();
+            if (!failed.isEmpty())
+                return failed;
             mounted_ << mountpoint;
             shown_.push_back(mountpoint);
         }
@@ -156,7 +199,10 @@ private:
         if (!password.waitForFinished(30000) || password.exitCode() != 0)
             return "smbpasswd: " + QString::fromLocal8Bit(password.readAllStandardError());
         pid_file_ = state + "/smbd.pid";
-        failed = run_command("nsenter", {"--net=/var/run/netns/" + namespace_, "smbd", "-s", path("smb.conf"), "-D"});
+        server_starter_ = [name_space = namespace_, config = path("smb.conf")] {
+            return run_command("nsenter", {"--net=/var/run/netns/" + name_space, "smbd", "-s", config, "-D"});
+        };
+        failed = server_starter_();
         if (!failed.isEmpty())
             return failed;
         for (const QString& mountpoint : mountpoints_) {
@@ -166,24 +212,29 @@ private:
                 !QFile::setPermissions(home + "/.smb/smbnetfs.conf", QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
                 !write_file(home + "/.smb/smb.conf", "[global]\nclient min protocol = SMB2\n"))
                 return "smbnetfs's configuration can't be written";
-            QDir().mkpath(mountpoint);
-            QProcess mounting;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert("HOME", home);
-            mounting.setProcessEnvironment(environment);
-            mounting.setProcessChannelMode(QProcess::MergedChannels);
-            mounting.start("nsenter", {"--net=/var/run/netns/" + namespace_, "smbnetfs", mountpoint});
-            if (!mounting.waitForFinished(60000) || mounting.exitCode() != 0)
-                return "smbnetfs can't mount here: " + QString::fromLocal8Bit(mounting.readAll());
+            const QString shown = mountpoint + "/127.0.0.1/served";
+            mounters_.push_back([home, mountpoint, shown, name_space = namespace_] {
+                QDir().mkpath(mountpoint);
+                QProcess mounting;
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert("HOME", home);
+                mounting.setProcessEnvironment(environment);
+                mounting.setProcessChannelMode(QProcess::MergedChannels);
+                mounting.start("nsenter", {"--net=/var/run/netns/" + name_space, "smbnetfs", mountpoint});
+                if (!mounting.waitForFinished(60000) || mounting.exitCode() != 0)
+                    return "smbnetfs can't mount here: " + QString::fromLocal8Bit(mounting.readAll());
+                // smbd may still be starting: the share is there once a listing of it works.
+                QElapsedTimer clock;
+                clock.start();
+                while (!QFileInfo(shown).isDir() && clock.elapsed() < 20000)
+                    QThread::msleep(100);
+                return QFileInfo(shown).isDir() ? QString() : "the SMB share does not show at " + shown;
+            });
+            const QString failed = mounters_.back()();
+            if (!failed.isEmpty())
+                return failed;
             mounted_ << mountpoint;
-            shown_.push_back(mountpoint + "/127.0.0.1/served");
-            // smbd may still be starting: the share is there once a listing of it works.
-            QElapsedTimer clock;
-            clock.start();
-            while (!QFileInfo(shown_.back()).isDir() && clock.elapsed() < 20000)
-                QThread::msleep(100);
-            if (!QFileInfo(shown_.back()).isDir())
-                return "the SMB share does not show at " + shown_.back();
+            shown_.push_back(shown);
         }
         return {};
     }
@@ -206,24 +257,12 @@ private:
         return false;
     }
 
-    // The server's own process, by the id its pid file holds; waited for, so its files are let go.
-    void stop_server() {
-        QFile file(pid_file_);
-        if (pid_file_.isEmpty() || !file.open(QIODevice::ReadOnly))
-            return;
-        const pid_t pid = pid_t(file.readAll().trimmed().toInt());
-        if (pid <= 1 || ::kill(pid, SIGTERM) != 0)
-            return;
-        QElapsedTimer clock;
-        clock.start();
-        while (::kill(pid, 0) == 0 && clock.elapsed() < 10000)
-            QThread::msleep(20);
-    }
-
     QTemporaryDir scratch_;
     const QString served_;
     QStringList mountpoints_;  // where the mounts go
     QStringList mounted_;      // those made
+    std::vector<std::function<QString()>> mounters_;  // each mount's making, as for mount_again
+    std::function<QString()> server_starter_;         // the server's start, as for start_server_again
     std::vector<QString> shown_;
     QString pid_file_;
     QString namespace_;

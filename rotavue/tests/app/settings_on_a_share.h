@@ -1,0 +1,82 @@
+#pragma once
+// The settings folder that the programs of a test share: on a served folder mounted once or more
+// (share_mounts.h), as a home on a file server keeps it, or in a folder of this machine's disk. Its
+// files as the server has them, and as each mount shows them to the programs.
+#include "settings_program.h"
+#include "share_mounts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace app_test {
+
+inline const QString settings_name = "Rotavue v2.conf";
+
+// The locks beside the settings file at `settings`, Rotavue's and Qt's, and the file that reads
+// the server's clock beside Rotavue's, as the server has them. (A program killed inside Qt's write
+// leaves Qt's temporary copy beside them, which no save waits for.)
+inline std::string locks_beside(const QString& settings) {
+    QStringList locks;
+    for (const QString& name : QDir(QFileInfo(settings).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                         QDir::NoDotAndDotDot))
+        for (const char* end : {".lock", ".write-lock", ".guard", ".clock"})
+            if (name.startsWith(settings_name) && name.endsWith(end))
+                locks << name;
+    locks.removeDuplicates();
+    return locks.join(", ").toStdString();
+}
+
+class settings_on_a_share {
+public:
+    // Served by `kind` and mounted `mounts` times, or (without a kind) the folder `served` itself;
+    // why not where it can't be (then null).
+    static std::unique_ptr<settings_on_a_share> make(std::optional<served_share::kind> kind, int mounts,
+                                                     const QString& served, QString& why) {
+        if (!kind) {
+            QDir().mkpath(served);
+            return std::unique_ptr<settings_on_a_share>(new settings_on_a_share(nullptr, served));
+        }
+        std::unique_ptr<served_share> share = served_share::make(*kind, served, mounts, why);
+        if (!share)
+            return nullptr;
+        return std::unique_ptr<settings_on_a_share>(new settings_on_a_share(std::move(share), served));
+    }
+
+    // The folder of the settings on the server's side, and the settings file there.
+    QString served_folder() const { return served_ + "/config/Quorvane"; }
+    QString served_settings() const { return served_folder() + "/" + settings_name; }
+    // The settings file as mount `i` shows it.
+    QString settings(int mount) const { return shown(mount) + "/config/Quorvane/" + settings_name; }
+
+    bool write_settings(const QByteArray& bytes) const {
+        return QDir().mkpath(served_folder()) && write_bytes(served_settings(), bytes);
+    }
+
+    // The program keeps its settings on the share through mount `i`.
+    void keep_settings_of(settings_program& program, int mount) const {
+        program.environment_changes.insert("XDG_CONFIG_HOME", shown(mount) + "/config");
+    }
+
+    int export_counter() const { return QSettings(served_settings(), QSettings::IniFormat).value("rotavue_id", 0).toInt(); }
+
+    std::string locks_left() const { return locks_beside(served_settings()); }
+
+    // The share's mounts and server; none on this machine's disk.
+    served_share* share() const { return share_.get(); }
+
+private:
+    settings_on_a_share(std::unique_ptr<served_share> share, QString served)
+        : share_(std::move(share)), served_(std::move(served)) {}
+    QString shown(int mount) const { return share_ ? share_->mount(mount) : served_; }
+
+    std::unique_ptr<served_share> share_;
+    QString served_;
+};
+
+}  // namespace app_test
