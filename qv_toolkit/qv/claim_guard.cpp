@@ -173,6 +173,10 @@ claim_guard::claim_guard(const QString& claim, bool as_folder, exclusive_claim::
     for (int tries = 0; tries < 2; ++tries) {
         if (make()) {
             seen.guard.reset();
+            // A clock probe a program left where it ended inside its reading goes with the next
+            // guard made. Not retried: one that a reader has open now (SMB removes no open file)
+            // is its reader's to remove.
+            ::unlink(native(clock_probe_).constData());
             return;
         }
         if (!error_.isEmpty())

@@ -10,7 +10,7 @@
 // for a second and is dated further than the claim's bound from its server's time now, was left by
 // a program that ended inside it, and is removed, where it is still the one seen. That time is read
 // once for each guard seen, from a file made beside the claim ("<claim>.clock") and removed at
-// once: a machine's clock may be off from the server's by any amount, and a holder stopped for a
+// once (one that a program left where it ended in between goes with the next guard made): a machine's clock may be off from the server's by any amount, and a holder stopped for a
 // second inside its guard is alive. Where no such file can be made, or the guard has no time, one
 // that has stood the same at those looks for the whole bound was left behind.
 #include <qv/exclusive_claim.h>

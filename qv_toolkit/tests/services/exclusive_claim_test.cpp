@@ -219,6 +219,20 @@ TEST(exclusive_claim, a_guard_left_behind_is_taken_away_by_brief_tries_that_reme
     }
 }
 
+// The file a program makes to read the server's time, and removes at once, is left where that
+// program ends in between: the next claim taken removes it, with no guard ever seen.
+TEST(exclusive_claim, a_clock_probe_left_behind_goes_with_the_next_claim) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("settings.conf.write-lock");
+    ASSERT_TRUE(write_bytes(path + ".clock", {}));
+    {
+        const qv::exclusive_claim claim(path);
+        ASSERT_EQ(claim.status(), state::held) << claim.error().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path + ".clock"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(", ").toStdString(), "");
+}
+
 // A holder that another program took for gone (it was stopped for longer than the bound, and the
 // other reaches the folder through another mount) is told so before it writes, and its letting go
 // leaves the other's claim alone.
