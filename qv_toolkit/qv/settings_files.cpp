@@ -42,11 +42,14 @@ QStringList default_scope_files() {
     return files;
 }
 
-QString why_not_a_settings_file(const QString& path) {
+QString why_not_a_settings_file(const QString& path, int* error) {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return errno == ENOENT ? QString() : QString::fromLocal8Bit(std::strerror(errno));
-    return S_ISREG(info.st_mode) ? QString() : not_a_regular_file(info.st_mode);
+    const int failed = ::stat(QFile::encodeName(path).constData(), &info) == 0 || errno == ENOENT ? 0 : errno;
+    if (error)
+        *error = failed;
+    if (failed)
+        return QString::fromLocal8Bit(std::strerror(failed));
+    return info.st_mode == 0 || S_ISREG(info.st_mode) ? QString() : not_a_regular_file(info.st_mode);  // 0: none
 }
 
 QString why_not_a_lock_file(const QString& path) {

@@ -16,7 +16,8 @@ QStringList default_scope_files();
 
 // Why the file at `path` may not be opened as a settings file, as a clause ("it is a FIFO, not
 // a regular file"); empty for a regular file, and for none at all. Only looks: opens nothing.
-QString why_not_a_settings_file(const QString& path);
+// `error`, where given, is set to the system's error number behind the clause, else 0.
+QString why_not_a_settings_file(const QString& path, int* error = nullptr);
 
 // Why the name of the lock Qt takes beside a settings file for each write stands for something
 // that can't be such a lock, as a clause ("it is a folder"): anything but a regular file there,

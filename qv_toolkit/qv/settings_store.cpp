@@ -85,7 +85,21 @@ void settings_store::open() {
     opened_ = true;
     const QStringList files = default_scope_files();
     path_ = files.front();
-    const QString unusable = why_not_a_settings_file(path_);
+    // A share that does not answer for a moment as the program starts (smbnetfs answers nothing
+    // for 3 seconds while it connects again) is asked again within the wait a write has for it,
+    // rather than the user's settings left unused for the whole run.
+    const QDeadlineTimer share_wait(lock_wait_ms);
+    const auto once_answered = [&share_wait](const auto& look, const auto& silent) {
+        auto seen = look();
+        while (silent(seen) && !share_wait.hasExpired()) {
+            QThread::msleep(silence_pause_ms);
+            seen = look();
+        }
+        return seen;
+    };
+    int error = 0;
+    const QString unusable = once_answered([&] { return why_not_a_settings_file(path_, &error); },
+                                           [&error](const QString&) { return share_does_not_answer(error); });
     if (!unusable.isEmpty()) {
         say(text("The settings file \"%1\" is not used (%2): the program starts on its defaults and keeps its "
                  "settings for this run only; nothing is written there.")
@@ -100,7 +114,9 @@ void settings_store::open() {
         if (!why.isEmpty())
             drop_other_files(other, why);
     }
-    const look found = look_at_the_file(read_fresh_file(path_), true);
+    const fresh_file now = once_answered([this] { return read_fresh_file(path_); },
+                                         [](const fresh_file& read) { return !read.contents && share_does_not_answer(read.error); });
+    const look found = look_at_the_file(now, true);
     if (found == look::unreadable)
         return;
     file_ = settings_over(path_, !other_files_.isEmpty());

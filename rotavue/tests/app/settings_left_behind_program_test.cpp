@@ -2,7 +2,7 @@
 // each step of its settings write while another runs, a guard of the store's lock of either kind
 // left beside the settings, a live program's guard seen from a machine whose clock is off from the
 // server's, a reader that holds the settings file on an SMB share, a share that goes away under
-// the program, and an SMB server that stops, for good or for a moment. On this machine's disk, on samba
+// the program, and an SMB server that stops, for good or for a moment, also as the program starts. On this machine's disk, on samba
 // through smbnetfs and on sshfs (share_mounts.h). What a program that ended left is taken away
 // within the lock's bound by every program, a refusal names what really stood, and no export is
 // answered "ok" with a number the settings file did not keep.
@@ -569,5 +569,36 @@ TEST_P(smb_server_stopped, refusals_name_the_share_not_a_lock_of_another_program
 }
 
 INSTANTIATE_TEST_SUITE_P(smb_servers_stopped, smb_server_stopped, ::testing::ValuesIn(server_stops));
+
+// The program starts while its SMB server is stopped, and the server is back a moment later:
+// smbnetfs answers nothing meanwhile, and for 3 seconds more while it connects again. The program
+// waits for the share as a write does, rather than start on its defaults and keep its settings
+// for the run only: the user's settings are read, its export is numbered from the file, and its
+// close writes them back.
+class smb_server_stopped_at_start : public ::testing::Test, protected kept_settings {};
+
+TEST_F(smb_server_stopped_at_start, the_program_waits_for_its_settings_a_moment) {
+    const QString skip = keep_settings(share_kind::smb);
+    if (!settings)
+        GTEST_SKIP() << skip.toStdString();
+    settings_program program;
+    settings->keep_settings_of(program, 0);
+    settings->share()->stop_server();
+    ASSERT_TRUE(app_test::wait_until([&] { return !QFile(settings->settings(0)).open(QIODevice::ReadOnly); }))
+        << "the share still answers";
+    QString started_again = "not yet";
+    QTimer::singleShot(200, [&] { started_again = settings->share()->start_server_again(); });
+    ASSERT_NO_FATAL_FAILURE(program.start());
+    ASSERT_EQ(started_again.toStdString(), "");
+
+    EXPECT_EQ(program.export_photos(), 1) << program.program->output();
+    ASSERT_NO_FATAL_FAILURE(program.close());
+    EXPECT_EQ(program.program->output().find("is not used"), std::string::npos) << program.program->output();
+    EXPECT_EQ(settings->export_counter(), 2);
+    const QSettings written(settings->served_settings(), QSettings::IniFormat);
+    EXPECT_EQ(written.value("export_name").toString().toStdString(), "mine");
+    EXPECT_EQ(written.value("show_play").toString().toStdString(), "false");
+    EXPECT_EQ(settings->locks_left(), "");
+}
 
 }  // namespace
