@@ -24,10 +24,15 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
 #include <fcntl.h>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -405,6 +410,13 @@ void attach_profile(FIBITMAP* dib, const bytes& profile) {
 }
 
 void save(FIBITMAP* dib, FREE_IMAGE_FORMAT fif, const QString& path, int flags) {
+#ifdef __SANITIZE_ADDRESS__
+    // FreeImage 3.18's Photoshop writer leaks a buffer of each file it writes; the program writes
+    // none, the tests write their fixtures with it.
+    std::unique_ptr<__lsan::ScopedDisabler> writer_leaks;
+    if (fif == FIF_PSD)
+        writer_leaks = std::make_unique<__lsan::ScopedDisabler>();
+#endif
     FreeImage_FlipVertical(dib);
     const bool saved = FreeImage_Save(fif, dib, path.toUtf8().constData(), flags);
     FreeImage_FlipVertical(dib);
