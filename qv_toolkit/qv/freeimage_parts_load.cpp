@@ -13,14 +13,14 @@ namespace qv {
 
 namespace {
 
-// The parts and patches as one stream of pieces (the empty ones left out): where each starts in
+// The parts and patches as one stream of spans (the empty ones left out): where each starts in
 // it, and where the reader stands.
 struct parts_stream {
-    struct piece {
+    struct span {
         const unsigned char* bytes;
         std::size_t size;
     };
-    std::vector<piece> pieces;
+    std::vector<span> spans;
     std::vector<std::size_t> starts;
     std::size_t size = 0;
     std::size_t position = 0;
@@ -48,7 +48,7 @@ struct parts_stream {
     void add(const unsigned char* bytes, std::size_t count) {
         if (count == 0)
             return;
-        pieces.push_back({bytes, count});
+        spans.push_back({bytes, count});
         starts.push_back(size);
         size += count;
     }
@@ -67,12 +67,12 @@ unsigned DLL_CALLCONV read_parts(void* buffer, unsigned item_size, unsigned coun
     const std::size_t whole = wanted - wanted % item_size;
     auto* out = static_cast<unsigned char*>(buffer);
     for (std::size_t copied = 0; copied < whole;) {
-        // The piece the position lies in, and how far into it.
-        const std::size_t piece = std::size_t(std::upper_bound(stream.starts.begin(), stream.starts.end(), stream.position) -
+        // The span the position lies in, and how far into it.
+        const std::size_t which = std::size_t(std::upper_bound(stream.starts.begin(), stream.starts.end(), stream.position) -
                                               stream.starts.begin()) - 1;
-        const std::size_t into = stream.position - stream.starts[piece];
-        const std::size_t n = std::min(whole - copied, stream.pieces[piece].size - into);
-        std::memcpy(out + copied, stream.pieces[piece].bytes + into, n);
+        const std::size_t into = stream.position - stream.starts[which];
+        const std::size_t n = std::min(whole - copied, stream.spans[which].size - into);
+        std::memcpy(out + copied, stream.spans[which].bytes + into, n);
         copied += n;
         stream.position += n;
     }

@@ -36,7 +36,7 @@ bytes exr_with_attribute(const bytes& exr, std::uint32_t claimed, std::uint32_t 
 // whose every packet is empty: OpenJPEG decodes it as mid-grey whatever its size.
 bytes blank_j2k(std::uint32_t width, std::uint32_t height, std::uint16_t components = 3);
 // `codestream` in a JP2 file: its signature, file type, header (image header, sRGB colour
-// specification, then `more_header`, whole boxes) and codestream boxes.
+// ('colr') box, then `more_header`, whole boxes) and codestream boxes.
 bytes jp2_of(const bytes& codestream, std::uint32_t width, std::uint32_t height, std::uint16_t components = 3,
              const bytes& more_header = {});
 // A JP2 box: its length, its type, its contents.
