@@ -25,22 +25,25 @@ freeimage_memory memory_over(const unsigned char* data, std::size_t size) {
 
 }  // namespace
 
-FREE_IMAGE_FORMAT format_of(FIMEMORY* memory, const QString& path) {
+told_format format_told(FIMEMORY* memory, const QString& path) {
     const FREE_IMAGE_FORMAT by_contents = format_by_contents(memory, path);
     if (by_contents != FIF_UNKNOWN)
-        return by_contents;
+        return {by_contents, true};
     const FREE_IMAGE_FORMAT by_name = FreeImage_GetFIFFromFilename(path.toUtf8().constData());
-    return by_name != FIF_UNKNOWN && FreeImage_FIFSupportsReading(by_name) ? by_name : FIF_UNKNOWN;
+    return {by_name != FIF_UNKNOWN && FreeImage_FIFSupportsReading(by_name) ? by_name : FIF_UNKNOWN, false};
+}
+
+told_format format_told(const unsigned char* data, std::size_t size, const QString& path) {
+    const freeimage_memory memory = memory_over(data, size);
+    return memory ? format_told(memory.get(), path) : told_format{};
+}
+
+FREE_IMAGE_FORMAT format_of(FIMEMORY* memory, const QString& path) {
+    return format_told(memory, path).fif;
 }
 
 FREE_IMAGE_FORMAT format_of(const unsigned char* data, std::size_t size, const QString& path) {
-    const freeimage_memory memory = memory_over(data, size);
-    return memory ? format_of(memory.get(), path) : FIF_UNKNOWN;
-}
-
-bool decoded_by_contents(const unsigned char* data, std::size_t size, const QString& path) {
-    const freeimage_memory memory = memory_over(data, size);
-    return memory && format_by_contents(memory.get(), path) != FIF_UNKNOWN;
+    return format_told(data, size, path).fif;
 }
 
 bool format_taken(FREE_IMAGE_FORMAT fif) {

@@ -17,17 +17,21 @@
 
 namespace qv {
 
-// Camera files by their suffix (FreeImage would take DNG, NEF and CR2 for TIFF), when LibRaw
-// takes their contents; everything else by its contents, and by its name only when they say
-// nothing. FIF_UNKNOWN when neither tells a format FreeImage reads.
-FREE_IMAGE_FORMAT format_of(FIMEMORY* memory, const QString& path);
+// A format as it was told: camera files by their suffix (FreeImage would take DNG, NEF and CR2
+// for TIFF), when LibRaw takes their contents; everything else by its contents, and by its name
+// only when they say nothing. FIF_UNKNOWN when neither tells a format FreeImage reads.
+struct told_format {
+    FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
+    // Told by what the bytes are (LibRaw's or FreeImage's look at them), not by the name alone.
+    bool by_contents = false;
+};
+told_format format_told(FIMEMORY* memory, const QString& path);
 // The same of the `size` bytes at `data`.
-FREE_IMAGE_FORMAT format_of(const unsigned char* data, std::size_t size, const QString& path);
+told_format format_told(const unsigned char* data, std::size_t size, const QString& path);
 
-// Whether a decoder takes the `size` bytes at `data` (the file `path`) by what they are: LibRaw
-// a camera file's (its name a camera file's), FreeImage any other by its contents; not by the
-// file's name alone.
-bool decoded_by_contents(const unsigned char* data, std::size_t size, const QString& path);
+// The format alone, as format_told tells it.
+FREE_IMAGE_FORMAT format_of(FIMEMORY* memory, const QString& path);
+FREE_IMAGE_FORMAT format_of(const unsigned char* data, std::size_t size, const QString& path);
 
 // Whether pictures in `fif` are decoded.
 bool format_taken(FREE_IMAGE_FORMAT fif);

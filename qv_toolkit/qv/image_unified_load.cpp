@@ -123,7 +123,8 @@ bool image_unified<Impl>::load_with_metadata(const QString& path, QByteArray* co
             }
         const auto* data = contents ? reinterpret_cast<const unsigned char*>(contents->constData()) : nullptr;
         const std::size_t size = contents ? std::size_t(contents->size()) : 0;
-        const FREE_IMAGE_FORMAT fif = contents ? format_of(data, size, path) : FIF_UNKNOWN;
+        const told_format told = contents ? format_told(data, size, path) : told_format{};
+        const FREE_IMAGE_FORMAT fif = told.fif;
         if (fif != FIF_UNKNOWN && !format_taken(fif))
             return decode_without_tags();
         if (fif != FIF_UNKNOWN) {
@@ -139,7 +140,7 @@ bool image_unified<Impl>::load_with_metadata(const QString& path, QByteArray* co
         // whatever it finds them to be, and inflates what some formats hold (a PDF's streams, a
         // Rawzor camera file's metadata) without a bound. Such a file is decoded by its name, if
         // at all, without tags.
-        if (contents && !decoded_by_contents(data, size, path))
+        if (contents && !told.by_contents)
             return decode_without_tags();
     }
 
