@@ -86,36 +86,31 @@ void settings_store::open() {
     const QStringList files = default_scope_files();
     path_ = files.front();
     // A share that does not answer for a moment as the program starts (smbnetfs answers nothing
-    // for 3 seconds while it connects again) is asked again within the wait a write has for it,
-    // rather than the user's settings left unused for the whole run.
+    // for 3 seconds while it connects again) is waited for as a write waits for it, rather than
+    // the user's settings left unused for the whole run.
     const QDeadlineTimer share_wait(lock_wait_ms);
-    const auto once_answered = [&share_wait](const auto& look, const auto& silent) {
-        auto seen = look();
-        while (silent(seen) && !share_wait.hasExpired()) {
-            QThread::msleep(silence_pause_ms);
-            seen = look();
-        }
-        return seen;
-    };
+    const QString folder = QFileInfo(path_).absolutePath();
     int error = 0;
-    const QString unusable = once_answered([&] { return why_not_a_settings_file(path_, &error); },
-                                           [&error](const QString&) { return share_does_not_answer(error); });
+    QString unusable = why_not_a_settings_file(path_, &error);
+    if (share_does_not_answer(error) && !keeps_not_answering(folder, error, share_wait))
+        unusable = why_not_a_settings_file(path_);
     if (!unusable.isEmpty()) {
         say(text("The settings file \"%1\" is not used (%2): the program starts on its defaults and keeps its "
                  "settings for this run only; nothing is written there.")
                 .arg(path_, unusable));
         return;
     }
-    if (const std::optional<file_state> folder = file_state_of(QFileInfo(path_).absolutePath()))
-        folder_device_ = folder->device;
+    if (const std::optional<file_state> folder_state = file_state_of(folder))
+        folder_device_ = folder_state->device;
     other_files_ = files.mid(1);
     for (const QString& other : files.mid(1)) {
         const QString why = why_not_a_settings_file(other);
         if (!why.isEmpty())
             drop_other_files(other, why);
     }
-    const fresh_file now = once_answered([this] { return read_fresh_file(path_); },
-                                         [](const fresh_file& read) { return !read.contents && share_does_not_answer(read.error); });
+    fresh_file now = read_fresh_file(path_);
+    if (!now.contents && share_does_not_answer(now.error) && !keeps_not_answering(folder, error, share_wait))
+        now = read_fresh_file(path_);
     const look found = look_at_the_file(now, true);
     if (found == look::unreadable)
         return;
