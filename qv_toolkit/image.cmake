@@ -120,6 +120,8 @@ add_library(qv_image STATIC
   qv/png_compressed_texts.cpp
   qv/png_compressed_texts.h
   qv/own_decoding.h
+  qv/plain_pbm_decoding.cpp
+  qv/plain_pbm_decoding.h
   qv/png_grey_decoding.cpp
   qv/png_grey_decoding.h
   qv/png_in_memory.cpp

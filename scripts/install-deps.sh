@@ -19,7 +19,7 @@ packages=(
   libfreeimage-dev libraw-dev liblcms2-dev libpng-dev libtiff-dev libxcb1-dev libxcb-xtest0-dev libqt5x11extras5-dev
   libimage-exiftool-perl perl fonts-freefont-ttf icc-profiles-free
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-apps x11-utils imagemagick locales libvips-tools libtiff-tools libjpeg-turbo-progs
+  xvfb xauth x11-apps x11-utils imagemagick locales libvips-tools libtiff-tools libjpeg-turbo-progs netpbm
   clang nodejs npm python3
   fuse3 bindfs fuse-overlayfs
   samba smbnetfs sshfs openssh-server openssh-client iproute2

@@ -2,12 +2,17 @@
 
 #include <qv/bmp_rle_rows.h>
 #include <qv/jpeg_end_of_image.h>
+#include <qv/pcx_structure.h>
 #include <qv/png_compressed_texts.h>
+#include <qv/sun_raster_structure.h>
 #include <qv/unused_pictures.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace qv {
 
@@ -96,6 +101,17 @@ long DLL_CALLCONV tell_parts(fi_handle handle) {
     return long(stream_of(handle).position);
 }
 
+// The first entries of the palette of `dib` set to `entries`, red, green and blue each.
+void set_palette(FIBITMAP* dib, const std::vector<std::array<std::uint8_t, 3>>& entries) {
+    RGBQUAD* palette = FreeImage_GetPalette(dib);
+    const std::size_t count = palette ? std::min<std::size_t>(entries.size(), FreeImage_GetColorsUsed(dib)) : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        palette[i].rgbRed = entries[i][0];
+        palette[i].rgbGreen = entries[i][1];
+        palette[i].rgbBlue = entries[i][2];
+    }
+}
+
 }  // namespace
 
 freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* data, const byte_ranges& parts,
@@ -110,10 +126,16 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
     // An MNG's first picture is a PNG, whose texts FreeImage's PNG reader would inflate alike.
     byte_ranges parts = fif == FIF_PNG || fif == FIF_MNG ? png_without_compressed_texts(data, size)
                         : fif == FIF_BMP                 ? bmp_parts_to_decode(data, size)
+                        : fif == FIF_PCX                 ? pcx_parts_to_decode(data, size)
                                                          : byte_ranges();
     byte_patches patches = links_to_unused_pictures_cut(data, size);
     if (fif == FIF_JPEG && end_of_image_supplied(data, size))
         patches.push_back({size, {0xFF, 0xD9}});
+    const sun_raster_colours sun_colours = fif == FIF_RAS ? sun_raster_colours_put_right(data, size) : sun_raster_colours();
+    if (!sun_colours.patches.empty()) {
+        patches.insert(patches.end(), sun_colours.patches.begin(), sun_colours.patches.end());
+        std::sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
+    }
     freeimage_bitmap decoded;
     if (parts.empty() && patches.empty()) {
         decoded.reset(FreeImage_LoadFromMemory(fif, memory, flags));
@@ -126,6 +148,8 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
     // them the other way round.
     if (fif == FIF_PFM && decoded && FreeImage_HasPixels(decoded.get()))
         FreeImage_FlipVertical(decoded.get());
+    if (decoded && !sun_colours.palette.empty())
+        set_palette(decoded.get(), sun_colours.palette);
     return decoded;
 }
 

@@ -9,7 +9,8 @@
 
 namespace qv {
 
-// The ranges [from, to) of a file's bytes that make the file to decode, in order.
+// The ranges [from, to) of a file's bytes that make the file to decode, one after another in the
+// order given (a range may come again).
 using byte_ranges = std::vector<std::pair<std::size_t, std::size_t>>;
 
 // `bytes` in place of as many of the file's bytes at `at`; at the file's size, added after its end.
@@ -34,6 +35,9 @@ freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* dat
 // - an 8-bit RLE BMP without the end of its last row where the end of the picture follows it
 //   (bmp_rle_rows.h);
 // - a Huffman-coded JPEG that ends without its end of image is given one (jpeg_end_of_image.h);
+// - a stored PCX of one plane (or four of a bit) with the bytes its reader skips after each row
+//   (pcx_structure.h);
+// - a Sun raster with the colours of its file (sun_raster_structure.h);
 // - an MNG's first picture without its compressed texts, as a PNG's;
 // and a PFM's rows are put in the order of every other format's.
 freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, const unsigned char* data, std::size_t size,

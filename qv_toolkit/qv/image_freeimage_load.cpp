@@ -15,6 +15,7 @@
 #include <qv/jpeg_end_of_image.h>
 #include <qv/log_line.h>
 #include <qv/monitor_profile_helper.h>
+#include <qv/plain_pbm_decoding.h>
 #include <qv/png_grey_decoding.h>
 #include <qv/png_in_memory.h>
 #include <qv/regular_file.h>
@@ -81,11 +82,12 @@ std::string why_not_decoded(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QByte
 }
 
 // A kind FreeImage decodes wrong, by its format's own library: a grey TIFF with extra channels,
-// a grey PNG below 8 bits with a transparent grey.
+// a grey PNG below 8 bits with a transparent grey; and a plain PBM here.
 own_decoding decode_by_own_library(FREE_IMAGE_FORMAT fif, const QByteArray& bytes) {
     switch (fif) {
     case FIF_TIFF: return decode_tiff_grey_with_extras(data_of(bytes), std::size_t(bytes.size()));
     case FIF_PNG: return decode_png_grey_with_transparent_grey(data_of(bytes), std::size_t(bytes.size()));
+    case FIF_PBM: return decode_plain_pbm(data_of(bytes), std::size_t(bytes.size()));
     default: return {};
     }
 }

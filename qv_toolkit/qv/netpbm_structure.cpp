@@ -45,30 +45,49 @@ private:
 
 }  // namespace
 
-std::string netpbm_damage(const unsigned char* data, std::size_t size) {
+std::optional<netpbm_header> netpbm_header_of(const unsigned char* data, std::size_t size) {
     if (size < 2 || data[0] != 'P' || data[1] < '1' || data[1] > '6')
-        return {};
-    const int kind = data[1] - '0';  // 1 to 3 plain, 4 to 6 binary; bitmap, greymap, pixmap
-    const bool plain = kind <= 3;
-    const int samples = kind == 3 || kind == 6 ? 3 : 1;
-    const bool bitmap = kind == 1 || kind == 4;
+        return std::nullopt;
+    netpbm_header header;
+    header.kind = data[1] - '0';
     header_numbers numbers(data, size, 2);
     const std::optional<std::uint32_t> width = numbers.next(), height = numbers.next();
     std::optional<std::uint32_t> maxval = 1;
-    if (!bitmap)
+    if (header.kind != 1 && header.kind != 4)
         maxval = numbers.next();
     if (!width || !height || !maxval || *maxval == 0 || *maxval > 65535)
-        return {};  // the reader stops at the header
-    const std::uint64_t data_bytes = size - numbers.at();
+        return std::nullopt;  // the reader stops at the header
+    header.width = *width;
+    header.height = *height;
+    header.maxval = *maxval;
+    header.samples_at = numbers.at();
+    return header;
+}
+
+std::string netpbm_damage(const unsigned char* data, std::size_t size) {
+    const std::optional<netpbm_header> header = netpbm_header_of(data, size);
+    if (!header)
+        return {};
+    const int kind = header->kind;
+    const std::uint64_t width = header->width, height = header->height;
+    const std::uint64_t data_bytes = size - header->samples_at;
+    if (kind == 1) {
+        const std::uint64_t pixels = width * height;
+        if (read_plain_bits(data, size, header->samples_at, pixels, [](bool) {}) < pixels)
+            return pixels_beyond_data(data_bytes, width, height);
+        return {};
+    }
+    const bool plain = kind <= 3;
+    const std::uint64_t samples = kind == 3 || kind == 6 ? 3 : 1;
     std::uint64_t row_bytes = 0;
     if (plain)
-        row_bytes = std::uint64_t(*width) * samples * 2;
-    else if (bitmap)
-        row_bytes = (std::uint64_t(*width) + 7) / 8;
+        row_bytes = width * samples * 2;
+    else if (kind == 4)
+        row_bytes = (width + 7) / 8;
     else
-        row_bytes = std::uint64_t(*width) * samples * (*maxval > 255 ? 2 : 1);
-    if (row_bytes > 0 && *height > data_bytes / row_bytes)
-        return pixels_beyond_data(data_bytes, *width, *height);
+        row_bytes = width * samples * (header->maxval > 255 ? 2 : 1);
+    if (row_bytes > 0 && height > data_bytes / row_bytes)
+        return pixels_beyond_data(data_bytes, width, height);
     return {};
 }
 

@@ -3,7 +3,9 @@
 #include <qv/file_structure.h>
 #include <qv/image_file_sections.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace qv {
 
@@ -11,39 +13,112 @@ namespace {
 
 constexpr std::size_t header_size = 128;
 constexpr std::uint64_t greatest_run = 256;  // from two bytes
+constexpr std::uint64_t palette_bytes = 769;  // its mark, then 256 colours
+
+// A PCX's header, as its reader takes it; none where it refuses it before it allocates anything.
+struct pcx_header {
+    bool rle = false;
+    unsigned bits = 0, planes = 0;
+    std::uint64_t width = 0, height = 0, plane_row_bytes = 0;
+
+    std::uint64_t row_bytes() const { return plane_row_bytes * planes; }
+};
+
+std::optional<pcx_header> header_of(const unsigned char* data, std::size_t size) {
+    if (size < header_size)
+        return std::nullopt;
+    const unsigned version = data[1], encoding = data[2];
+    pcx_header header;
+    header.bits = data[3];
+    if (data[0] != 0x0A || version > 5 || encoding > 1 || (header.bits != 1 && header.bits != 8))
+        return std::nullopt;
+    const std::uint16_t left = little_endian_16(data + 4), top = little_endian_16(data + 6);
+    const std::uint16_t right = little_endian_16(data + 8), bottom = little_endian_16(data + 10);
+    if (left >= right || top >= bottom)
+        return std::nullopt;
+    header.rle = encoding == 1;
+    header.width = right - left + 1u;
+    header.height = bottom - top + 1u;
+    header.planes = data[65];
+    header.plane_row_bytes = little_endian_16(data + 66);
+    const unsigned bit_count = header.bits * header.planes;
+    if (bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 24)
+        return std::nullopt;
+    return header;
+}
+
+// Where the RLE-coded rows end in the `size` bytes of `data`, read as the reader reads them: a
+// byte whose two top bits are set counts the repeats of the next in its six others (0 for 256),
+// any other stands for itself, and a run ends with its row. None where the data ends first.
+std::optional<std::uint64_t> rle_rows_end(const unsigned char* data, std::size_t size, std::uint64_t row_bytes,
+                                          std::uint64_t rows) {
+    std::size_t at = 0;
+    for (std::uint64_t row = 0; row < rows; ++row)
+        for (std::uint64_t left = row_bytes; left > 0;) {
+            if (at >= size)
+                return std::nullopt;
+            const unsigned char byte = data[at++];
+            std::uint64_t count = 1;
+            if ((byte & 0xC0) == 0xC0) {
+                if (at++ >= size)
+                    return std::nullopt;
+                count = (byte & 0x3F) == 0 ? greatest_run : byte & 0x3Fu;
+            }
+            left -= std::min(count, left);
+        }
+    return at;
+}
 
 }  // namespace
 
 std::string pcx_damage(const unsigned char* data, std::size_t size) {
-    if (size < header_size)
-        return {};
-    const unsigned version = data[1], encoding = data[2], bits = data[3];
-    if (data[0] != 0x0A || version > 5 || encoding > 1 || (bits != 1 && bits != 8))
-        return {};
-    const std::uint16_t left = little_endian_16(data + 4), top = little_endian_16(data + 6);
-    const std::uint16_t right = little_endian_16(data + 8), bottom = little_endian_16(data + 10);
-    if (left >= right || top >= bottom)
-        return {};
-    const std::uint64_t width = right - left + 1u, height = bottom - top + 1u;
-    const unsigned planes = data[65];
-    const std::uint64_t plane_row_bytes = little_endian_16(data + 66);
-    const unsigned bit_count = bits * planes;
-    if (bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 24)
+    const std::optional<pcx_header> header = header_of(data, size);
+    if (!header)
         return {};  // refused before the pixels are allocated
+    const unsigned bits = header->bits, planes = header->planes;
     const bool one_plane = planes == 1, four_planes_of_bits = planes == 4 && bits == 1, three_planes_of_bytes = planes == 3 && bits == 8;
     if (!one_plane && !four_planes_of_bits && !three_planes_of_bytes)
         return "its " + std::to_string(planes) + " planes of " + std::to_string(bits) +
                " bits make pixels its reader allocates but does not decode";
-    const std::uint64_t needed_plane_row = (width * bits + 7) / 8;
-    if (plane_row_bytes < needed_plane_row)
-        return "its rows of " + std::to_string(plane_row_bytes) + " bytes a plane are shorter than its " +
-               std::to_string(width) + " pixels";
+    const std::uint64_t needed_plane_row = (header->width * bits + 7) / 8;
+    if (header->plane_row_bytes < needed_plane_row)
+        return "its rows of " + std::to_string(header->plane_row_bytes) + " bytes a plane are shorter than its " +
+               std::to_string(header->width) + " pixels";
     const std::uint64_t data_bytes = size - header_size;
-    const std::uint64_t row_bytes = plane_row_bytes * planes;
-    const std::uint64_t ratio = encoding == 1 ? greatest_run / 2 : 1;
-    if (row_bytes * height > data_bytes * ratio)
-        return pixels_beyond_data(data_bytes, width, height);
+    const std::uint64_t ratio = header->rle ? greatest_run / 2 : 1;
+    if (header->row_bytes() * header->height > data_bytes * ratio)
+        return pixels_beyond_data(data_bytes, header->width, header->height);
+    const std::optional<std::uint64_t> rows_end =
+        header->rle ? rle_rows_end(data + header_size, size - header_size, header->row_bytes(), header->height)
+                    : header->row_bytes() * header->height;
+    if (!rows_end)
+        return pixels_beyond_data(data_bytes, header->width, header->height);
+    // The palette of a picture of 8 bits follows its rows: bytes after them, fewer than it takes,
+    // are a palette cut short (the reader would take row bytes for it, or none).
+    const std::uint64_t after_rows = data_bytes - *rows_end;
+    if (one_plane && bits == 8 && after_rows > 0 && after_rows < palette_bytes)
+        return "its colour palette is cut short (" + std::to_string(after_rows) + " of its " + std::to_string(palette_bytes) +
+               " bytes)";
     return {};
+}
+
+byte_ranges pcx_parts_to_decode(const unsigned char* data, std::size_t size) {
+    const std::optional<pcx_header> header = header_of(data, size);
+    if (!header || header->rle || !(header->planes == 1 || (header->planes == 4 && header->bits == 1)))
+        return {};
+    const std::uint64_t row_bytes = header->row_bytes();
+    if (row_bytes < 2 || header_size + row_bytes * header->height > size)
+        return {};  // nothing skipped, or damaged: measured before it is decoded
+    byte_ranges parts;
+    parts.reserve(std::size_t(2 * header->height + 2));
+    parts.emplace_back(0, header_size);
+    std::size_t row = header_size;
+    for (std::uint64_t y = 0; y < header->height; ++y, row += std::size_t(row_bytes)) {
+        parts.emplace_back(row, row + std::size_t(row_bytes));
+        parts.emplace_back(row, row + std::size_t(row_bytes) - 1);  // skipped
+    }
+    parts.emplace_back(row, size);
+    return parts;
 }
 
 }  // namespace qv

@@ -3,6 +3,9 @@
 #include <qv/decode_cost.h>
 #include <qv/file_structure.h>
 
+#include <FreeImage.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -100,6 +103,100 @@ private:
     std::size_t at_ = 0;
 };
 
+// The XPM reader names a colour it does not know in a message of 256 bytes, with the whole of
+// its entry: an entry of more than this many characters would be written past it.
+constexpr std::size_t longest_named_entry = 256 - std::char_traits<char>::length("Unknown color name ''") - 1;
+
+// Whether the XPM reader takes the colour of an entry's `keys` (what follows its pixel
+// characters) without naming it as unknown. It reads the colour visual's value (after " c "): a
+// hexadecimal value or "None" as such, anything else as a name, up to a word of one or two
+// letters (another visual's key) and without the spaces after it.
+bool named_colour_known(std::string_view keys) {
+    std::string visuals(keys);
+    std::replace(visuals.begin(), visuals.end(), '\t', ' ');
+    const std::size_t visual = visuals.find(" c ");
+    if (visual == std::string::npos)
+        return true;  // the reader takes no other visual: it stops there
+    std::size_t value = visual + 3;
+    while (value < visuals.size() && visuals[value] == ' ')
+        ++value;
+    std::string name = visuals.substr(value);
+    if (name.rfind('#', 0) == 0 || name.rfind("None", 0) == 0 || name.rfind("none", 0) == 0)
+        return true;
+    const auto at = [&name](std::size_t i) { return i < name.size() ? name[i] : '\0'; };
+    for (std::size_t space = name.find(' '); space != std::string::npos; space = name.find(' ', space + 1)) {
+        if (at(space + 1) != ' ' && (at(space + 2) == ' ' || at(space + 3) == ' ')) {
+            name.resize(space);
+            break;
+        }
+    }
+    name.erase(name.find_last_not_of(' ') + 1);
+    BYTE red = 0, green = 0, blue = 0;
+    return FreeImage_LookupX11Color(name.c_str(), &red, &green, &blue);
+}
+
+// How an XBM's values read.
+enum class values_read {
+    whole,           // every value the picture takes
+    short_of_values, // the file ends first: the reader would read on past it for ever
+    refused,         // the reader stops at a byte that is no value's
+};
+
+// A hexadecimal digit's value, as the XBM reader's table gives it; 256 for any other byte.
+unsigned hex_digit(char c) {
+    if (c >= '0' && c <= '9')
+        return unsigned(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return unsigned(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return unsigned(c - 'A' + 10);
+    return 256;
+}
+
+// An XBM's `bytes` values read from `text` (what follows the declaration's line) as its reader
+// reads them: 16-bit ones (two bytes each) as 'x' and four hexadecimal digits, found past any
+// other bytes; 8-bit ones as hexadecimal digits (a leading "0x" among them), found past any other
+// bytes, and the byte that ends each.
+values_read xbm_values(std::string_view text, bool short_values, std::uint32_t bytes) {
+    std::size_t at = 0;
+    if (short_values) {
+        for (std::uint64_t read = 0; read < bytes; read += 2) {
+            at = text.find('x', at);
+            if (at == std::string_view::npos || text.size() - at < 5)
+                return values_read::short_of_values;
+            for (std::size_t digit = 1; digit <= 4; digit += 2)
+                if ((hex_digit(text[at + digit]) << 4) + hex_digit(text[at + digit + 1]) >= 256)
+                    return values_read::refused;
+            at += 5;
+        }
+        return values_read::whole;
+    }
+    for (std::uint32_t read = 0; read < bytes; ++read) {
+        while (at < text.size() && hex_digit(text[at]) == 256)
+            ++at;
+        if (at >= text.size())
+            return values_read::short_of_values;
+        unsigned value = hex_digit(text[at++]);
+        for (;; ++at) {
+            if (at >= text.size())
+                return values_read::short_of_values;
+            const unsigned digit = hex_digit(text[at]);
+            if (digit != 256) {
+                value = value << 4 | digit;
+                if (value >= 256)
+                    return values_read::refused;
+            } else if (text[at] == 'x' || text[at] == 'X') {
+                if (value != 0)
+                    return values_read::refused;
+            } else {
+                break;
+            }
+        }
+        ++at;  // the byte that ended it
+    }
+    return values_read::whole;
+}
+
 }  // namespace
 
 std::string xpm_damage(const unsigned char* data, std::size_t size) {
@@ -123,6 +220,8 @@ std::string xpm_damage(const unsigned char* data, std::size_t size) {
         const std::optional<std::string_view> entry = strings.next();
         if (!entry || entry->size() < std::size_t(*characters))
             return {};  // the reader stops at the colours
+        if (entry->size() > longest_named_entry && !named_colour_known(entry->substr(std::size_t(*characters))))
+            return "its colour " + std::to_string(colour) + " is named at more length than its reader takes";
     }
     const std::size_t row_characters = std::size_t(*width) * std::size_t(*characters);
     for (std::int32_t row = 0; row < *height; ++row) {
@@ -137,22 +236,25 @@ std::string xpm_damage(const unsigned char* data, std::size_t size) {
 }
 
 std::string xbm_damage(const unsigned char* data, std::size_t size) {
-    constexpr std::size_t longest_line = 511;  // with its newline
+    constexpr std::size_t line_buffer = 512;  // with the zero after the line
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::int32_t width = -1, height = -1;
     bool declared = false, short_values = false;
+    std::size_t values_at = 0;
     for (std::size_t line_start = 0; line_start < text.size() && !declared;) {
-        std::size_t line_end = text.find('\n', line_start);
-        line_end = line_end == std::string_view::npos ? text.size() : line_end + 1;
+        // The reader takes a line byte by byte up to its newline, zero bytes and all; at the file's
+        // end, before a newline, it reads no line (and so no declaration).
+        const std::size_t newline = text.find('\n', line_start);
+        const std::size_t line_end = newline == std::string_view::npos ? text.size() : newline + 1;
+        if (line_end - line_start >= line_buffer)
+            return "a line of its header is longer than its reader takes";  // it would write past its buffer
+        if (newline == std::string_view::npos)
+            return {};
         std::string_view line = text.substr(line_start, line_end - line_start);
         line_start = line_end;
         line = line.substr(0, std::min(line.find('\0'), line.size()));
-        // The reader takes a line into 512 bytes with its newline and the zero after it: it
-        // refuses one that fills them, and writes past them for a longer one.
-        if (line.size() == longest_line)
-            return {};
-        if (line.size() > longest_line)
-            return "a line of its header is longer than its reader takes";
+        if (line.size() == line_buffer - 1)
+            return {};  // it refuses a line that fills its buffer
         std::size_t at = 0;
         if (starts_with_words(line, {"#define"}, at)) {
             const std::string_view name = read_word(line, at);
@@ -173,6 +275,7 @@ std::string xbm_damage(const unsigned char* data, std::size_t size) {
             if (starts_with_words(line, words, at) && !read_word(line, at).empty()) {
                 declared = true;
                 short_values = words.size() == 2 && *(words.begin() + 1) == "short";
+                values_at = line_start;
                 break;
             }
         }
@@ -189,6 +292,9 @@ std::string xbm_damage(const unsigned char* data, std::size_t size) {
         return "it declares a size of " + std::to_string(width) + " × " + std::to_string(height);
     if (counted != bytes)
         return "its " + std::to_string(width) + " × " + std::to_string(height) + " pixels take more bytes than its reader counts";
+    const std::string_view values = text.substr(values_at);
+    if (xbm_values(values, short_values, std::uint32_t(counted)) == values_read::short_of_values)
+        return pixels_beyond_data(values.size(), std::uint64_t(width), std::uint64_t(height));
     return {};
 }
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 namespace {
@@ -156,6 +157,41 @@ TEST(FormatStructure, OlderFormatsThatClaimMoreThanTheyHoldAreDamaged) {
         {"an XBM whose bytes wrap round its reader's count", xbm(8 * 65536, 65537, 1), "", "more bytes than its reader counts"},
         {"an XBM with a header line too long", [] { bytes b = xbm(8, 1, 1); b.insert(b.begin(), 600, ' '); return b; }(), "x.xbm",
          "longer than its reader takes"},
+        // The reader takes a header line into its buffer byte by byte, whatever zero bytes it holds.
+        {"an XBM with a header line too long after a zero byte",
+         [] { bytes b = xbm(8, 1, 1); b.insert(b.begin(), 600, ' '); b[1] = 0; return b; }(), "x.xbm",
+         "longer than its reader takes"},
+        // Values fewer than declared: the reader would read on past the end for ever.
+        {"an XBM of one value for 16 × 16", text("#define t_width 16\n#define t_height 16\nstatic char t_bits[] = {\n0x00 };\n"),
+         "", "(8 bytes) can't hold the 16 × 16 pixels"},
+        {"an XBM of half its values", xbm(600, 400, 15000), "", "can't hold the 600 × 400 pixels"},
+        {"an XBM of half its 16-bit values", xbm(600, 400, 7600, true), "", "can't hold the 600 × 400 pixels"},
+        {"an XBM whose last value ends with the file",
+         [] { bytes b = xbm(8, 2, 2); b.resize(b.size() - 3); return b; }(), "", "can't hold the 8 × 2 pixels"},
+        {"an XBM whose values are all on its declaration's line", text("#define a_width 8\n#define a_height 1\nstatic char a_bits[] = { 0x5a };\n"),
+         "", "can't hold the 8 × 1 pixels"},
+        // The reader names an unknown colour in a message of 256 bytes, with the whole entry.
+        {"an XPM colour of a long unknown name",
+         text("/* XPM */\nstatic char *x[] = {\n\"2 1 1 1\",\n\"a c " + std::string(300, 'z') + "\",\n\"aa\"\n};\n"), "",
+         "colour 0 is named at more length than its reader takes"},
+        {"a true-colour PCX cut at half", [] { bytes b = pcx_quarters(600, 400, false, true); b.resize(b.size() / 2); return b; }(),
+         "", "can't hold the 600 × 400 pixels"},
+        {"a palette PCX cut at 90 %", [] { bytes b = pcx_quarters(600, 400, true, true); b.resize(b.size() * 9 / 10); return b; }(),
+         "", "can't hold the 600 × 400 pixels"},
+        {"a stored palette PCX cut at 90 %", [] { bytes b = pcx_quarters(600, 400, true, false); b.resize(b.size() * 9 / 10); return b; }(),
+         "", "can't hold the 600 × 400 pixels"},
+        {"a palette PCX whose palette is cut", [] { bytes b = pcx_quarters(600, 400, true, true); b.resize(b.size() - 300); return b; }(),
+         "", "palette is cut short (469 of its 769 bytes)"},
+        {"an RLE Sun raster cut at half",
+         [] { bytes b = sun_raster(600, 400, 8); b[23] = 2; b.insert(b.end(), 600 * 200, 0x40); return b; }(), "",
+         "can't hold the 600 × 400 pixels"},
+        // A run of 6 for a row of 2 pixels: its reader would carry the rest into the next raster it reads.
+        {"an RLE Sun raster whose last run goes on past its pixels",
+         [] { bytes b = sun_raster(2, 1, 8); b[23] = 2; b.insert(b.end(), {0x80, 0x05, 0x40}); return b; }(), "",
+         "its last run goes on past its pixels"},
+        {"a plain PBM of fewer digits than pixels", text("P1\n10 10\n" + std::string(99, '1')), "", "10 × 10 pixels"},
+        {"a plain PBM of fewer digits than pixels, spaced", [] { std::string t = "P1\n10 10\n"; for (int i = 0; i < 60; ++i) t += "1 "; return text(t); }(),
+         "", "10 × 10 pixels"},
         {"a WBMP without rows", wbmp_claiming_pixels(65535, 65535), "pixels.wbmp", "(0 bytes) can't hold the 65535 × 65535 pixels"},
         {"a WBMP whose extension headers never end", wbmp_with_endless_header(), "endless.wbmp", "run on past the end"},
         {"a WBMP of its type alone", {0x00}, "type.wbmp", "header ends before its size"},
@@ -239,6 +275,19 @@ TEST(FormatStructure, SoundFilesOfEveryFormatPass) {
     EXPECT_EQ(decoded.get(63, 47), 0xFFFFFFFFu);
 }
 
+// `file` loaded as a photograph, without tags, into `decoded`; whether it loaded.
+bool load_without_tags(qv::image_freeimage& decoded, const bytes& file, const char* name) {
+    testing::internal::CaptureStderr();
+    const bool loaded = decoded.load_contents(QByteArray(reinterpret_cast<const char*>(file.data()), int(file.size())), name,
+                                              qv::metadata_source([]() -> const qv::metadata_map& {
+                                                  static const qv::metadata_map none;
+                                                  return none;
+                                              }));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(loaded) << name << ": " << said;
+    return loaded;
+}
+
 // FreeImage's RLE8 reader refuses a picture whose last row is ended before the picture is: the
 // file it is handed is without that end of row, and only that. Rows of 8 pixels, bottom row first;
 // the grey palette's entry n is grey n.
@@ -261,15 +310,7 @@ TEST(FormatStructure, Rle8BmpsDecodeEveryRowAsWritten) {
         codes.insert(codes.end(), c.top_then_end.begin(), c.top_then_end.end());
         const bytes file = fixtures::bmp(8, 2, 8, 1, codes);
         qv::image_freeimage decoded;
-        testing::internal::CaptureStderr();
-        const bool loaded = decoded.load_contents(QByteArray(reinterpret_cast<const char*>(file.data()), int(file.size())),
-                                                  "rle8.bmp", qv::metadata_source([]() -> const qv::metadata_map& {
-                                                      static const qv::metadata_map none;
-                                                      return none;
-                                                  }));
-        const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(loaded) << c.what << ": " << said;
-        if (!loaded)
+        if (!load_without_tags(decoded, file, "rle8.bmp"))
             continue;
         EXPECT_EQ(decoded.decoder_warnings(), "") << c.what;
         for (int x = 0; x < 8; ++x) {
@@ -290,6 +331,14 @@ TEST(FormatStructure, SoundFilesOfTheOlderFormatsPass) {
     const qv::freeimage_bitmap blank_palette(FreeImage_ColorQuantize(blank.get(), FIQ_WUQUANT));
     const auto written = [&files](FIBITMAP* dib, FREE_IMAGE_FORMAT fif, int flags = 0) { return files.by_freeimage(dib, fif, flags); };
     const auto magick = [&files](const QStringList& arguments) { return files.by_imagemagick(arguments); };
+    // What a netpbm tool writes of the photograph as a PBM (a threshold of it) or a PPM.
+    const fixtures::scratch scratch;
+    fixtures::write_file(scratch.path("page.pbm"), magick({"-threshold", "50%", "PBM:"}));
+    fixtures::write_file(scratch.path("pixmap.ppm"), magick({"-colors", "200", "PPM:"}));
+    const auto netpbm = [&scratch](const char* tool, QStringList arguments, const char* input) {
+        const std::optional<QByteArray> written = fixtures::tool_output(tool, arguments << scratch.path(input));
+        return written ? fixtures::bytes(written->begin(), written->end()) : fixtures::bytes();
+    };
     const struct {
         const char* what;
         fixtures::bytes file;
@@ -322,6 +371,17 @@ TEST(FormatStructure, SoundFilesOfTheOlderFormatsPass) {
         {"ImageMagick: DDS, DXT5", magick({"-define", "dds:compression=dxt5", "DDS:"}), "", FIF_DDS},
         {"ImageMagick: DDS, stored", magick({"-define", "dds:compression=none", "DDS:"}), "", FIF_DDS},
         {"ImageMagick: Photo CD", magick({"PCD:"}), "picture.pcd", FIF_PCD},
+        {"netpbm: plain PBM, rows of digits", netpbm("pnmtoplainpnm", {}, "page.pbm"), "", FIF_PBM},
+        {"netpbm: Sun raster, 1 bit", netpbm("pnmtorast", {"-standard"}, "page.pbm"), "", FIF_RAS},
+        {"netpbm: Sun raster, 1 bit, RLE", netpbm("pnmtorast", {"-rle"}, "page.pbm"), "", FIF_RAS},
+        {"netpbm: Sun raster, 8 bits", netpbm("pnmtorast", {"-standard"}, "pixmap.ppm"), "", FIF_RAS},
+        {"netpbm: Sun raster, 8 bits, RLE", netpbm("pnmtorast", {"-rle"}, "pixmap.ppm"), "", FIF_RAS},
+        {"netpbm: XBM", netpbm("pbmtoxbm", {}, "page.pbm"), "", FIF_XBM},
+        {"netpbm: XBM, X10", netpbm("pbmtoxbm", {"-x10"}, "page.pbm"), "", FIF_XBM},
+        {"a PCX, a palette, RLE", fixtures::pcx_quarters(600, 400, true, true), "", FIF_PCX},
+        {"a PCX, a palette, stored", fixtures::pcx_quarters(600, 400, true, false), "", FIF_PCX},
+        {"a PCX, true colour, RLE", fixtures::pcx_quarters(600, 400, false, true), "", FIF_PCX},
+        {"a PCX, true colour, stored", fixtures::pcx_quarters(601, 401, false, false), "", FIF_PCX},
         {"a chunky IFF", fixtures::iff_pbm_quarters(600, 400), "", FIF_IFF},
         {"an ILBM of blank rows", fixtures::ilbm(16, 4, 8, fixtures::bytes(4 * 8 * 2, 0)), "", FIF_IFF},
         {"a KOALA picture", fixtures::koala_quarters(), "", FIF_KOALA},
@@ -334,6 +394,65 @@ TEST(FormatStructure, SoundFilesOfTheOlderFormatsPass) {
     for (const auto& c : cases) {
         EXPECT_EQ(qv::format_of(c.file.data(), c.file.size(), c.name), c.fif) << c.what;
         EXPECT_EQ(damage_of(c.file, c.name), "") << c.what;
+    }
+}
+
+// Pictures whose colours FreeImage's readers get wrong, or refuse, as their formats define them
+// (and netpbm and ImageMagick read them), shown right: 1-bit Sun rasters without a colour map,
+// whose set bits are black; Sun rasters whose colour map holds every entry, each pixel the entry
+// of its value, as one of fewer entries is read; plain PBMs, whose digits may stand without
+// spaces between them; PCX files whose rows are stored.
+TEST(FormatStructure, PicturesShowTheColoursTheirFormatsDefine) {
+    using fixtures::sun_raster;
+    constexpr std::uint32_t black = 0xFF000000, white = 0xFFFFFFFF, red = 0xFFFF0000, blue = 0xFF0000FF, green = 0xFF00FF00;
+    const auto rle = [](bytes raster) { raster[23] = 2; return raster; };
+    const auto with_pixels = [](bytes raster, const bytes& pixels) {
+        raster.insert(raster.end(), pixels.begin(), pixels.end());
+        return raster;
+    };
+    bytes greys(768);  // entry i: red i, green 255 - i, blue 0
+    for (int i = 0; i < 256; ++i) {
+        greys[std::size_t(i)] = std::uint8_t(i);
+        greys[std::size_t(256 + i)] = std::uint8_t(255 - i);
+    }
+    const bytes one_row_of_bits = {0xF0, 0x00};  // four set bits, four clear ones, and the row's pad
+    struct pixel {
+        int x, y;
+        std::uint32_t argb;
+    };
+    const struct {
+        const char* what;
+        bytes file;
+        const char* name;
+        std::vector<pixel> shown;
+    } cases[] = {
+        {"a 1-bit Sun raster", with_pixels(sun_raster(8, 1, 1), one_row_of_bits), "bits.ras", {{0, 0, black}, {7, 0, white}}},
+        {"a 1-bit Sun raster, RLE", with_pixels(rle(sun_raster(8, 1, 1)), one_row_of_bits), "bits.ras", {{0, 0, black}, {7, 0, white}}},
+        {"a 1-bit Sun raster with a map of both colours", with_pixels(sun_raster(8, 1, 1, 1, {255, 0, 0, 0, 0, 255}), one_row_of_bits),
+         "map.ras", {{0, 0, blue}, {7, 0, red}}},
+        {"a 1-bit Sun raster with a map of one colour", with_pixels(sun_raster(8, 1, 1, 1, {0, 255, 0}), {0x00, 0x00}), "one.ras",
+         {{0, 0, green}, {7, 0, green}}},
+        {"an 8-bit Sun raster with a map of 256 colours", with_pixels(sun_raster(4, 1, 8, 1, greys), {0, 1, 200, 255}), "map.ras",
+         {{0, 0, 0xFF00FF00}, {1, 0, 0xFF01FE00}, {2, 0, 0xFFC83700}, {3, 0, 0xFFFF0000}}},
+        {"an 8-bit Sun raster with a map of 256 colours, RLE", with_pixels(rle(sun_raster(4, 1, 8, 1, greys)), {0x80, 0x03, 200}),
+         "map.ras", {{0, 0, 0xFFC83700}, {3, 0, 0xFFC83700}}},
+        {"a plain PBM of digits without spaces", text("P1\n8 2\n11110000\n00001111\n"), "rows.pbm",
+         {{0, 0, black}, {7, 0, white}, {0, 1, white}, {7, 1, black}}},
+        {"a plain PBM of spaced digits and comments", text("P1\n# made here\n8 2\n1 1 1 1 0 0 0 0\n# a row\n0 0 0 0 1 1 1 1\n"),
+         "spaced.pbm", {{0, 0, black}, {7, 0, white}, {0, 1, white}, {7, 1, black}}},
+        {"a plain PBM of rows split anywhere", text("P1 8 2 111\n1000000\n00111\n1"), "split.pbm",
+         {{0, 0, black}, {7, 0, white}, {0, 1, white}, {7, 1, black}}},
+        {"a stored palette PCX", fixtures::pcx_quarters(7, 4, true, false), "palette.pcx",
+         {{0, 0, 0xFFE05020}, {6, 0, 0xFF28AA5A}, {0, 3, 0xFF2850C8}, {6, 3, 0xFFFAE678}}},
+        {"a stored true-colour PCX", fixtures::pcx_quarters(7, 4, false, false), "colour.pcx",
+         {{0, 0, 0xFFE05020}, {6, 0, 0xFF28AA5A}, {0, 3, 0xFF2850C8}, {6, 3, 0xFFFAE678}}},
+    };
+    for (const auto& c : cases) {
+        qv::image_freeimage decoded;
+        if (!load_without_tags(decoded, c.file, c.name))
+            continue;
+        for (const pixel& p : c.shown)
+            EXPECT_EQ(decoded.get(p.x, p.y), p.argb) << c.what << ", pixel " << p.x << ", " << p.y;
     }
 }
 

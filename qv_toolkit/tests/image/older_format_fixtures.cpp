@@ -148,6 +148,40 @@ bytes pcx_claiming_pixels(std::uint16_t width, std::uint16_t height) {
     return file.written();
 }
 
+bytes pcx_quarters(std::uint16_t width, std::uint16_t height, bool palette, bool rle) {
+    const unsigned char colours[4][3] = {{224, 80, 32}, {40, 170, 90}, {40, 80, 200}, {250, 230, 120}};
+    const unsigned planes = palette ? 1 : 3;
+    const std::uint16_t plane_row = (width + 1) & ~1;
+    file_writer file;
+    file.little(0x0A, 1).little(5, 1).little(rle ? 1 : 0, 1).little(8, 1);
+    file.little(0, 2).little(0, 2).little(width - 1, 2).little(height - 1, 2).little(72, 2).little(72, 2);
+    file.zeros(48).little(0, 1).little(planes, 1).little(plane_row, 2).little(1, 2).zeros(58);
+    for (int y = 0; y < height; ++y)
+        for (unsigned plane = 0; plane < planes; ++plane) {
+            bytes row(plane_row);
+            for (std::size_t x = 0; x < row.size(); ++x) {
+                const unsigned quarter = (y < height / 2 ? 0 : 2) + (x < width / 2u ? 0 : 1);
+                row[x] = static_cast<unsigned char>(palette ? quarter : colours[quarter][plane]);
+            }
+            for (std::size_t x = 0; x < row.size();) {
+                std::size_t run = 1;
+                while (rle && x + run < row.size() && run < 63 && row[x + run] == row[x])
+                    ++run;
+                if (rle && (run > 1 || row[x] >= 0xC0))
+                    file.little(0xC0 | run, 1);
+                file.little(row[x], 1);
+                x += run;
+            }
+        }
+    if (palette) {
+        file.little(0x0C, 1);
+        for (const auto& colour : colours)
+            file.little(colour[0], 1).little(colour[1], 1).little(colour[2], 1);
+        file.zeros(3 * (256 - 4));
+    }
+    return file.written();
+}
+
 bytes ico(std::int32_t width, std::int32_t height, std::uint16_t bits, const bytes& data) {
     file_writer file;
     file.little(0, 2).little(1, 2).little(1, 2);
@@ -197,12 +231,13 @@ bytes xpm(const std::string& values, const std::vector<std::string>& rows) {
     return file.text("};\n").written();
 }
 
-bytes xbm(std::int64_t width, std::int64_t height, std::size_t values) {
+bytes xbm(std::int64_t width, std::int64_t height, std::size_t values, bool shorts) {
     file_writer file;
     file.text("#define picture_width " + std::to_string(width) + "\n#define picture_height " + std::to_string(height) +
-              "\nstatic char picture_bits[] = {\n");
+              "\nstatic " + (shorts ? "short" : "char") + " picture_bits[] = {\n");
+    const std::string value = shorts ? "0x5a5a" : "0x5a";
     for (std::size_t i = 0; i < values; ++i)
-        file.text(i + 1 < values ? "0x5a, " : "0x5a");
+        file.text(i + 1 < values ? value + ", " : value);
     return file.text("};\n").written();
 }
 

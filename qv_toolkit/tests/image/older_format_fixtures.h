@@ -26,6 +26,11 @@ bytes targa_with_postage_stamp(const bytes& targa, std::uint8_t stamp_width, std
 
 // An RLE PCX of three 8-bit planes, `width` × `height`, holding no pixels.
 bytes pcx_claiming_pixels(std::uint16_t width, std::uint16_t height);
+// A PCX of `width` × `height` in four flat quarters of picture_formats' source colours: in one
+// plane of 8 bits with its palette after the rows (as Pillow and ImageMagick write a palette
+// picture), or in three planes of 8 bits (as ImageMagick writes true colour); its rows RLE-coded
+// in runs of up to 63 bytes, or stored.
+bytes pcx_quarters(std::uint16_t width, std::uint16_t height, bool palette, bool rle);
 
 // An icon whose one BMP image declares `width` × `height` pixels of `bits` and holds `data`.
 bytes ico(std::int32_t width, std::int32_t height, std::uint16_t bits, const bytes& data);
@@ -45,8 +50,9 @@ bytes sun_raster(std::uint32_t width, std::uint32_t height, std::uint32_t depth,
 // holding the `rows` it gives.
 bytes xpm(const std::string& values, const std::vector<std::string>& rows);
 
-// An XBM whose defines say `width` and `height`, with `values` hexadecimal bytes.
-bytes xbm(std::int64_t width, std::int64_t height, std::size_t values);
+// An XBM whose defines say `width` and `height`, with `values` hexadecimal bytes; or, in the
+// older version (`shorts`), 16-bit values.
+bytes xbm(std::int64_t width, std::int64_t height, std::size_t values, bool shorts = false);
 
 // A WBMP of `width` × `height` holding no pixels.
 bytes wbmp_claiming_pixels(std::uint16_t width, std::uint16_t height);

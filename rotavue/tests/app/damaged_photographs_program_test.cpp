@@ -7,7 +7,8 @@
 // the file's end, a blank JPEG 2000 picture of 20000 × 20000 in 90 bytes, and a camera's DNG
 // whose sensor of 30000 × 30000 is coded in 128 bytes; files of the older raster formats, from
 // GIF to DDS, that claim pixels they don't hold, or whose structure would hold their decoder for
-// ever), handed to the real program: each is named as damaged, within a series and as the
+// ever, XBMs of fewer values than they declare and PCX and Sun raster files cut short among them),
+// handed to the real program: each is named as damaged, within a series and as the
 // first photograph, the others are exported (a preview and a full size each), and the memory of
 // the program and of ExifTool follows the files' sizes, not what they claim (their peaks, VmHWM,
 // stay far below what a reader that believed them would fill).
@@ -49,6 +50,12 @@ constexpr long memory_bound_mb = 800;
 // takes it twice as much as they inflate to.
 constexpr long exiftool_memory_bound_mb = 400;
 constexpr std::uint64_t gigabyte = 1'000'000'000;
+
+// The first `percent` of `file`.
+fixtures::bytes cut_to(fixtures::bytes file, std::size_t percent) {
+    file.resize(file.size() * percent / 100);
+    return file;
+}
 
 // A legal JPEG of 8 × 8 grey pixels.
 fixtures::bytes small_jpeg() {
@@ -211,6 +218,44 @@ INSTANTIATE_TEST_SUITE_P(
         damaged_kind{"xpm_pixels", "pixels.xpm", [] { return fixtures::xpm("20000 20000 1 1", {std::string(20000, 'a')}); }},
         // The reader takes the size without its sign: 7 × 2147483647 pixels, from no values at all.
         damaged_kind{"xbm_negative_size", "negative.xbm", [] { return fixtures::xbm(-7, -2147483647, 0); }},
+        // XBMs that hold fewer values than they declare: the reader would read on past the file's
+        // end for ever. A 16 × 16 picture of one value in 72 bytes, netpbm's 600 × 400 cut to half
+        // its values, 12000 × 12000 of 960 values, and one of the older version's 16-bit values.
+        damaged_kind{"xbm_one_value", "one.xbm",
+                     [] {
+                         const std::string file = "#define t_width 16\n#define t_height 16\nstatic char t_bits[] = {\n0x00 };\n";
+                         return fixtures::bytes(file.begin(), file.end());
+                     }},
+        damaged_kind{"xbm_half_its_values", "half.xbm", [] { return fixtures::xbm(600, 400, 15000); }},
+        damaged_kind{"xbm_large_of_few_values", "large.xbm", [] { return fixtures::xbm(12000, 12000, 960); }},
+        damaged_kind{"xbm_short_values_cut", "shorts.xbm", [] { return fixtures::xbm(600, 400, 7500, true); }},
+        // An XPM colour of an unknown name, longer than the reader's message of it takes.
+        damaged_kind{"xpm_long_colour_name", "name.xpm",
+                     [] {
+                         const std::string file = "/* XPM */\nstatic char *x[] = {\n\"2 1 1 1\",\n\"a c " +
+                                                  std::string(3000, 'z') + "\",\n\"aa\"\n};\n";
+                         return fixtures::bytes(file.begin(), file.end());
+                     }},
+        // PCX files cut short: a true-colour one at half its size, a palette one at 90 % (its
+        // palette after the rows lost with them), and one whose rows are whole but whose palette
+        // is cut.
+        damaged_kind{"pcx_true_colour_at_half", "half.pcx", [] { return cut_to(fixtures::pcx_quarters(600, 400, false, true), 50); }},
+        damaged_kind{"pcx_palette_at_90_percent", "ninety.pcx",
+                     [] { return cut_to(fixtures::pcx_quarters(600, 400, true, true), 90); }},
+        damaged_kind{"pcx_palette_cut", "palette.pcx",
+                     [] {
+                         fixtures::bytes file = fixtures::pcx_quarters(600, 400, true, true);
+                         file.resize(file.size() - 300);
+                         return file;
+                     }},
+        // An RLE Sun raster whose data ends halfway through its rows (stored bytes, one a pixel).
+        damaged_kind{"sun_raster_rle_at_half", "half.ras",
+                     [] {
+                         fixtures::bytes file = fixtures::sun_raster(600, 400, 8);
+                         file[23] = 2;  // its type: RLE
+                         file.insert(file.end(), 600 * 200, 0x40);
+                         return file;
+                     }},
         damaged_kind{"wbmp_pixels", "pixels.wbmp", [] { return fixtures::wbmp_claiming_pixels(65535, 65535); }},
         damaged_kind{"wbmp_endless_header", "endless.wbmp", [] { return fixtures::wbmp_with_endless_header(); }},
         damaged_kind{"iff_pixels", "pixels.iff", [] { return fixtures::ilbm(20000, 20000, 24, {}); }},

@@ -2,8 +2,9 @@
 // format it takes (BMP, also RLE-coded and under a JPEG's name; PPM, PGM and PBM; WebP; Photoshop
 // documents; GIF, Targa, PCX, ICO, SGI, Sun raster, XPM, XBM, WBMP, DDS and Photo CD; Radiance
 // and PFM float pictures; JPEG 2000 codestreams and JP2 files; MNG and JNG), as ImageMagick writes
-// them, OpenEXR files as FreeImage writes them, and of the formats no tool here writes (IFF,
-// KOALA, Dr. Halo CUT), made in code, show their colours in every exported picture; files of
+// them, and netpbm's plain PBM, Sun rasters and XBMs, OpenEXR files as FreeImage writes them, and
+// of the formats no tool here writes (IFF, KOALA, Dr. Halo CUT), made in code, show their colours
+// in every exported picture; files of
 // the formats it does not take (pictures of no use for a photograph, or in formats it can't
 // measure before their decoder allocates what they declare) are named as such, also under a
 // JPEG's name, and the photographs beside them are exported.
@@ -21,6 +22,7 @@
 
 #include <qv/image_freeimage.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -61,6 +63,29 @@ protected:
             app_test::convert(all);
         }
         return paths;
+    }
+
+    // Each exported picture of `paths` (in the order exported) shows what ImageMagick shows of its
+    // file in each quarter.
+    void expect_quarters_as_files_show(const QStringList& paths) {
+        for (int i = 0; i < paths.size(); ++i) {
+            const std::vector<rgba> expected = shown_colours(paths[i], at_quarters());
+            for (const char* prefix : {"", "full_"}) {
+                const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i));
+                // A Photo CD's colours are YCC, which FreeImage and ImageMagick convert each in their
+                // own way (some 40 levels apart), and FreeImage takes its rows' order from a byte
+                // ImageMagick does not write: it is judged as exported whole.
+                if (paths[i].endsWith(".pcd")) {
+                    EXPECT_TRUE(export_fixtures::is_whole_picture(picture)) << picture.toStdString();
+                    continue;
+                }
+                const std::vector<rgba> shown = shown_colours(picture, at_quarters());
+                for (std::size_t q = 0; q < 4; ++q)
+                    EXPECT_TRUE(near(shown[q], expected[q], 16))
+                        << QFileInfo(paths[i]).fileName().toStdString() << " as " << prefix << "picture shows "
+                        << shown[q] << " in quarter " << q << ", its file " << expected[q];
+            }
+        }
     }
 
     void export_sizes() const {
@@ -123,24 +148,48 @@ TEST_F(picture_formats, legal_files_of_every_format_taken_export_with_their_colo
     EXPECT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString() << "\n"
                                                         << program->output();
 
-    for (int i = 0; i < paths.size(); ++i) {
-        const std::vector<rgba> expected = shown_colours(paths[i], at_quarters());
-        for (const char* prefix : {"", "full_"}) {
-            const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i));
-            // A Photo CD's colours are YCC, which FreeImage and ImageMagick convert each in their
-            // own way (some 40 levels apart), and FreeImage takes its rows' order from a byte
-            // ImageMagick does not write: it is judged as exported whole.
-            if (paths[i].endsWith(".pcd")) {
-                EXPECT_TRUE(export_fixtures::is_whole_picture(picture)) << picture.toStdString();
-                continue;
-            }
-            const std::vector<rgba> shown = shown_colours(picture, at_quarters());
-            for (std::size_t q = 0; q < 4; ++q)
-                EXPECT_TRUE(near(shown[q], expected[q], 16))
-                    << QFileInfo(paths[i]).fileName().toStdString() << " as " << prefix << "picture shows " << shown[q]
-                    << " in quarter " << q << ", its file " << expected[q];
-        }
+    expect_quarters_as_files_show(paths);
+}
+
+// Files as netpbm writes them (a plain PBM whose rows are digits without spaces between them; Sun
+// rasters of one bit, stored and RLE-coded, which have no colour map and show their set bits
+// black; Sun rasters of 8 bits with a colour map of all 256 entries; XBMs of both versions) and a
+// palette PCX whose rows are stored: each exports with its file's colours.
+TEST_F(picture_formats, files_as_netpbm_writes_them_export_with_their_colours) {
+    // The source's quarters: three dark ones, black in a bitmap, and a light one.
+    const QStringList sources = convert_from_source({{"00 first.png", {""}},
+                                                     {"page.pbm", {"-colorspace", "Gray", "-threshold", "50%", "-monochrome", ""}},
+                                                     {"pixmap.ppm", {""}}});
+    ASSERT_FALSE(HasFailure());
+    const QString& page = sources[1];
+    const QString& pixmap = sources[2];
+    const struct {
+        const char* name;
+        const char* tool;
+        QStringList arguments;
+    } netpbm[] = {
+        {"01 plain.pbm", "pnmtoplainpnm", {page}},
+        {"02 bitmap.ras", "pnmtorast", {"-standard", page}},
+        {"03 bitmap rle.ras", "pnmtorast", {"-rle", page}},
+        {"04 palette.ras", "pnmtorast", {"-standard", pixmap}},
+        {"05 palette rle.ras", "pnmtorast", {"-rle", pixmap}},
+        {"06 x11.xbm", "pbmtoxbm", {page}},
+        {"07 x10.xbm", "pbmtoxbm", {"-x10", page}},
+    };
+    QStringList paths = {sources[0]};  // the sizes come from it
+    for (const auto& file : netpbm) {
+        const std::optional<QByteArray> written = fixtures::tool_output(file.tool, file.arguments);
+        ASSERT_TRUE(written) << file.name;
+        paths << home.path("photos/") + file.name;
+        fixtures::write_file(paths.back(), fixtures::bytes(written->begin(), written->end()));
     }
+    paths << home.path("photos/08 stored palette.pcx");
+    fixtures::write_file(paths.back(), fixtures::pcx_quarters(600, 400, true, false));
+    export_sizes();
+    const QVariantMap answer = app_test::start_and_export(home, program, controller, paths);
+    EXPECT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString() << "\n"
+                                                        << program->output();
+    expect_quarters_as_files_show(paths);
 }
 
 // Files no tool here writes, made in code, a Targa whose postage stamp (a thumbnail the reader
