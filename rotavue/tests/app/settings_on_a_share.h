@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QString>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
@@ -77,6 +80,23 @@ private:
 
     std::unique_ptr<served_share> share_;
     QString served_;
+};
+
+// The settings of a test's programs, kept where its case says and holding the user's own.
+class kept_settings {
+protected:
+    // `users` kept where `kind` says (none: this machine's disk), mounted `mounts` times; why the
+    // test is skipped where they can't be (`settings` is null then).
+    QString keep_settings(const QByteArray& users, std::optional<served_share::kind> kind, int mounts = 1) {
+        QString why;
+        settings = settings_on_a_share::make(kind, mounts, scratch.filePath("served"), why);
+        if (settings && !settings->write_settings(users))
+            ADD_FAILURE() << "the user's settings can't be written";
+        return why;
+    }
+
+    QTemporaryDir scratch;
+    std::unique_ptr<settings_on_a_share> settings;
 };
 
 }  // namespace app_test

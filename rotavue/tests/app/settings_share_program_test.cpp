@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -247,7 +248,7 @@ TEST_P(stopped_writers_on_shares, through_another_mount_publish_no_number_the_ot
 
     a.ask_export();
     ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped in its settings write");
-    for (const char* beside : {".write-lock", ".write-lock.guard", ".lock"})
+    for (const char* beside : {".write-lock", ".write-lock.guard", ".write-lock.guard/token", ".lock"})
         if (QFile::exists(share->served_settings() + beside)) {
             EXPECT_TRUE(date_back(share->served_settings() + beside, 60)) << beside;
         }
@@ -286,7 +287,8 @@ INSTANTIATE_TEST_SUITE_P(stopped_writers_on_shares, stopped_writers_on_shares, :
 // minute ahead of the server's, as another machine's may. To B's clock A's fresh locks are a minute
 // old: judged by the server's own clock, they keep B's export out, naming the store's lock. Once
 // A's store lock is older than its bound (the test dates it back) but Qt's is younger than Qt's 30
-// s, Qt's lock keeps B out, named. A, let go on, finds its lock taken and refuses its export
+// s, Qt's lock keeps B out, named. (The test keeps A's locks as fresh as each step wants them while
+// B's export runs, however long that takes.) A, let go on, finds its lock taken and refuses its export
 // (number 1 is never published); B's next export is numbered past what A wrote, and nothing is
 // left beside the settings file.
 TEST(clock_ahead_of_the_server, takes_no_fresh_lock_for_an_old_one) {
@@ -309,9 +311,19 @@ TEST(clock_ahead_of_the_server, takes_no_fresh_lock_for_an_old_one) {
 
     a.ask_export();
     ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped in its settings write");
+    // A's locks are kept as fresh as the test wants them however long B's export takes on a
+    // loaded machine: dated now, over and over, while B is asked.
+    QStringList kept_fresh{share->served_settings() + ".write-lock", share->served_settings() + ".lock"};
+    QTimer freshen;
+    QObject::connect(&freshen, &QTimer::timeout, [&kept_fresh] {
+        for (const QString& lock : kept_fresh)
+            date_back(lock, 0);
+    });
+    freshen.start(250);
     for (const char* lock : {".write-lock", ".lock"}) {
         SCOPED_TRACE(lock);
         if (std::string(lock) == ".lock") {
+            kept_fresh.removeFirst();
             ASSERT_TRUE(date_back(share->served_settings() + ".write-lock", 20));
         }
         b.ask_export();
@@ -322,6 +334,7 @@ TEST(clock_ahead_of_the_server, takes_no_fresh_lock_for_an_old_one) {
         EXPECT_EQ(share->export_counter(), 1);
     }
 
+    freshen.stop();
     a.go_on();
     EXPECT_EQ(a.export_answer().value("Result").toString().toStdString(), "error");
     EXPECT_EQ(share->export_counter(), 2) << "what A wrote stands: nobody saved meanwhile";
