@@ -21,15 +21,16 @@ namespace app_test {
 
 inline const QString settings_name = "Rotavue v2.conf";
 
-// The locks beside the settings file at `settings`, Rotavue's and Qt's, and the file that reads
-// the server's clock beside Rotavue's, as the server has them. (A program killed inside Qt's write
+// The locks beside the settings file at `settings`, Rotavue's and Qt's, the file that reads the
+// server's clock beside Rotavue's, and what is moved out of the way or made whole beside them
+// ("….taken-…", "….making-…"), as the server has them. (A program killed inside Qt's write
 // leaves Qt's temporary copy beside them, which no save waits for.)
 inline std::string locks_beside(const QString& settings) {
     QStringList locks;
     for (const QString& name : QDir(QFileInfo(settings).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                                          QDir::NoDotAndDotDot))
         for (const char* end : {".lock", ".write-lock", ".guard", ".clock"})
-            if (name.startsWith(settings_name) && name.endsWith(end))
+            if (name.startsWith(settings_name) && (name.endsWith(end) || name.contains(".taken-") || name.contains(".making-")))
                 locks << name;
     locks.removeDuplicates();
     return locks.join(", ").toStdString();
