@@ -227,9 +227,9 @@ class stopped_writers_on_shares : public ::testing::TestWithParam<stopped_case> 
 // bound no write comes near (the test dates them back instead of waiting), B takes them as left
 // behind: sshfs lets it remove files A has open. B exports (number 1). A, let go on, finds its lock
 // taken, before or after Qt wrote its file, and refuses its export, naming the lock, rather than
-// publish B's number; a guard that a third program holds at that moment stays that program's. A
-// keeps no number it was refused: B exports 2 and 3, and the counter ends at 4 once both have
-// closed (A's close saves its option panel).
+// publish B's number, and its log says after how long it found that; a guard that a third program
+// holds at that moment stays that program's. A keeps no number it was refused: B exports 2 and 3,
+// and the counter ends at 4 once both have closed (A's close saves its option panel).
 TEST_P(stopped_writers_on_shares, through_another_mount_publish_no_number_the_others_use) {
     QTemporaryDir scratch;
     QString why;
@@ -264,6 +264,10 @@ TEST_P(stopped_writers_on_shares, through_another_mount_publish_no_number_the_ot
     EXPECT_EQ(refused.value("Result").toString().toStdString(), "error");
     EXPECT_TRUE(refused.value("Message").toString().contains("\"" + share->settings(0) + ".write-lock\""))
         << refused.value("Message").toString().toStdString();
+    // Its log says what happened, measured: not a bound it was held up for longer than.
+    const std::string said = app_test::lines_naming(a.program->output(), share->settings(0));
+    EXPECT_NE(said.find("seconds after this program took it"), std::string::npos) << said;
+    EXPECT_EQ(said.find("longer than"), std::string::npos) << said;
     if (GetParam().holds_its_guard) {
         EXPECT_TRUE(app_test::holds(guard, thirds_guard)) << "A let go of its own guard only";
         QFile::remove(guard);  // the third program is done
