@@ -271,8 +271,9 @@ TEST_P(guard_left, of_either_kind_is_taken_away_within_the_bound_or_named_with_i
         EXPECT_EQ(refused.value("Result").toString().toStdString(), "error");
         EXPECT_NE(message_of(refused).find(quoted(guard).toStdString()), std::string::npos) << message_of(refused);
         EXPECT_TRUE(QFileInfo::exists(served_guard)) << "a guard that may be a live program's stays";
-        // Left as it is (a folder's times are what tells it from another).
-        QTest::qWait(int(std::max<qint64>(0, (bound_s + 1) * 1000 - made.elapsed())));
+        // Left as it is (a folder's times are what tells it from another). Dated to a whole second,
+        // it counts as made at the end of two: taken once that is older than the bound.
+        QTest::qWait(int(std::max<qint64>(0, (bound_s + 3) * 1000 - made.elapsed())));
     }
     EXPECT_EQ(program.export_photos(), 1) << program.program->output();
     EXPECT_EQ(program.export_photos(), 2) << program.program->output();
@@ -289,8 +290,9 @@ class guard_seen_ahead : public ::testing::TestWithParam<place>, protected kept_
 
 // Program A stops just after it made the guard of the store's lock, through one mount; program B,
 // through another mount, runs on a clock a minute ahead of the server's, as another machine's may.
-// To B's clock A's guard is a minute old; by the server's own it is fresh, the work of a live
-// program: B's export is refused, naming it, after B has looked at it for seconds, and it stays.
+// To B's clock A's guard is a minute old; by the server's own it is fresh (the test keeps it so),
+// the work of a live program: B's export is refused, naming it, after B has looked at it for
+// seconds, and it stays.
 // Once A has been killed and its guard is older than the bound by the server's clock (the test
 // dates it back), B's next exports take it away and are numbered 1 and 2; nothing is left beside
 // the settings.
@@ -314,9 +316,18 @@ TEST_P(guard_seen_ahead, is_aged_by_the_servers_clock) {
     const QString served_guard = settings->served_settings() + ".write-lock.guard";
     const QString guard = settings->settings(1) + ".write-lock.guard";
     // B's first wait (5 s) looks at the guard for far longer than the second that a guard left
-    // behind must have stood.
+    // behind must have stood. A's guard is kept fresh (dated now, over and over) however long B's
+    // export takes on a loaded machine: A lives.
+    QTimer freshen;
+    QObject::connect(&freshen, &QTimer::timeout, [&served_guard] {
+        for (const QString& file : {served_guard, served_guard + "/token"})
+            if (QFileInfo::exists(file))
+                date_back(file, 0);
+    });
+    freshen.start(250);
     b.ask_export();
     const QVariantMap refused = b.export_answer();
+    freshen.stop();
     EXPECT_EQ(refused.value("Result").toString().toStdString(), "error");
     EXPECT_NE(message_of(refused).find(quoted(guard).toStdString()), std::string::npos) << message_of(refused);
     EXPECT_TRUE(QFileInfo::exists(served_guard)) << "a live program's guard stays";
