@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -131,10 +132,11 @@ class held_up_while_letting_go : public settings_at_a_place {};
 // Program A is held up (stopped) just before it removes its lock at the end of its export's save,
 // after its last look at it; its guard is dated back past the bound, as if it had been held that
 // long. Program B (through the other mount where there are two) exports meanwhile and, where it
-// takes over, is held up just before Qt's write of its save, holding the store's lock. A goes on,
-// then program C exports twice, then B goes on, and C exports once more. However each of them
-// fares, no number is used twice, the counter ends past the highest and never goes back, and
-// nothing is left beside the settings once all have closed.
+// takes over, is held up just before Qt's write of its save, holding the store's lock, for less
+// than the bound (the test keeps its lock fresh meanwhile). A goes on, then program C exports
+// twice, then B goes on, and C exports once more. However each of them fares, no number is used
+// twice, the counter ends past the highest and never goes back, and nothing is left beside the
+// settings once all have closed.
 TEST_P(held_up_while_letting_go, removes_no_lock_made_after_it_lost_its_own) {
     const QString skip = keep_settings();
     if (!settings)
@@ -170,6 +172,18 @@ TEST_P(held_up_while_letting_go, removes_no_lock_made_after_it_lost_its_own) {
     })) << b.why_not("neither answered nor held up");
     if (b_answer)
         given.take(*b_answer, b);
+    // B is held up for less than the bound however long the others' exports take on a loaded
+    // machine: its lock is kept fresh (dated now, over and over) while it is held. (One held up for
+    // longer between its last look at its lock and Qt's write, through another mount, is taken for
+    // ended: what no program can tell.)
+    QTimer keep_fresh;
+    const QString served_lock = settings->served_settings() + ".write-lock";
+    QObject::connect(&keep_fresh, &QTimer::timeout, [&served_lock] {
+        if (QFileInfo::exists(served_lock))
+            date_back(served_lock, 0);
+    });
+    if (!b_answer)
+        keep_fresh.start(250);
 
     a.go_on();
     given.take(a.export_answer(), a);
@@ -180,6 +194,7 @@ TEST_P(held_up_while_letting_go, removes_no_lock_made_after_it_lost_its_own) {
     if (!b_answer) {
         b.go_on();
         given.take(b.export_answer(), b);
+        keep_fresh.stop();
     }
     c.ask_export();
     given.take(answer_letting_it_go_on(c), c);
