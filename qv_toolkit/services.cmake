@@ -87,6 +87,8 @@ add_library(qv_services STATIC
   qv/services_resources.h
   qv/claim_guard.cpp
   qv/claim_guard.h
+  qv/claim_token.cpp
+  qv/claim_token.h
   qv/exclusive_claim.cpp
   qv/exclusive_claim.h
   qv/qt_settings_lock.cpp
@@ -95,6 +97,8 @@ add_library(qv_services STATIC
   qv/settings_files.h
   qv/settings_store.cpp
   qv/settings_store.h
+  qv/take_away.cpp
+  qv/take_away.h
   qv/unparsable_settings.cpp
   qv/unparsable_settings.h
   "${QV_SERVICES_RCC_OUTPUT}")

@@ -1,19 +1,32 @@
 #pragma once
 // The guard beside an exclusive claim ("<claim>.guard", exclusive_claim.h), under which the
-// claim's file is made and removed: a file made by an exclusive create, which the file's server
-// decides (sshfs answers EPERM where the name is taken), holding a token of its own, or on smbnetfs
-// a folder made by mkdir (a folder can't be the guard everywhere: sshfs keeps a folder another
-// mount removed for 20 s, where a file's open asks its server).
+// claim's file is made and removed. Its token (a random number, the host, the machine's and the
+// boot's ids, the device of the mount it was made through) is flocked by its maker while it holds
+// the guard. It is a file made by an exclusive create, which the file's server decides; or, on
+// sshfs and smbnetfs, a folder holding the token ("<claim>.guard/token"), made whole under a name
+// of its own and renamed into place, which the server refuses where a guard folder stands (every
+// one holds its token): smbnetfs's exclusive create is not one (two mounts that create one name at
+// the same moment both succeed), and sshfs keeps showing a folder that another client removed for
+// 20 s, where a mkdir or a create fails without asking the server. Whether one stands is asked of
+// the server: its token is opened.
 //
 // Held for milliseconds. One that stands, of either kind (a program that reaches the folder
-// another way makes the other kind), that has stood the same at the looks of a program's takers
-// for a second and is dated further than the claim's bound from its server's time now, was left by
-// a program that ended inside it, and is removed, where it is still the one seen. That time is read
-// once for each guard seen, from a file made beside the claim ("<claim>.clock") and removed at
-// once (one that a program left where it ended in between goes with the next guard made): a machine's clock may be off from the server's by any amount, and a holder stopped for a
-// second inside its guard is alive. Where no such file can be made, or the guard has no time, one
-// that has stood the same at those looks for the whole bound was left behind.
+// another way makes the other kind), is judged by what can tell: its token's flock taken means a
+// live holder on this mount, never taken away; a free flock on a token made through this very
+// mount on this machine since its boot means its holder ended (the kernel let the flock go with
+// the process), and it is taken away at once. One made elsewhere, or without a whole token, was
+// left by a program that ended inside it once it has stood the same at the looks of a program's
+// takers for a second and is older than the claim's bound by its server's time now, rounded
+// against the taker. That time is read once for each guard seen, from a file made beside the claim
+// ("<claim>.clock") and removed at once (one that a program left where it ended in between goes
+// with the next guard made): a machine's clock may be off from the server's by any amount, and a
+// holder stopped for a second inside its guard is alive. Where no such file can be made, or the
+// guard has no time, one that has stood the same at those looks for the whole bound was left
+// behind. A guard is taken away, and removed by its holder, only where it is still the one judged
+// (take_away.h); what a program that ended in the middle of that left ("<claim>.guard.making-…",
+// "….taken-…") goes once it is older than the bound, with a guard made after.
 #include <qv/exclusive_claim.h>
+#include <qv/file_descriptor.h>
 
 #include <QByteArray>
 #include <QString>
@@ -22,11 +35,8 @@
 
 namespace qv {
 
-// A random number and the host, as lines of a token: what no other maker writes.
-QByteArray own_lines();
-
-// Whether the guards in `folder` are folders: on smbnetfs, whose exclusive create is not one (two
-// mounts that create one name at the same moment both succeed), while its server decides a mkdir.
+// Whether the guards in `folder` are folders: on smbnetfs and sshfs, by the file system type of
+// its mount.
 bool guards_are_folders_in(const QString& folder);
 
 class claim_guard {
@@ -57,8 +67,19 @@ private:
     // Makes the guard, with its token; false where it can't be: for one that stands (errno says
     // so), or with `error_` saying why.
     bool make();
+    bool make_file();
+    bool make_folder();
+    // Flocks the token file open as `fd` and writes a new token into it; the token, or none (and
+    // `error_` says why).
+    QByteArray write_token(const file_descriptor& fd);
+    // The token just written (open as `fd`): kept open and flocked, its time taken.
+    void hold(file_descriptor fd, const QByteArray& token);
+    // Removes what programs that ended left of guards being made or taken away, once older than
+    // the bound, at most once a bound.
+    void sweep_leftovers(exclusive_claim::sightings& seen) const;
     void fail(int error, const QString& why);
 
+    QString claim_;
     QString path_;
     QString clock_probe_;  // the file that tells the server's time
     bool as_folder_;
@@ -66,6 +87,7 @@ private:
     QString error_;
     int error_number_ = 0;
     QByteArray identity_;
+    file_descriptor token_;  // flocked while held
     std::chrono::nanoseconds made_at_{0};
 };
 

@@ -1,16 +1,17 @@
 #include <qv/exclusive_claim.h>
 
 #include <qv/claim_guard.h>
+#include <qv/claim_token.h>
 #include <qv/file_descriptor.h>
 #include <qv/fresh_file.h>
 #include <qv/lock_file.h>
+#include <qv/take_away.h>
 #include <qv/whole_version.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSysInfo>
 #include <QThread>
 
 #include <cerrno>
@@ -22,7 +23,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace qv {
@@ -61,26 +61,12 @@ QByteArray native(const QString& path) {
     return QFile::encodeName(path);
 }
 
-QByteArray identity_line(const char* name, const QByteArray& value) {
-    return QByteArray(name) + ": " + value + '\n';
-}
-
-// What tells a claim made through the mount of `device` on this machine since its boot.
-QByteArray maker_identity(dev_t device) {
-    return identity_line("machine", QSysInfo::machineUniqueId()) + identity_line("boot", QSysInfo::bootUniqueId()) +
-           identity_line("device", QByteArray::number(quint64(major(device))) + ':' + QByteArray::number(quint64(minor(device))));
-}
-
 QByteArray new_token(dev_t device) {
-    return token_start + own_lines() + maker_identity(device) + token_end;
+    return token_start + own_lines() + maker_lines(device) + token_end;
 }
 
 bool whole_token(const QByteArray& token) {
     return token.startsWith(token_start) && token.endsWith(token_end);
-}
-
-bool made_through_this_mount(const QByteArray& token, dev_t device) {
-    return whole_token(token) && token.contains(maker_identity(device));
 }
 
 // Tries `remove` (an unlink or rmdir of something this process does not have open) again while the
@@ -137,11 +123,11 @@ judgement judge(const QString& path, nanoseconds now) {
     if (lock_error == EWOULDBLOCK)
         return judged;  // its holder, on this mount
     // Where the file system takes no flock, nothing but the age tells.
-    if (lock_error == 0 && made_through_this_mount(judged.token, look.device)) {
+    if (lock_error == 0 && whole_token(judged.token) && made_through_this_mount(judged.token, look.device)) {
         judged.found = judgement::verdict::gone;  // the flock tells: nobody holds it
         return judged;
     }
-    const bool old = look.state && further_apart_than(now, look.state->modified, exclusive_claim::unanswered_bound);
+    const bool old = look.state && surely_older_than(now, look.state->modified, exclusive_claim::unanswered_bound);
     judged.found = old ? judgement::verdict::gone : judgement::verdict::live;
     return judged;
 }
@@ -224,6 +210,7 @@ void exclusive_claim::take() {
             ::fdatasync(fd.get());
             const std::optional<file_state> made = file_state_of_open_file(fd.get());
             taken_at_ = made ? made->modified : guard.made_at();
+            taken_when_ = std::chrono::steady_clock::now();
             fd_ = fd.release();
             token_ = token;
             status_ = state::held;
@@ -247,16 +234,24 @@ void exclusive_claim::take() {
             error_ = standing.why_unusable;
             status_ = state::failed;
             return;
-        case judgement::verdict::gone:
+        case judgement::verdict::gone: {
             // Under the guard nobody makes or removes it meanwhile, unless this taker was held up
-            // for longer than the bound and its guard was taken for left behind: removed only while
-            // the guard is still this one and the claim the one judged. One that some program
-            // keeps open (an SMB server refuses to remove it) has a live holder.
-            if (!guard.still_this_one() || !still_holds(path_, standing.token) || !remove_closed_file(path_)) {
+            // for longer than the bound and its guard was taken for left behind: taken away only
+            // while the guard is still this one, and only where it is still the claim judged. One
+            // that some program keeps open (an SMB server refuses to move it) has a live holder.
+            if (!guard.still_this_one()) {
+                status_ = state::busy;
+                return;
+            }
+            const taken_away taken = take_away_if(path_, false, [&standing](const QString& moved) {
+                return still_holds(moved, standing.token);
+            });
+            if (taken == taken_away::refused || taken == taken_away::put_back) {
                 status_ = state::busy;
                 return;
             }
             break;
+        }
         case judgement::verdict::vanished:
             if (standing.error != 0 && standing.error != ENOENT) {
                 error_ = standing.why_unusable;
@@ -280,6 +275,7 @@ exclusive_claim::~exclusive_claim() {
 exclusive_claim::exclusive_claim(exclusive_claim&& other) noexcept
     : path_(std::move(other.path_)), guard_as_folder_(other.guard_as_folder_), seen_(std::move(other.seen_)),
       fd_(std::exchange(other.fd_, -1)), token_(std::move(other.token_)), taken_at_(other.taken_at_),
+      taken_when_(other.taken_when_),
       status_(std::exchange(other.status_, state::failed)), error_(std::move(other.error_)),
       error_number_(other.error_number_), in_the_way_(std::move(other.in_the_way_)) {}
 
@@ -292,6 +288,7 @@ exclusive_claim& exclusive_claim::operator=(exclusive_claim&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         token_ = std::move(other.token_);
         taken_at_ = other.taken_at_;
+        taken_when_ = other.taken_when_;
         status_ = std::exchange(other.status_, state::failed);
         error_ = std::move(other.error_);
         error_number_ = other.error_number_;
@@ -317,15 +314,17 @@ void exclusive_claim::release() noexcept {
     while (guard.emplace(path_, guard_as_folder_, *seen_).status() == state::busy &&
            waited.elapsed() < guard_wait_on_release.count())
         QThread::msleep(5);
-    // Removed while still held: whoever opens it meanwhile finds it locked, then gone. Where the
-    // server refuses that (SMB), removed as a closed file.
-    const bool ours = guard->status() == state::held && still_stands();
-    const bool removed = ours && ::unlink(native(path_).constData()) == 0;
-    ::close(fd_);
-    fd_ = -1;
+    // Taken away while still held, where it is still this holder's when moved: whoever opens it
+    // meanwhile finds it locked, then gone; one that another program made meanwhile, having taken
+    // this holder for gone while it was held up for longer than the bound, is put back. Where the
+    // server refuses to move a file that is open (SMB), moved closed.
+    if (guard->status() == state::held && still_stands())
+        take_away_if(
+            path_, false, [this](const QString& moved) { return still_holds(moved, token_); },
+            [this] { ::close(std::exchange(fd_, -1)); });
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
     status_ = state::failed;
-    if (ours && !removed)
-        remove_closed_file(path_);
 }
 
 }  // namespace qv

@@ -3,37 +3,35 @@
 // and from other machines (an flock stays with the mount it was taken on): a file holding a token
 // of its maker's own (a random number, the host, the machine's and the boot's ids, the device the
 // claim was made on), flocked by its holder while held. It is made, and removed, only under a
-// guard beside it ("<path>.guard", with a token of its own), made by an exclusive create, or by
-// mkdir on smbnetfs, whose exclusive create is not one (two mounts that create one name at the
-// same moment both succeed): either way one that the file's server decides for all its clients.
+// guard beside it (claim_guard.h), which the file's server decides for all its clients.
 //
 // Where a claim stands, it is judged: its flock taken by another holder means a live holder on
 // this mount; a free flock on a claim made through this very mount on this machine since its
 // boot means its holder is gone (the kernel let the lock go with the process). One made elsewhere
 // (another machine, another mount), or one being made (no whole token yet), can only be judged by
 // its age: live while younger than a bound no holder comes near, by its server's own clock (under
-// the guard just made, whose time the server set), so a machine's clock that is off from the
-// server's changes nothing. One whose holder let go of it but could not remove it is marked so,
-// and is gone at once.
+// the guard just made, whose time the server set), rounded against the taker, so a machine's
+// clock that is off from the server's, or a file system that keeps whole seconds, changes nothing.
+// One whose holder let go of it but could not remove it is marked so, and is gone at once.
 //
-// A claim whose holder is gone is removed as a closed file (SMB refuses to unlink a file that is
-// open), under the guard, and only while the guard is still the taker's and the claim still the
-// one judged: a taker held up for longer than the bound may have had its guard taken for left
-// behind. A holder lets go by marking its token as let go of, then removes its file under the
-// guard, where it still holds its mark, while it still has it open; where the server refuses that
-// (SMB), it closes the file and removes it; where that is refused too (a program that waits for it
-// has it open to look at it), the mark tells the next taker. Each checks just before it removes a
-// file that it is still the one judged: what remains is a taker held up for longer than the bound
-// between that look and the removal, microseconds apart.
+// A claim is removed only where it is still the one judged, or its holder's own: moved out of the
+// way under a name of the remover's own first, and put back where it is another's (take_away.h),
+// under the guard, while the guard is still the remover's. On one mount a guard is never taken from
+// a live program, so nothing is removed there that was made after its remover lost its own; a
+// remover that another mount's programs took for gone (held up for longer than the bound) puts
+// back what it moved. A holder lets go by marking its token as let go of, then takes its file away
+// under the guard, while it still has it open; where the server refuses that (SMB), closed; where
+// that is refused too (a program that waits for it has it open to look at it), the mark tells the
+// next taker.
 //
 // A holder stopped for longer than the bound (a debugger, a frozen machine) holding a claim that
-// others reach through another mount is taken as gone where its server lets the file be removed
-// (sshfs); still_stands() tells the holder so.
+// others reach through another mount is taken as gone where its server lets the file be moved
+// while open (sshfs); still_stands() tells the holder so.
 //
-// A guard left behind by a program that ended inside it is taken away within the bound
-// (claim_guard.h). The takers of one program remember the guard they saw between their tries
-// (sightings), so that one left behind is taken away within the bound also by a program whose
-// every later try waits only a moment.
+// A guard left behind by a program that ended inside it is taken away (claim_guard.h): at once
+// on its own mount, else within the bound. The takers of one program remember the guard they saw
+// between their tries (sightings), so that one left behind is taken away within the bound also by
+// a program whose every later try waits only a moment.
 #include <QByteArray>
 #include <QString>
 
@@ -65,6 +63,8 @@ public:
             bool server_clock_read;
         };
         std::optional<guard_seen> guard;
+        // When what programs that ended left of guards being made or taken away was last looked for.
+        std::optional<std::chrono::steady_clock::time_point> swept;
     };
 
     exclusive_claim() = default;
@@ -98,6 +98,8 @@ public:
     // The server's time when the claim was taken (its file's, as the server dated it): what other
     // files beside it are aged against while it is held.
     std::optional<std::chrono::nanoseconds> taken_at() const { return taken_at_; }
+    // How long this object has held the claim, by this machine's steady clock.
+    std::chrono::steady_clock::duration held_for() const { return std::chrono::steady_clock::now() - taken_when_; }
 
 private:
     // One try, without waiting.
@@ -110,6 +112,7 @@ private:
     int fd_ = -1;
     QByteArray token_;
     std::optional<std::chrono::nanoseconds> taken_at_;
+    std::chrono::steady_clock::time_point taken_when_;
     state status_ = state::failed;
     QString error_;
     int error_number_ = 0;

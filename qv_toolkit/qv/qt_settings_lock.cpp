@@ -1,10 +1,13 @@
 #include <qv/qt_settings_lock.h>
 
 #include <qv/exclusive_claim.h>
+#include <qv/file_descriptor.h>
 #include <qv/fresh_file.h>
+#include <qv/read_lease.h>
 #include <qv/whole_version.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QSysInfo>
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <optional>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 
@@ -82,18 +86,27 @@ bool stale_by_qts_rules(const qt_lock_look& look, std::chrono::nanoseconds now) 
         if (!running.isEmpty() && running != QFileInfo(QString::fromUtf8(line(look, 1))).fileName())
             return true;
     }
-    return look.state && further_apart_than(now, look.state->modified, qt_stale_time);
+    return look.state && surely_older_than(now, look.state->modified, qt_stale_time);
+}
+
+// Whether no program of this machine has the empty lock at `path` open, so none is making it
+// (Qt keeps it open from its making on), where this machine can tell.
+bool nobody_makes(const QString& path) {
+    const file_descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return fd.valid() && open_nowhere_else(fd.get());
 }
 
 }  // namespace
 
-bool qt_lock_stands_after_clearing(const QString& path, std::chrono::nanoseconds now) {
+qt_lock_standing qt_lock_after_clearing(const QString& path, std::chrono::nanoseconds now) {
     const qt_lock_look look = look_at(path);
     if (!look.there)
-        return false;
-    if (look.held_on_this_mount || !stale_by_qts_rules(look, now))
-        return true;
-    return !remove_closed_file(path);
+        return qt_lock_standing::none;
+    if (look.held_on_this_mount)
+        return qt_lock_standing::held;
+    if (stale_by_qts_rules(look, now) || (look.lines.isEmpty() && nobody_makes(path)))
+        return remove_closed_file(path) ? qt_lock_standing::none : qt_lock_standing::held;
+    return look.lines.isEmpty() ? qt_lock_standing::empty : qt_lock_standing::held;
 }
 
 void remove_own_qt_lock(const QString& path) {

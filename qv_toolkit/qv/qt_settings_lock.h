@@ -7,19 +7,29 @@
 // (EBUSY): there the lock stays, and every later write of Qt's waits for it without bound. Judged
 // here by Qt's rules, its age by the server's clock rather than this machine's, and by its flock
 // (a holder on this mount), without opening it for writing; one whose program is gone is removed
-// as a closed file.
+// as a closed file. Qt makes it empty and then writes it: a program killed in between leaves it
+// empty, which Qt takes as stale only once it is 30 s old.
 #include <QString>
 
 #include <chrono>
 
 namespace qv {
 
+// What stands in the way of Qt's write, once its lock has been looked at.
+enum class qt_lock_standing {
+    none,   // no lock, or one that was taken away
+    held,   // a live program's, or one that could not be removed
+    empty,  // an empty one, which Qt takes as stale only by its age: a program making it now (Qt
+            // writes its process id after it made it), or one that ended while it made it,
+            // where this machine can't tell which (a share)
+};
+
 // Qt's lock at `path`, where one stands: removed where its program is gone by Qt's rules, its age
-// taken against `now`, the server's time. Whether one stands afterwards (a live program's, or one
-// that could not be removed). Only for a program that holds the claim every writer of the
-// settings takes first, so that no two programs remove it at once, and that is inside no write of
-// Qt's of its own.
-bool qt_lock_stands_after_clearing(const QString& path, std::chrono::nanoseconds now);
+// taken against `now`, the server's time, rounded against the taker; and one left empty where this
+// machine can tell that no program has it open, so none is making it (this machine's own disks).
+// Only for a program that holds the claim every writer of the settings takes first, so that no two
+// programs remove it at once, and that is inside no write of Qt's of its own.
+qt_lock_standing qt_lock_after_clearing(const QString& path, std::chrono::nanoseconds now);
 
 // Removes Qt's lock at `path` where it is this program's own: Qt let it go but could not remove it
 // (an SMB server refuses while the release of Qt's close is on its way, or while another program

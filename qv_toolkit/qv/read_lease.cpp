@@ -62,7 +62,22 @@ bool leases_tell_of_writers(int fd) {
     return ::fstatfs(fd, &system) == 0 && !written_out_of_sight(static_cast<unsigned long>(system.f_type));
 }
 
+// A FUSE mount's files are opened by its server too, and by other machines behind it.
+constexpr unsigned long fuse_super_magic = 0x65735546;
+
 }  // namespace
+
+bool open_nowhere_else(int fd) {
+    struct statfs system {};
+    if (!break_signal_is_harmless() || ::fstatfs(fd, &system) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(system.f_type);
+    if (type == fuse_super_magic || written_out_of_sight(type) || ::fcntl(fd, F_SETSIG, lease_break_signal) != 0 ||
+        ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0)
+        return false;
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    return true;
+}
 
 read_lease::read_lease(int fd, bool wanted) : fd_(fd) {
     if (!wanted || !break_signal_is_harmless() || !leases_tell_of_writers(fd_))

@@ -33,4 +33,11 @@ private:
     outcome outcome_ = outcome::none;
 };
 
+// Whether no other open file of this machine's stands for the file open as `fd` (for reading only):
+// a write lease, taken and given back at once, is granted only then. Only where every program that
+// may open the file opens it through this kernel (this machine's own disks and memory, not a FUSE
+// mount, whose server and other machines open it out of this kernel's sight); false where that
+// can't be told.
+bool open_nowhere_else(int fd);
+
 }  // namespace qv

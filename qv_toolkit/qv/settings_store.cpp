@@ -41,6 +41,11 @@ QString text(const char* source) {
     return QCoreApplication::translate("qv::settings_store", source);
 }
 
+// How long `claim` has been held, in seconds, as the log says it.
+QString seconds_held(const exclusive_claim& claim) {
+    return QString::number(std::chrono::duration<double>(claim.held_for()).count(), 'f', 1);
+}
+
 // The settings object over the user's file and, while they may be read, the organisation's and
 // the system's files (QSettings' default scope).
 std::unique_ptr<QSettings> settings_over(const QString& path, bool other_files) {
@@ -311,11 +316,24 @@ std::optional<settings_store::access> settings_store::look_at_qt_lock(const excl
     // Only a program that does not take the store's claim could take Qt's between this look and
     // the write: every run of the store takes the claim first. Aged by the server's clock, which
     // dated the claim a moment ago.
-    if (!qt_lock_stands_after_clearing(qt_lock, claim.taken_at().value_or(real_time_now())))
+    const qt_lock_standing standing = qt_lock_after_clearing(qt_lock, claim.taken_at().value_or(real_time_now()));
+    if (standing == qt_lock_standing::none)
         return std::nullopt;
     // A lock that could not be looked at, where the share stopped answering under the store's lock.
     if (const std::optional<access> silent = silent_folder(why_blocked))
         return silent;
+    if (standing == qt_lock_standing::empty) {
+        why_blocked = text("Qt's lock \"%1\" of the settings is empty, as a program that ends while it makes it "
+                           "leaves it (or one that makes it now); one left so is taken away once it is 30 seconds old")
+                          .arg(qt_lock);
+        say_once(once::qt_lock_empty,
+                 text("The settings file \"%1\" is not written now: Qt's lock \"%2\" is empty, as a program that ends "
+                      "while it makes it leaves it (or one that makes it now), and this machine can't tell which on "
+                      "this file system; it is taken away once it is 30 seconds old. What was changed is kept for "
+                      "this run, and each later change tries again.")
+                     .arg(path_, qt_lock));
+        return access::blocked;
+    }
     why_blocked = text("Qt's lock \"%1\" of the settings is held by another program").arg(qt_lock);
     say_once(once::qt_lock_busy,
              text("The settings file \"%1\" is not written now: Qt's lock \"%2\" is held by another program. "
@@ -362,12 +380,12 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
             return silent;
         unwritten_ = all;
         say_once(once::claim_lost,
-                 text("The settings file \"%1\" was not written: this program was held up for longer than %2 seconds "
-                      "inside its write, and its lock \"%3\" was taken by another program meanwhile. What was changed "
-                      "is kept for this run, and each later change tries again.")
-                     .arg(path_)
-                     .arg(exclusive_claim::unanswered_bound.count())
-                     .arg(store_lock()));
+                 text("The settings file \"%1\" was not written: its lock \"%2\" was found taken by another program "
+                      "%3 seconds after this program took it, before it wrote (a program that can't ask its holder "
+                      "takes a lock %4 seconds old for left behind). What was changed is kept for this run, and each "
+                      "later change tries again.")
+                     .arg(path_, store_lock(), seconds_held(claim))
+                     .arg(exclusive_claim::unanswered_bound.count()));
         return claim_taken();
     }
     const std::optional<file_state> before = state_;
@@ -387,7 +405,7 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
         QElapsedTimer trying;
         trying.start();
         while (!replaced && trying.elapsed() < replace_tries_ms && claim.still_stands() &&
-               !qt_lock_stands_after_clearing(qt_lock, claim.taken_at().value_or(real_time_now()))) {
+               qt_lock_after_clearing(qt_lock, claim.taken_at().value_or(real_time_now())) == qt_lock_standing::none) {
             QThread::msleep(replace_pause_ms);
             replaced = qt_write(all, before);
         }
@@ -402,12 +420,10 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
             return silent;
         unwritten_ = all;
         say_once(once::claim_lost,
-                 text("The settings file \"%1\" was written after this program had been held up for longer than %2 "
-                      "seconds inside its write, while its lock \"%3\" was taken by another program: what another "
+                 text("The settings file \"%1\" was written while its lock \"%2\" had been taken by another program: "
+                      "it was found taken %3 seconds after this program took it, once Qt had written. What another "
                       "program saved meanwhile may have been written over.")
-                     .arg(path_)
-                     .arg(exclusive_claim::unanswered_bound.count())
-                     .arg(store_lock()));
+                     .arg(path_, store_lock(), seconds_held(claim)));
         return claim_taken();
     }
     if (replaced) {

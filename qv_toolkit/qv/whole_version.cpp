@@ -290,6 +290,16 @@ bool further_apart_than(nanoseconds a, nanoseconds b, nanoseconds bound) {
     return a - b > bound || b - a > bound;
 }
 
+bool surely_older_than(nanoseconds now, nanoseconds made, nanoseconds bound) {
+    // How much later than its time a moment a file system dated may have been.
+    const auto rounded_by = [](nanoseconds time) {
+        if (time % seconds(1) != nanoseconds(0))
+            return nanoseconds(0);
+        return time % seconds(2) == nanoseconds(0) ? nanoseconds(seconds(2)) : nanoseconds(seconds(1));
+    };
+    return now - (made + rounded_by(made)) > bound || made - (now + rounded_by(now)) > bound;
+}
+
 std::optional<file_state> file_state_of(const QString& path) {
     return state_at(AT_FDCWD, QFile::encodeName(path).constData(), 0);
 }

@@ -71,6 +71,13 @@ std::chrono::nanoseconds real_time_now();
 // ahead of this machine's, or was set back).
 bool further_apart_than(std::chrono::nanoseconds a, std::chrono::nanoseconds b, std::chrono::nanoseconds bound);
 
+// Whether a file dated `made` is older than `bound` at `now` (a time its file system's server
+// dated, or a clock), rounded against whoever would take the file away for that: a time of whole
+// seconds stands for any moment of the second after it (of the two seconds, where it is even: FAT
+// keeps two, SFTP one), so the file counts as made at the end of that. One dated further ahead of
+// `now` than `bound` counts as old too, as further_apart_than has it.
+bool surely_older_than(std::chrono::nanoseconds now, std::chrono::nanoseconds made, std::chrono::nanoseconds bound);
+
 // The state of the file `path` names, links followed, as its file system's server has it;
 // nothing when it can't be had.
 std::optional<file_state> file_state_of(const QString& path);

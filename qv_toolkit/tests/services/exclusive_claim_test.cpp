@@ -16,8 +16,11 @@
 #include <functional>
 #include <memory>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -147,6 +150,41 @@ TEST(exclusive_claim, one_that_stands_is_judged_by_its_flock_on_this_mount_else_
         }
         EXPECT_EQ(QFile::exists(path), c.live);
         EXPECT_FALSE(QFile::exists(path + ".guard")) << "the guard goes with the claim's removal";
+    }
+}
+
+// A file system that keeps times in whole seconds (sshfs: SFTP), or in two (FAT), dates a claim
+// made at 100.9 s as made at 100: its age is rounded against the taker, so that a live holder's
+// claim is never taken before the bound. One dated 10 s and a fraction back to a whole second may
+// be younger than the bound (made up to two seconds after that), and stays; one dated 13 s back
+// is older whichever way it was rounded; a time with a fraction tells the moment itself.
+TEST(exclusive_claim, an_age_of_whole_seconds_is_rounded_against_the_taker) {
+    const QByteArray elsewhere = "rotavue claim\nrandom: 1234\nhost: elsewhere\nmachine: 0f0f\nboot: 0e0e\n"
+                                 "device: 0:99\nend\n";
+    const struct {
+        const char* what;
+        int whole_seconds_back;  // to a whole second of the clock
+        long fraction_ns;        // and this fraction of one more
+        bool live;
+    } cases[] = {
+        {"10 s and less than half a second back, whole seconds", 10, 0, true},
+        {"13 s and less than half a second back, whole seconds", 13, 0, false},
+        {"10.6 s back, to the nanosecond", 11, 400000000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("settings.conf.write-lock");
+        ASSERT_TRUE(write_bytes(path, elsewhere));
+        // In the first half of a second, so that the claim is judged less than half a second later.
+        timespec now{};
+        for (int waits = 0; waits < 20 && (::clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_nsec >= 400000000); ++waits)
+            QThread::msleep(50);
+        const timespec made{now.tv_sec - c.whole_seconds_back, c.fraction_ns};
+        const timespec times[2] = {made, made};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        const qv::exclusive_claim claim(path);
+        EXPECT_EQ(claim.status(), c.live ? state::busy : state::held) << claim.error().toStdString();
     }
 }
 

@@ -4,10 +4,14 @@
 //                                 settings store's lock), the first time;
 //   QV_STOP_AT_RENAME_TO=<path>   before it renames a file onto <path> (Qt commits the settings
 //                                 file so, holding the store's lock and its own), the first time.
-//   QV_STOP_AFTER_MAKING=<path>   once it has made <path> by an exclusive create or a mkdir (the
-//                                 guard beside the store's lock), the time QV_STOP_AFTER_MAKING_TIMES
-//                                 says (1 without it): a write makes it once to take its lock and
-//                                 once to let go of it.
+//   QV_STOP_AFTER_MAKING=<path>   once it has made <path> by an exclusive create, a mkdir or a
+//                                 rename onto it (the guard beside the store's lock), the time
+//                                 QV_STOP_AFTER_MAKING_TIMES says (1 without it): a write makes it
+//                                 once to take its lock and once to let go of it;
+//   QV_STOP_BEFORE_MAKING=<path>  before it makes <path> by an exclusive create (Qt's lock beside
+//                                 the settings file: the moment before Qt's write), the first time;
+//   QV_STOP_AT_REMOVING=<path>    before it removes <path>, by unlink or by a rename away from its
+//                                 name (a program letting go of the store's lock), the first time.
 // The program stops itself (SIGSTOP); a SIGCONT lets the call go on. Built without sanitizers:
 // a sanitizer build of the program runs with it under ASAN_OPTIONS=verify_asan_link_order=0.
 #include <dlfcn.h>
@@ -72,9 +76,19 @@ Function next_definition(const char* symbol) {
 
 extern "C" int rename(const char* from, const char* to) {
     static const auto real = next_definition<int (*)(const char*, const char*)>("rename");
-    if (names_wanted_file(to, "QV_STOP_AT_RENAME_TO"))
+    if (names_wanted_file(to, "QV_STOP_AT_RENAME_TO") || names_wanted_file(from, "QV_STOP_AT_REMOVING"))
         stop_the_first_time();
-    return real(from, to);
+    const int result = real(from, to);
+    if (result == 0)
+        note_made(to);  // a folder made whole under a name of its own, and renamed into place
+    return result;
+}
+
+extern "C" int unlink(const char* path) {
+    static const auto real = next_definition<int (*)(const char*)>("unlink");
+    if (names_wanted_file(path, "QV_STOP_AT_REMOVING"))
+        stop_the_first_time();
+    return real(path);
 }
 
 extern "C" int flock(int fd, int operation) {
@@ -93,8 +107,11 @@ template <const char* name>
 int open_and_note(const char* path, int flags, va_list arguments) {
     static const auto real = next_definition<int (*)(const char*, int, ...)>(name);
     const mode_t mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, unsigned int)) : 0;
+    const bool exclusive = (flags & O_CREAT) && (flags & O_EXCL);
+    if (exclusive && names_wanted_file(path, "QV_STOP_BEFORE_MAKING"))
+        stop_the_first_time();
     const int fd = real(path, flags, mode);
-    if (fd >= 0 && (flags & O_CREAT) && (flags & O_EXCL))
+    if (fd >= 0 && exclusive)
         note_made(path);
     return fd;
 }

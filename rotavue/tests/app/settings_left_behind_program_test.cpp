@@ -38,6 +38,7 @@
 namespace {
 
 using app_test::holds;
+using app_test::kept_settings;
 using app_test::settings_on_a_share;
 using app_test::settings_program;
 using app_test::write_bytes;
@@ -73,31 +74,15 @@ std::string message_of(const QVariantMap& answer) {
     return answer.value("Message").toString().toStdString();
 }
 
-// Every file beside the settings file at `served` that a program's lock leaves (its guard, the
-// lock itself), dated `seconds` back, as if that much time had gone by since.
+// Every file beside the settings file at `served` that a program's lock leaves (its guard, with
+// the token in a folder guard, the lock itself), dated `seconds` back, as if that much time had gone by since.
 void age_what_is_beside(const QString& served, int seconds) {
-    for (const char* beside : {".write-lock", ".write-lock.guard"})
+    for (const char* beside : {".write-lock", ".write-lock.guard", ".write-lock.guard/token"})
         if (QFileInfo::exists(served + beside) || QFileInfo(served + beside).isSymLink()) {
             EXPECT_TRUE(date_back(served + beside, seconds)) << beside;
         }
 }
 
-// The settings of a test's programs, kept where its case says and holding the user's own.
-class kept_settings {
-protected:
-    // Kept where `kind` says (none: this machine's disk), mounted `mounts` times; why the test is
-    // skipped where they can't be (`settings` is null then).
-    QString keep_settings(std::optional<share_kind> kind, int mounts = 1) {
-        QString why;
-        settings = settings_on_a_share::make(kind, mounts, scratch.filePath("served"), why);
-        if (settings && !settings->write_settings(users_settings))
-            ADD_FAILURE() << "the user's settings can't be written";
-        return why;
-    }
-
-    QTemporaryDir scratch;
-    std::unique_ptr<settings_on_a_share> settings;
-};
 
 // ---- A program killed at each step of its settings write, while another runs ----
 
@@ -137,7 +122,7 @@ class killed_at_a_step : public ::testing::TestWithParam<killed_case>, protected
 // from the number the settings file holds once A is gone (past A's where A's write was made). A
 // number B was refused is not kept; nothing is left beside the settings once B has closed.
 TEST_P(killed_at_a_step, what_it_left_is_taken_away_within_the_bound_by_the_running_program) {
-    const QString skip = keep_settings(GetParam().where.kind);
+    const QString skip = keep_settings(users_settings, GetParam().where.kind);
     if (!settings)
         GTEST_SKIP() << skip.toStdString();
     settings_program a;
@@ -243,7 +228,7 @@ class guard_left : public ::testing::TestWithParam<guard_case>, protected kept_s
 // that can't be removed is named with the reason in every refusal, and no number is given
 // meanwhile.
 TEST_P(guard_left, of_either_kind_is_taken_away_within_the_bound_or_named_with_its_reason) {
-    const QString skip = keep_settings(GetParam().where.kind);
+    const QString skip = keep_settings(users_settings, GetParam().where.kind);
     if (!settings)
         GTEST_SKIP() << skip.toStdString();
     settings_program program;
@@ -286,8 +271,9 @@ TEST_P(guard_left, of_either_kind_is_taken_away_within_the_bound_or_named_with_i
         EXPECT_EQ(refused.value("Result").toString().toStdString(), "error");
         EXPECT_NE(message_of(refused).find(quoted(guard).toStdString()), std::string::npos) << message_of(refused);
         EXPECT_TRUE(QFileInfo::exists(served_guard)) << "a guard that may be a live program's stays";
-        // Left as it is (a folder's times are what tells it from another).
-        QTest::qWait(int(std::max<qint64>(0, (bound_s + 1) * 1000 - made.elapsed())));
+        // Left as it is (a folder's times are what tells it from another). Dated to a whole second,
+        // it counts as made at the end of two: taken once that is older than the bound.
+        QTest::qWait(int(std::max<qint64>(0, (bound_s + 3) * 1000 - made.elapsed())));
     }
     EXPECT_EQ(program.export_photos(), 1) << program.program->output();
     EXPECT_EQ(program.export_photos(), 2) << program.program->output();
@@ -304,13 +290,14 @@ class guard_seen_ahead : public ::testing::TestWithParam<place>, protected kept_
 
 // Program A stops just after it made the guard of the store's lock, through one mount; program B,
 // through another mount, runs on a clock a minute ahead of the server's, as another machine's may.
-// To B's clock A's guard is a minute old; by the server's own it is fresh, the work of a live
-// program: B's export is refused, naming it, after B has looked at it for seconds, and it stays.
+// To B's clock A's guard is a minute old; by the server's own it is fresh (the test keeps it so),
+// the work of a live program: B's export is refused, naming it, after B has looked at it for
+// seconds, and it stays.
 // Once A has been killed and its guard is older than the bound by the server's clock (the test
 // dates it back), B's next exports take it away and are numbered 1 and 2; nothing is left beside
 // the settings.
 TEST_P(guard_seen_ahead, is_aged_by_the_servers_clock) {
-    const QString skip = keep_settings(GetParam().kind, 2);
+    const QString skip = keep_settings(users_settings, GetParam().kind, 2);
     if (!settings)
         GTEST_SKIP() << skip.toStdString();
     settings_program a;
@@ -329,9 +316,18 @@ TEST_P(guard_seen_ahead, is_aged_by_the_servers_clock) {
     const QString served_guard = settings->served_settings() + ".write-lock.guard";
     const QString guard = settings->settings(1) + ".write-lock.guard";
     // B's first wait (5 s) looks at the guard for far longer than the second that a guard left
-    // behind must have stood.
+    // behind must have stood. A's guard is kept fresh (dated now, over and over) however long B's
+    // export takes on a loaded machine: A lives.
+    QTimer freshen;
+    QObject::connect(&freshen, &QTimer::timeout, [&served_guard] {
+        for (const QString& file : {served_guard, served_guard + "/token"})
+            if (QFileInfo::exists(file))
+                date_back(file, 0);
+    });
+    freshen.start(250);
     b.ask_export();
     const QVariantMap refused = b.export_answer();
+    freshen.stop();
     EXPECT_EQ(refused.value("Result").toString().toStdString(), "error");
     EXPECT_NE(message_of(refused).find(quoted(guard).toStdString()), std::string::npos) << message_of(refused);
     EXPECT_TRUE(QFileInfo::exists(served_guard)) << "a live program's guard stays";
@@ -390,7 +386,7 @@ class reader_on_smb : public ::testing::TestWithParam<reader_case>, protected ke
 // moments make no export fail: with a reader that holds the file 300 ms of every 400, A's three
 // exports are numbered 1, 2 and 3, and the file keeps them.
 TEST_P(reader_on_smb, no_export_is_numbered_with_a_number_the_file_did_not_keep) {
-    const QString skip = keep_settings(share_kind::smb, 2);
+    const QString skip = keep_settings(users_settings, share_kind::smb, 2);
     if (!settings)
         GTEST_SKIP() << skip.toStdString();
     settings_program a;
@@ -463,7 +459,7 @@ class share_gone : public ::testing::TestWithParam<place>, protected kept_settin
 // share does not answer, and nothing is made in the bare mount point; once the share is back, the
 // next export is numbered from the settings file (2), and the user's own keys stay.
 TEST_P(share_gone, its_settings_are_not_made_anew_in_the_bare_mount_point) {
-    const QString skip = keep_settings(GetParam().kind);
+    const QString skip = keep_settings(users_settings, GetParam().kind);
     if (!settings)
         GTEST_SKIP() << skip.toStdString();
     settings_program program;
@@ -523,7 +519,7 @@ class smb_server_stopped : public ::testing::TestWithParam<server_stop>, protect
 // answers nothing for 3 seconds (as it does now and then where two of its mounts share a folder);
 // the export asked meanwhile is numbered once it answers, and nothing is left beside the settings.
 TEST_P(smb_server_stopped, refusals_name_the_share_not_a_lock_of_another_program) {
-    const QString skip = keep_settings(share_kind::smb);
+    const QString skip = keep_settings(users_settings, share_kind::smb);
     if (!settings)
         GTEST_SKIP() << skip.toStdString();
     settings_program program;
@@ -578,7 +574,7 @@ INSTANTIATE_TEST_SUITE_P(smb_servers_stopped, smb_server_stopped, ::testing::Val
 class smb_server_stopped_at_start : public ::testing::Test, protected kept_settings {};
 
 TEST_F(smb_server_stopped_at_start, the_program_waits_for_its_settings_a_moment) {
-    const QString skip = keep_settings(share_kind::smb);
+    const QString skip = keep_settings(users_settings, share_kind::smb);
     if (!settings)
         GTEST_SKIP() << skip.toStdString();
     settings_program program;

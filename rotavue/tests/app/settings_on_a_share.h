@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QString>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
@@ -18,15 +21,16 @@ namespace app_test {
 
 inline const QString settings_name = "Rotavue v2.conf";
 
-// The locks beside the settings file at `settings`, Rotavue's and Qt's, and the file that reads
-// the server's clock beside Rotavue's, as the server has them. (A program killed inside Qt's write
+// The locks beside the settings file at `settings`, Rotavue's and Qt's, the file that reads the
+// server's clock beside Rotavue's, and what is moved out of the way or made whole beside them
+// ("….taken-…", "….making-…"), as the server has them. (A program killed inside Qt's write
 // leaves Qt's temporary copy beside them, which no save waits for.)
 inline std::string locks_beside(const QString& settings) {
     QStringList locks;
     for (const QString& name : QDir(QFileInfo(settings).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                                          QDir::NoDotAndDotDot))
         for (const char* end : {".lock", ".write-lock", ".guard", ".clock"})
-            if (name.startsWith(settings_name) && name.endsWith(end))
+            if (name.startsWith(settings_name) && (name.endsWith(end) || name.contains(".taken-") || name.contains(".making-")))
                 locks << name;
     locks.removeDuplicates();
     return locks.join(", ").toStdString();
@@ -77,6 +81,23 @@ private:
 
     std::unique_ptr<served_share> share_;
     QString served_;
+};
+
+// The settings of a test's programs, kept where its case says and holding the user's own.
+class kept_settings {
+protected:
+    // `users` kept where `kind` says (none: this machine's disk), mounted `mounts` times; why the
+    // test is skipped where they can't be (`settings` is null then).
+    QString keep_settings(const QByteArray& users, std::optional<served_share::kind> kind, int mounts = 1) {
+        QString why;
+        settings = settings_on_a_share::make(kind, mounts, scratch.filePath("served"), why);
+        if (settings && !settings->write_settings(users))
+            ADD_FAILURE() << "the user's settings can't be written";
+        return why;
+    }
+
+    QTemporaryDir scratch;
+    std::unique_ptr<settings_on_a_share> settings;
 };
 
 }  // namespace app_test

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -226,9 +227,9 @@ class stopped_writers_on_shares : public ::testing::TestWithParam<stopped_case> 
 // bound no write comes near (the test dates them back instead of waiting), B takes them as left
 // behind: sshfs lets it remove files A has open. B exports (number 1). A, let go on, finds its lock
 // taken, before or after Qt wrote its file, and refuses its export, naming the lock, rather than
-// publish B's number; a guard that a third program holds at that moment stays that program's. A
-// keeps no number it was refused: B exports 2 and 3, and the counter ends at 4 once both have
-// closed (A's close saves its option panel).
+// publish B's number, and its log says after how long it found that; a guard that a third program
+// holds at that moment stays that program's. A keeps no number it was refused: B exports 2 and 3,
+// and the counter ends at 4 once both have closed (A's close saves its option panel).
 TEST_P(stopped_writers_on_shares, through_another_mount_publish_no_number_the_others_use) {
     QTemporaryDir scratch;
     QString why;
@@ -247,7 +248,7 @@ TEST_P(stopped_writers_on_shares, through_another_mount_publish_no_number_the_ot
 
     a.ask_export();
     ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped in its settings write");
-    for (const char* beside : {".write-lock", ".write-lock.guard", ".lock"})
+    for (const char* beside : {".write-lock", ".write-lock.guard", ".write-lock.guard/token", ".lock"})
         if (QFile::exists(share->served_settings() + beside)) {
             EXPECT_TRUE(date_back(share->served_settings() + beside, 60)) << beside;
         }
@@ -263,6 +264,10 @@ TEST_P(stopped_writers_on_shares, through_another_mount_publish_no_number_the_ot
     EXPECT_EQ(refused.value("Result").toString().toStdString(), "error");
     EXPECT_TRUE(refused.value("Message").toString().contains("\"" + share->settings(0) + ".write-lock\""))
         << refused.value("Message").toString().toStdString();
+    // Its log says what happened, measured: not a bound it was held up for longer than.
+    const std::string said = app_test::lines_naming(a.program->output(), share->settings(0));
+    EXPECT_NE(said.find("seconds after this program took it"), std::string::npos) << said;
+    EXPECT_EQ(said.find("longer than"), std::string::npos) << said;
     if (GetParam().holds_its_guard) {
         EXPECT_TRUE(app_test::holds(guard, thirds_guard)) << "A let go of its own guard only";
         QFile::remove(guard);  // the third program is done
@@ -286,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(stopped_writers_on_shares, stopped_writers_on_shares, :
 // minute ahead of the server's, as another machine's may. To B's clock A's fresh locks are a minute
 // old: judged by the server's own clock, they keep B's export out, naming the store's lock. Once
 // A's store lock is older than its bound (the test dates it back) but Qt's is younger than Qt's 30
-// s, Qt's lock keeps B out, named. A, let go on, finds its lock taken and refuses its export
+// s, Qt's lock keeps B out, named. (The test keeps A's locks as fresh as each step wants them while
+// B's export runs, however long that takes.) A, let go on, finds its lock taken and refuses its export
 // (number 1 is never published); B's next export is numbered past what A wrote, and nothing is
 // left beside the settings file.
 TEST(clock_ahead_of_the_server, takes_no_fresh_lock_for_an_old_one) {
@@ -309,9 +315,19 @@ TEST(clock_ahead_of_the_server, takes_no_fresh_lock_for_an_old_one) {
 
     a.ask_export();
     ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped in its settings write");
+    // A's locks are kept as fresh as the test wants them however long B's export takes on a
+    // loaded machine: dated now, over and over, while B is asked.
+    QStringList kept_fresh{share->served_settings() + ".write-lock", share->served_settings() + ".lock"};
+    QTimer freshen;
+    QObject::connect(&freshen, &QTimer::timeout, [&kept_fresh] {
+        for (const QString& lock : kept_fresh)
+            date_back(lock, 0);
+    });
+    freshen.start(250);
     for (const char* lock : {".write-lock", ".lock"}) {
         SCOPED_TRACE(lock);
         if (std::string(lock) == ".lock") {
+            kept_fresh.removeFirst();
             ASSERT_TRUE(date_back(share->served_settings() + ".write-lock", 20));
         }
         b.ask_export();
@@ -322,6 +338,7 @@ TEST(clock_ahead_of_the_server, takes_no_fresh_lock_for_an_old_one) {
         EXPECT_EQ(share->export_counter(), 1);
     }
 
+    freshen.stop();
     a.go_on();
     EXPECT_EQ(a.export_answer().value("Result").toString().toStdString(), "error");
     EXPECT_EQ(share->export_counter(), 2) << "what A wrote stands: nobody saved meanwhile";

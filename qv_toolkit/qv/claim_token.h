@@ -1,0 +1,21 @@
+#pragma once
+// The lines that a claim's file and its guard's token hold of their maker (claim_guard.h,
+// exclusive_claim.h): what no other maker writes, and what tells one made through a mount of this
+// machine since its boot, so that a judge on that mount may take its free flock for its maker's
+// end.
+#include <QByteArray>
+
+#include <sys/types.h>
+
+namespace qv {
+
+// A random number and the host, as lines.
+QByteArray own_lines();
+
+// The machine's and the boot's ids, and the device of the mount the token is made through.
+QByteArray maker_lines(dev_t device);
+
+// Whether `token`, whole, was made through the mount of `device` on this machine since its boot.
+bool made_through_this_mount(const QByteArray& token, dev_t device);
+
+}  // namespace qv

@@ -1,0 +1,125 @@
+#include <qv/take_away.h>
+
+#include <qv/exclusive_claim.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+// How long a move refused because someone has the file open, or a removal of a folder a file
+// just removed stays in, is tried again: a reader's look takes milliseconds.
+constexpr int move_retries_ms = 200;
+
+QByteArray native(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+// Renames `from` to `to`; where the server refuses because someone has it open (EBUSY through the
+// same SMB mount, EACCES for a folder with a file open in it), calls `let_go` once (this program's
+// own handle closed) and tries again for a moment. Whether it was moved; errno says why not.
+bool move_letting_go(const QString& from, const QString& to, const std::function<void()>& let_go) {
+    const QByteArray source = native(from);
+    const QByteArray target = native(to);
+    QElapsedTimer tried;
+    tried.start();
+    bool let_go_yet = false;
+    for (;;) {
+        if (::rename(source.constData(), target.constData()) == 0)
+            return true;
+        if ((errno != EBUSY && errno != EACCES) || tried.elapsed() >= move_retries_ms)
+            return false;
+        if (!let_go_yet && let_go) {
+            let_go();
+            let_go_yet = true;
+            continue;
+        }
+        QThread::msleep(5);
+    }
+}
+
+bool remove(const QString& path, bool folder) {
+    return folder ? remove_folder_with_token(path) : remove_closed_file(path);
+}
+
+// Puts `moved_to` back at `path`, where nothing was made in its place meanwhile; else removes it.
+void put_back(const QString& moved_to, const QString& path, bool folder) {
+    const QByteArray source = native(moved_to);
+    const QByteArray target = native(path);
+    // A folder is renamed back, which fails where another stands there (every guard folder holds
+    // its token); a file is linked back, which fails where one stands, then removed here. Where
+    // the file system makes no links (SMB), it is renamed back where nothing stands.
+    bool back = false;
+    if (folder) {
+        back = ::rename(source.constData(), target.constData()) == 0;
+    } else if (::link(source.constData(), target.constData()) == 0) {
+        back = true;
+        remove_closed_file(moved_to);
+        return;
+    } else if (errno != EEXIST && !QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        back = ::rename(source.constData(), target.constData()) == 0;
+    }
+    if (!back)
+        remove(moved_to, folder);
+}
+
+}  // namespace
+
+QString name_of_own(const QString& path, const char* what) {
+    char random[17];
+    std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(QRandomGenerator::system()->generate64()));
+    return path + QLatin1Char('.') + QLatin1String(what) + QLatin1Char('-') + QLatin1String(random);
+}
+
+bool remove_folder_with_token(const QString& path) {
+    remove_closed_file(path + QStringLiteral("/token"));
+    // A token that a judge had open as it was removed stays for as long under a hidden name in the
+    // folder, on a FUSE mount: a moment.
+    QElapsedTimer tried;
+    tried.start();
+    while (!remove_closed_folder(path)) {
+        if (errno != ENOTEMPTY || tried.elapsed() >= move_retries_ms)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+taken_away take_away_if(const QString& path, bool folder, const std::function<bool(const QString& moved)>& the_one_judged,
+                        const std::function<void()>& let_go) {
+    const QString moved_to = name_of_own(path, "taken");
+    bool let_go_yet = false;
+    const auto letting_go = [&] {
+        if (let_go && !let_go_yet)
+            let_go();
+        let_go_yet = true;
+    };
+    if (!move_letting_go(path, moved_to, letting_go))
+        return errno == ENOENT ? taken_away::not_there : taken_away::refused;
+    if (!the_one_judged(moved_to)) {
+        put_back(moved_to, path, folder);
+        return taken_away::put_back;
+    }
+    // Let go before it is removed: a FUSE mount (sshfs) keeps a file removed while it is open
+    // under a hidden name beside it, which no folder can be removed with.
+    letting_go();
+    if (remove(moved_to, folder))
+        return taken_away::removed;
+    // It can't be removed (a folder with more in it): put back, and said so.
+    const int error = errno;
+    ::rename(native(moved_to).constData(), native(path).constData());
+    errno = error;
+    return taken_away::refused;
+}
+
+}  // namespace qv

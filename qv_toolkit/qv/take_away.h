@@ -1,0 +1,38 @@
+#pragma once
+// Takes away a file, or a folder that holds a file "token" (a claim, its guard), only where it is
+// still the one judged: moved out of the way first, under a name of this program's own beside it
+// ("<path>.taken-<random>"), which no other program makes or removes meanwhile; looked at there;
+// and removed where it is still that one, else put back. A look at the name and a removal by the
+// name would take away one made in between by a program that took over meanwhile (this one held
+// up for longer than another took it for gone).
+//
+// Where the server refuses to move what someone has open (SMB, also for a folder with a file in
+// it open), it is tried again for a moment, after `let_go` (this program's own handle closed);
+// `let_go` is called before the removal in any case.
+// Where something of another's was moved and can't be put back (one more was made in its place
+// meanwhile), it guards nothing any more and is removed.
+#include <QString>
+
+#include <functional>
+
+namespace qv {
+
+enum class taken_away {
+    removed,   // it was the one judged, and is gone
+    not_there, // nothing stood at the path
+    put_back,  // it was another, and stands again (or stood nowhere it guards)
+    refused,   // it could not be moved or removed (errno says why), and stands as it was
+};
+
+taken_away take_away_if(const QString& path, bool folder, const std::function<bool(const QString& moved)>& the_one_judged,
+                        const std::function<void()>& let_go = {});
+
+// The name a move of `path` out of the way takes, with a random part: also where a folder guard is
+// made whole before it is renamed into place.
+QString name_of_own(const QString& path, const char* what);
+
+// Removes the folder at `path` and the file "token" in it, as closed files (SMB refuses to remove
+// what anyone has open, for a moment also after a close); whether it is gone.
+bool remove_folder_with_token(const QString& path);
+
+}  // namespace qv
