@@ -4,7 +4,8 @@
 // known greatest ratio that no photograph is compressed to, a PNG's profile or other chunks that
 // ExifTool inflates; BMP, PPM, Photoshop, WebP, Radiance, PFM, OpenEXR, MNG and JNG files whose
 // pixels their data can't hold, a BMP under a JPEG's name among them, an OpenEXR attribute beyond
-// the file's end, a blank JPEG 2000 picture of 20000 × 20000 in 90 bytes, and a camera's DNG
+// the file's end, an MNG that ends before its first picture (FreeImage's reader reads on past the
+// end), a blank JPEG 2000 picture of 20000 × 20000 in 90 bytes, and a camera's DNG
 // whose sensor of 30000 × 30000 is coded in 128 bytes; files of the older raster formats, from
 // GIF to DDS, that claim pixels they don't hold, or whose structure would hold their decoder for
 // ever), handed to the real program: each is named as damaged, within a series and as the
@@ -234,6 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [] { return fixtures::mng_of(fixtures::png_claiming_pixels(20000, 20000), 20000, 20000); }},
         damaged_kind{"mng_profile", "profile.mng",
                      [] { return fixtures::mng_of(fixtures::png_with_chunks({fixtures::profile_inflating_to(gigabyte)}), 64, 64); }},
+        damaged_kind{"mng_signature_alone", "signature.mng",
+                     [] { return fixtures::bytes{0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n'}; }},
         damaged_kind{"jng_pixels", "pixels.jng",
                      [] { return fixtures::jng_of(fixtures::jpeg_claiming_pixels(20000, 20000), 20000, 20000); }},
         damaged_kind{"jng_alpha_pixels", "alpha.jng",
