@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a while.
-# Usage: scripts/fuzz.sh [seconds per target, default 120] [workers per target, default 1]
+# Usage: scripts/fuzz.sh [seconds per target, default 120] [workers per target, default 1] [target ...]
+# (the targets: all of them unless named, e.g. load_road_fuzz).
 # A target's seeds, if any, are in <its source folder>/<target name without _fuzz>_seeds/; what a
 # run finds stays in build-fuzz/corpus/<target>/ for the next run. A finding is a crash, a
 # sanitizer report, a single allocation above 256 MB (no input of a few kilobytes needs one) or an
@@ -12,6 +13,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-120}
 workers=${2:-1}
+shift $(( $# < 2 ? $# : 2 ))
 "$here/scripts/install-deps.sh"
 dir="$here/build-fuzz"
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -32,6 +34,7 @@ failed=0
 for target in "$dir"/stk/fuzz/*_fuzz "$dir"/qv_toolkit/fuzz/*_fuzz; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
+  if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then continue; fi
   corpus="$dir/corpus/$name"
   findings="$dir/findings/$name"
   mkdir -p "$corpus" "$findings"
