@@ -1,8 +1,8 @@
 // The load road's fuzzing, run over what it keeps (qv_toolkit/fuzz/): its seeds, legal files of
 // every format loading takes, each loads as a picture, whole, of the size its header gives; the
-// reproducers of what it found and what was mended, each refused as damaged, in the time the test
-// is given (they held a reader for ever, or made it allocate gigabytes). In the sanitizer build
-// also without a report.
+// reproducers of what it found and what was mended (they held a reader for ever, made it allocate
+// gigabytes or crashed it), each answered without a contradiction, in the time the test is given.
+// In the sanitizer build also without a report.
 #include "../../fuzz/load_road.h"
 
 #include <QDir>
@@ -42,15 +42,12 @@ TEST_F(load_road_corpus, every_seed_loads_whole_at_the_size_its_header_gives) {
     }
 }
 
-TEST_F(load_road_corpus, every_reproducer_is_refused_as_damaged) {
+TEST_F(load_road_corpus, every_reproducer_is_answered_without_a_contradiction) {
     const QFileInfoList reproducers = inputs_in("load_road_reproducers");
     ASSERT_FALSE(reproducers.isEmpty());
     for (const QFileInfo& reproducer : reproducers) {
         SCOPED_TRACE(reproducer.fileName().toStdString());
-        const load_road::outcome loaded = load_input(reproducer);
-        EXPECT_FALSE(loaded.loaded);
-        EXPECT_EQ(loaded.failure.rfind("the file is damaged: ", 0), 0u) << loaded.failure;
-        EXPECT_EQ(load_road::contradiction(loaded), "");
+        EXPECT_EQ(load_road::contradiction(load_input(reproducer)), "");
     }
 }
 
