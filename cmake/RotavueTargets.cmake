@@ -18,8 +18,8 @@ if(ROTAVUE_SANITIZE OR ROTAVUE_FUZZ)
   add_library(rotavue_sanitizer_defaults OBJECT "${PROJECT_BINARY_DIR}/sanitizer_defaults.cpp")
 endif()
 
-# rotavue_sanitizer_defaults(<directory>): in the sanitizer and fuzz builds, links the built-in suppressions
-# into every program made in <directory> and below; called once every target exists.
+# rotavue_sanitizer_defaults(<directory>): in the sanitizer and fuzz builds, links the built-in
+# suppressions into every program made in <directory> and below; called once every target exists.
 function(rotavue_sanitizer_defaults directory)
   if(NOT ROTAVUE_SANITIZE AND NOT ROTAVUE_FUZZ)
     return()
