@@ -1,12 +1,14 @@
 # Compiler settings shared by every target of our own.
 
-# Sanitizers apply to everything we compile and link, so they are global. Every program of ours
-# carries the suppressions of tests/lsan.supp and tests/asan.supp (reports in dependencies, each
-# named by its one function) built in: see rotavue_sanitizer_defaults below.
+# Sanitizers apply to everything we compile and link, so they are global. Every program of ours,
+# the fuzz targets too, carries the suppressions of tests/lsan.supp and tests/asan.supp (reports in
+# dependencies, each named by its one function) built in: see rotavue_sanitizer_defaults below.
 if(ROTAVUE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(ROTAVUE_SANITIZE=1)
+endif()
+if(ROTAVUE_SANITIZE OR ROTAVUE_FUZZ)
   file(READ "${PROJECT_SOURCE_DIR}/tests/lsan.supp" ROTAVUE_LSAN_SUPPRESSIONS)
   file(READ "${PROJECT_SOURCE_DIR}/tests/asan.supp" ROTAVUE_ASAN_SUPPRESSIONS)
   set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -16,10 +18,10 @@ if(ROTAVUE_SANITIZE)
   add_library(rotavue_sanitizer_defaults OBJECT "${PROJECT_BINARY_DIR}/sanitizer_defaults.cpp")
 endif()
 
-# rotavue_sanitizer_defaults(<directory>): in the sanitizer build, links the built-in suppressions
-# into every program made in <directory> and below; called once every target exists.
+# rotavue_sanitizer_defaults(<directory>): in the sanitizer and fuzz builds, links the built-in
+# suppressions into every program made in <directory> and below; called once every target exists.
 function(rotavue_sanitizer_defaults directory)
-  if(NOT ROTAVUE_SANITIZE)
+  if(NOT ROTAVUE_SANITIZE AND NOT ROTAVUE_FUZZ)
     return()
   endif()
   get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
@@ -41,6 +43,12 @@ if(ROTAVUE_FUZZ)
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # A picture of a camera's size (160 million pixels) is decoded whatever its coding; a few bytes
+  # may declare one, and it takes some hundred megabytes, beyond the fuzzers' limit on a single
+  # allocation (scripts/fuzz.sh). Here that size is a million pixels: any larger picture is decoded
+  # only where the structure check measures it at no more than 1032 times its data, a few megabytes
+  # for a fuzzer's input, so an allocation beyond the limit is a measure that falls short.
+  add_compile_definitions(ROTAVUE_FUZZ_LARGEST_CAMERA_PIXELS=1000000)
   # Every fuzz target is a dependency of this one; scripts/fuzz.sh builds only it.
   add_custom_target(fuzz_targets)
 endif()

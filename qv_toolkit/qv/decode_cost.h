@@ -13,8 +13,12 @@
 namespace qv {
 
 // A camera's picture at the most: some 151 million pixels (14204 × 10652) at the largest, each of
-// four channels of 16 bits at the deepest.
+// four channels of 16 bits at the deepest. The fuzz build sets its own (cmake/RotavueTargets.cmake).
+#ifdef ROTAVUE_FUZZ_LARGEST_CAMERA_PIXELS
+inline constexpr std::uint64_t largest_camera_pixels = ROTAVUE_FUZZ_LARGEST_CAMERA_PIXELS;
+#else
 inline constexpr std::uint64_t largest_camera_pixels = 160'000'000;
+#endif
 inline constexpr std::uint64_t largest_camera_bytes_per_pixel = 8;
 
 // What the library holds of every pixel it decodes, at the least: 32 bits.

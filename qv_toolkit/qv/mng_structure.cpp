@@ -49,7 +49,11 @@ std::string mng_damage(const unsigned char* data, std::size_t size) {
     std::uint32_t width = 0, height = 0;
     unsigned alpha_depth = 0, alpha_coding = 0;
     std::vector<unsigned char> jpeg, alpha;
-    for (std::size_t at = signature_size; size - at >= 12;) {
+    for (std::size_t at = signature_size;;) {
+        // The reader goes on until the first picture, MEND or IEND, and past the file's end from
+        // values it never read: a chunk it does not find whole there holds it.
+        if (size - at < 12)
+            return data[1] == 'J' ? "it ends before its IEND chunk" : "it ends before its first picture or its MEND chunk";
         const std::uint64_t length = big_endian_32(data + at);
         const std::string type(reinterpret_cast<const char*>(data + at + 4), 4);
         if (length > size - at - 12)
@@ -96,7 +100,6 @@ std::string mng_damage(const unsigned char* data, std::size_t size) {
         }
         at = next;
     }
-    return {};
 }
 
 }  // namespace qv

@@ -42,9 +42,10 @@ std::string sgi_damage(const unsigned char* data, std::size_t size) {
     const std::uint64_t rows = height * channels;
     if (run_length) {
         // The table of where each row starts, then the table of their lengths the reader skips:
-        // where they run past the file's end, the reader refuses it.
+        // it allocates the first before it reads it, also for a count of channels it refuses.
         if (rows > data_bytes / 8)
-            return {};
+            return "its row tables claim " + std::to_string(8 * rows) + " bytes, more than the " +
+                   std::to_string(data_bytes) + " left of the file";
         const std::uint64_t pixel_bytes = allocated_pixel_bytes(channels);
         if (pixel_bytes == 0)
             return {};

@@ -4,7 +4,8 @@
 // rows, as stored after the 512-byte header, or RLE-coded from where the row table says each row
 // starts. Stored rows must all be in the file. RLE rows may share their runs (a row table may point
 // every row at one run of runs), so their data says nothing of their number: their decode costs
-// no more than a photograph's (decode_cost.h), and every row starts within the file.
+// no more than a photograph's (decode_cost.h), every row starts within the file, and the row
+// tables, which the reader allocates before it reads them, lie within it.
 #include <cstddef>
 #include <string>
 

@@ -146,6 +146,9 @@ __attribute__((target("avx512vpopcntdq"))) bool run_avx512_vpopcntdq(unsigned ch
     return first<std::int32_t>(result) == 16;
 }
 
+// The two sets of Knights Mill alone: clang (which builds the fuzz targets) no longer compiles
+// them, and they stay false there.
+#ifndef __clang__
 // 1 + 2 m0 + 3 m1 + 4 m2 + 5 m3, the memory operand m holding four tiny floats (the integer 16
 // as float bits), so the sum stays 1.
 __attribute__((target("avx5124fmaps"))) bool run_avx512_4fmaps(unsigned char* result) {
@@ -177,6 +180,7 @@ __attribute__((target("avx5124vnniw"))) bool run_avx512_4vnniw(unsigned char* re
     _mm512_storeu_si512(result, _mm512_4dpwssd_epi32(one, two, three, four, five, &memory));
     return first<std::int32_t>(result) == 293121;
 }
+#endif
 
 }  // namespace
 
@@ -208,8 +212,10 @@ simd_availability::simd_availability(const FeatureDetector::cpu_x86& cpu) {
         avx512_vbmi = attempt(run_avx512_vbmi);
         avx512_vl = attempt(run_avx512_vl);
         avx512_vpopcntdq = attempt(run_avx512_vpopcntdq);
+#ifndef __clang__
         avx512_4fmaps = attempt(run_avx512_4fmaps);
         avx512_4vnniw = attempt(run_avx512_4vnniw);
+#endif
     }
 }
 

@@ -71,16 +71,32 @@ private:
 
 // The link from an EXIF block's first directory to its second, the thumbnail's, where it leads
 // anywhere; the block is the `size` bytes at `block` in the file. Read as FreeImage reads it
-// (jpeg_read_exif_dir), which follows it to the thumbnail.
+// (jpeg_read_exif_dir), which follows it to the thumbnail. FreeImage takes a block for EXIF by
+// its byte order and TIFF version, reads the first directory's offset and, where that lies within
+// the block, its count of entries and the link wherever the count puts it, also past the block's
+// end (out of its memory): such a block is handed to it without its byte order, and it reads none
+// of it (the program takes no tag from FreeImage).
 void cut_exif_thumbnail(const unsigned char* data, std::size_t block, std::size_t size, patcher& patches) {
+    const auto unread = [&] { patches.zero(block, 2); };
     const tiff_structure exif(data + block, size);
-    if (!exif || exif.big())
+    if (!exif) {
+        if (starts_with(data + block, size, "II\x2A\0", 4) || starts_with(data + block, size, "MM\0\x2A", 4))
+            unread();  // too short for the first directory's offset
         return;
+    }
+    if (exif.big())
+        return;  // not EXIF to FreeImage
     const std::uint64_t first = exif.first_directory();
-    if (!exif.holds(first, 2))
+    if (first > size)
+        return;  // FreeImage reads no directory
+    if (!exif.holds(first, 2)) {
+        unread();
         return;
+    }
     const std::uint64_t link = first + 2 + 12 * exif.number(std::size_t(first), 2);
-    if (exif.holds(link, 4) && exif.number(std::size_t(link), 4) != 0)
+    if (!exif.holds(link, 4))
+        unread();
+    else if (exif.number(std::size_t(link), 4) != 0)
         patches.zero(block + std::size_t(link), 4);
 }
 

@@ -7,7 +7,9 @@
 // thumbnails of a JNG's JPEG streams, an OpenEXR file's preview, a TGA 2.0 file's postage stamp. No
 // check of the file measures them, and a damaged one would be taken for damage of the photograph.
 // Each is reached through a few bytes of the file: the decoder is handed those bytes changed, so it
-// reaches none of them, whatever they claim.
+// reaches none of them, whatever they claim; an EXIF block whose link to its thumbnail FreeImage
+// would read past the block's end is handed over without its byte order, and FreeImage reads none
+// of it.
 #include <qv/freeimage_parts_load.h>
 
 #include <cstddef>

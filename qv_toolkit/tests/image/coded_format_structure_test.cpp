@@ -32,6 +32,13 @@ bytes cut(bytes file, std::size_t count) {
     return file;
 }
 
+// The first `count` bytes of `file`, and `more` after them.
+bytes first(const bytes& file, std::size_t count, const bytes& more = {}) {
+    bytes head(file.begin(), file.begin() + std::ptrdiff_t(count));
+    head.insert(head.end(), more.begin(), more.end());
+    return head;
+}
+
 bytes with_byte(bytes file, std::size_t at, unsigned char value) {
     file.at(at) = value;
     return file;
@@ -65,6 +72,8 @@ bytes small_jpeg() {
 TEST(CodedFormatStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
     const bytes small_exr = fixtures::exr_claiming_pixels(64, 48, 48);
     const bytes legal_j2k = fixtures::blank_j2k(64, 64);
+    const bytes legal_mng = fixtures::mng_of(fixtures::png_with_chunks({}), 64, 64);
+    const bytes legal_jng = fixtures::jng_of(small_jpeg(), 8, 8);
     const struct {
         const char* what;
         bytes file;
@@ -96,6 +105,14 @@ TEST(CodedFormatStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
          "its MHDR chunk claims 4124 bytes"},
         {"an MNG whose PNG is cut short", cut(fixtures::mng_of(fixtures::png_with_chunks({}), 64, 64), 30),
          "first picture, a PNG, is damaged: its IDAT chunk claims"},
+        // FreeImage's reader reads chunks until the first picture or MEND (a JNG's until IEND), and
+        // on past the file's end, from values it never read: the signature alone held it for ever in
+        // the fuzz build; the length of a chunk whose type is not there made it allocate 2 GB.
+        {"an MNG of its signature alone", first(legal_mng, 8), "ends before its first picture or its MEND chunk"},
+        {"an MNG that ends within a chunk's length", first(legal_mng, 8, {0x76, 0x31, 0x01, 0x02}),
+         "ends before its first picture or its MEND chunk"},
+        {"an MNG that ends after its header", first(legal_mng, 8 + 12 + 28), "ends before its first picture or its MEND chunk"},
+        {"a JNG that ends after its header", first(legal_jng, 8 + 12 + 16), "ends before its IEND chunk"},
         {"an MNG whose profile ExifTool would inflate to a gigabyte",
          fixtures::mng_of(fixtures::png_with_chunks({fixtures::profile_inflating_to(1'000'000'000)}), 64, 64),
          "inflate to more than 64 MB"},

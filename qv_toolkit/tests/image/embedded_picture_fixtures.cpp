@@ -177,6 +177,16 @@ bytes exif_with_thumbnail(const bytes& thumbnail, const std::string& artist) {
     return exif;
 }
 
+bytes with_first_exif_directory_claiming(bytes file, std::uint16_t count) {
+    const unsigned char header[8] = {'I', 'I', 42, 0, 8, 0, 0, 0};  // its first directory at 8
+    const auto at = std::search(file.begin(), file.end(), header, header + 8);
+    if (at == file.end())
+        throw std::runtime_error("no EXIF block of exif_with_thumbnail");
+    at[8] = static_cast<unsigned char>(count);
+    at[9] = static_cast<unsigned char>(count >> 8);
+    return file;
+}
+
 namespace {
 
 bytes exif_segment(const bytes& thumbnail, const std::string& artist) {

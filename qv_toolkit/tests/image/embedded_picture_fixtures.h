@@ -17,6 +17,10 @@ namespace fixtures {
 // their thumbnail.
 bytes exif_with_thumbnail(const bytes& thumbnail, const std::string& artist);
 
+// `file` whose EXIF block, as exif_with_thumbnail writes it, claims `count` entries in its first
+// directory.
+bytes with_first_exif_directory_claiming(bytes file, std::uint16_t count);
+
 // `jpeg` with an APP1 segment of exif_with_thumbnail(thumbnail, artist) after its start of image.
 bytes jpeg_with_exif_thumbnail(const bytes& jpeg, const bytes& thumbnail, const std::string& artist);
 // `jpeg`, progressive, with that APP1 segment before its second scan (libjpeg reads it while it

@@ -157,6 +157,69 @@ TEST(UnusedPictures, FreeImageDecodesNoneOnceTheLinksAreCutAndReadsTheRestAlike)
     }
 }
 
+// Whether FreeImage, reading the EXIF block `raw` (as it keeps it: after "Exif\0\0" where that
+// stands), reads nothing past its end: where it takes it for EXIF (by its byte order) it reads the
+// first directory's count and, wherever that puts it, its link to the second directory.
+bool read_within(const bytes& raw) {
+    const std::size_t skip = raw.size() >= 6 && std::memcmp(raw.data(), "Exif\0\0", 6) == 0 ? 6 : 0;
+    const bytes block(raw.begin() + std::ptrdiff_t(skip), raw.end());
+    const bool little = block.size() >= 4 && std::memcmp(block.data(), "II*\0", 4) == 0;
+    const bool big = block.size() >= 4 && std::memcmp(block.data(), "MM\0*", 4) == 0;
+    if (!little && !big)
+        return true;
+    const auto number = [&](std::size_t at, std::size_t length) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            value |= std::uint64_t(block[at + i]) << (8 * (big ? length - 1 - i : i));
+        return value;
+    };
+    if (block.size() < 8)
+        return false;
+    const std::uint64_t first = number(4, 4);
+    if (first > block.size())
+        return true;  // FreeImage reads no further
+    return first + 2 <= block.size() && first + 2 + 12 * number(std::size_t(first), 2) + 4 <= block.size();
+}
+
+// An EXIF block whose first directory claims more entries than it holds: FreeImage skips them, and
+// reads the link to the second directory from where their count puts it, past the block's end
+// (out of its memory: the load road's fuzzing found a JPEG that crashed it so). The block it is
+// handed is one it reads nothing past, and the main picture is as it was.
+TEST(UnusedPictures, FreeImageReadsNothingPastAnExifBlock) {
+    const carrier carriers[] = {
+        {"jpeg_exif", FIF_JPEG,
+         [] { return fixtures::jpeg_with_exif_thumbnail(photograph_jpeg(), small_thumbnail(), "Studio North"); }},
+        {"psd_exif", FIF_PSD,
+         [] {
+             const bytes cut(small_thumbnail().begin(), small_thumbnail().begin() + 2);
+             return fixtures::psd_with_thumbnails(40, 30, pattern, cut, small_thumbnail());
+         }},
+        {"webp_exif", FIF_WEBP,
+         [] { return fixtures::webp_with_exif_thumbnail(encoded(FIF_WEBP, 40, 30, WEBP_LOSSLESS), 40, 30, small_thumbnail()); }},
+    };
+    for (const carrier& c : carriers) {
+        SCOPED_TRACE(c.name);
+        const bytes sound = c.make();
+        const bytes file = fixtures::with_first_exif_directory_claiming(sound, 0xFFFF);
+        for (int flags : {0, int(FIF_LOAD_NOPIXELS)}) {
+            SCOPED_TRACE(flags);
+            testing::internal::CaptureStderr();
+            const qv::freeimage_bitmap main = main_picture(c.fif, file, flags);
+            const qv::freeimage_bitmap expected = main_picture(c.fif, sound, flags);
+            testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(main && expected);
+            FITAG* raw = nullptr;
+            ASSERT_TRUE(FreeImage_GetMetadata(FIMD_EXIF_RAW, main.get(), "ExifRaw", &raw) && raw);
+            const auto* raw_bytes = static_cast<const unsigned char*>(FreeImage_GetTagValue(raw));
+            EXPECT_TRUE(read_within(bytes(raw_bytes, raw_bytes + FreeImage_GetTagLength(raw))));
+            EXPECT_EQ(FreeImage_GetWidth(main.get()), FreeImage_GetWidth(expected.get()));
+            if (flags == 0) {
+                EXPECT_TRUE(same_pixels(main.get(), expected.get()));
+            }
+        }
+    }
+}
+
 // Each road that loads a photograph (the export's load, the thumbnails strip, the header's size)
 // holds the memory of its own picture, whatever the other one claims.
 TEST(UnusedPictures, NoRoadThatLoadsDecodesThem) {

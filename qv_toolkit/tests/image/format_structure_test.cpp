@@ -147,6 +147,11 @@ TEST(FormatStructure, OlderFormatsThatClaimMoreThanTheyHoldAreDamaged) {
         {"an RLE SGI image whose rows share one run", sgi_rows_sharing_one_run(30000, 30000), "", "more than a camera's picture"},
         {"an RLE SGI image whose row starts beyond the end", with(sgi_rows_sharing_one_run(100, 100), 512, {0, 1, 0, 0}), "",
          "row 0 starts beyond the end"},
+        // The reader allocates the row tables before it reads them (360 MB for 22016 rows of 4096
+        // channels, as the load road's fuzzing found in 1.2 KB), also for a count of channels it refuses.
+        {"an RLE SGI image whose row tables run past the end",
+         with(sgi_rows_sharing_one_run(100, 100), 4, {0, 3, 0, 100, 0x56, 0, 0x10, 0}), "",
+         "row tables claim 721420288 bytes, more than the "},
         {"a Sun raster without pixels", sun_raster(20000, 20000, 24), "", "20000 × 20000 pixels"},
         {"a Sun raster wider than its reader counts", sun_raster(70000, 1, 8, 0, bytes(70000)), "", "65535 each way"},
         {"a 24-bit Sun raster with an RGB colour map", sun_raster(4, 4, 24, 1, bytes(30)), "", "colour map for pixels of 24 bits"},

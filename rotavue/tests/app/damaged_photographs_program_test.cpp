@@ -4,7 +4,8 @@
 // known greatest ratio that no photograph is compressed to, a PNG's profile or other chunks that
 // ExifTool inflates; BMP, PPM, Photoshop, WebP, Radiance, PFM, OpenEXR, MNG and JNG files whose
 // pixels their data can't hold, a BMP under a JPEG's name among them, an OpenEXR attribute beyond
-// the file's end, a blank JPEG 2000 picture of 20000 × 20000 in 90 bytes, and a camera's DNG
+// the file's end, an MNG that ends before its first picture (FreeImage's reader reads on past the
+// end), an RLE SGI image whose row tables are cut short, a blank JPEG 2000 picture of 20000 × 20000 in 90 bytes, and a camera's DNG
 // whose sensor of 30000 × 30000 is coded in 128 bytes; files of the older raster formats, from
 // GIF to DDS, that claim pixels they don't hold, or whose structure would hold their decoder for
 // ever, XBMs of fewer values than they declare and PCX and Sun raster files cut short among them),
@@ -214,6 +215,12 @@ INSTANTIATE_TEST_SUITE_P(
         damaged_kind{"ico_pixels", "pixels.ico", [] { return fixtures::ico(20000, 20000, 32, {}); }},
         damaged_kind{"sgi_pixels", "pixels.sgi", [] { return fixtures::sgi_claiming_pixels(20000, 20000, 3); }},
         damaged_kind{"sgi_rows_sharing_one_run", "rows.sgi", [] { return fixtures::sgi_rows_sharing_one_run(30000, 30000); }},
+        damaged_kind{"sgi_row_tables_cut_short", "tables.sgi",
+                     [] {
+                         fixtures::bytes sgi = fixtures::sgi_rows_sharing_one_run(30000, 30000);
+                         sgi.resize(4096);
+                         return sgi;
+                     }},
         damaged_kind{"sun_raster_pixels", "pixels.ras", [] { return fixtures::sun_raster(20000, 20000, 24); }},
         damaged_kind{"xpm_pixels", "pixels.xpm", [] { return fixtures::xpm("20000 20000 1 1", {std::string(20000, 'a')}); }},
         // The reader takes the size without its sign: 7 × 2147483647 pixels, from no values at all.
@@ -279,6 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [] { return fixtures::mng_of(fixtures::png_claiming_pixels(20000, 20000), 20000, 20000); }},
         damaged_kind{"mng_profile", "profile.mng",
                      [] { return fixtures::mng_of(fixtures::png_with_chunks({fixtures::profile_inflating_to(gigabyte)}), 64, 64); }},
+        damaged_kind{"mng_signature_alone", "signature.mng",
+                     [] { return fixtures::bytes{0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n'}; }},
         damaged_kind{"jng_pixels", "pixels.jng",
                      [] { return fixtures::jng_of(fixtures::jpeg_claiming_pixels(20000, 20000), 20000, 20000); }},
         damaged_kind{"jng_alpha_pixels", "alpha.jng",

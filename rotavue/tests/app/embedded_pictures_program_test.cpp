@@ -1,7 +1,8 @@
 // Photographs that carry pictures besides their own (an EXIF or JFIF extension thumbnail, a TIFF's
 // second page, SubIFD or Photoshop thumbnail, a PSD's thumbnail resources, a WebP's EXIF
-// thumbnail, the EXIF thumbnail of a JNG's JPEG stream, an OpenEXR preview), and JPEGs that end
-// without their end-of-image marker, handed to the real program.
+// thumbnail, the EXIF thumbnail of a JNG's JPEG stream, an OpenEXR preview), an EXIF block whose
+// first directory claims more than the block holds, and JPEGs that end without their end-of-image
+// marker, handed to the real program.
 // Their own picture is legal: each is exported with its colours and tags, whether the other
 // picture is whole, damaged, or claims gigabytes of pixels in a few hundred bytes; the program's
 // memory follows the file, not what that other picture claims. A JPEG that lacks only its final
@@ -192,6 +193,14 @@ INSTANTIATE_TEST_SUITE_P(
         photograph_kind{"jpeg_exif_thumbnail_claiming_gigabytes", "thumbnail claiming.jpg",
                         [] { return fixtures::jpeg_with_exif_thumbnail(jpeg_of_quarters(), claiming_thumbnail(), "Studio North"); },
                         answer::ok, artist},
+        // JPEG: an EXIF block whose first directory claims 65535 entries: FreeImage read the link to
+        // the thumbnail from where they would end, far past the block (out of its memory).
+        photograph_kind{"jpeg_exif_directory_claiming_more_than_it_holds", "exif directory.jpg",
+                        [] {
+                            return fixtures::with_first_exif_directory_claiming(
+                                fixtures::jpeg_with_exif_thumbnail(jpeg_of_quarters(), whole_thumbnail(), "Studio North"),
+                                0xFFFF);
+                        }},
         photograph_kind{"jpeg_jfxx_thumbnail_claiming_gigabytes", "jfxx.jpg",
                         [] { return fixtures::jpeg_with_jfxx_thumbnail(jpeg_of_quarters(), claiming_thumbnail()); }},
         // JPEG: its end-of-image marker missing, or its image data cut short.

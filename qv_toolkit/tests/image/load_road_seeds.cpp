@@ -1,0 +1,253 @@
+// Writes the seeds of the load road's fuzzing (qv_toolkit/fuzz/load_road.h): small legal files of
+// every format loading takes, each followed by the byte that names its suffix. Most are written by
+// ImageMagick (and cjpeg, ExifTool) from a picture of 24 × 16 made here, OpenEXR files by
+// FreeImage, the formats no tool here writes by the fixtures of the tests; the legal seeds of the structure readers' fuzzing are taken
+// too. Left out: a Photo CD, whose base picture alone sits 192 KB into the file, and an SGI picture
+// at 16 bits a channel, which FreeImage does not decode.
+//
+// Usage: qv_image_load_road_seeds <structure readers' seeds folder> <output folder>
+#include "fixtures.h"
+#include "older_format_fixtures.h"
+#include "format_fixtures.h"
+
+#include "../../fuzz/load_road.h"
+
+#include <qv/image_freeimage.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixtures::bytes;
+
+// What `program` writes on its standard output; an exception when it fails.
+bytes output_of(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error((program + " " + arguments.join(' ') + ": ").toStdString() +
+                                 process.readAllStandardError().toStdString());
+    const QByteArray out = process.readAllStandardOutput();
+    return bytes(out.begin(), out.end());
+}
+
+// A seed made by a tool or a fixture: its file name (the suffix names the format) and its bytes.
+struct seed {
+    std::string name;
+    std::function<bytes()> make;
+};
+
+class seed_maker {
+public:
+    seed_maker() {
+        // Colours that change along both axes, and a fine pattern the coders must keep.
+        const auto colour = [](int x, int y) {
+            return std::uint32_t((x * 255 / 23) << 16 | (y * 255 / 15) << 8 | ((x + y) % 3 == 0 ? 220 : 50));
+        };
+        const qv::freeimage_bitmap picture = fixtures::rgb24(24, 16, colour);
+        fixtures::save(picture.get(), FIF_PNG, opaque());
+        const qv::freeimage_bitmap with_alpha(FreeImage_ConvertTo32Bits(picture.get()));
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 24; ++x)
+                FreeImage_GetScanLine(with_alpha.get(), y)[4 * x + FI_RGBA_ALPHA] = BYTE(x * 255 / 23);
+        fixtures::save(with_alpha.get(), FIF_PNG, transparent());
+        fixtures::save(picture.get(), FIF_PPM, netpbm());
+        floats_ = qv::freeimage_bitmap(FreeImage_ConvertToRGBF(picture.get()));
+        floats_with_alpha_ = qv::freeimage_bitmap(FreeImage_ConvertToRGBAF(with_alpha.get()));
+    }
+
+    QString opaque() const { return folder_.filePath("opaque.png"); }
+    QString transparent() const { return folder_.filePath("transparent.png"); }
+    QString netpbm() const { return folder_.filePath("opaque.ppm"); }
+
+    // ImageMagick's file of `source` with `options`, in `format` ("BMP3"). Written to a file: its
+    // OpenEXR writer writes nothing into a pipe.
+    bytes convert(const QString& source, const QString& options, const QString& format) const {
+        QStringList arguments{source};
+        if (!options.isEmpty())
+            arguments += options.split(' ');
+        const QString converted = folder_.filePath("converted");
+        arguments << "-strip" << format + ":" + converted;
+        output_of("convert", arguments);
+        return fixtures::read_file(converted);
+    }
+
+    // `file` with ExifTool's `assignment` written into it.
+    bytes with_tag(const bytes& file, const QString& assignment) const {
+        const QString path = folder_.filePath("tagged");
+        fixtures::write_file(path, file);
+        return output_of("exiftool", {assignment, "-o", "-", path});
+    }
+
+    // FreeImage's OpenEXR file of the picture (ImageMagick writes none here) with `flags`.
+    bytes exr(int flags, bool alpha) const {
+        const QString path = folder_.filePath("written.exr");
+        fixtures::save((alpha ? floats_with_alpha_ : floats_).get(), FIF_EXR, path, flags);
+        return fixtures::read_file(path);
+    }
+
+    bytes dng() const {
+        const QString path = folder_.filePath("camera.dng");
+        fixtures::write_dng(path, 16, 12, [](int x, int y) {
+            return std::array<float, 3>{float(x) / 16, float(y) / 12, 0.4f};
+        });
+        return fixtures::read_file(path);
+    }
+
+private:
+    QTemporaryDir folder_;
+    qv::freeimage_bitmap floats_, floats_with_alpha_;
+};
+
+std::vector<seed> seeds(const seed_maker& maker) {
+    const QString opaque = maker.opaque(), transparent = maker.transparent();
+    const auto im = [&maker](const QString& source, const QString& options, const QString& format) {
+        return [&maker, source, options, format] { return maker.convert(source, options, format); };
+    };
+    // A 4-bit RLE BMP of 8 × 4: each row a run of alternate colours 1 and 2, then its end.
+    bytes rle4;
+    for (int row = 0; row < 4; ++row)
+        rle4.insert(rle4.end(), {0x08, 0x12, 0x00, 0x00});
+    rle4.insert(rle4.end(), {0x00, 0x01});
+    bytes bottom_up_24(8 * 3 * 4, 0x80);
+
+    return {
+        {"baseline.jpg", im(opaque, "-quality 85 -sampling-factor 2x2", "JPG")},
+        {"progressive.jpg", im(opaque, "-interlace Plane", "JPG")},
+        {"grey.jpg", im(opaque, "-colorspace Gray", "JPG")},
+        {"cmyk.jpg", im(opaque, "-colorspace CMYK", "JPG")},
+        {"restarts.jpg", [&maker] { return output_of("cjpeg", {"-restart", "1B", "-optimize", maker.netpbm()}); }},
+        {"orientation.jpg", [&maker] { return maker.with_tag(maker.convert(maker.opaque(), {}, "JPG"), "-Orientation#=6"); }},
+        {"palette.png", im(opaque, "-type Palette", "PNG8")},
+        {"palette_alpha.png", im(transparent, {}, "PNG8")},
+        {"bilevel.png", im(opaque, "-type Bilevel", "PNG")},
+        {"grey16.png", im(opaque, "-colorspace Gray -depth 16", "PNG")},
+        {"rgba.png", im(transparent, {}, "PNG32")},
+        {"rgb16.png", im(opaque, "-depth 16", "PNG48")},
+        {"interlaced.png", im(opaque, "-interlace PNG", "PNG24")},
+        {"lzw_predictor.tif", im(opaque, "-compress LZW -define tiff:predictor=2", "TIFF")},
+        {"deflate.tif", im(opaque, "-compress Zip", "TIFF")},
+        {"jpeg.tif", im(opaque, "-compress JPEG", "TIFF")},
+        {"packbits.tif", im(opaque, "-compress RLE", "TIFF")},
+        {"tiled.tif", im(opaque, "-compress LZW -define tiff:tile-geometry=16x16", "TIFF")},
+        {"planar.tif", im(opaque, "-interlace Plane", "TIFF")},
+        {"rgb16.tif", im(opaque, "-depth 16", "TIFF")},
+        {"float.tif", im(opaque, "-define quantum:format=floating-point -depth 32", "TIFF")},
+        {"cmyk.tif", im(opaque, "-colorspace CMYK", "TIFF")},
+        {"palette.tif", im(opaque, "-type Palette", "TIFF")},
+        {"big_endian.tif", im(opaque, "-endian MSB", "TIFF")},
+        {"lzma.tif", im(opaque, "-compress LZMA", "TIFF")},
+        {"rgba.tif", im(transparent, {}, "TIFF")},
+        {"grey16.tif", im(opaque, "-colorspace Gray -depth 16", "TIFF")},
+        {"fax.tif", im(opaque, "-type Bilevel -compress Fax", "TIFF")},
+        {"lossy.webp", im(opaque, "-quality 75", "WEBP")},
+        {"lossy_alpha.webp", im(transparent, "-quality 75", "WEBP")},
+        {"bmp3_24.bmp", im(opaque, {}, "BMP3")},
+        {"bmp3_8.bmp", im(opaque, "-type Palette", "BMP3")},
+        {"bmp3_4.bmp", im(opaque, "-colors 16", "BMP3")},
+        {"bmp3_1.bmp", im(opaque, "-type Bilevel", "BMP3")},
+        {"os2.bmp", im(opaque, {}, "BMP2")},
+        {"rle4.bmp", [rle4] { return fixtures::bmp(8, 4, 4, 2, rle4); }},
+        {"top_down.bmp", [bottom_up_24] { return fixtures::bmp(8, -4, 24, 0, bottom_up_24); }},
+        {"grey.psd", im(opaque, "-colorspace Gray", "PSD")},
+        {"rgba.psd", im(transparent, {}, "PSD")},
+        {"cmyk.psd", im(opaque, "-colorspace CMYK", "PSD")},
+        {"deep16.psd", im(opaque, "-depth 16", "PSD")},
+        {"large_document.psd", im(opaque, {}, "PSB")},
+        {"plain.pbm", im(opaque, "-compress none", "PBM")},
+        {"raw.pbm", im(opaque, {}, "PBM")},
+        {"raw.pgm", im(opaque, {}, "PGM")},
+        {"raw16.pgm", im(opaque, "-depth 16", "PGM")},
+        {"plain.ppm", im(opaque, "-compress none", "PPM")},
+        {"raw.ppm", im(opaque, {}, "PPM")},
+        {"interlaced.gif", im(opaque, "-interlace GIF", "GIF")},
+        {"transparent.gif", im(transparent, {}, "GIF")},
+        {"rgb.tga", im(opaque, "-compress none", "TGA")},
+        {"rgba_rle.tga", im(transparent, "-compress RLE", "TGA")},
+        {"palette.tga", im(opaque, "-type Palette", "TGA")},
+        {"grey.tga", im(opaque, "-type Grayscale", "TGA")},
+        {"palette.pcx", im(opaque, "-type Palette", "PCX")},
+        {"bilevel.pcx", im(opaque, "-type Bilevel", "PCX")},
+        {"sizes.ico", im(opaque, "-resize 16x16! ( +clone -resize 8x8! )", "ICO")},
+        {"rle.sgi", im(opaque, "-compress RLE", "SGI")},
+        {"rgb.ras", im(opaque, {}, "SUN")},
+        {"palette.ras", im(opaque, "-type Palette", "SUN")},
+        {"bilevel.ras", im(opaque, "-type Bilevel", "SUN")},
+        {"colours.xpm", im(opaque, "-colors 8", "XPM")},
+        {"bilevel.xbm", im(opaque, {}, "XBM")},
+        {"bilevel.wbmp", im(opaque, {}, "WBMP")},
+        {"quarters.iff", [] { return fixtures::iff_pbm_quarters(24, 16); }},
+        {"planes.iff", [] { return fixtures::ilbm(16, 4, 2, bytes(4 * 2 * 3, 0x5a)); }},
+        {"quarters.koa", [] { return fixtures::koala_quarters(); }},
+        {"quarters.cut", [] { return fixtures::halo_cut_quarters(24, 16); }},
+        {"dxt1.dds", im(opaque, "-define dds:compression=dxt1 -define dds:mipmaps=0", "DDS")},
+        {"dxt5.dds", im(transparent, "-define dds:compression=dxt5 -define dds:mipmaps=0", "DDS")},
+        {"plain.dds", im(transparent, "-define dds:compression=none -define dds:mipmaps=0", "DDS")},
+        {"runs.hdr", im(opaque, {}, "HDR")},
+        {"colour.pfm", im(opaque, {}, "PFM")},
+        {"grey.pfm", im(opaque, "-colorspace Gray", "PFM")},
+        {"zip.exr", [&maker] { return maker.exr(EXR_ZIP, false); }},
+        {"piz.exr", [&maker] { return maker.exr(EXR_PIZ, false); }},
+        {"pxr24_float.exr", [&maker] { return maker.exr(EXR_PXR24 | EXR_FLOAT, false); }},
+        {"b44.exr", [&maker] { return maker.exr(EXR_B44, false); }},
+        {"rgba.exr", [&maker] { return maker.exr(EXR_DEFAULT, true); }},
+        {"luminance_chroma.exr", [&maker] { return maker.exr(EXR_B44 | EXR_LC, false); }},
+        {"lossless.j2k", im(opaque, {}, "J2K")},
+        {"lossy.j2k", im(opaque, "-quality 40", "J2K")},
+        {"lossy.jp2", im(opaque, "-quality 40", "JP2")},
+        {"rgba.jp2", im(transparent, {}, "JP2")},
+        {"picture.mng", im(opaque, {}, "MNG")},
+        {"alpha.jng", im(transparent, {}, "JNG")},
+        {"camera.dng", [&maker] { return maker.dng(); }},
+    };
+}
+
+// The seeds of the structure readers' fuzzing that are no legal files: made to reach its refusals.
+bool legal(const QString& structure_seed) {
+    return !QStringList{"picture.cut", "picture.iff", "stray.jpg"}.contains(structure_seed);
+}
+
+void write_seed(const QDir& folder, const QString& name, bytes contents) {
+    const std::optional<unsigned char> naming = load_road::byte_naming(QFileInfo(name).suffix().toLower().toStdString());
+    if (!naming)
+        throw std::runtime_error("no byte names the suffix of " + name.toStdString());
+    contents.push_back(*naming);
+    fixtures::write_file(folder.filePath(name), contents);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <structure readers' seeds folder> <output folder>\n", argv[0]);
+        return 2;
+    }
+    qv::image_freeimage::init();
+    const QDir structure_seeds(QString::fromLocal8Bit(argv[1]));
+    const QDir output(QString::fromLocal8Bit(argv[2]));
+    if (!output.mkpath("."))
+        return 1;
+    try {
+        for (const QFileInfo& file : structure_seeds.entryInfoList(QDir::Files))
+            if (legal(file.fileName()))
+                write_seed(output, file.fileName(), fixtures::read_file(file.filePath()));
+        const seed_maker maker;
+        for (const seed& made : seeds(maker))
+            write_seed(output, QString::fromStdString(made.name), made.make());
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s\n", failure.what());
+        return 1;
+    }
+    return 0;
+}
