@@ -6,6 +6,7 @@
 // for damaged, and every exported picture shows its photograph's colours. Product photographs of
 // 6000 × 4000 on a pure white ground, which these codings compress far more than 1032 to 1, export
 // as any photograph of that size does.
+#include "coded_format_fixtures.h"
 #include "fixtures.h"
 #include "remote_program.h"
 #include "shown_colours.h"
@@ -156,6 +157,11 @@ TEST_F(rarer_codings, photographs_export_with_their_colours) {
         }
 }
 
+// The most the program holds while it exports the largest of these pictures: its decode (as the
+// README gives it for each coding) beside the program's own 100 to 300 MB.
+constexpr long jpeg_2000_peak_bound_mb = 1400;
+constexpr long openexr_peak_bound_mb = 2800;
+
 // The object's colour at its top edge; it darkens by 35 % toward its lower edge.
 const rgba object_colour = {180, 110, 70, 255};
 
@@ -229,6 +235,76 @@ TEST_F(rarer_codings, product_photographs_on_white_export_as_photographs_do) {
             EXPECT_TRUE(near(shown[0], {255, 255, 255, 255}, 3)) << name << ": the ground shows " << shown[0];
             EXPECT_TRUE(near(shown[1], middle, 12)) << name << ": the object shows " << shown[1] << ", not " << middle;
         }
+    }
+}
+
+// Pictures of a camera's size in JPEG 2000 and OpenEXR, whose codings have no known greatest
+// ratio: a product photograph on white of 8256 × 5504 coded by opj_compress at 200 to 1, one of
+// 6000 × 6000 whose ground is transparent, in tiles of 1024, at 40 dB, and a flat OpenEXR picture
+// of 12000 × 9000 in ZIP (some 720 KB) each export with their colours, as the README says every
+// picture of no more than 160 million pixels does, whatever its ratio, and the program's memory
+// stays within what their decodes take. Heavy (about a minute of encoding each for the JPEG 2000
+// files, gigabytes to decode): left out of the sanitizer build, whose allocator would hold
+// several times as much.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_SANITIZER() GTEST_SKIP() << "gigabytes to decode: too heavy under the sanitizer"
+#else
+#define SKIP_UNDER_SANITIZER() (void)0
+#endif
+
+// The product photograph with its ground transparent (a black that shows where the alpha is
+// not taken), as a PNG.
+QImage product_on_transparent(int width, int height, double share) {
+    const std::string ppm = product_on_white(width, height, share);
+    QImage image;
+    image.loadFromData(reinterpret_cast<const uchar*>(ppm.data()), int(ppm.size()), "PPM");
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            if (qRed(line[x]) >= 254 && qGreen(line[x]) >= 254)
+                line[x] = qRgba(0, 0, 0, 0);
+    }
+    return image;
+}
+
+TEST_F(rarer_codings, jpeg_2000_pictures_of_a_cameras_size_export) {
+    SKIP_UNDER_SANITIZER();
+    const QString ppm = home.path("product.ppm"), png = home.path("product.png");
+    fixtures::write_file(ppm, product_on_white(8256, 5504, 0.2));
+    ASSERT_TRUE(product_on_transparent(6000, 6000, 0.2).save(png));
+    const QStringList paths = {home.path("photos/01 r200.j2k"), home.path("photos/02 alpha tiles q40.jp2")};
+    fixtures::tool_output("opj_compress", {"-i", ppm, "-o", paths[0], "-r", "200"});
+    fixtures::tool_output("opj_compress", {"-i", png, "-o", paths[1], "-q", "40", "-t", "1024,1024"});
+    QFile::remove(ppm);
+    QFile::remove(png);
+    ASSERT_FALSE(HasFailure());
+
+    export_scaled(paths);
+    // Each decoded alone: the larger holds 45 million pixels of 3 samples.
+    EXPECT_LT(program->peak_memory_mb(), jpeg_2000_peak_bound_mb) << "MB at the most";
+    const rgba middle = {int(object_colour.red * 0.825), int(object_colour.green * 0.825), int(object_colour.blue * 0.825), 255};
+    for (int i = 0; i < paths.size(); ++i)
+        for (const char* prefix : {"", "full_"}) {
+            const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i));
+            const std::vector<rgba> shown = shown_colours(picture, {{{0.03, 0.03}}, {{0.5, 0.5}}});
+            const std::string name = QFileInfo(paths[i]).fileName().toStdString() + " as " + prefix + "picture";
+            EXPECT_TRUE(near(shown[0], {255, 255, 255, 255}, 3)) << name << ": the ground shows " << shown[0];
+            EXPECT_TRUE(near(shown[1], middle, 12)) << name << ": the object shows " << shown[1] << ", not " << middle;
+        }
+}
+
+TEST_F(rarer_codings, openexr_picture_of_a_cameras_size_exports) {
+    SKIP_UNDER_SANITIZER();
+    const QString path = home.path("photos/flat zip.exr");
+    // Linear 0.75, 0.5 and 0.25, shown as they are.
+    fixtures::write_file(path, fixtures::flat_exr_zip(12000, 9000, 0x3A00, 0x3800, 0x3400));
+    export_scaled({path});
+    EXPECT_LT(program->peak_memory_mb(), openexr_peak_bound_mb) << "MB at the most";
+    for (const char* prefix : {"", "full_"}) {
+        const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(0));
+        const rgba shown = app_test::shown_colour(picture);
+        EXPECT_TRUE(near(shown, {191, 128, 64, 255}, 3)) << prefix << "picture shows " << shown;
     }
 }
 
