@@ -1,5 +1,6 @@
 #include <qv/freeimage_parts_load.h>
 
+#include <qv/bmp_newer_headers.h>
 #include <qv/bmp_rle_rows.h>
 #include <qv/jpeg_end_of_image.h>
 #include <qv/png_compressed_texts.h>
@@ -96,6 +97,16 @@ long DLL_CALLCONV tell_parts(fi_handle handle) {
     return long(stream_of(handle).position);
 }
 
+void make_opaque(FIBITMAP* dib) {
+    const unsigned width = FreeImage_GetWidth(dib), height = FreeImage_GetHeight(dib);
+    for (unsigned y = 0; y < height; ++y) {
+        BYTE* line = FreeImage_GetScanLine(dib, int(y));
+        for (unsigned x = 0; x < width; ++x)
+            line[4 * x + FI_RGBA_ALPHA] = 0xFF;
+    }
+    FreeImage_SetTransparent(dib, FALSE);
+}
+
 }  // namespace
 
 freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* data, const byte_ranges& parts,
@@ -111,9 +122,13 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
     byte_ranges parts = fif == FIF_PNG || fif == FIF_MNG ? png_without_compressed_texts(data, size)
                         : fif == FIF_BMP                 ? bmp_parts_to_decode(data, size)
                                                          : byte_ranges();
-    byte_patches patches = links_to_unused_pictures_cut(data, size);
-    if (fif == FIF_JPEG && end_of_image_supplied(data, size))
-        patches.push_back({size, {0xFF, 0xD9}});
+    byte_patches patches = fif == FIF_BMP ? bmp_patches_as_info_header(data, size) : links_to_unused_pictures_cut(data, size);
+    if (fif == FIF_JPEG && end_of_image_supplied(data, size)) {
+        // After its data, without the zeros that may fill the file's space after it.
+        const std::size_t end = jpeg_data_end(data, size);
+        parts = {{0, end}};
+        patches.push_back({end, {0xFF, 0xD9}});
+    }
     freeimage_bitmap decoded;
     if (parts.empty() && patches.empty()) {
         decoded.reset(FreeImage_LoadFromMemory(fif, memory, flags));
@@ -126,6 +141,10 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
     // them the other way round.
     if (fif == FIF_PFM && decoded && FreeImage_HasPixels(decoded.get()))
         FreeImage_FlipVertical(decoded.get());
+    // The reader takes the fourth byte of a 32-bit BMP for alpha whatever the masks say.
+    if (fif == FIF_BMP && decoded && FreeImage_HasPixels(decoded.get()) && FreeImage_GetBPP(decoded.get()) == 32 &&
+        bmp_alpha_unused(data, size))
+        make_opaque(decoded.get());
     return decoded;
 }
 

@@ -31,9 +31,11 @@ freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* dat
 //   would decode them, also for a header alone, and no measure of the file covers them;
 // - a PNG without its compressed texts: FreeImage would inflate each (up to 8 MB) and hold them
 //   all, also for its header alone, and the program takes its tags from ExifTool;
-// - an 8-bit RLE BMP without the end of its last row where the end of the picture follows it
-//   (bmp_rle_rows.h);
-// - a Huffman-coded JPEG that ends without its end of image is given one (jpeg_end_of_image.h);
+// - a BMP with a newer header as one with a 40-byte header, and 32-bit pixels whose masks give
+//   them no alpha opaque (bmp_newer_headers.h); an 8-bit RLE BMP without the end of its last row
+//   where the end of the picture follows it (bmp_rle_rows.h);
+// - a Huffman-coded JPEG that ends without its end of image is given one, after its data without
+//   the zeros that may follow it (jpeg_end_of_image.h);
 // - an MNG's first picture without its compressed texts, as a PNG's;
 // and a PFM's rows are put in the order of every other format's.
 freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, const unsigned char* data, std::size_t size,

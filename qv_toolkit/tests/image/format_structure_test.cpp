@@ -6,6 +6,7 @@
 #include "format_fixtures.h"
 #include "older_format_fixtures.h"
 
+#include <qv/decode_cost.h>
 #include <qv/format_structure.h>
 #include <qv/freeimage_parts_load.h>
 #include <qv/image_format.h>
@@ -54,7 +55,7 @@ TEST(FormatStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
         {"a top-down 8-bit BMP a row short", fixtures::bmp(100, -100, 8, 0, rows_of(99, 100)), "100 × 100 pixels"},
         // The reader takes 8-bit rows as stored for a compression it does not apply at that depth.
         {"an 8-bit BMP that names bit fields", fixtures::bmp(20000, 20000, 8, 3, {}), "20000 × 20000 pixels"},
-        {"a blank RLE8 BMP of 30000 × 30000", fixtures::blank_rle8_bmp(30000, 30000), "more than a camera's picture"},
+        {"a blank RLE8 BMP of 30000 × 30000", fixtures::blank_rle8_bmp(30000, 30000), "it is too large to load: its "},
         {"a binary PPM of one row", fixtures::ppm_claiming_pixels(20000, 20000), "20000 × 20000 pixels"},
         {"a 16-bit PGM a byte short", [] { bytes b = text("P5 10 10 65535\n"); b.resize(b.size() + 199); return b; }(),
          "10 × 10 pixels"},
@@ -102,12 +103,14 @@ TEST(FormatStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
          "268468226 × 4294443040 pixels"},
         {"a Photoshop document whose colour mode data is beyond its end",
          [] { bytes psd = fixtures::psd_claiming_pixels(10, 10, 0); psd[29] = 0xFF; return psd; }(), "colour mode data claims"},
-        {"a blank lossless WebP of 16384 × 16384", fixtures::white_lossless_webp(16384, 16384), "more than a camera's picture"},
+        {"a blank lossless WebP of 16384 × 16384", fixtures::white_lossless_webp(16384, 16384), "it is too large to load: its "},
         {"a WebP cut short", webp_cut, "VP8L chunk claims 12 bytes, more than the 8 left"},
     };
     for (const auto& c : cases) {
         const std::string damage = damage_of(c.file);
-        EXPECT_EQ(damage.rfind("the file is damaged: ", 0), 0u) << c.what << ": " << damage;
+        // A legal picture too large to load is refused for its cost, in those words, not as damaged.
+        const bool for_cost = std::string(c.named).rfind(qv::too_large_to_load, 0) == 0;
+        EXPECT_EQ(damage.rfind(for_cost ? qv::too_large_to_load : "the file is damaged: ", 0), 0u) << c.what << ": " << damage;
         EXPECT_NE(damage.find(c.named), std::string::npos) << c.what << ": " << damage;
     }
 }
@@ -143,7 +146,7 @@ TEST(FormatStructure, OlderFormatsThatClaimMoreThanTheyHoldAreDamaged) {
         {"an icon whose directory runs past the end", with(ico(16, 16, 8, {}), 4, {0xE8, 0x03}), "", "directory of 1000 images"},
         {"an icon whose image is beyond the end", with(ico(16, 16, 8, {}), 18, {0xFF, 0xFF, 0, 0}), "", "header runs past the end"},
         {"an SGI image without pixels", sgi_claiming_pixels(20000, 20000, 3), "", "20000 × 20000 pixels"},
-        {"an RLE SGI image whose rows share one run", sgi_rows_sharing_one_run(30000, 30000), "", "more than a camera's picture"},
+        {"an RLE SGI image whose rows share one run", sgi_rows_sharing_one_run(30000, 30000), "", "it is too large to load: its "},
         {"an RLE SGI image whose row starts beyond the end", with(sgi_rows_sharing_one_run(100, 100), 512, {0, 1, 0, 0}), "",
          "row 0 starts beyond the end"},
         {"a Sun raster without pixels", sun_raster(20000, 20000, 24), "", "20000 × 20000 pixels"},
@@ -180,7 +183,9 @@ TEST(FormatStructure, OlderFormatsThatClaimMoreThanTheyHoldAreDamaged) {
     };
     for (const auto& c : cases) {
         const std::string damage = damage_of(c.file, c.name);
-        EXPECT_EQ(damage.rfind("the file is damaged: ", 0), 0u) << c.what << ": " << damage;
+        // A legal picture too large to load is refused for its cost, in those words, not as damaged.
+        const bool for_cost = std::string(c.named).rfind(qv::too_large_to_load, 0) == 0;
+        EXPECT_EQ(damage.rfind(for_cost ? qv::too_large_to_load : "the file is damaged: ", 0), 0u) << c.what << ": " << damage;
         EXPECT_NE(damage.find(c.named), std::string::npos) << c.what << ": " << damage;
     }
 }

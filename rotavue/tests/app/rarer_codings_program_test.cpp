@@ -157,41 +157,16 @@ TEST_F(rarer_codings, photographs_export_with_their_colours) {
         }
 }
 
-// The most the program holds while it exports the largest of these pictures: its decode (as the
-// README gives it for each coding) beside the program's own 100 to 300 MB.
-constexpr long jpeg_2000_peak_bound_mb = 1400;
-constexpr long openexr_peak_bound_mb = 2800;
+// The most the program holds while it exports the largest of these pictures: its decode, as the
+// README gives it (15.1 bytes a pixel of RGB in JPEG 2000, 20.1 of RGBA, 24 of RGB halves in
+// OpenEXR), twice (the thumbnail strip may decode the same photograph on its own thread at the
+// same time), beside the program's own 100 to 600 MB.
+constexpr long jpeg_2000_peak_bound_mb = 2 * 6000L * 6000 * 201 / 10 / 1'000'000 + 600;
+constexpr long openexr_peak_bound_mb = 2 * 12000L * 9000 * 24 / 1'000'000 + 600;
 
-// The object's colour at its top edge; it darkens by 35 % toward its lower edge.
+// The object's colour at its top edge in a product photograph (fixtures::product_photograph); it
+// darkens by 35 % toward its lower edge.
 const rgba object_colour = {180, 110, 70, 255};
-
-// A product photograph as a binary PPM: a shaded object (an ellipse, darker toward its lower edge)
-// filling `share` of the frame, on a ground of pure white, the whole with noise of one level.
-std::string product_on_white(int width, int height, double share) {
-    const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    std::string ppm(header.size() + std::size_t(width) * height * 3, '\0');
-    std::copy(header.begin(), header.end(), ppm.begin());
-    // The ellipse's half axes, 3 : 2 as the frame, covering `share` of it.
-    const double b = std::sqrt(share * width * height / (M_PI * 1.5)), a = 1.5 * b;
-    std::uint32_t noise = 12345;
-    auto* out = reinterpret_cast<unsigned char*>(ppm.data() + header.size());
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const double dx = (x - width / 2) / a, dy = (y - height / 2) / b;
-            noise = noise * 1664525u + 1013904223u;
-            const int level = int(noise >> 31);  // 0 or 1
-            if (dx * dx + dy * dy > 1) {
-                out[0] = out[1] = out[2] = static_cast<unsigned char>(255 - level);
-            } else {
-                const double shade = 1.0 - 0.35 * (dy + 1) / 2;
-                out[0] = static_cast<unsigned char>(object_colour.red * shade + level);
-                out[1] = static_cast<unsigned char>(object_colour.green * shade + level);
-                out[2] = static_cast<unsigned char>(object_colour.blue * shade + level);
-            }
-            out += 3;
-        }
-    return ppm;
-}
 
 TEST_F(rarer_codings, product_photographs_on_white_export_as_photographs_do) {
     struct product {
@@ -208,7 +183,7 @@ TEST_F(rarer_codings, product_photographs_on_white_export_as_photographs_do) {
     QStringList paths;
     const QString source = home.path("product.ppm"), plain = home.path("product.tif");
     for (const product& p : products) {
-        fixtures::write_file(source, product_on_white(6000, 4000, p.share));
+        fixtures::write_file(source, fixtures::product_photograph(6000, 4000, p.share));
         paths << home.path("photos/") + p.file;
         if (!p.arguments.isEmpty()) {
             if (const std::optional<QByteArray> coded = fixtures::tool_output("cjpeg", p.arguments + QStringList{source}))
@@ -252,32 +227,16 @@ TEST_F(rarer_codings, product_photographs_on_white_export_as_photographs_do) {
 #define SKIP_UNDER_SANITIZER() (void)0
 #endif
 
-// The product photograph with its ground transparent (a black that shows where the alpha is
-// not taken), as a PNG.
-QImage product_on_transparent(int width, int height, double share) {
-    const std::string ppm = product_on_white(width, height, share);
-    QImage image;
-    image.loadFromData(reinterpret_cast<const uchar*>(ppm.data()), int(ppm.size()), "PPM");
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            if (qRed(line[x]) >= 254 && qGreen(line[x]) >= 254)
-                line[x] = qRgba(0, 0, 0, 0);
-    }
-    return image;
-}
-
 TEST_F(rarer_codings, jpeg_2000_pictures_of_a_cameras_size_export) {
     SKIP_UNDER_SANITIZER();
-    const QString ppm = home.path("product.ppm"), png = home.path("product.png");
-    fixtures::write_file(ppm, product_on_white(8256, 5504, 0.2));
-    ASSERT_TRUE(product_on_transparent(6000, 6000, 0.2).save(png));
+    const QString ppm = home.path("product.ppm"), pam = home.path("product.pam");
+    fixtures::write_file(ppm, fixtures::product_photograph(8256, 5504, 0.2));
+    fixtures::write_file(pam, fixtures::product_photograph(6000, 6000, 0.2, true));
     const QStringList paths = {home.path("photos/01 r200.j2k"), home.path("photos/02 alpha tiles q40.jp2")};
     fixtures::tool_output("opj_compress", {"-i", ppm, "-o", paths[0], "-r", "200"});
-    fixtures::tool_output("opj_compress", {"-i", png, "-o", paths[1], "-q", "40", "-t", "1024,1024"});
+    fixtures::tool_output("opj_compress", {"-i", pam, "-o", paths[1], "-q", "40", "-t", "1024,1024"});
     QFile::remove(ppm);
-    QFile::remove(png);
+    QFile::remove(pam);
     ASSERT_FALSE(HasFailure());
 
     export_scaled(paths);
