@@ -77,21 +77,28 @@ byte_ranges bmp_parts_as_info_header(const unsigned char* data, std::size_t size
 
 byte_patches bmp_patches_as_info_header(const unsigned char* data, std::size_t size) {
     const std::optional<bmp_info> bmp = read_bmp_info(data, size);
-    if (!bmp || !is_newer_bmp_header(bmp->header_size))
+    if (!bmp)
         return {};
+    byte_patches patches;
+    const auto as_bit_fields = [&] {
+        if (bmp->compression == alpha_bit_fields) {
+            patches.push_back({file_header_size + 16, {}});
+            put_little_endian_32(patches.back().bytes, bit_fields);
+        }
+    };
+    if (!is_newer_bmp_header(bmp->header_size)) {
+        as_bit_fields();  // its four masks follow the header: the reader reads the first three
+        return patches;
+    }
     const std::uint32_t left_out = bmp->header_size - info_header_size - std::uint32_t(masks_read(*bmp));
     // Pixels within the header (a hostile offset) stay where they are said to be, in what is read.
     const std::uint32_t pixels_at = bmp->pixels_at >= file_header_size + bmp->header_size ? bmp->pixels_at - left_out
                                                                                          : bmp->pixels_at;
-    byte_patches patches;
     patches.push_back({10, {}});
     put_little_endian_32(patches.back().bytes, pixels_at);
     patches.push_back({file_header_size, {}});
     put_little_endian_32(patches.back().bytes, info_header_size);
-    if (bmp->compression == alpha_bit_fields) {
-        patches.push_back({file_header_size + 16, {}});
-        put_little_endian_32(patches.back().bytes, bit_fields);
-    }
+    as_bit_fields();
     return patches;
 }
 

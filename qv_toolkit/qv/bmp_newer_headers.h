@@ -5,7 +5,8 @@
 // holds its colour masks right after them, where a 40-byte one's file holds them for its bit
 // fields. The reader is handed the file as a 40-byte one: the header's size given as 40, what
 // follows the masks left out, the pixels' offset moved back as much, and bit fields with alpha
-// (compression 6, which it refuses) given as bit fields (it reads the same masks first). What it
+// (compression 6, which it refuses, also after a 40-byte header) given as bit fields (it reads the
+// same masks first). What it
 // does not take of such a header is read here: an empty alpha mask (the fourth byte of a 32-bit
 // pixel then holds no alpha), a V5's embedded colour profile.
 #include <qv/freeimage_parts_load.h>
@@ -38,7 +39,8 @@ std::optional<bmp_info> read_bmp_info(const unsigned char* data, std::size_t siz
 bool is_newer_bmp_header(std::uint32_t header_size);
 
 // The parts of a BMP with a newer header that make the file FreeImage reads as a 40-byte one, and
-// the patches over them; the whole file and none for any other.
+// the patches over them (also the compression of bit fields with alpha after a 40-byte header);
+// the whole file and none for any other.
 byte_ranges bmp_parts_as_info_header(const unsigned char* data, std::size_t size);
 byte_patches bmp_patches_as_info_header(const unsigned char* data, std::size_t size);
 

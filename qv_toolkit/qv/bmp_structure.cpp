@@ -54,8 +54,7 @@ std::string bmp_damage(const unsigned char* data, std::size_t size) {
         // As the reader checks the header: it refuses what fails here before it allocates. A
         // newer header is read as a 40-byte one (bmp_newer_headers.h), bit fields with alpha as
         // bit fields.
-        const std::uint32_t compression =
-            info->compression == alpha_bit_fields && is_newer_bmp_header(info->header_size) ? 3 : info->compression;
+        const std::uint32_t compression = info->compression == alpha_bit_fields ? 3 : info->compression;
         const bool compression_read = compression <= 3;  // none, RLE8, RLE4, bit fields
         const bool bottom_up_or_uncompressed = info->height >= 0 || compression == 0 || compression == 3;
         if (info->width < 0 || info->planes != 1 || !compression_read || !bottom_up_or_uncompressed)

@@ -243,10 +243,10 @@ TEST_F(picture_formats, legal_files_no_tool_here_reads_export_with_their_colours
 
 // BMPs with the newer headers (V4, V5), as ImageMagick writes every BMP unless told otherwise
 // (24 bits; 32 bits in bit fields with alpha; 16 bits in bit fields of 5, 6 and 5; a camera's
-// size) and made here (8 bits through a palette; rows top first; 32 bits whose alpha mask is
-// empty, the fourth byte 0; a V5 whose embedded profile is Adobe RGB): each exports with the
-// colours its file shows, its transparency laid over white. One holding a JPEG, which the
-// reader does not decode, is named with what it is.
+// size; 8 bits in RLE) and made here (8 bits through a palette; rows top first; 32 bits whose
+// alpha mask is empty, the fourth byte 0; a V5 whose embedded profile is Adobe RGB; bit fields
+// with alpha, compression 6): each exports with the colours its file shows, its transparency laid
+// over white. One holding a JPEG, which the reader does not decode, is named with what it is.
 TEST_F(picture_formats, bmps_with_newer_headers_export_with_their_colours) {
     QStringList paths = convert_from_source({
         {"01 magick 24 bits.bmp", {""}},
@@ -254,7 +254,9 @@ TEST_F(picture_formats, bmps_with_newer_headers_export_with_their_colours) {
                                  "+channel", "+region", ""}},
         {"03 magick 565.bmp", {"-define", "bmp:subtype=RGB565", ""}},
         {"04 magick camera size.bmp", {"-resize", "8000x6000!", ""}},
+        {"05 magick rle8.bmp", {"-type", "Palette", "-compress", "RLE", ""}},
     });
+    const int by_magick = int(paths.size());
     const QString adobe_source = home.path("adobe.png");
     app_test::convert({home.path("source.png"), "-profile", app_test::srgb_profile, "-profile",
                        "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc", "+profile", "*", adobe_source});
@@ -266,10 +268,10 @@ TEST_F(picture_formats, bmps_with_newer_headers_export_with_their_colours) {
         fixtures::newer_bmp layout;
         std::function<std::uint32_t(int, int)> colour;
     } made[] = {
-        {"05 v4 palette.bmp", {108, 600, 400, 8, 0, {}}, source_colour},
-        {"06 v5 top down.bmp", {124, 600, -400, 24, 0, {}}, source_colour},
-        {"07 v5 no alpha.bmp", {124, 600, 400, 32, 0, {}}, source_colour},
-        {"08 v5 profile.bmp",
+        {"06 v4 palette.bmp", {108, 600, 400, 8, 0, {}}, source_colour},
+        {"07 v5 top down.bmp", {124, 600, -400, 24, 0, {}}, source_colour},
+        {"08 v5 no alpha.bmp", {124, 600, 400, 32, 0, {}}, source_colour},
+        {"09 v5 profile.bmp",
          {124, 600, 400, 24, 0, fixtures::read_file("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc")},
          [&adobe](int x, int y) { return std::uint32_t(adobe.pixel(x, y)); }},
     };
@@ -277,10 +279,15 @@ TEST_F(picture_formats, bmps_with_newer_headers_export_with_their_colours) {
         paths << home.path("photos/") + m.name;
         fixtures::write_file(paths.back(), fixtures::bmp_with_newer_header(m.layout, m.colour));
     }
+    // Bit fields with alpha (compression 6), which the reader refuses by that name.
+    fixtures::bytes alpha_fields = fixtures::bmp_with_newer_header({124, 600, 400, 32, 0xFF000000, {}}, source_colour);
+    alpha_fields[30] = 6;
+    paths << home.path("photos/10 v5 alpha bit fields.bmp");
+    fixtures::write_file(paths.back(), alpha_fields);
     // Its pixels a JPEG stream (compression 4).
     fixtures::bytes holding_jpeg = fixtures::bmp_with_newer_header({124, 600, 400, 24, 0, {}}, source_colour);
     holding_jpeg[30] = 4;
-    const QString jpeg_inside = home.path("photos/09 jpeg inside.bmp");
+    const QString jpeg_inside = home.path("photos/11 jpeg inside.bmp");
     fixtures::write_file(jpeg_inside, holding_jpeg);
     export_sizes();
     const QVariantMap answer = app_test::start_and_export(home, program, controller, paths + QStringList{jpeg_inside});
@@ -294,12 +301,13 @@ TEST_F(picture_formats, bmps_with_newer_headers_export_with_their_colours) {
     const rgba sources[4] = {{224, 80, 32, 255}, {40, 170, 90, 255}, {40, 80, 200, 255}, {250, 230, 120, 255}};
     for (int i = 0; i < paths.size(); ++i) {
         // The ones ImageMagick wrote as it shows them (the second's translucent quarter over
-        // white), the ones made here as their source shows.
+        // white), the ones made here as their source shows; so the one of a camera's size, which
+        // ImageMagick's resource limits keep it from reading here.
         std::vector<app_test::looked_at> looks = at_quarters();
         for (auto& look : looks)
             look.over_white = true;
         const std::vector<rgba> expected =
-            i < 4 ? shown_colours(paths[i], looks) : std::vector<rgba>(std::begin(sources), std::end(sources));
+            i < by_magick && !paths[i].contains("camera size") ? shown_colours(paths[i], looks) : std::vector<rgba>(std::begin(sources), std::end(sources));
         for (const char* prefix : {"", "full_"}) {
             const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i));
             const std::vector<rgba> shown = shown_colours(picture, at_quarters());

@@ -79,10 +79,10 @@ QImage scanned_page(int width, int height) {
 class rarer_codings : public ::testing::Test {
 protected:
     // `paths` exported as JPEG, scaled to a preview and a full size both smaller than the
-    // photographs; the answer is "ok".
-    void export_scaled(const QStringList& paths) {
+    // photographs; the answer is "ok", within `answer_timeout_ms`.
+    void export_scaled(const QStringList& paths, int answer_timeout_ms = app_test::program_timeout_ms) {
         home.store_output_boxes(300, 600, true);
-        const QVariantMap answer = app_test::start_and_export(home, program, controller, paths);
+        const QVariantMap answer = app_test::start_and_export(home, program, controller, paths, {}, {}, answer_timeout_ms);
         EXPECT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString() << "\n"
                                                             << program->output();
     }
@@ -158,11 +158,13 @@ TEST_F(rarer_codings, photographs_export_with_their_colours) {
 }
 
 // The most the program holds while it exports the largest of these pictures: its decode, as the
-// README gives it (15.1 bytes a pixel of RGB in JPEG 2000, 20.1 of RGBA, 24 of RGB halves in
-// OpenEXR), twice (the thumbnail strip may decode the same photograph on its own thread at the
+// README gives it (15.1 bytes a pixel of RGB in JPEG 2000, 24 of RGB halves in OpenEXR), twice (the thumbnail strip may decode the same photograph on its own thread at the
 // same time), beside the program's own 100 to 600 MB.
-constexpr long jpeg_2000_peak_bound_mb = 2 * 6000L * 6000 * 201 / 10 / 1'000'000 + 600;
+constexpr long jpeg_2000_peak_bound_mb = 2 * 8256L * 5504 * 151 / 10 / 1'000'000 + 600;
 constexpr long openexr_peak_bound_mb = 2 * 12000L * 9000 * 24 / 1'000'000 + 600;
+// Their export takes a minute or two on a loaded machine (the OpenEXR picture's 108 million
+// pixels go through floats and 16 bits a channel): the answer is waited for longer.
+constexpr int heavy_export_timeout_ms = 240000;
 
 // The object's colour at its top edge in a product photograph (fixtures::product_photograph); it
 // darkens by 35 % toward its lower edge.
@@ -214,12 +216,12 @@ TEST_F(rarer_codings, product_photographs_on_white_export_as_photographs_do) {
 }
 
 // Pictures of a camera's size in JPEG 2000 and OpenEXR, whose codings have no known greatest
-// ratio: a product photograph on white of 8256 × 5504 coded by opj_compress at 200 to 1, one of
-// 6000 × 6000 whose ground is transparent, in tiles of 1024, at 40 dB, and a flat OpenEXR picture
-// of 12000 × 9000 in ZIP (some 720 KB) each export with their colours, as the README says every
+// ratio: a product photograph on white of 8256 × 5504 coded by opj_compress at 200 to 1 and a
+// flat OpenEXR picture of 12000 × 9000 in ZIP (some 720 KB) each export with their colours
+// (qv_image_decode_peak_benchmark loads RGBA in JPEG 2000 tiles too), as the README says every
 // picture of no more than 160 million pixels does, whatever its ratio, and the program's memory
-// stays within what their decodes take. Heavy (about a minute of encoding each for the JPEG 2000
-// files, gigabytes to decode): left out of the sanitizer build, whose allocator would hold
+// stays within what their decodes take. Heavy (about a minute of encoding for the JPEG 2000 file,
+// gigabytes to decode): left out of the sanitizer build, whose allocator would hold
 // several times as much.
 #if defined(__SANITIZE_ADDRESS__)
 #define SKIP_UNDER_SANITIZER() GTEST_SKIP() << "gigabytes to decode: too heavy under the sanitizer"
@@ -227,20 +229,17 @@ TEST_F(rarer_codings, product_photographs_on_white_export_as_photographs_do) {
 #define SKIP_UNDER_SANITIZER() (void)0
 #endif
 
-TEST_F(rarer_codings, jpeg_2000_pictures_of_a_cameras_size_export) {
+TEST_F(rarer_codings, jpeg_2000_picture_of_a_cameras_size_exports) {
     SKIP_UNDER_SANITIZER();
-    const QString ppm = home.path("product.ppm"), pam = home.path("product.pam");
+    const QString ppm = home.path("product.ppm");
     fixtures::write_file(ppm, fixtures::product_photograph(8256, 5504, 0.2));
-    fixtures::write_file(pam, fixtures::product_photograph(6000, 6000, 0.2, true));
-    const QStringList paths = {home.path("photos/01 r200.j2k"), home.path("photos/02 alpha tiles q40.jp2")};
+    const QStringList paths = {home.path("photos/01 r200.j2k")};
     fixtures::tool_output("opj_compress", {"-i", ppm, "-o", paths[0], "-r", "200"});
-    fixtures::tool_output("opj_compress", {"-i", pam, "-o", paths[1], "-q", "40", "-t", "1024,1024"});
     QFile::remove(ppm);
-    QFile::remove(pam);
     ASSERT_FALSE(HasFailure());
 
-    export_scaled(paths);
-    // Each decoded alone: the larger holds 45 million pixels of 3 samples.
+    export_scaled(paths, heavy_export_timeout_ms);
+    // 45 million pixels of 3 samples.
     EXPECT_LT(program->peak_memory_mb(), jpeg_2000_peak_bound_mb) << "MB at the most";
     const rgba middle = {int(object_colour.red * 0.825), int(object_colour.green * 0.825), int(object_colour.blue * 0.825), 255};
     for (int i = 0; i < paths.size(); ++i)
@@ -258,7 +257,7 @@ TEST_F(rarer_codings, openexr_picture_of_a_cameras_size_exports) {
     const QString path = home.path("photos/flat zip.exr");
     // Linear 0.75, 0.5 and 0.25, shown as they are.
     fixtures::write_file(path, fixtures::flat_exr_zip(12000, 9000, 0x3A00, 0x3800, 0x3400));
-    export_scaled({path});
+    export_scaled({path}, heavy_export_timeout_ms);
     EXPECT_LT(program->peak_memory_mb(), openexr_peak_bound_mb) << "MB at the most";
     for (const char* prefix : {"", "full_"}) {
         const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(0));
