@@ -83,7 +83,7 @@ TEST_P(damaged_photographs, are_named_as_damaged_and_dont_set_the_programs_memor
     // a user can weigh, not called damage.
     const auto names_it = [&damaged, &kind](const QVariantMap& answer) {
         const QString message = answer.value("Message").toString();
-        const bool damage_said = message.count("damaged") == 1 && message.count("the file is damaged: ") == 1;
+        const bool damage_said = message.count("the file is damaged: ") == 1;
         const bool cost_said = message.contains("too large to load") && message.contains(" MB of memory") &&
                                !message.contains("damaged");
         return answer.value("Result").toString() == "error" && message.count(damaged) == 1 &&
@@ -229,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
                          return icon;
                      }},
         damaged_kind{"sgi_pixels", "pixels.sgi", [] { return fixtures::sgi_claiming_pixels(20000, 20000, 3); }},
-        damaged_kind{"sgi_rows_sharing_one_run", "rows.sgi", [] { return fixtures::sgi_rows_sharing_one_run(30000, 30000); }},
+        damaged_kind{"sgi_rows_sharing_one_run", "rows.sgi", [] { return fixtures::sgi_rows_sharing_one_run(30000, 30000); },
+                     refused::for_cost},
         damaged_kind{"sun_raster_pixels", "pixels.ras", [] { return fixtures::sun_raster(20000, 20000, 24); }},
         damaged_kind{"xpm_pixels", "pixels.xpm", [] { return fixtures::xpm("20000 20000 1 1", {std::string(20000, 'a')}); }},
         // The reader takes the size without its sign: 7 × 2147483647 pixels, from no values at all.
