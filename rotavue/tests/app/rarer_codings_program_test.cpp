@@ -157,13 +157,22 @@ TEST_F(rarer_codings, photographs_export_with_their_colours) {
         }
 }
 
-// The most the program holds while it exports the largest of these pictures: its decode, as the
-// README gives it (15.1 bytes a pixel of RGB in JPEG 2000, 24 of RGB halves in OpenEXR), twice (the thumbnail strip may decode the same photograph on its own thread at the
-// same time), beside the program's own 100 to 600 MB.
-constexpr long jpeg_2000_peak_bound_mb = 2 * 8256L * 5504 * 151 / 10 / 1'000'000 + 600;
-constexpr long openexr_peak_bound_mb = 2 * 12000L * 9000 * 24 / 1'000'000 + 600;
+// Pictures of a camera's size in JPEG 2000 and OpenEXR, the smallest of their kind that the bound
+// of codings without a known ratio refused as damaged while it counted 8 bytes a sample for
+// OpenJPEG and a float bitmap for OpenEXR, against 1.28 GB: RGB in JPEG 2000 beyond 42.7 million
+// pixels (8000 × 5300 exported, 8000 × 5400 was refused), RGB in OpenEXR beyond 106.7 million (so
+// 8000 × 6000 exported, 12000 × 9000 was refused; RGBA, refused beyond 80 million, costs as much
+// to decode).
+constexpr int jpeg_2000_width = 8000, jpeg_2000_height = 5400;
+constexpr int openexr_width = 12000, openexr_height = 9000;
+// The most the program holds while it exports one of them: its decode, as the README gives it
+// (15.1 bytes a pixel of RGB in JPEG 2000, 24 of RGB halves in OpenEXR), twice (the thumbnail
+// strip may decode the same photograph on its own thread at the same time), beside the program's
+// own 100 to 600 MB.
+constexpr long jpeg_2000_peak_bound_mb = 2L * jpeg_2000_width * jpeg_2000_height * 151 / 10 / 1'000'000 + 600;
+constexpr long openexr_peak_bound_mb = 2L * openexr_width * openexr_height * 24 / 1'000'000 + 600;
 // Their export takes a minute or two on a loaded machine (the OpenEXR picture's 108 million
-// pixels go through floats and 16 bits a channel): the answer is waited for longer.
+// pixels go through floats and 16 bits a channel, twice): the answer is waited for longer.
 constexpr int heavy_export_timeout_ms = 240000;
 
 // The object's colour at its top edge in a product photograph (fixtures::product_photograph); it
@@ -216,13 +225,13 @@ TEST_F(rarer_codings, product_photographs_on_white_export_as_photographs_do) {
 }
 
 // Pictures of a camera's size in JPEG 2000 and OpenEXR, whose codings have no known greatest
-// ratio: a product photograph on white of 8256 × 5504 coded by opj_compress at 200 to 1 and a
-// flat OpenEXR picture of 12000 × 9000 in ZIP (some 720 KB) each export with their colours
-// (qv_image_decode_peak_benchmark loads RGBA in JPEG 2000 tiles too), as the README says every
-// picture of no more than 160 million pixels does, whatever its ratio, and the program's memory
-// stays within what their decodes take. Heavy (about a minute of encoding for the JPEG 2000 file,
-// gigabytes to decode): left out of the sanitizer build, whose allocator would hold
-// several times as much.
+// ratio: a product photograph on white coded by opj_compress at 200 to 1 and a flat OpenEXR
+// picture in ZIP (some 710 KB) each export with their colours (qv_image_decode_peak_benchmark
+// loads RGBA in JPEG 2000 tiles too), as the README says every picture of no more than 160
+// million pixels does, whatever its ratio, and the program's memory stays within what their
+// decodes take. Heavy (some 20 s of encoding for the JPEG 2000 file, gigabytes to decode; ctest
+// runs them one at a time, each on two processors): left out of the sanitizer build, whose
+// allocator would hold several times as much.
 #if defined(__SANITIZE_ADDRESS__)
 #define SKIP_UNDER_SANITIZER() GTEST_SKIP() << "gigabytes to decode: too heavy under the sanitizer"
 #else
@@ -232,31 +241,28 @@ TEST_F(rarer_codings, product_photographs_on_white_export_as_photographs_do) {
 TEST_F(rarer_codings, jpeg_2000_picture_of_a_cameras_size_exports) {
     SKIP_UNDER_SANITIZER();
     const QString ppm = home.path("product.ppm");
-    fixtures::write_file(ppm, fixtures::product_photograph(8256, 5504, 0.2));
-    const QStringList paths = {home.path("photos/01 r200.j2k")};
-    fixtures::tool_output("opj_compress", {"-i", ppm, "-o", paths[0], "-r", "200"});
+    fixtures::write_file(ppm, fixtures::product_photograph(jpeg_2000_width, jpeg_2000_height, 0.2));
+    const QString path = home.path("photos/r200.j2k");
+    fixtures::tool_output("opj_compress", {"-i", ppm, "-o", path, "-r", "200", "-threads", "2"});
     QFile::remove(ppm);
     ASSERT_FALSE(HasFailure());
 
-    export_scaled(paths, heavy_export_timeout_ms);
-    // 45 million pixels of 3 samples.
+    export_scaled({path}, heavy_export_timeout_ms);
     EXPECT_LT(program->peak_memory_mb(), jpeg_2000_peak_bound_mb) << "MB at the most";
     const rgba middle = {int(object_colour.red * 0.825), int(object_colour.green * 0.825), int(object_colour.blue * 0.825), 255};
-    for (int i = 0; i < paths.size(); ++i)
-        for (const char* prefix : {"", "full_"}) {
-            const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i));
-            const std::vector<rgba> shown = shown_colours(picture, {{{0.03, 0.03}}, {{0.5, 0.5}}});
-            const std::string name = QFileInfo(paths[i]).fileName().toStdString() + " as " + prefix + "picture";
-            EXPECT_TRUE(near(shown[0], {255, 255, 255, 255}, 3)) << name << ": the ground shows " << shown[0];
-            EXPECT_TRUE(near(shown[1], middle, 12)) << name << ": the object shows " << shown[1] << ", not " << middle;
-        }
+    for (const char* prefix : {"", "full_"}) {
+        const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(0));
+        const std::vector<rgba> shown = shown_colours(picture, {{{0.03, 0.03}}, {{0.5, 0.5}}});
+        EXPECT_TRUE(near(shown[0], {255, 255, 255, 255}, 3)) << prefix << "picture: the ground shows " << shown[0];
+        EXPECT_TRUE(near(shown[1], middle, 12)) << prefix << "picture: the object shows " << shown[1] << ", not " << middle;
+    }
 }
 
 TEST_F(rarer_codings, openexr_picture_of_a_cameras_size_exports) {
     SKIP_UNDER_SANITIZER();
     const QString path = home.path("photos/flat zip.exr");
     // Linear 0.75, 0.5 and 0.25, shown as they are.
-    fixtures::write_file(path, fixtures::flat_exr_zip(12000, 9000, 0x3A00, 0x3800, 0x3400));
+    fixtures::write_file(path, fixtures::flat_exr_zip(openexr_width, openexr_height, 0x3A00, 0x3800, 0x3400));
     export_scaled({path}, heavy_export_timeout_ms);
     EXPECT_LT(program->peak_memory_mb(), openexr_peak_bound_mb) << "MB at the most";
     for (const char* prefix : {"", "full_"}) {
