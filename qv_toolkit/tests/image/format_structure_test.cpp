@@ -53,6 +53,14 @@ TEST(FormatStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
         {"a 24-bit BMP a byte short", [] { bytes b = fixtures::bmp(100, 100, 24, 0, rows_of(100, 300)); b.pop_back(); return b; }(),
          "100 × 100 pixels"},
         {"a top-down 8-bit BMP a row short", fixtures::bmp(100, -100, 8, 0, rows_of(99, 100)), "100 × 100 pixels"},
+        // Its embedded profile follows the pixels, which are all there.
+        {"a V5 BMP whose profile runs past the end",
+         [] {
+             bytes b = fixtures::bmp_with_newer_header({124, 4, 4, 24, 0, bytes(600, 7)}, [](int, int) { return 0xFF808080u; });
+             b.resize(b.size() - 1);
+             return b;
+         }(),
+         "its colour profile claims 600 bytes"},
         // The reader takes 8-bit rows as stored for a compression it does not apply at that depth.
         {"an 8-bit BMP that names bit fields", fixtures::bmp(20000, 20000, 8, 3, {}), "20000 × 20000 pixels"},
         {"a blank RLE8 BMP of 30000 × 30000", fixtures::blank_rle8_bmp(30000, 30000), "it is too large to load: its "},
@@ -370,6 +378,69 @@ TEST(FormatStructure, ATargasPostageStampIsNotDecoded) {
 
 // A file of a format loading does not take is refused by its format's name, before any decoder
 // sees it: by the load, also under a JPEG's name, and by the header's size.
+// A BMP the reader refuses, or would decode with other colours than the file's (it takes 16-bit
+// pixels in fields of 5, 6 and 5 or 5 each, and 32-bit ones as bytes of blue, green, red and
+// alpha, whatever masks the file gives), is named with what it is; bit fields with alpha
+// (compression 6), which the reader refuses by that number, are read as the bit fields they are.
+TEST(FormatStructure, BmpsOfKindsTheReaderMisreadsAreNamed) {
+    const auto grey = [](int, int) { return 0xFF808080u; };
+    const auto with = [](bytes file, std::size_t at, std::initializer_list<unsigned char> values) {
+        std::copy(values.begin(), values.end(), file.begin() + std::ptrdiff_t(at));
+        return file;
+    };
+    const bytes v5 = fixtures::bmp_with_newer_header({124, 4, 4, 24, 0, {}}, grey);
+    const bytes v5_32 = fixtures::bmp_with_newer_header({124, 4, 4, 32, 0xFF000000, {}}, grey);
+    // Compression at 30; the masks of red, green, blue and alpha at 54, 58, 62 and 66.
+    const struct {
+        const char* what;
+        bytes file;
+        const char* named;
+    } cases[] = {
+        {"pixels in JPEG", with(v5, 30, {4}), "it is a BMP holding a JPEG, a kind of picture that is not supported"},
+        {"pixels in PNG", with(v5, 30, {5}), "it is a BMP holding a PNG"},
+        {"CMYK", with(v5, 30, {12}), "it is a CMYK BMP"},
+        {"a compression of no known kind", with(v5, 30, {9}), "compression of number 9, which is of no known kind"},
+        {"a header of 100 bytes", with(v5, 14, {100}), "a BMP whose header of 100 bytes is of no known version"},
+        {"RLE8 stored top first", fixtures::bmp(8, -2, 8, 1, {0, 1}), "a run-length coded BMP whose rows are stored top first"},
+        {"RLE8 at 4 bits a pixel", fixtures::bmp(8, 2, 4, 1, {0, 1}), "a BMP in RLE8 at 4 bits a pixel"},
+        {"32-bit masks of red, green, blue, alpha from the top byte down",
+         with(v5_32, 54, {0, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0}),
+         "a BMP of 32-bit pixels in bit fields of red, green, blue and alpha masks FF000000, 00FF0000, 0000FF00 and 000000FF"},
+        {"16-bit fields of 4 bits",
+         with(fixtures::bmp_with_newer_header({124, 4, 4, 16, 0, {}}, grey), 54, {0, 0x0F, 0, 0, 0xF0, 0, 0, 0, 0x0F}),
+         "a BMP of 16-bit pixels in bit fields"},
+    };
+    for (const auto& c : cases) {
+        qv::image_freeimage image;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(image.load_contents(QByteArray(reinterpret_cast<const char*>(c.file.data()), int(c.file.size())),
+                                         "kind.bmp", qv::metadata_source([]() -> const qv::metadata_map& {
+                                             static const qv::metadata_map none;
+                                             return none;
+                                         })))
+            << c.what;
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(image.load_failure().toStdString().find(c.named) != std::string::npos)
+            << c.what << ": " << image.load_failure().toStdString();
+    }
+
+    // After a 40-byte header, four masks (the last alpha's), then the pixels: half-transparent
+    // red, opaque green, bottom row first.
+    const bytes fields = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF};
+    bytes pixels = {0, 0, 0xFF, 0x80, 0, 0xFF, 0, 0xFF};
+    pixels.insert(pixels.begin(), fields.begin(), fields.end());
+    const bytes alpha_fields = with(fixtures::bmp(2, 1, 32, 6, pixels), 10, {14 + 40 + 16});
+    qv::image_freeimage decoded;
+    ASSERT_TRUE(decoded.load_contents(QByteArray(reinterpret_cast<const char*>(alpha_fields.data()), int(alpha_fields.size())),
+                                      "alpha.bmp", qv::metadata_source([]() -> const qv::metadata_map& {
+                                          static const qv::metadata_map none;
+                                          return none;
+                                      })))
+        << decoded.load_failure().toStdString();
+    EXPECT_EQ(decoded.get(0, 0), 0x80FF0000u);
+    EXPECT_EQ(decoded.get(1, 0), 0xFF00FF00u);
+}
+
 TEST(FormatStructure, FormatsNotTakenAreRefusedByName) {
     fixtures::scratch files;
     const fixtures::photograph_files written;
