@@ -12,7 +12,6 @@ constexpr std::size_t file_header_size = 14;
 constexpr std::uint32_t info_header_size = 40;
 constexpr std::size_t masks_at = file_header_size + info_header_size;
 constexpr std::uint32_t bit_fields = 3, alpha_bit_fields = 6;
-constexpr std::uint32_t embedded_profile = 0x4D424544;  // "MBED"
 
 bool bit_fields_coded(const bmp_info& bmp) {
     return bmp.compression == bit_fields || bmp.compression == alpha_bit_fields;
@@ -109,9 +108,9 @@ bool bmp_alpha_unused(const unsigned char* data, std::size_t size) {
 
 std::vector<unsigned char> bmp_icc_profile(const unsigned char* data, std::size_t size) {
     const std::optional<bmp_info> bmp = read_bmp_info(data, size);
-    if (!bmp || bmp->header_size < 124 || bmp->colour_space != embedded_profile || bmp->profile_size == 0)
+    if (!bmp || !bmp->embeds_profile() || bmp->profile_size == 0)
         return {};
-    const std::uint64_t at = std::uint64_t(file_header_size) + bmp->profile_at;
+    const std::uint64_t at = bmp->profile_offset();
     if (at > size || bmp->profile_size > size - at)
         return {};
     return std::vector<unsigned char>(data + at, data + at + bmp->profile_size);

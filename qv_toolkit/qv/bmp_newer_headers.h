@@ -6,9 +6,8 @@
 // fields. The reader is handed the file as a 40-byte one: the header's size given as 40, what
 // follows the masks left out, the pixels' offset moved back as much, and bit fields with alpha
 // (compression 6, which it refuses, also after a 40-byte header) given as bit fields (it reads the
-// same masks first). What it
-// does not take of such a header is read here: an empty alpha mask (the fourth byte of a 32-bit
-// pixel then holds no alpha), a V5's embedded colour profile.
+// same masks first). What it does not take of such a header is read here: an empty alpha mask
+// (the fourth byte of a 32-bit pixel then holds no alpha), a V5's embedded colour profile.
 #include <qv/freeimage_parts_load.h>
 
 #include <cstddef>
@@ -30,6 +29,10 @@ struct bmp_info {
     bool alpha_mask_given = false;                 // by the header (V3 and newer) or compression 6
     std::uint32_t colour_space = 0;                // V4 and V5: "MBED" for an embedded profile
     std::uint32_t profile_at = 0, profile_size = 0;  // V5: from the header's start
+
+    // Whether a V5 header embeds a colour profile, and where in the file it begins.
+    bool embeds_profile() const { return header_size >= 124 && colour_space == 0x4D424544; }  // "MBED"
+    std::uint64_t profile_offset() const { return 14 + std::uint64_t(profile_at); }
 };
 
 // The info header of the `size` bytes at `data`, where they are a BMP with one of 40 bytes or

@@ -21,7 +21,6 @@ constexpr std::uint32_t rle8 = 1, rle4 = 2, alpha_bit_fields = 6;
 // What the decode of an RLE picture holds a pixel: its 8-bit bitmap (an RLE4 one's too, which it
 // decodes a byte a pixel first), then the 32-bit one it is laid out into.
 constexpr std::uint64_t rle_pixel_bytes = 1 + 4;
-constexpr std::uint32_t embedded_profile = 0x4D424544;  // "MBED"
 
 struct bmp_header {
     std::uint64_t width = 0, height = 0;
@@ -59,8 +58,8 @@ std::string bmp_damage(const unsigned char* data, std::size_t size) {
         const bool bottom_up_or_uncompressed = info->height >= 0 || compression == 0 || compression == 3;
         if (info->width < 0 || info->planes != 1 || !compression_read || !bottom_up_or_uncompressed)
             return {};
-        if (info->header_size >= 124 && info->colour_space == embedded_profile) {
-            const std::uint64_t at = file_header_size + std::uint64_t(info->profile_at);
+        if (info->embeds_profile()) {
+            const std::uint64_t at = info->profile_offset();
             if (at > size || info->profile_size > size - at)
                 return "its colour profile claims " + std::to_string(info->profile_size) + " bytes at " +
                        std::to_string(at) + ", beyond the end of the file (" + std::to_string(size) + " bytes)";

@@ -14,7 +14,7 @@ namespace {
 
 // What LibRaw and the loader hold a pixel of the sensor at the peak: the raw picture of 16 bits,
 // the four channels of 16 bits it processes, and the picture handed on (decode_peak_benchmark:
-// 12.1 bytes a pixel of a DNG in lossless JPEG).
+// 12.4 bytes a pixel of a DNG).
 constexpr std::uint64_t camera_raw_pixel_bytes = 2 + 8 + 2;
 
 }  // namespace

@@ -215,7 +215,7 @@ std::string exr_damage(const unsigned char* data, std::size_t size) {
         return {};
     }
     // The reader's float bitmap, beside the 16-bit RGBA one it is laid out into and the 8-bit one
-    // that follows (decode_peak_benchmark: 23.7 bytes a pixel of RGB halves in ZIP).
+    // that follows (decode_peak_benchmark: 24.3 bytes a pixel of RGB halves in ZIP).
     constexpr std::uint64_t laid_out_bytes = 8 + 4;
     const std::uint64_t pixels = saturated_product(width, height);
     return cost_beyond_photographs({pixels, saturated_product(pixels, bitmap_bytes_per_pixel(first) + laid_out_bytes),

@@ -13,8 +13,9 @@ namespace qv {
 
 // Where the data of the JPEG of `size` bytes at `data` ends: before the zeros that end it, as a
 // file written into space filled with zeros beforehand ends (a zero stuffed after a data byte of
-// 0xFF is kept). Its data holds no zero bytes at its end: the last byte of a scan is filled up
-// with ones, and markers are no zeros.
+// 0xFF is kept). Its data ends in no zero byte but where a scan's last code ends at a byte's
+// edge in zero bits: the last byte of a scan is otherwise filled up with ones, and markers are no
+// zeros. (Such a byte left out, the decoder reads the zeros it stood for past the data, and warns.)
 std::size_t jpeg_data_end(const unsigned char* data, std::size_t size);
 
 // Whether the decoder is handed an end of image after the JPEG's data (jpeg_data_end) of the

@@ -81,7 +81,7 @@ std::string webp_damage(const unsigned char* data, std::size_t size) {
         return {};
     // libwebp decodes into the reader's bitmap of 24 or 32 bits (a lossless picture through a
     // buffer of its own of 32 bits a pixel), which is laid out at 32 bits (decode_peak_benchmark:
-    // 7.1 bytes a pixel lossy, 10.4 lossless, without alpha).
+    // 7.3 bytes a pixel lossy, 10.6 lossless, without alpha).
     const std::uint64_t pixel_bytes = (first->lossless ? 4 : 0) + 4 + 4;
     const std::uint64_t pixels = first->width * first->height;
     return cost_beyond_photographs({pixels, pixels * pixel_bytes, 4 + 4 + 4}, first->width, first->height,

@@ -9,9 +9,10 @@
 // GIF to DDS, that claim pixels they don't hold, or whose structure would hold their decoder for
 // ever), handed to the real program: each is named once, within a series and as the first
 // photograph, as damaged in one clause or, a legal picture larger than cameras make in a coding
-// without a known ratio, as too large to load for the memory it would take; the others are exported (a preview and a full size each), and the memory of
-// the program and of ExifTool follows the files' sizes, not what they claim (their peaks, VmHWM,
-// stay far below what a reader that believed them would fill).
+// without a known ratio, as too large to load for the memory it would take; the others are
+// exported (a preview and a full size each), and the memory of the program and of ExifTool
+// follows the files' sizes, not what they claim (their peaks, VmHWM, stay far below what a reader
+// that believed them would fill).
 #include "fixtures.h"
 #include "coded_format_fixtures.h"
 #include "format_fixtures.h"
