@@ -20,30 +20,16 @@
 #include <unistd.h>
 
 #include <array>
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A value of /proc/self/status in kB.
-long status_kb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    return -1;
-}
-
-// The peak of loading `bytes` in a child process, in MB beyond what it held before; -1 where the
-// load failed.
-double load_peak_mb(const QByteArray& bytes, const QString& path) {
+// The peak of loading `bytes` in a child process, in bytes beyond what it held before; -1 where
+// the load failed.
+double load_peak_bytes(const QByteArray& bytes, const QString& path) {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0)
         return -1;
@@ -55,13 +41,15 @@ double load_peak_mb(const QByteArray& bytes, const QString& path) {
         close(pipe_ends[0]);
         qv::image_freeimage::init();
         const qv::metadata_map none;
-        std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM
-        const long before = status_kb("VmRSS");
-        qv::image_freeimage image;
-        const bool loaded = image.load_contents(bytes, path, qv::metadata_source([&none]() -> const qv::metadata_map& {
-                                                    return none;
-                                                }));
-        const double peak = loaded ? double(status_kb("VmHWM") - before) / 1000 : -1;
+        const long before = fixtures::resident_megabytes();
+        bool loaded = false;
+        const long peak_megabytes = fixtures::peak_megabytes_during([&] {
+            qv::image_freeimage image;
+            loaded = image.load_contents(bytes, path, qv::metadata_source([&none]() -> const qv::metadata_map& {
+                                             return none;
+                                         }));
+        });
+        const double peak = loaded ? double(peak_megabytes - before) * 1024 * 1024 : -1;
         if (write(pipe_ends[1], &peak, sizeof peak) != sizeof peak)
             _exit(1);
         _exit(0);
@@ -78,7 +66,6 @@ double load_peak_mb(const QByteArray& bytes, const QString& path) {
 struct coding {
     const char* name;
     int width, height;
-    int channels;       // as decoded
     double model_bytes;  // the structure check's model of this decode, per pixel
     // Writes the file at the path given from the PPM (or PAM) at the other.
     std::function<void(const QString& source, const QString& file)> make;
@@ -104,39 +91,39 @@ int main(int argc, char** argv) {
     // bitmap; OpenEXR's float bitmap beside the 64-bit and the 32-bit ones it is laid out into;
     // LibRaw's sensor and processed channels and the picture handed on.
     const std::vector<coding> codings = {
-        {"JPEG 2000, one tile, -r 100", 6000, 4000, 3, 3 * (4 + 136.0 / 4096) + 3,
+        {"JPEG 2000, one tile, -r 100", 6000, 4000, 3 * (4 + 136.0 / 4096) + 3,
          [](const QString& s, const QString& f) { run("opj_compress", {"-i", s, "-o", f, "-r", "100"}); }, ".j2k"},
-        {"JPEG 2000, RGBA, tiles of 1024, -q 40", 6000, 4000, 4, 4 * (4 + 136.0 / 4096) + 4,
+        {"JPEG 2000, RGBA, tiles of 1024, -q 40", 6000, 4000, 4 * (4 + 136.0 / 4096) + 4,
          [](const QString& s, const QString& f) { run("opj_compress", {"-i", s, "-o", f, "-q", "40", "-t", "1024,1024"}); },
          ".jp2", true},
-        {"OpenEXR, flat RGB, ZIP", 6000, 4000, 3, 12 + 8 + 4,
+        {"OpenEXR, flat RGB, ZIP", 6000, 4000, 12 + 8 + 4,
          [](const QString&, const QString& f) { fixtures::write_file(f, fixtures::flat_exr_zip(6000, 4000, 0x3A00, 0x3800, 0x3400)); }},
-        {"WebP, lossy", 6000, 4000, 3, 4 + 4, [](const QString& s, const QString& f) { run("cwebp", {"-quiet", s, "-o", f}); }},
-        {"WebP, lossless", 6000, 4000, 3, 4 + 4 + 4,
+        {"WebP, lossy", 6000, 4000, 4 + 4, [](const QString& s, const QString& f) { run("cwebp", {"-quiet", s, "-o", f}); }},
+        {"WebP, lossless", 6000, 4000, 4 + 4 + 4,
          [](const QString& s, const QString& f) { run("cwebp", {"-quiet", "-lossless", s, "-o", f}); }},
-        {"JPEG, arithmetic", 6000, 4000, 3, 3 + 4,
+        {"JPEG, arithmetic", 6000, 4000, 3 + 4,
          [](const QString& s, const QString& f) {
              if (const auto coded = fixtures::tool_output("cjpeg", {"-arithmetic", s}))
                  fixtures::write_file(f, coded->toStdString());
          }},
-        {"JPEG, arithmetic, progressive", 6000, 4000, 3, 3 + 4,
+        {"JPEG, arithmetic, progressive", 6000, 4000, 3 + 4,
          [](const QString& s, const QString& f) {
              if (const auto coded = fixtures::tool_output("cjpeg", {"-arithmetic", "-progressive", s}))
                  fixtures::write_file(f, coded->toStdString());
          }},
-        {"TIFF, WebP", 6000, 4000, 3, 3 + 4,
+        {"TIFF, WebP", 6000, 4000, 3 + 4,
          [&file](const QString& s, const QString& f) {
              run("ppm2tiff", {s, file("plain.tif")});
              run("tiffcp", {"-c", "webp", file("plain.tif"), f});
          }},
-        {"TIFF, ZSTD", 6000, 4000, 3, 3 + 4,
+        {"TIFF, ZSTD", 6000, 4000, 3 + 4,
          [&file](const QString& s, const QString& f) {
              run("ppm2tiff", {s, file("plain.tif")});
              run("tiffcp", {"-c", "zstd", file("plain.tif"), f});
          }},
-        {"BMP, RLE8", 6000, 4000, 1, 1 + 4,
+        {"BMP, RLE8", 6000, 4000, 1 + 4,
          [](const QString& s, const QString& f) { run("convert", {s, "-type", "Palette", "-compress", "RLE", "BMP3:" + f}); }},
-        {"DNG, lossless JPEG", 4000, 3000, 3, 2 + 8 + 2,
+        {"DNG, 16-bit sensor", 4000, 3000, 2 + 8 + 2,
          [](const QString&, const QString& f) {
              fixtures::write_dng(f, 4000, 3000, [](int x, int) { return std::array<float, 3>{0.2f, 0.4f, x < 2000 ? 0.1f : 0.6f}; });
          }},
@@ -151,9 +138,9 @@ int main(int argc, char** argv) {
         const fixtures::bytes read = QFile::exists(coded) ? fixtures::read_file(coded) : fixtures::bytes();
         const QByteArray bytes(reinterpret_cast<const char*>(read.data()), int(read.size()));
         const double pixels = double(c.width) * c.height;
-        const double peak = bytes.isEmpty() ? -1 : load_peak_mb(bytes, coded);
-        std::printf("%-40s %6d × %5d %9.0f %9.0f %9.0f %7.1f\n", c.name, c.width, c.height, bytes.size() / 1000.0, peak,
-                    pixels * c.model_bytes / 1e6, peak * 1e6 / pixels);
+        const double peak = bytes.isEmpty() ? -1 : load_peak_bytes(bytes, coded);
+        std::printf("%-40s %6d × %5d %9.0f %9.0f %9.0f %7.1f\n", c.name, c.width, c.height, bytes.size() / 1000.0, peak / 1e6,
+                    pixels * c.model_bytes / 1e6, peak / pixels);
         std::fflush(stdout);
     }
     QDir(folder).removeRecursively();
