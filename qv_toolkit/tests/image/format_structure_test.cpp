@@ -31,6 +31,15 @@ std::string damage_of(const bytes& file, const QString& name = QString()) {
     return qv::format_damage(qv::format_of(file.data(), file.size(), name), file.data(), file.size());
 }
 
+// Loads `file` into `image` as the program loads a photograph's bytes, under the name `name`.
+bool load_bytes(qv::image_freeimage& image, const bytes& file, const QString& name) {
+    return image.load_contents(QByteArray(reinterpret_cast<const char*>(file.data()), int(file.size())), name,
+                               qv::metadata_source([]() -> const qv::metadata_map& {
+                                   static const qv::metadata_map none;
+                                   return none;
+                               }));
+}
+
 bytes rows_of(std::size_t count, std::size_t row_bytes) {
     return bytes(count * row_bytes, 0x80);
 }
@@ -242,11 +251,7 @@ TEST(FormatStructure, SoundFilesOfEveryFormatPass) {
     // The blank WebP made in code is a picture libwebp decodes, white.
     const bytes small = fixtures::white_lossless_webp(64, 48);
     qv::image_freeimage decoded;
-    ASSERT_TRUE(decoded.load_contents(QByteArray(reinterpret_cast<const char*>(small.data()), int(small.size())), "blank.webp",
-                                      qv::metadata_source([]() -> const qv::metadata_map& {
-                                          static const qv::metadata_map none;
-                                          return none;
-                                      })));
+    ASSERT_TRUE(load_bytes(decoded, small, "blank.webp"));
     EXPECT_EQ(decoded.width(), 64);
     EXPECT_EQ(decoded.height(), 48);
     EXPECT_EQ(decoded.get(63, 47), 0xFFFFFFFFu);
@@ -275,11 +280,7 @@ TEST(FormatStructure, Rle8BmpsDecodeEveryRowAsWritten) {
         const bytes file = fixtures::bmp(8, 2, 8, 1, codes);
         qv::image_freeimage decoded;
         testing::internal::CaptureStderr();
-        const bool loaded = decoded.load_contents(QByteArray(reinterpret_cast<const char*>(file.data()), int(file.size())),
-                                                  "rle8.bmp", qv::metadata_source([]() -> const qv::metadata_map& {
-                                                      static const qv::metadata_map none;
-                                                      return none;
-                                                  }));
+        const bool loaded = load_bytes(decoded, file, "rle8.bmp");
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(loaded) << c.what << ": " << said;
         if (!loaded)
@@ -413,32 +414,41 @@ TEST(FormatStructure, BmpsOfKindsTheReaderMisreadsAreNamed) {
     for (const auto& c : cases) {
         qv::image_freeimage image;
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(image.load_contents(QByteArray(reinterpret_cast<const char*>(c.file.data()), int(c.file.size())),
-                                         "kind.bmp", qv::metadata_source([]() -> const qv::metadata_map& {
-                                             static const qv::metadata_map none;
-                                             return none;
-                                         })))
-            << c.what;
+        EXPECT_FALSE(load_bytes(image, c.file, "kind.bmp")) << c.what;
         testing::internal::GetCapturedStderr();
         EXPECT_TRUE(image.load_failure().toStdString().find(c.named) != std::string::npos)
             << c.what << ": " << image.load_failure().toStdString();
     }
 
-    // After a 40-byte header, four masks (the last alpha's), then the pixels: half-transparent
-    // red, opaque green, bottom row first.
+    // Two pixels, red and green, of 32 bits: after a 40-byte header, four masks (the last
+    // alpha's) and the red one half transparent; without bit fields, the fourth byte reserved
+    // (0, as Windows writes it: the picture is opaque) or holding alpha where any is not 0.
     const bytes fields = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF};
-    bytes pixels = {0, 0, 0xFF, 0x80, 0, 0xFF, 0, 0xFF};
-    pixels.insert(pixels.begin(), fields.begin(), fields.end());
-    const bytes alpha_fields = with(fixtures::bmp(2, 1, 32, 6, pixels), 10, {14 + 40 + 16});
-    qv::image_freeimage decoded;
-    ASSERT_TRUE(decoded.load_contents(QByteArray(reinterpret_cast<const char*>(alpha_fields.data()), int(alpha_fields.size())),
-                                      "alpha.bmp", qv::metadata_source([]() -> const qv::metadata_map& {
-                                          static const qv::metadata_map none;
-                                          return none;
-                                      })))
-        << decoded.load_failure().toStdString();
-    EXPECT_EQ(decoded.get(0, 0), 0x80FF0000u);
-    EXPECT_EQ(decoded.get(1, 0), 0xFF00FF00u);
+    bytes with_fields = {0, 0, 0xFF, 0x80, 0, 0xFF, 0, 0xFF};
+    with_fields.insert(with_fields.begin(), fields.begin(), fields.end());
+    const auto red_and_green = [](int x, int) { return x == 0 ? 0x00FF0000u : 0x0000FF00u; };
+    const struct {
+        const char* what;
+        bytes file;
+        std::uint32_t red, green;
+    } decoded_cases[] = {
+        {"bit fields with alpha after a 40-byte header", with(fixtures::bmp(2, 1, 32, 6, with_fields), 10, {14 + 40 + 16}),
+         0x80FF0000u, 0xFF00FF00u},
+        {"reserved bytes after a 40-byte header", fixtures::bmp(2, 1, 32, 0, {0, 0, 0xFF, 0, 0, 0xFF, 0, 0}), 0xFFFF0000u,
+         0xFF00FF00u},
+        {"reserved bytes after a V5 header", with(fixtures::bmp_with_newer_header({124, 2, 1, 32, 0, {}}, red_and_green), 30, {0}),
+         0xFFFF0000u, 0xFF00FF00u},
+        {"alpha without bit fields", fixtures::bmp(2, 1, 32, 0, {0, 0, 0xFF, 0x80, 0, 0xFF, 0, 0}), 0x80FF0000u, 0x0000FF00u},
+    };
+    for (const auto& c : decoded_cases) {
+        qv::image_freeimage decoded;
+        testing::internal::CaptureStderr();
+        const bool loaded = load_bytes(decoded, c.file, "alpha.bmp");
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(loaded) << c.what << ": " << decoded.load_failure().toStdString();
+        EXPECT_EQ(decoded.get(0, 0), c.red) << c.what;
+        EXPECT_EQ(decoded.get(1, 0), c.green) << c.what;
+    }
 }
 
 TEST(FormatStructure, FormatsNotTakenAreRefusedByName) {
