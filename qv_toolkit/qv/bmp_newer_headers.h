@@ -51,6 +51,10 @@ byte_patches bmp_patches_as_info_header(const unsigned char* data, std::size_t s
 // fields in a newer header says (FreeImage takes that byte for alpha, whatever the masks).
 bool bmp_alpha_unused(const unsigned char* data, std::size_t size);
 
+// Whether the fourth byte of the 32-bit pixels may be reserved, not alpha: stored without bit
+// fields, where Windows writes it as 0 (and others their alpha). FreeImage takes it for alpha.
+bool bmp_fourth_byte_may_be_reserved(const unsigned char* data, std::size_t size);
+
 // A V5 header's embedded colour profile (colour space "MBED"), where the file holds it whole;
 // empty for any other (a linked profile names a file elsewhere, which is not read).
 std::vector<unsigned char> bmp_icc_profile(const unsigned char* data, std::size_t size);

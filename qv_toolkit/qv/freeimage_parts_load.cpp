@@ -97,6 +97,18 @@ long DLL_CALLCONV tell_parts(fi_handle handle) {
     return long(stream_of(handle).position);
 }
 
+// Whether every pixel of the 32-bit `dib` has alpha 0.
+bool alpha_all_zero(FIBITMAP* dib) {
+    const unsigned width = FreeImage_GetWidth(dib), height = FreeImage_GetHeight(dib);
+    for (unsigned y = 0; y < height; ++y) {
+        const BYTE* line = FreeImage_GetScanLine(dib, int(y));
+        for (unsigned x = 0; x < width; ++x)
+            if (line[4 * x + FI_RGBA_ALPHA] != 0)
+                return false;
+    }
+    return true;
+}
+
 void make_opaque(FIBITMAP* dib) {
     const unsigned width = FreeImage_GetWidth(dib), height = FreeImage_GetHeight(dib);
     for (unsigned y = 0; y < height; ++y) {
@@ -141,9 +153,10 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
     // them the other way round.
     if (fif == FIF_PFM && decoded && FreeImage_HasPixels(decoded.get()))
         FreeImage_FlipVertical(decoded.get());
-    // The reader takes the fourth byte of a 32-bit BMP for alpha whatever the masks say.
+    // The reader takes the fourth byte of a 32-bit BMP for alpha whatever the masks say, and also
+    // where it is reserved: all 0, it is no alpha (a picture that shows nothing is no photograph).
     if (fif == FIF_BMP && decoded && FreeImage_HasPixels(decoded.get()) && FreeImage_GetBPP(decoded.get()) == 32 &&
-        bmp_alpha_unused(data, size))
+        (bmp_alpha_unused(data, size) || (bmp_fourth_byte_may_be_reserved(data, size) && alpha_all_zero(decoded.get()))))
         make_opaque(decoded.get());
     return decoded;
 }

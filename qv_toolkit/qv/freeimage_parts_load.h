@@ -32,7 +32,8 @@ freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* dat
 // - a PNG without its compressed texts: FreeImage would inflate each (up to 8 MB) and hold them
 //   all, also for its header alone, and the program takes its tags from ExifTool;
 // - a BMP with a newer header as one with a 40-byte header, and 32-bit pixels whose masks give
-//   them no alpha opaque (bmp_newer_headers.h); an 8-bit RLE BMP without the end of its last row
+//   them no alpha, or stored without bit fields with every fourth byte 0, opaque
+//   (bmp_newer_headers.h); an 8-bit RLE BMP without the end of its last row
 //   where the end of the picture follows it (bmp_rle_rows.h);
 // - a Huffman-coded JPEG that ends without its end of image is given one, after its data without
 //   the zeros that may follow it (jpeg_end_of_image.h);
