@@ -245,7 +245,7 @@ TEST_F(picture_formats, legal_files_no_tool_here_reads_export_with_their_colours
 // (24 bits; 32 bits in bit fields with alpha; 16 bits in bit fields of 5, 6 and 5; a camera's
 // size; 8 bits in RLE) and made here (8 bits through a palette; rows top first; 32 bits whose
 // alpha mask is empty, the fourth byte 0; a V5 whose embedded profile is Adobe RGB; bit fields
-// with alpha, compression 6): each exports with the colours its file shows, its transparency laid
+// with alpha, compression 6; 32 bits without bit fields, the fourth byte reserved): each exports with the colours its file shows, its transparency laid
 // over white. One holding a JPEG, which the reader does not decode, is named with what it is.
 TEST_F(picture_formats, bmps_with_newer_headers_export_with_their_colours) {
     QStringList paths = convert_from_source({
@@ -284,10 +284,15 @@ TEST_F(picture_formats, bmps_with_newer_headers_export_with_their_colours) {
     alpha_fields[30] = 6;
     paths << home.path("photos/10 v5 alpha bit fields.bmp");
     fixtures::write_file(paths.back(), alpha_fields);
+    // 32 bits without bit fields, the fourth byte reserved (0), as Windows writes them.
+    fixtures::bytes reserved = fixtures::bmp_with_newer_header({124, 600, 400, 32, 0, {}}, source_colour);
+    reserved[30] = 0;
+    paths << home.path("photos/11 v5 reserved byte.bmp");
+    fixtures::write_file(paths.back(), reserved);
     // Its pixels a JPEG stream (compression 4).
     fixtures::bytes holding_jpeg = fixtures::bmp_with_newer_header({124, 600, 400, 24, 0, {}}, source_colour);
     holding_jpeg[30] = 4;
-    const QString jpeg_inside = home.path("photos/11 jpeg inside.bmp");
+    const QString jpeg_inside = home.path("photos/12 jpeg inside.bmp");
     fixtures::write_file(jpeg_inside, holding_jpeg);
     export_sizes();
     const QVariantMap answer = app_test::start_and_export(home, program, controller, paths + QStringList{jpeg_inside});
