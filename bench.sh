@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Rotavue (build/, as test.sh does) and runs every benchmark
 # program: the image road against vipsthumbnail, one save of the settings, the image library's
-# load, the image view's paint of a large photo, the viewer template's parse, fill and
+# load and the memory each coding without a known ratio takes to load, the image view's paint
+# of a large photo, the viewer template's parse, fill and
 # obfuscate, the thumbnail strip's thumbnails per second, a whole export of 36 large photographs
 # against vipsthumbnail and how long an export waits for photographs that another program holds
 # open or keeps changing, what a PNG's compressed texts cost an export of the real program,
@@ -37,6 +38,7 @@ echo "Machine: $(nproc) hardware threads, $(grep -m1 'model name' /proc/cpuinfo 
 run qv_toolkit/bench/image_bench "$@"
 run qv_toolkit/bench/settings_save_bench
 run qv_toolkit/tests/image/qv_image_load_benchmark
+run qv_toolkit/tests/image/qv_image_decode_peak_benchmark
 run qv_toolkit/tests/views/qv_views_paint_benchmark
 run rotavue/tests/viewer/viewer_benchmark
 run rotavue/tests/thumbnails/thumbnail_benchmark

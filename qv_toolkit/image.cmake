@@ -5,6 +5,8 @@ qt5_add_resources(QV_IMAGE_RESOURCES "${PROJECT_SOURCE_DIR}/resources/image/qv_i
 add_library(qv_image STATIC
   qv/allocator_tuning.cpp
   qv/allocator_tuning.h
+  qv/bmp_newer_headers.cpp
+  qv/bmp_newer_headers.h
   qv/bmp_rle_rows.cpp
   qv/bmp_rle_rows.h
   qv/bmp_structure.cpp

@@ -20,6 +20,7 @@ packages=(
   libimage-exiftool-perl perl fonts-freefont-ttf icc-profiles-free
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils imagemagick locales libvips-tools libtiff-tools libjpeg-turbo-progs netpbm
+  libopenjp2-tools webp
   clang nodejs npm python3
   fuse3 bindfs fuse-overlayfs
   samba smbnetfs sshfs openssh-server openssh-client iproute2

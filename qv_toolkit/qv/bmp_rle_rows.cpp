@@ -1,9 +1,11 @@
 #include <qv/bmp_rle_rows.h>
 
+#include <qv/bmp_newer_headers.h>
 #include <qv/image_file_sections.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace qv {
 
@@ -54,22 +56,19 @@ std::size_t last_end_of_row_before_end_of_picture(const unsigned char* data, std
 }  // namespace
 
 byte_ranges bmp_parts_to_decode(const unsigned char* data, std::size_t size) {
-    constexpr std::size_t info_header_at = 14, info_header_size = 40;
     constexpr std::uint32_t rle8 = 1;
-    const byte_ranges whole = {{0, size}};
-    if (size < info_header_at + info_header_size || little_endian_32(data + info_header_at) != info_header_size ||
-        little_endian_16(data + info_header_at + 14) != 8 || little_endian_32(data + info_header_at + 16) != rle8)
-        return whole;
-    const std::size_t codes_at = little_endian_32(data + 10);
+    byte_ranges parts = bmp_parts_as_info_header(data, size);
+    const std::optional<bmp_info> bmp = read_bmp_info(data, size);
     // The reader refuses an RLE picture stored top-down before it reads a code.
-    const auto width = std::int32_t(little_endian_32(data + info_header_at + 4));
-    const auto height = std::int32_t(little_endian_32(data + info_header_at + 8));
-    if (codes_at >= size || height <= 0)
-        return whole;
-    const std::size_t cut = last_end_of_row_before_end_of_picture(data, size, codes_at, width, height);
+    if (!bmp || bmp->bits != 8 || bmp->compression != rle8 || bmp->height <= 0 || bmp->pixels_at >= size ||
+        bmp->pixels_at < parts.back().first)
+        return parts;
+    const std::size_t cut = last_end_of_row_before_end_of_picture(data, size, bmp->pixels_at, bmp->width, bmp->height);
     if (cut == 0)
-        return whole;
-    return {{0, cut}, {cut + 2, size}};
+        return parts;
+    parts.back().second = cut;
+    parts.emplace_back(cut + 2, size);
+    return parts;
 }
 
 }  // namespace qv

@@ -9,9 +9,10 @@
 
 namespace qv {
 
-// The parts of a BMP's bytes to decode: the whole file, or, for an 8-bit RLE picture whose codes,
-// walked as the reader walks them, end its last row and then the picture, the file without the
-// former (the bytes of a literal run that look alike are not taken for it).
+// The parts of a BMP's bytes to decode: the whole file (a newer header's read as a 40-byte one,
+// bmp_newer_headers.h), without, for an 8-bit RLE picture whose codes, walked as the reader walks
+// them, end its last row and then the picture, the former (the bytes of a literal run that look
+// alike are not taken for it).
 byte_ranges bmp_parts_to_decode(const unsigned char* data, std::size_t size);
 
 }  // namespace qv

@@ -1,22 +1,26 @@
 #include <qv/bmp_structure.h>
 
+#include <qv/bmp_newer_headers.h>
 #include <qv/decode_cost.h>
 #include <qv/file_structure.h>
 #include <qv/image_file_sections.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace qv {
 
 namespace {
 
 constexpr std::size_t file_header_size = 14;
-// The headers the reader takes, by their size: OS/2's first (BITMAPCOREHEADER) and Windows'
-// BITMAPINFOHEADER. It refuses every other size (V4 and V5 headers too, as Debian builds it).
+// The headers the reader takes, by their size: OS/2's first (BITMAPCOREHEADER), Windows'
+// BITMAPINFOHEADER, and the newer ones it is handed as that (bmp_newer_headers.h).
 constexpr std::uint32_t core_header_size = 12;
-constexpr std::uint32_t info_header_size = 40;
-constexpr std::uint32_t rle8 = 1, rle4 = 2;
+constexpr std::uint32_t rle8 = 1, rle4 = 2, alpha_bit_fields = 6;
+// What the decode of an RLE picture holds a pixel: its 8-bit bitmap (an RLE4 one's too, which it
+// decodes a byte a pixel first), then the 32-bit one it is laid out into.
+constexpr std::uint64_t rle_pixel_bytes = 1 + 4;
 
 struct bmp_header {
     std::uint64_t width = 0, height = 0;
@@ -45,20 +49,26 @@ std::string bmp_damage(const unsigned char* data, std::size_t size) {
         // The palette of 1-, 4- and 8-bit pictures comes first, then the reader goes to the
         // pixels' offset; deeper ones are read right after the header.
         bmp.pixels_at = bmp.bits <= 8 ? offset : file_header_size + core_header_size;
-    } else if (header_size == info_header_size && size >= file_header_size + info_header_size) {
-        const auto width = std::int32_t(little_endian_32(h + 4));
-        const auto height = std::int32_t(little_endian_32(h + 8));
-        const std::uint16_t planes = little_endian_16(h + 12);
-        bmp.bits = little_endian_16(h + 14);
-        bmp.compression = little_endian_32(h + 16);
-        // As the reader checks the header: it refuses what fails here before it allocates.
-        const bool compression_read = bmp.compression <= 3;  // none, RLE8, RLE4, bit fields
-        const bool bottom_up_or_uncompressed = height >= 0 || bmp.compression == 0 || bmp.compression == 3;
-        if (width < 0 || planes != 1 || !compression_read || !bottom_up_or_uncompressed)
+    } else if (const std::optional<bmp_info> info = read_bmp_info(data, size)) {
+        // As the reader checks the header: it refuses what fails here before it allocates. A
+        // newer header is read as a 40-byte one (bmp_newer_headers.h), bit fields with alpha as
+        // bit fields.
+        const std::uint32_t compression = info->compression == alpha_bit_fields ? 3 : info->compression;
+        const bool compression_read = compression <= 3;  // none, RLE8, RLE4, bit fields
+        const bool bottom_up_or_uncompressed = info->height >= 0 || compression == 0 || compression == 3;
+        if (info->width < 0 || info->planes != 1 || !compression_read || !bottom_up_or_uncompressed)
             return {};
-        bmp.width = std::uint64_t(width);
-        bmp.height = height < 0 ? std::uint64_t(-std::int64_t(height)) : std::uint64_t(height);
-        bmp.pixels_at = offset;
+        if (info->embeds_profile()) {
+            const std::uint64_t at = info->profile_offset();
+            if (at > size || info->profile_size > size - at)
+                return "its colour profile claims " + std::to_string(info->profile_size) + " bytes at " +
+                       std::to_string(at) + ", beyond the end of the file (" + std::to_string(size) + " bytes)";
+        }
+        bmp.width = std::uint64_t(info->width);
+        bmp.height = info->height < 0 ? std::uint64_t(-std::int64_t(info->height)) : std::uint64_t(info->height);
+        bmp.bits = info->bits;
+        bmp.compression = compression;
+        bmp.pixels_at = info->pixels_at;
     } else {
         return {};
     }
@@ -70,8 +80,10 @@ std::string bmp_damage(const unsigned char* data, std::size_t size) {
     // RLE codes at 4 and 8 bits: a row's end, or the picture's, may come at any point, and the
     // reader leaves what follows blank. At other depths the reader takes the rows as stored.
     const bool run_length = bmp.bits <= 8 && (bmp.compression == rle8 || bmp.compression == rle4);
+    // Its bitmap of 8 bits a pixel, then the 32-bit one it is laid out into.
     if (run_length)
-        return cost_beyond_photographs(pixels, pixels, bmp.width, bmp.height, data_bytes);
+        return cost_beyond_photographs({pixels, pixels * rle_pixel_bytes, rle_pixel_bytes}, bmp.width, bmp.height,
+                                       data_bytes);
     const std::uint64_t row_bytes = (bmp.width * bmp.bits + 31) / 32 * 4;  // each row padded to 4 bytes
     if (row_bytes > 0 && bmp.height > data_bytes / row_bytes)
         return pixels_beyond_data(data_bytes, bmp.width, bmp.height);

@@ -10,6 +10,15 @@
 
 namespace qv {
 
+namespace {
+
+// What LibRaw and the loader hold a pixel of the sensor at the peak: the raw picture of 16 bits,
+// the four channels of 16 bits it processes, and the picture handed on (decode_peak_benchmark:
+// 12.4 bytes a pixel of a DNG).
+constexpr std::uint64_t camera_raw_pixel_bytes = 2 + 8 + 2;
+
+}  // namespace
+
 std::string camera_raw_damage(const unsigned char* data, std::size_t size) {
     // A processor holds some hundred kilobytes of tables: on the heap.
     const std::unique_ptr<LibRaw> processor(new (std::nothrow) LibRaw(LIBRAW_OPTIONS_NONE));
@@ -17,10 +26,9 @@ std::string camera_raw_damage(const unsigned char* data, std::size_t size) {
         return {};
     const std::uint64_t width = processor->imgdata.sizes.raw_width;
     const std::uint64_t height = processor->imgdata.sizes.raw_height;
-    constexpr std::uint64_t processed_bytes_per_pixel = 8;  // four channels of 16 bits
-    const std::string damage = cost_beyond_photographs(width * height, width * height * processed_bytes_per_pixel,
-                                                       width, height, size);
-    return damage.empty() ? damage : "the file is damaged: " + damage;
+    const std::uint64_t pixels = width * height;
+    return refusal(cost_beyond_photographs({pixels, pixels * camera_raw_pixel_bytes, camera_raw_pixel_bytes}, width,
+                                           height, size));
 }
 
 }  // namespace qv

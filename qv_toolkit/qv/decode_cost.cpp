@@ -1,20 +1,29 @@
 #include <qv/decode_cost.h>
 
-#include <algorithm>
-
 namespace qv {
 
-std::string cost_beyond_photographs(std::uint64_t decoded_pixels, std::uint64_t decoded_bytes, std::uint64_t width,
-                                    std::uint64_t height, std::uint64_t data_bytes) {
-    if (decoded_pixels <= largest_camera_pixels &&
-        decoded_bytes <= largest_camera_pixels * largest_camera_bytes_per_pixel)
+std::string cost_beyond_photographs(const decode_cost& cost, std::uint64_t width, std::uint64_t height,
+                                    std::uint64_t data_bytes) {
+    if (cost.pixels <= largest_camera_pixels &&
+        cost.bytes <= saturated_product(largest_camera_pixels, cost.camera_pixel_bytes))
         return {};
-    const std::uint64_t held = std::max(saturated_product(decoded_pixels, held_bytes_per_pixel), decoded_bytes);
-    if (held <= saturated_product(data_bytes, greatest_cost_ratio))
+    if (cost.bytes <= saturated_product(data_bytes, greatest_cost_ratio))
         return {};
-    return "its " + std::to_string(width) + " × " + std::to_string(height) + " pixels would take " +
-           std::to_string(held) + " bytes in memory, more than a camera's picture, and more than " +
-           std::to_string(greatest_cost_ratio) + " times its image data (" + std::to_string(data_bytes) + " bytes)";
+    constexpr std::uint64_t megabyte = 1'000'000;
+    const std::uint64_t megabytes = cost.bytes / megabyte + (cost.bytes % megabyte != 0 ? 1 : 0);
+    return too_large_to_load + ("its " + std::to_string(width) + " × " + std::to_string(height) + " pixels would take " +
+                                std::to_string(megabytes) + " MB of memory, more than the largest cameras' pictures (" +
+                                std::to_string(largest_camera_pixels / 1'000'000) + " million pixels) take");
+}
+
+bool is_refusal_for_cost(const std::string& clause) {
+    return clause.rfind(too_large_to_load, 0) == 0;
+}
+
+std::string refusal(const std::string& clause) {
+    if (clause.empty() || is_refusal_for_cost(clause))
+        return clause;
+    return "the file is damaged: " + clause;
 }
 
 }  // namespace qv

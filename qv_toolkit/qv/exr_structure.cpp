@@ -214,8 +214,13 @@ std::string exr_damage(const unsigned char* data, std::size_t size) {
             return pixels_beyond_data(data_bytes, width, height);
         return {};
     }
+    // The reader's float bitmap, beside the 16-bit RGBA one it is laid out into and the 8-bit one
+    // that follows (decode_peak_benchmark: 24.3 bytes a pixel of RGB halves in ZIP).
+    constexpr std::uint64_t laid_out_bytes = 8 + 4;
     const std::uint64_t pixels = saturated_product(width, height);
-    return cost_beyond_photographs(pixels, saturated_product(pixels, bitmap_bytes_per_pixel(first)), width, height, data_bytes);
+    return cost_beyond_photographs({pixels, saturated_product(pixels, bitmap_bytes_per_pixel(first) + laid_out_bytes),
+                                    16 + laid_out_bytes},
+                                   width, height, data_bytes);
 }
 
 }  // namespace qv

@@ -5,7 +5,7 @@
 // one it does not know; one claiming gigabytes held it for minutes); the table of its chunks'
 // offsets, which OpenEXR reads whole, lies within it; uncompressed scan lines must all be there,
 // and any other coding (run-length, deflate, wavelet, lossy) costs no more than a photograph's
-// decode (decode_cost.h).
+// decode (decode_cost.h): the float bitmap beside the 64-bit and 32-bit ones it is laid out into.
 #include <cstddef>
 #include <string>
 

@@ -101,10 +101,15 @@ std::string jpeg_damage(const unsigned char* data, std::size_t size) {
     const std::uint64_t scan_bytes = size - scan_start;
     if (frame.huffman_dct && frame.blocks() > scan_bytes * 8)
         return pixels_beyond_data(scan_bytes, frame.width, frame.height);
-    // Arithmetic coding (and the lossless and hierarchical codings) have no such least.
-    if (!frame.huffman_dct)
-        return cost_beyond_photographs(frame.width * frame.height, frame.pixel_bytes(), frame.width, frame.height,
-                                       scan_bytes);
+    // Arithmetic coding (and the lossless and hierarchical codings) have no such least: libjpeg
+    // decodes into the reader's bitmap at the frame's own depth, which is laid out at 32 bits, or
+    // first at 64 where it is deeper than 8.
+    if (!frame.huffman_dct) {
+        const std::uint64_t pixels = frame.width * frame.height;
+        const std::uint64_t laid_out = frame.precision > 8 ? 8 + 4 : 4;
+        return cost_beyond_photographs({pixels, frame.pixel_bytes() + pixels * laid_out, 8 + 8 + 4}, frame.width,
+                                       frame.height, scan_bytes);
+    }
     return {};
 }
 
@@ -211,7 +216,13 @@ std::string tiff_damage(const unsigned char* data, std::size_t size) {
         const std::uint64_t tiles_a_plane = s.separate_planes && s.per_pixel > 0 ? striles / s.per_pixel : striles;
         const std::uint64_t pixels = tiled ? saturated_product(tiles_a_plane, std::uint64_t(tile_width) * tile_height)
                                            : std::uint64_t(width) * height;
-        return cost_beyond_photographs(pixels, saturated_product(strile_count, strile_bytes), width, height, data_bytes);
+        // What it fills at its own depth, then the 32-bit bitmap it is laid out into, or the
+        // 64-bit one first where its samples are deeper than 8 bits.
+        const std::uint64_t laid_out = s.bits > 8 ? 8 + 4 : 4;
+        return cost_beyond_photographs({pixels, saturated_sum(saturated_product(strile_count, strile_bytes),
+                                                              saturated_product(pixels, laid_out)),
+                                        8 + 8 + 4},
+                                       width, height, data_bytes);
     }
     if (strile_bytes > 0 && strile_count > data_bytes * ratio / strile_bytes)
         return pixels_beyond_data(data_bytes, width, height);
@@ -225,7 +236,7 @@ std::string pixels_beyond_data(std::uint64_t data_bytes, std::uint64_t width, st
            " × " + std::to_string(height) + " pixels it declares";
 }
 
-std::string structure_damage(const unsigned char* data, std::size_t size) {
+std::string structure_clause(const unsigned char* data, std::size_t size) {
     std::string damage;
     if (starts_with(data, size, "\x89PNG\r\n\x1A\n", 8))
         damage = png_damage(data, size);
@@ -235,7 +246,11 @@ std::string structure_damage(const unsigned char* data, std::size_t size) {
         damage = tiff_damage(data, size);
     if (damage.empty())
         damage = inflation_damage(data, size);
-    return damage.empty() ? damage : "the file is damaged: " + damage;
+    return damage;
+}
+
+std::string structure_damage(const unsigned char* data, std::size_t size) {
+    return refusal(structure_clause(data, size));
 }
 
 checked_structure::checked_structure(const unsigned char* data, std::size_t size)

@@ -13,8 +13,9 @@
 namespace qv {
 
 // Why the bytes are a damaged PNG, JPEG or TIFF, as a clause ("the file is damaged: its tEXt
-// chunk claims 1600000000 bytes, more than the 16004 left of the file"); empty when nothing in
-// them claims more than they hold, and for every other format. Each is read as its decoder reads
+// chunk claims 1600000000 bytes, more than the 16004 left of the file"), or one too costly to
+// load (decode_cost.h); empty when nothing in them claims more than they hold, and for every
+// other format. Each is read as its decoder reads
 // it. What is checked:
 // - PNG: every chunk up to IEND lies within the file; its image data, deflated at the most
 //   (1032 to 1), can hold the pixels its header declares;
@@ -30,6 +31,9 @@ namespace qv {
 //   that is known (none, deflate, LZW, PackBits); in any other compression (JPEG, CCITT, JBIG,
 //   LZMA, ZSTD, WebP, ...) its decode costs no more than a photograph's (decode_cost.h).
 std::string structure_damage(const unsigned char* data, std::size_t size);
+// The same as the clause alone ("its tEXt chunk claims ..."), for a picture within another file,
+// whose measure names it in its own words.
+std::string structure_clause(const unsigned char* data, std::size_t size);
 
 // The clause that names pixels an image's data can't hold at its coding's greatest ratio: "its
 // image data (64 bytes) can't hold the 20000 × 20000 pixels it declares".

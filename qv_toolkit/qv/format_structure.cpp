@@ -2,6 +2,7 @@
 
 #include <qv/bmp_structure.h>
 #include <qv/dds_structure.h>
+#include <qv/decode_cost.h>
 #include <qv/exr_structure.h>
 #include <qv/file_structure.h>
 #include <qv/fixed_picture_structure.h>
@@ -68,7 +69,7 @@ std::string format_damage(FREE_IMAGE_FORMAT fif, const unsigned char* data, std:
         break;
     default: break;
     }
-    return damage.empty() ? damage : "the file is damaged: " + damage;
+    return refusal(damage);
 }
 
 }  // namespace qv

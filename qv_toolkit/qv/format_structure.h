@@ -13,8 +13,9 @@
 namespace qv {
 
 // Why the `size` bytes at `data`, decoded as `fif`, are damaged ("the file is damaged: its image
-// data (0 bytes) can't hold the 20000 × 20000 pixels it declares"); empty when nothing in them
-// claims more than they hold, and for formats measured elsewhere or not taken.
+// data (0 bytes) can't hold the 20000 × 20000 pixels it declares") or too costly to load
+// (decode_cost.h); empty when nothing in them claims more than they hold, and for formats
+// measured elsewhere or not taken.
 std::string format_damage(FREE_IMAGE_FORMAT fif, const unsigned char* data, std::size_t size);
 
 }  // namespace qv

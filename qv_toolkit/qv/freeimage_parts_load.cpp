@@ -1,5 +1,6 @@
 #include <qv/freeimage_parts_load.h>
 
+#include <qv/bmp_newer_headers.h>
 #include <qv/bmp_rle_rows.h>
 #include <qv/jpeg_end_of_image.h>
 #include <qv/pcx_structure.h>
@@ -112,6 +113,28 @@ void set_palette(FIBITMAP* dib, const std::vector<std::array<std::uint8_t, 3>>& 
     }
 }
 
+// Whether every pixel of the 32-bit `dib` has alpha 0.
+bool alpha_all_zero(FIBITMAP* dib) {
+    const unsigned width = FreeImage_GetWidth(dib), height = FreeImage_GetHeight(dib);
+    for (unsigned y = 0; y < height; ++y) {
+        const BYTE* line = FreeImage_GetScanLine(dib, int(y));
+        for (unsigned x = 0; x < width; ++x)
+            if (line[4 * x + FI_RGBA_ALPHA] != 0)
+                return false;
+    }
+    return true;
+}
+
+void make_opaque(FIBITMAP* dib) {
+    const unsigned width = FreeImage_GetWidth(dib), height = FreeImage_GetHeight(dib);
+    for (unsigned y = 0; y < height; ++y) {
+        BYTE* line = FreeImage_GetScanLine(dib, int(y));
+        for (unsigned x = 0; x < width; ++x)
+            line[4 * x + FI_RGBA_ALPHA] = 0xFF;
+    }
+    FreeImage_SetTransparent(dib, FALSE);
+}
+
 }  // namespace
 
 freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* data, const byte_ranges& parts,
@@ -128,9 +151,13 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
                         : fif == FIF_BMP                 ? bmp_parts_to_decode(data, size)
                         : fif == FIF_PCX                 ? pcx_parts_to_decode(data, size)
                                                          : byte_ranges();
-    byte_patches patches = links_to_unused_pictures_cut(data, size);
-    if (fif == FIF_JPEG && end_of_image_supplied(data, size))
-        patches.push_back({size, {0xFF, 0xD9}});
+    byte_patches patches = fif == FIF_BMP ? bmp_patches_as_info_header(data, size) : links_to_unused_pictures_cut(data, size);
+    if (fif == FIF_JPEG && end_of_image_supplied(data, size)) {
+        // After its data, without the zeros that may fill the file's space after it.
+        const std::size_t end = jpeg_data_end(data, size);
+        parts = {{0, end}};
+        patches.push_back({end, {0xFF, 0xD9}});
+    }
     const sun_raster_colours sun_colours = fif == FIF_RAS ? sun_raster_colours_put_right(data, size) : sun_raster_colours();
     if (!sun_colours.patches.empty()) {
         patches.insert(patches.end(), sun_colours.patches.begin(), sun_colours.patches.end());
@@ -150,6 +177,11 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
         FreeImage_FlipVertical(decoded.get());
     if (decoded && !sun_colours.palette.empty())
         set_palette(decoded.get(), sun_colours.palette);
+    // The reader takes the fourth byte of a 32-bit BMP for alpha whatever the masks say, and also
+    // where it is reserved: all 0, it is no alpha (a picture that shows nothing is no photograph).
+    if (fif == FIF_BMP && decoded && FreeImage_HasPixels(decoded.get()) && FreeImage_GetBPP(decoded.get()) == 32 &&
+        (bmp_alpha_unused(data, size) || (bmp_fourth_byte_may_be_reserved(data, size) && alpha_all_zero(decoded.get()))))
+        make_opaque(decoded.get());
     return decoded;
 }
 

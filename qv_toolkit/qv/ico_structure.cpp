@@ -30,7 +30,7 @@ std::string ico_damage(const unsigned char* data, std::size_t size) {
         return "its directory of " + std::to_string(count) + " images runs past the end of the file";
     const std::uint64_t offset = little_endian_32(data + header_size + 12);
     if (offset < size && size - offset >= 8 && std::memcmp(data + offset, "\x89PNG\r\n\x1A\n", 8) == 0)
-        return structure_damage(data + offset, size - offset);
+        return structure_clause(data + offset, size - offset);  // the file's clause: its image is the PNG
     if (offset > size || size - offset < bitmap_header_size)
         return "its first image's header runs past the end of the file";
     const unsigned char* header = data + offset;

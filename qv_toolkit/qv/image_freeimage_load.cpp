@@ -4,6 +4,7 @@
 // converted, 8-bit BGRA pixels.
 #include <qv/image_freeimage.h>
 
+#include <qv/bmp_newer_headers.h>
 #include <qv/camera_raw_structure.h>
 #include <qv/exif_orientation.h>
 #include <qv/file_structure.h>
@@ -65,6 +66,11 @@ std::string unsupported_tiff(const std::string& kind) {
     return "it is a TIFF in " + kind + ", a kind of picture that is not supported";
 }
 
+// `kind` (bmp_unsupported_kind) as the reason a BMP is not read.
+std::string unsupported_bmp(const std::string& kind) {
+    return "it is " + kind + ", a kind of picture that is not supported";
+}
+
 // Why FreeImage gave no picture. A TIFF whose directory libtiff reads but whose header FreeImage
 // refuses is of a kind FreeImage can't hold (a CMYK TIFF with alpha, for one): that is said, in
 // words of the picture's kind; anything else is a file that does not decode.
@@ -97,6 +103,12 @@ own_decoding decode_by_own_library(FREE_IMAGE_FORMAT fif, const QByteArray& byte
 // FreeImage said of a picture it could read only in part goes into `warnings`.
 freeimage_bitmap decode_pixels(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QByteArray& bytes, int decode_long_edge,
                                std::string& why_not, std::string& warnings) {
+    // A BMP the reader would refuse, or decode in wrong colours, is named by what it is.
+    if (fif == FIF_BMP)
+        if (const std::string kind = bmp_unsupported_kind(data_of(bytes), std::size_t(bytes.size())); !kind.empty()) {
+            why_not = unsupported_bmp(kind);
+            return nullptr;
+        }
     own_decoding own = decode_by_own_library(fif, bytes);
     switch (own.result) {
     case own_decoding::outcome::decoded:
@@ -132,13 +144,14 @@ bool stored_as_grey(FREE_IMAGE_FORMAT fif, const QByteArray& bytes) {
 }
 
 // The profile in the file's own bytes (checked already) where FreeImage does not hand it over
-// faithfully: as Debian builds it, it reads no PNG's iCCP chunk, and copies a TIFF's from memory
-// libtiff has freed once the file has an EXIF directory. Empty for every other format, and where
-// the file holds none.
+// faithfully: as Debian builds it, it reads no PNG's iCCP chunk, copies a TIFF's from memory
+// libtiff has freed once the file has an EXIF directory, and reads no BMP's. Empty for every
+// other format, and where the file holds none.
 std::vector<unsigned char> own_profile(FREE_IMAGE_FORMAT fif, const checked_structure& file) {
     switch (fif) {
     case FIF_PNG: return png_icc_profile(file);
     case FIF_TIFF: return tiff_icc_profile(file.data(), file.size());
+    case FIF_BMP: return bmp_icc_profile(file.data(), file.size());
     default: return {};
     }
 }

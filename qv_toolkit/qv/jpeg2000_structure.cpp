@@ -22,8 +22,9 @@ constexpr std::uint64_t largest_tile_count = 65535;  // as OpenJPEG refuses more
 constexpr std::uint64_t tile_bytes = 5000;
 constexpr std::uint64_t tile_component_bytes = 1100;
 constexpr std::uint64_t code_block_bytes = 136;
-// OpenJPEG's samples: the picture's at 32 bits, and the tile's being decoded.
-constexpr std::uint64_t bytes_per_sample = 8;
+// OpenJPEG's samples at 32 bits: the picture's (a picture of one tile is decoded into them, the
+// tiles of others one at a time, each then copied in).
+constexpr std::uint64_t bytes_per_sample = 4;
 
 std::string beyond_end(const std::string& what, std::uint64_t claimed, std::uint64_t left) {
     return "its " + what + " claims " + std::to_string(claimed) + " bytes, more than the " + std::to_string(left) +
@@ -38,11 +39,6 @@ std::string marker_name(unsigned marker) {
 
 std::uint64_t ceiling_division(std::uint64_t a, std::uint64_t b) {
     return (a + b - 1) / b;
-}
-
-// a + b, or the greatest number where that is more.
-std::uint64_t saturated_sum(std::uint64_t a, std::uint64_t b) {
-    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
 struct box_found {
@@ -185,16 +181,34 @@ std::string measure_codestream(const unsigned char* data, std::size_t at, std::s
     return {};
 }
 
+// What OpenJPEG holds to decode `samples` of `components` components in `tiles` tiles, code blocks
+// of `least_code_block` samples at the least.
+std::uint64_t openjpeg_bytes(std::uint64_t samples, std::uint64_t components, std::uint64_t tiles,
+                             std::uint64_t least_code_block) {
+    const std::uint64_t code_blocks = saturated_product(ceiling_division(samples, least_code_block), code_block_bytes);
+    return saturated_sum(saturated_sum(saturated_product(samples, bytes_per_sample), code_blocks),
+                         tiles * (tile_bytes + components * tile_component_bytes));
+}
+
+// The reader's bitmap of `pixels` (up to four samples of 8 or 16 bits), beside OpenJPEG's
+// samples while it is filled and beside the bitmap it is laid out into (32 bits, or 64 first).
+std::uint64_t decode_bytes(std::uint64_t pixels, std::uint64_t components, bool deep, std::uint64_t openjpeg) {
+    const std::uint64_t bitmap = saturated_product(pixels, std::min<std::uint64_t>(components, 4) * (deep ? 2 : 1));
+    return saturated_sum(bitmap, std::max(openjpeg, saturated_product(pixels, deep ? 8 + 4 : 4)));
+}
+
 // Why decoding what `m` measured, with a component for each of `palette_columns`, costs more than
 // a photograph's decode; empty when it does not.
 std::string cost_of(const codestream_measure& m, std::uint64_t palette_columns) {
     const std::uint64_t samples = saturated_sum(m.samples, saturated_product(palette_columns, m.largest_component));
-    const std::uint64_t per_sample = bytes_per_sample + ceiling_division(code_block_bytes, m.least_code_block);
     const std::uint64_t pixels = saturated_product(m.width, m.height);
-    const std::uint64_t bitmap = saturated_product(pixels, std::min<std::uint64_t>(m.components, 4) * (m.deep ? 2 : 1));
-    const std::uint64_t parameters = m.tiles * (tile_bytes + m.components * tile_component_bytes);
-    const std::uint64_t bytes = saturated_sum(saturated_sum(saturated_product(samples, per_sample), parameters), bitmap);
-    return cost_beyond_photographs(pixels, bytes, m.width, m.height, m.data_bytes);
+    const std::uint64_t bytes =
+        decode_bytes(pixels, m.components, m.deep, openjpeg_bytes(samples, m.components, m.tiles, m.least_code_block));
+    // A camera's picture: four components of 16 bits in one tile, in code blocks of 64 × 64.
+    const std::uint64_t camera_pixel_bytes =
+        decode_bytes(largest_camera_pixels, 4, true, openjpeg_bytes(4 * largest_camera_pixels, 4, 1, 64 * 64)) /
+        largest_camera_pixels;
+    return cost_beyond_photographs({pixels, bytes, camera_pixel_bytes}, m.width, m.height, m.data_bytes);
 }
 
 }  // namespace

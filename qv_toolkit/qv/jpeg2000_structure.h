@@ -4,8 +4,9 @@
 // lies within the file, and the decode costs no more than a photograph's (decode_cost.h): its
 // coding has no known ratio (a blank picture of any size takes some eighty bytes). OpenJPEG holds
 // each component's samples at 32 bits (a palette box adds a component for each of its columns),
-// the current tile's too, the parameters of every tile and component, and a record for each code
-// block (of 4 × 4 samples at the least); FreeImage then a bitmap of 1 or 2 bytes a sample.
+// the parameters of every tile and component, and a record for each code block (of 4 × 4 samples
+// at the least); FreeImage beside them a bitmap of 1 or 2 bytes a sample, which is then laid out
+// at 32 bits (decode_peak_benchmark: 15.6 bytes a pixel of RGB, 21.0 of RGBA in tiles).
 #include <cstddef>
 #include <string>
 

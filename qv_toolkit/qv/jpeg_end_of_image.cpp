@@ -51,8 +51,19 @@ bool scans_carry_whole_frame(const unsigned char* data, std::size_t size) {
 
 }  // namespace
 
+std::size_t jpeg_data_end(const unsigned char* data, std::size_t size) {
+    std::size_t end = size;
+    while (end > 2 && data[end - 1] == 0)
+        --end;
+    // A zero after 0xFF is the byte stuffed after a data byte of 0xFF: it belongs to the data.
+    return end < size && data[end - 1] == 0xFF ? end + 1 : end;
+}
+
 bool end_of_image_supplied(const unsigned char* data, std::size_t size) {
-    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8 || (data[size - 2] == 0xFF && data[size - 1] == 0xD9))
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    const std::size_t end = jpeg_data_end(data, size);
+    if (end >= 4 && data[end - 2] == 0xFF && data[end - 1] == 0xD9)
         return false;
     bool huffman = false;
     walk_jpeg_segments(data, size, [&huffman](const file_section& segment) {

@@ -11,8 +11,16 @@
 
 namespace qv {
 
-// Whether the decoder is handed an end of image after the `size` bytes at `data`: a Huffman-coded
-// JPEG (baseline, extended or progressive) whose bytes do not end with one.
+// Where the data of the JPEG of `size` bytes at `data` ends: before the zeros that end it, as a
+// file written into space filled with zeros beforehand ends (a zero stuffed after a data byte of
+// 0xFF is kept). Its data ends in no zero byte but where a scan's last code ends at a byte's
+// edge in zero bits: the last byte of a scan is otherwise filled up with ones, and markers are no
+// zeros. (Such a byte left out, the decoder reads the zeros it stood for past the data, and warns.)
+std::size_t jpeg_data_end(const unsigned char* data, std::size_t size);
+
+// Whether the decoder is handed an end of image after the JPEG's data (jpeg_data_end) of the
+// `size` bytes at `data`: a Huffman-coded JPEG (baseline, extended or progressive) whose data does
+// not end with one.
 bool end_of_image_supplied(const unsigned char* data, std::size_t size);
 
 // What the decoder's warnings (`heard`) say of the JPEG at `data`, once decoded with the end of

@@ -1,5 +1,6 @@
 #include <qv/mng_structure.h>
 
+#include <qv/decode_cost.h>
 #include <qv/file_structure.h>
 #include <qv/image_file_sections.h>
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr std::size_t signature_size = 8;
 constexpr unsigned char png_signature[signature_size] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr char damaged[] = "the file is damaged: ";
 
 void put_big_endian_32(std::vector<unsigned char>& out, std::uint32_t value) {
     for (int shift : {24, 16, 8, 0})
@@ -33,11 +33,10 @@ void put_chunk(std::vector<unsigned char>& out, const char* type, const unsigned
 // The damage a picture within the file has, as the clause of the file's ("its first picture, a
 // PNG, ..."); empty when it has none.
 std::string picture_damage(const char* picture, const std::vector<unsigned char>& bytes) {
-    const std::string damage = structure_damage(bytes.data(), bytes.size());
-    if (damage.empty())
-        return {};
-    return "its " + std::string(picture) + " is damaged: " +
-           (damage.rfind(damaged, 0) == 0 ? damage.substr(sizeof damaged - 1) : damage);
+    const std::string damage = structure_clause(bytes.data(), bytes.size());
+    if (damage.empty() || is_refusal_for_cost(damage))
+        return damage;
+    return "its " + std::string(picture) + " is damaged: " + damage;
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ std::string sgi_damage(const unsigned char* data, std::size_t size) {
             if (big_endian_32(data + header_size + 4 * row) >= size)
                 return "its row " + std::to_string(row) + " starts beyond the end of the file";
         const std::uint64_t pixels = width * height;
-        return cost_beyond_photographs(pixels, pixels * pixel_bytes, width, height, data_bytes);
+        // Its bitmap, then the 32-bit one it is laid out into; 4 channels at the most.
+        return cost_beyond_photographs({pixels, pixels * (pixel_bytes + 4), 4 + 4}, width, height, data_bytes);
     }
     if (allocated_pixel_bytes(channels) == 0)
         return {};

@@ -18,6 +18,7 @@ constexpr std::size_t animation_frame_head = 16;  // an ANMF's place, size, dura
 struct frame {
     std::uint64_t width = 0, height = 0;
     std::uint64_t data_bytes = 0;  // of the bitstream and of its alpha
+    bool lossless = false;
 };
 
 // The size of a VP8 or VP8L bitstream's picture; nothing where it is too short to say.
@@ -27,6 +28,7 @@ std::optional<frame> bitstream_size(const unsigned char* type, const unsigned ch
         const std::uint32_t bits = little_endian_32(data + 1);  // after the signature byte
         f.width = (bits & 0x3FFF) + 1;
         f.height = ((bits >> 14) & 0x3FFF) + 1;
+        f.lossless = true;
     } else if (std::memcmp(type, "VP8 ", 4) == 0 && size >= 10) {
         f.width = little_endian_16(data + 6) & 0x3FFF;  // after the frame tag and the start code
         f.height = little_endian_16(data + 8) & 0x3FFF;
@@ -77,9 +79,13 @@ std::string webp_damage(const unsigned char* data, std::size_t size) {
         return why;
     if (!first)
         return {};
-    // libwebp decodes into a buffer of 32 bits a pixel, which the reader then copies.
+    // libwebp decodes into the reader's bitmap of 24 or 32 bits (a lossless picture through a
+    // buffer of its own of 32 bits a pixel), which is laid out at 32 bits (decode_peak_benchmark:
+    // 7.3 bytes a pixel lossy, 10.6 lossless, without alpha).
+    const std::uint64_t pixel_bytes = (first->lossless ? 4 : 0) + 4 + 4;
     const std::uint64_t pixels = first->width * first->height;
-    return cost_beyond_photographs(pixels, pixels * 4, first->width, first->height, first->data_bytes);
+    return cost_beyond_photographs({pixels, pixels * pixel_bytes, 4 + 4 + 4}, first->width, first->height,
+                                   first->data_bytes);
 }
 
 }  // namespace qv

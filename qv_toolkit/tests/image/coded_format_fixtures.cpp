@@ -93,7 +93,11 @@ bytes pfm_claiming_pixels(std::uint32_t width, std::uint32_t height) {
     return out;
 }
 
-bytes exr_claiming_pixels(std::uint32_t width, std::uint32_t height, std::uint32_t lines_held) {
+namespace {
+
+// The header of a scan-line OpenEXR file of `width` × `height` pixels in B, G and R halves,
+// coded as `compression`.
+bytes exr_rgb_half_header(std::uint32_t width, std::uint32_t height, unsigned char compression) {
     bytes out = {0x76, 0x2F, 0x31, 0x01, 2, 0, 0, 0};
     bytes channels;
     for (const char* name : {"B", "G", "R"}) {
@@ -106,7 +110,7 @@ bytes exr_claiming_pixels(std::uint32_t width, std::uint32_t height, std::uint32
     }
     channels.push_back(0);
     put_attribute(out, "channels", "chlist", channels);
-    put_attribute(out, "compression", "compression", {0});
+    put_attribute(out, "compression", "compression", {compression});
     put_attribute(out, "dataWindow", "box2i", box2i(width, height));
     put_attribute(out, "displayWindow", "box2i", box2i(width, height));
     put_attribute(out, "lineOrder", "lineOrder", {0});
@@ -116,7 +120,13 @@ bytes exr_claiming_pixels(std::uint32_t width, std::uint32_t height, std::uint32
     put_attribute(out, "screenWindowCenter", "v2f", bytes(8, 0));
     put_attribute(out, "screenWindowWidth", "float", one);
     out.push_back(0);
+    return out;
+}
 
+}  // namespace
+
+bytes exr_claiming_pixels(std::uint32_t width, std::uint32_t height, std::uint32_t lines_held) {
+    bytes out = exr_rgb_half_header(width, height, 0);
     const std::uint64_t line_bytes = 8 + std::uint64_t(width) * 3 * 2;  // its number and size, then B, G, R
     const std::uint64_t lines_at = out.size() + std::uint64_t(height) * 8;
     const std::uint64_t end = lines_at + lines_held * line_bytes;
@@ -126,6 +136,48 @@ bytes exr_claiming_pixels(std::uint32_t width, std::uint32_t height, std::uint32
         put_little_32(out, line);
         put_little_32(out, std::uint32_t(line_bytes - 8));
         out.resize(out.size() + std::size_t(line_bytes - 8), 0x38);  // halves of 0.5 and so
+    }
+    return out;
+}
+
+bytes flat_exr_zip(std::uint32_t width, std::uint32_t height, std::uint16_t red, std::uint16_t green, std::uint16_t blue) {
+    constexpr std::uint32_t lines_a_chunk = 16;
+    constexpr unsigned char zip = 3;
+    bytes out = exr_rgb_half_header(width, height, zip);
+    // A chunk of `lines` lines, each its B, G and R halves in turn, as OpenEXR's ZIP codes it: the
+    // bytes split into those at even and at odd places, each byte then the difference to the one
+    // before (plus 128), deflated.
+    const auto chunk_of = [&](std::uint32_t lines) {
+        bytes plain;
+        for (std::uint32_t line = 0; line < lines; ++line)
+            for (std::uint16_t half : {blue, green, red})
+                for (std::uint32_t x = 0; x < width; ++x)
+                    plain.insert(plain.end(), {static_cast<unsigned char>(half & 0xFF), static_cast<unsigned char>(half >> 8)});
+        bytes split(plain.size());
+        const std::size_t odd_at = (plain.size() + 1) / 2;
+        for (std::size_t i = 0; i < plain.size(); ++i)
+            split[i % 2 == 0 ? i / 2 : odd_at + i / 2] = plain[i];
+        for (std::size_t i = split.size() - 1; i > 0; --i)
+            split[i] = static_cast<unsigned char>(int(split[i]) - int(split[i - 1]) + 128);
+        uLongf size = compressBound(uLong(split.size()));
+        bytes deflated(size);
+        compress2(deflated.data(), &size, split.data(), uLong(split.size()), Z_BEST_COMPRESSION);
+        deflated.resize(size);
+        return deflated;
+    };
+    const std::uint32_t chunks = (height + lines_a_chunk - 1) / lines_a_chunk;
+    const bytes whole = chunk_of(lines_a_chunk);
+    const bytes last = chunk_of(height - (chunks - 1) * lines_a_chunk);
+    std::uint64_t at = out.size() + std::uint64_t(chunks) * 8;
+    for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
+        put_little_64(out, at);
+        at += 8 + (chunk + 1 == chunks ? last : whole).size();
+    }
+    for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
+        const bytes& data = chunk + 1 == chunks ? last : whole;
+        put_little_32(out, chunk * lines_a_chunk);
+        put_little_32(out, std::uint32_t(data.size()));
+        out.insert(out.end(), data.begin(), data.end());
     }
     return out;
 }

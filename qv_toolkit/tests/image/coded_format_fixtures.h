@@ -25,6 +25,9 @@ bytes pfm_claiming_pixels(std::uint32_t width, std::uint32_t height);
 // without compression, its offset table whole, and `lines_held` of its lines there (each of the
 // others' offsets points at the file's end).
 bytes exr_claiming_pixels(std::uint32_t width, std::uint32_t height, std::uint32_t lines_held = 0);
+// A scan-line OpenEXR file of `width` × `height` pixels of one colour (the halves given) in ZIP,
+// as OpenEXR writes it: some 70 bytes for each 16 lines of 1000 pixels.
+bytes flat_exr_zip(std::uint32_t width, std::uint32_t height, std::uint16_t red, std::uint16_t green, std::uint16_t blue);
 // `exr`, an OpenEXR file of one part in scan lines without compression, with `attribute` (its
 // name, type, size and value) put last in its header, the offsets of its lines moved along.
 bytes exr_with_attribute_added(const bytes& exr, const bytes& attribute);

@@ -7,6 +7,7 @@
 #include "embedded_picture_fixtures.h"
 #include "fixtures.h"
 
+#include <qv/decode_cost.h>
 #include <qv/format_structure.h>
 #include <qv/image_format.h>
 #include <qv/image_freeimage.h>
@@ -92,11 +93,11 @@ TEST(CodedFormatStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
          fixtures::exr_with_attribute(small_exr, 0x7FFFFFF0, 16, std::string(200, 'n')), "claims 2147483632 bytes"},
         {"an OpenEXR table of chunks beyond the end", cut(fixtures::exr_claiming_pixels(64, 100000), 400000),
          "its table of chunks claims 800000 bytes"},
-        {"a blank deflated OpenEXR picture of 20000 × 20000", exr_said_deflated(20000, 20000), "more than a camera's picture"},
-        {"a blank JPEG 2000 codestream of 20000 × 20000", fixtures::blank_j2k(20000, 20000), "more than a camera's picture"},
+        {"a blank deflated OpenEXR picture of 20000 × 20000", exr_said_deflated(20000, 20000), "it is too large to load: its "},
+        {"a blank JPEG 2000 codestream of 20000 × 20000", fixtures::blank_j2k(20000, 20000), "it is too large to load: its "},
         {"a blank JP2 of 20000 × 20000", fixtures::jp2_of(fixtures::blank_j2k(20000, 20000), 20000, 20000),
-         "more than a camera's picture"},
-        {"a JP2 whose palette makes 255 components", jp2_with_palette(12000, 255), "more than a camera's picture"},
+         "it is too large to load: its "},
+        {"a JP2 whose palette makes 255 components", jp2_with_palette(12000, 255), "it is too large to load: its "},
         {"a JPEG 2000 tile-part beyond the end", cut(legal_j2k, 3), "tile-part claims 17 bytes"},
         {"a JP2 box beyond the end", cut(fixtures::jp2_of(legal_j2k, 64, 64), 1), "jp2c box claims"},
         {"an MNG whose PNG's pixels aren't there", fixtures::mng_of(fixtures::png_claiming_pixels(20000, 20000), 20000, 20000),
@@ -126,7 +127,9 @@ TEST(CodedFormatStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
     };
     for (const auto& c : cases) {
         const std::string damage = damage_of(c.file);
-        EXPECT_EQ(damage.rfind("the file is damaged: ", 0), 0u) << c.what << ": " << damage;
+        // A legal picture too large to load is refused for its cost, in those words, not as damaged.
+        const bool for_cost = std::string(c.named).rfind(qv::too_large_to_load, 0) == 0;
+        EXPECT_EQ(damage.rfind(for_cost ? qv::too_large_to_load : "the file is damaged: ", 0), 0u) << c.what << ": " << damage;
         EXPECT_NE(damage.find(c.named), std::string::npos) << c.what << ": " << damage;
     }
 }

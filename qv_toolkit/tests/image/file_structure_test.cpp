@@ -6,6 +6,7 @@
 #include "fixtures.h"
 #include "format_fixtures.h"
 
+#include <qv/decode_cost.h>
 #include <qv/file_structure.h>
 #include <qv/format_structure.h>
 #include <qv/image_format.h>
@@ -239,51 +240,57 @@ TEST(FileStructure, StripsThatShareTheirBytesCountThemOnce) {
 
 // Where a coding has no known greatest ratio, a picture no larger than cameras make (160 million
 // pixels) passes whatever its data; a larger one while its data is at least a 1032nd of the memory
-// it takes (32 bits a pixel, or more at the file's own depth), and no more.
+// its decode takes, and no more: what its reader fills at the file's own depth and the 32-bit
+// bitmap it is laid out into (64 bits first where the samples are deeper than 8 bits), whole
+// tiles included.
 TEST(FileStructure, CodingsWithoutAKnownRatioCostNoMoreThanAPhotograph) {
-    // 20000 × 8001 pixels are just past a camera's; 1032 times 620,233 bytes holds them at 32 bits.
+    // 20000 × 8001 pixels are just past a camera's.
     constexpr int wide = 20000, rows = 8001;
-    constexpr std::size_t least = (std::uint64_t(wide) * rows * 4 + 1031) / 1032;
     // 12000 × 13333 pixels are just within a camera's, and pass in a few bytes.
     constexpr int camera_wide = 12000, camera_rows = 13333;
+    const auto grey_8 = [](std::uint64_t w) { return w + 4 * w; };
+    const auto bilevel = [](std::uint64_t w) { return (w + 7) / 8 + 4 * w; };
     const struct {
         const char* coding;
         std::function<bytes(int width, int height, std::size_t data)> file;
+        std::function<std::uint64_t(std::uint64_t width)> row_cost;  // of the decode, a row
     } cases[] = {
-        {"TIFF, JPEG", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_JPEG, d); }},
-        {"TIFF, old-style JPEG", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_OJPEG, d); }},
-        {"TIFF, CCITT RLE", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_CCITTRLE, d, 0, 1); }},
-        {"TIFF, CCITT group 3", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_CCITTFAX3, d, 0, 1); }},
-        {"TIFF, CCITT group 4", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_CCITTFAX4, d, 0, 1); }},
-        {"TIFF, JBIG", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_JBIG, d, 0, 1); }},
-        {"TIFF, LZMA", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_LZMA, d); }},
-        {"TIFF, ZSTD", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_ZSTD, d); }},
-        {"TIFF, WebP", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_WEBP, d); }},
-        {"JPEG, arithmetic", [](int w, int h, std::size_t d) { return jpeg_frame(0xC9, std::uint16_t(w), std::uint16_t(h), 1, 8, d); }},
+        {"TIFF, JPEG", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_JPEG, d); }, grey_8},
+        {"TIFF, old-style JPEG", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_OJPEG, d); }, grey_8},
+        {"TIFF, CCITT RLE", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_CCITTRLE, d, 0, 1); }, bilevel},
+        {"TIFF, CCITT group 3", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_CCITTFAX3, d, 0, 1); }, bilevel},
+        {"TIFF, CCITT group 4", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_CCITTFAX4, d, 0, 1); }, bilevel},
+        {"TIFF, JBIG", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_JBIG, d, 0, 1); }, bilevel},
+        {"TIFF, LZMA", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_LZMA, d); }, grey_8},
+        {"TIFF, ZSTD", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_ZSTD, d); }, grey_8},
+        {"TIFF, WebP", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_WEBP, d); }, grey_8},
+        {"JPEG, arithmetic", [](int w, int h, std::size_t d) { return jpeg_frame(0xC9, std::uint16_t(w), std::uint16_t(h), 1, 8, d); }, grey_8},
         {"JPEG, arithmetic, progressive",
-         [](int w, int h, std::size_t d) { return jpeg_frame(0xCA, std::uint16_t(w), std::uint16_t(h), 1, 8, d); }},
-        {"JPEG, lossless", [](int w, int h, std::size_t d) { return jpeg_frame(0xC3, std::uint16_t(w), std::uint16_t(h), 1, 8, d); }},
-        {"JPEG, hierarchical", [](int w, int h, std::size_t d) { return jpeg_frame(0xC5, std::uint16_t(w), std::uint16_t(h), 1, 8, d); }},
-        {"BMP, RLE8", [](int w, int h, std::size_t d) { return fixtures::bmp(w, h, 8, 1, bytes(d, 0)); }},
-        {"BMP, RLE4", [](int w, int h, std::size_t d) { return fixtures::bmp(w, h, 4, 2, bytes(d, 0)); }},
+         [](int w, int h, std::size_t d) { return jpeg_frame(0xCA, std::uint16_t(w), std::uint16_t(h), 1, 8, d); }, grey_8},
+        {"JPEG, lossless", [](int w, int h, std::size_t d) { return jpeg_frame(0xC3, std::uint16_t(w), std::uint16_t(h), 1, 8, d); }, grey_8},
+        {"JPEG, hierarchical", [](int w, int h, std::size_t d) { return jpeg_frame(0xC5, std::uint16_t(w), std::uint16_t(h), 1, 8, d); }, grey_8},
+        // Its bitmap of a byte a pixel, also at 4 bits.
+        {"BMP, RLE8", [](int w, int h, std::size_t d) { return fixtures::bmp(w, h, 8, 1, bytes(d, 0)); }, grey_8},
+        {"BMP, RLE4", [](int w, int h, std::size_t d) { return fixtures::bmp(w, h, 4, 2, bytes(d, 0)); }, grey_8},
     };
     for (const auto& c : cases) {
+        const std::size_t least = (c.row_cost(wide) * rows + 1031) / 1032;
         EXPECT_EQ(format_damage_of(c.file(camera_wide, camera_rows, 16)), "") << c.coding << ", a camera's picture in 16 bytes";
         EXPECT_EQ(format_damage_of(c.file(wide, rows, least)), "") << c.coding << ", past a camera's, at the bound";
         for (const auto& [what, file] : {std::pair{"a byte less", c.file(wide, rows, least - 1)},
                                          std::pair{"a row more", c.file(wide, rows + 1, least)}}) {
             const std::string past = format_damage_of(file);
-            EXPECT_NE(past.find("more than a camera's picture"), std::string::npos) << c.coding << ", " << what << ": " << past;
+            EXPECT_EQ(past.rfind(qv::too_large_to_load, 0), 0u) << c.coding << ", " << what << ": " << past;
         }
     }
 
     // What the decoder fills counts: whole tiles beyond a small picture, and samples deeper than
-    // 32 bits a pixel (12 bits in three, 4.5 bytes a pixel).
-    constexpr std::size_t tile_side = 12800;  // 163,840,000 pixels
-    constexpr std::size_t tile_least = (tile_side * tile_side * 4 + 1031) / 1032;
+    // 8 bits (12 bits in three, 4.5 bytes a pixel, laid out at 64 bits and then 32).
+    constexpr std::uint64_t tile_side = 12800;  // 163,840,000 pixels
+    constexpr std::size_t tile_least = (tile_side * tile_side * (1 + 4) + 1031) / 1032;
     EXPECT_EQ(format_damage_of(tiff_with_raw_strile(20, 10, COMPRESSION_ZSTD, tile_least, tile_side)), "");
     EXPECT_NE(format_damage_of(tiff_with_raw_strile(20, 10, COMPRESSION_ZSTD, tile_least - 1, tile_side)), "");
-    const std::size_t deep_least = (std::uint64_t(wide) * rows * 3 * 12 / 8 + 1031) / 1032;
+    const std::size_t deep_least = (std::uint64_t(wide) * rows * 3 * 12 / 8 + std::uint64_t(wide) * rows * (8 + 4) + 1031) / 1032;
     EXPECT_EQ(format_damage_of(jpeg_frame(0xC9, wide, rows, 3, 12, deep_least)), "");
     EXPECT_NE(format_damage_of(jpeg_frame(0xC9, wide, rows, 3, 12, deep_least - 1)), "");
 }

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1243,6 +1244,34 @@ void write_dng(const QString& path, int width, int height,
         TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0);
     }
     TIFFClose(tif);
+}
+
+std::string product_photograph(int width, int height, double share, bool transparent_ground) {
+    const int channels = transparent_ground ? 4 : 3;
+    const std::string size = std::to_string(width) + (transparent_ground ? "\nHEIGHT " : " ") + std::to_string(height);
+    const std::string header = transparent_ground ? "P7\nWIDTH " + size + "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"
+                                                  : "P6\n" + size + "\n255\n";
+    std::string out(header.size() + std::size_t(width) * height * channels, '\0');
+    std::copy(header.begin(), header.end(), out.begin());
+    // The ellipse's half axes, covering `share` of the frame.
+    const double b = std::sqrt(share * width * height / (M_PI * 1.5)), a = 1.5 * b;
+    std::uint32_t noise = 12345;
+    auto* p = reinterpret_cast<unsigned char*>(out.data() + header.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double dx = (x - width / 2) / a, dy = (y - height / 2) / b;
+            noise = noise * 1664525u + 1013904223u;
+            const int level = int(noise >> 31);  // 0 or 1
+            const bool ground = dx * dx + dy * dy > 1;
+            const double shade = 1.0 - 0.35 * (dy + 1) / 2;
+            p[0] = static_cast<unsigned char>(ground ? 255 - level : 180 * shade + level);
+            p[1] = static_cast<unsigned char>(ground ? 255 - level : 110 * shade + level);
+            p[2] = static_cast<unsigned char>(ground ? 255 - level : 70 * shade + level);
+            if (transparent_ground)
+                p[3] = ground ? 0 : 255;
+            p += channels;
+        }
+    return out;
 }
 
 }  // namespace fixtures

@@ -248,4 +248,10 @@ bytes with_corrupt_image_data(const bytes& png);
 void write_dng(const QString& path, int width, int height, const std::function<std::array<float, 3>(int, int)>& rgb,
                int orientation = 1);
 
+// A product photograph as a binary PPM: a shaded object (an ellipse, 3 : 2 as the frame, of
+// 180/110/70 at its top edge, darker by 35 % toward its lower edge) filling `share` of the frame,
+// on a ground of pure white, the whole with noise of one level. With `transparent_ground`, a PAM
+// of RGBA whose ground is transparent.
+std::string product_photograph(int width, int height, double share, bool transparent_ground = false);
+
 }  // namespace fixtures

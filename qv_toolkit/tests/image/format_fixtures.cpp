@@ -1,6 +1,8 @@
 #include "format_fixtures.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace fixtures {
 
@@ -65,6 +67,79 @@ bytes bmp(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint
         file.insert(file.end(), {grey, grey, grey, 0});
     }
     file.insert(file.end(), data.begin(), data.end());
+    return file;
+}
+
+bytes bmp_with_newer_header(const newer_bmp& layout, const std::function<std::uint32_t(int, int)>& colour) {
+    const int width = layout.width, height = layout.height < 0 ? -layout.height : layout.height;
+    const auto colour_of_row = [&](int row, int x) {  // rows as stored: bottom first unless top-down
+        return colour(x, layout.height < 0 ? row : height - 1 - row);
+    };
+    std::vector<std::uint32_t> palette;
+    if (layout.bits == 8)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (std::find(palette.begin(), palette.end(), colour(x, y)) == palette.end())
+                    palette.push_back(colour(x, y));
+    bytes pixels;
+    for (int row = 0; row < height; ++row) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = colour_of_row(row, x);
+            const std::uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF, a = c >> 24;
+            if (layout.bits == 8)
+                pixels.push_back(static_cast<unsigned char>(std::find(palette.begin(), palette.end(), c) - palette.begin()));
+            else if (layout.bits == 16)
+                put_le(pixels, (r >> 3) << 11 | (g >> 2) << 5 | b >> 3, 2);
+            else if (layout.bits == 24)
+                pixels.insert(pixels.end(), {static_cast<unsigned char>(b), static_cast<unsigned char>(g), static_cast<unsigned char>(r)});
+            else
+                put_le(pixels, r << 16 | g << 8 | b | (layout.alpha_mask != 0 ? a << 24 : 0), 4);
+        }
+        while (pixels.size() % 4 != 0)
+            pixels.push_back(0);
+    }
+    const std::uint32_t bit_fields = 3;
+    const std::uint32_t offset = 14 + layout.header_size + 4 * std::uint32_t(palette.size());
+    bytes file;
+    put_text(file, "BM");
+    put_le(file, offset + pixels.size() + layout.profile.size(), 4);
+    put_le(file, 0, 4);
+    put_le(file, offset, 4);
+    bytes header;
+    put_le(header, layout.header_size, 4);
+    put_le(header, std::uint32_t(layout.width), 4);
+    put_le(header, std::uint32_t(layout.height), 4);
+    put_le(header, 1, 2);
+    put_le(header, layout.bits, 2);
+    put_le(header, layout.bits == 16 || layout.bits == 32 ? bit_fields : 0, 4);
+    put_le(header, pixels.size(), 4);
+    put_le(header, 2835, 4);
+    put_le(header, 2835, 4);
+    put_le(header, palette.size(), 4);
+    put_le(header, 0, 4);
+    // The masks, then the colour space: sRGB, or the profile embedded ("MBED") after the pixels.
+    if (layout.bits == 16) {
+        for (std::uint32_t mask : {0xF800u, 0x07E0u, 0x001Fu, 0u})
+            put_le(header, mask, 4);
+    } else {
+        for (std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, layout.bits == 32 ? layout.alpha_mask : 0u})
+            put_le(header, mask, 4);
+    }
+    const bool embedded = layout.header_size == 124 && !layout.profile.empty();
+    put_le(header, embedded ? 0x4D424544 : 0x73524742, 4);
+    header.resize(std::max<std::size_t>(header.size(), std::min<std::size_t>(layout.header_size, 108)), 0);
+    if (layout.header_size == 124) {
+        put_le(header, 4, 4);  // intent: perceptual
+        put_le(header, embedded ? layout.header_size + 4 * palette.size() + pixels.size() : 0, 4);
+        put_le(header, embedded ? layout.profile.size() : 0, 4);
+        put_le(header, 0, 4);
+    }
+    header.resize(layout.header_size, 0);
+    file.insert(file.end(), header.begin(), header.end());
+    for (std::uint32_t c : palette)
+        put_le(file, c & 0xFFFFFF, 4);
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    file.insert(file.end(), layout.profile.begin(), layout.profile.end());
     return file;
 }
 

@@ -4,6 +4,7 @@
 #include "fixtures.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace fixtures {
 
@@ -11,6 +12,20 @@ namespace fixtures {
 // `compression` (0 none, 1 RLE8, 2 RLE4), with a grey palette where `bits` is 8 or less, and
 // `data` as its pixel data.
 bytes bmp(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression, const bytes& data);
+// A BMP with a newer info header (52, 56, 108 for V4 or 124 for V5 bytes) of `width` × `height`
+// pixels (rows stored top first where `height` is negative), each the colour `colour(x, y)` gives
+// (0xAARRGGBB): at 8 bits through a palette of the colours there are, at 24 as BGR, at 16 in bit
+// fields of 5, 6 and 5 bits, at 32 in bit fields with `alpha_mask` (0: none, and the fourth byte of
+// each pixel left 0). A V5 header carries `profile`, where given, as its embedded profile, after
+// the pixels.
+struct newer_bmp {
+    std::uint32_t header_size = 124;
+    std::int32_t width = 0, height = 0;
+    std::uint16_t bits = 24;
+    std::uint32_t alpha_mask = 0xFF000000;
+    bytes profile;
+};
+bytes bmp_with_newer_header(const newer_bmp& layout, const std::function<std::uint32_t(int, int)>& colour);
 // A BMP that declares `width` × `height` pixels of 24 bits and holds none: 54 bytes.
 bytes bmp_claiming_pixels(std::int32_t width, std::int32_t height);
 // A blank 8-bit RLE BMP of `width` × `height`: its palette and the code that ends the bitmap.

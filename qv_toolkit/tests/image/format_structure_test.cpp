@@ -6,6 +6,7 @@
 #include "format_fixtures.h"
 #include "older_format_fixtures.h"
 
+#include <qv/decode_cost.h>
 #include <qv/format_structure.h>
 #include <qv/freeimage_parts_load.h>
 #include <qv/image_format.h>
@@ -31,6 +32,15 @@ std::string damage_of(const bytes& file, const QString& name = QString()) {
     return qv::format_damage(qv::format_of(file.data(), file.size(), name), file.data(), file.size());
 }
 
+// Loads `file` into `image` as the program loads a photograph's bytes, under the name `name`.
+bool load_bytes(qv::image_freeimage& image, const bytes& file, const QString& name) {
+    return image.load_contents(QByteArray(reinterpret_cast<const char*>(file.data()), int(file.size())), name,
+                               qv::metadata_source([]() -> const qv::metadata_map& {
+                                   static const qv::metadata_map none;
+                                   return none;
+                               }));
+}
+
 bytes rows_of(std::size_t count, std::size_t row_bytes) {
     return bytes(count * row_bytes, 0x80);
 }
@@ -53,9 +63,17 @@ TEST(FormatStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
         {"a 24-bit BMP a byte short", [] { bytes b = fixtures::bmp(100, 100, 24, 0, rows_of(100, 300)); b.pop_back(); return b; }(),
          "100 × 100 pixels"},
         {"a top-down 8-bit BMP a row short", fixtures::bmp(100, -100, 8, 0, rows_of(99, 100)), "100 × 100 pixels"},
+        // Its embedded profile follows the pixels, which are all there.
+        {"a V5 BMP whose profile runs past the end",
+         [] {
+             bytes b = fixtures::bmp_with_newer_header({124, 4, 4, 24, 0, bytes(600, 7)}, [](int, int) { return 0xFF808080u; });
+             b.resize(b.size() - 1);
+             return b;
+         }(),
+         "its colour profile claims 600 bytes"},
         // The reader takes 8-bit rows as stored for a compression it does not apply at that depth.
         {"an 8-bit BMP that names bit fields", fixtures::bmp(20000, 20000, 8, 3, {}), "20000 × 20000 pixels"},
-        {"a blank RLE8 BMP of 30000 × 30000", fixtures::blank_rle8_bmp(30000, 30000), "more than a camera's picture"},
+        {"a blank RLE8 BMP of 30000 × 30000", fixtures::blank_rle8_bmp(30000, 30000), "it is too large to load: its "},
         {"a binary PPM of one row", fixtures::ppm_claiming_pixels(20000, 20000), "20000 × 20000 pixels"},
         {"a 16-bit PGM a byte short", [] { bytes b = text("P5 10 10 65535\n"); b.resize(b.size() + 199); return b; }(),
          "10 × 10 pixels"},
@@ -103,12 +121,14 @@ TEST(FormatStructure, FilesThatClaimMoreThanTheyHoldAreDamaged) {
          "268468226 × 4294443040 pixels"},
         {"a Photoshop document whose colour mode data is beyond its end",
          [] { bytes psd = fixtures::psd_claiming_pixels(10, 10, 0); psd[29] = 0xFF; return psd; }(), "colour mode data claims"},
-        {"a blank lossless WebP of 16384 × 16384", fixtures::white_lossless_webp(16384, 16384), "more than a camera's picture"},
+        {"a blank lossless WebP of 16384 × 16384", fixtures::white_lossless_webp(16384, 16384), "it is too large to load: its "},
         {"a WebP cut short", webp_cut, "VP8L chunk claims 12 bytes, more than the 8 left"},
     };
     for (const auto& c : cases) {
         const std::string damage = damage_of(c.file);
-        EXPECT_EQ(damage.rfind("the file is damaged: ", 0), 0u) << c.what << ": " << damage;
+        // A legal picture too large to load is refused for its cost, in those words, not as damaged.
+        const bool for_cost = std::string(c.named).rfind(qv::too_large_to_load, 0) == 0;
+        EXPECT_EQ(damage.rfind(for_cost ? qv::too_large_to_load : "the file is damaged: ", 0), 0u) << c.what << ": " << damage;
         EXPECT_NE(damage.find(c.named), std::string::npos) << c.what << ": " << damage;
     }
 }
@@ -144,7 +164,7 @@ TEST(FormatStructure, OlderFormatsThatClaimMoreThanTheyHoldAreDamaged) {
         {"an icon whose directory runs past the end", with(ico(16, 16, 8, {}), 4, {0xE8, 0x03}), "", "directory of 1000 images"},
         {"an icon whose image is beyond the end", with(ico(16, 16, 8, {}), 18, {0xFF, 0xFF, 0, 0}), "", "header runs past the end"},
         {"an SGI image without pixels", sgi_claiming_pixels(20000, 20000, 3), "", "20000 × 20000 pixels"},
-        {"an RLE SGI image whose rows share one run", sgi_rows_sharing_one_run(30000, 30000), "", "more than a camera's picture"},
+        {"an RLE SGI image whose rows share one run", sgi_rows_sharing_one_run(30000, 30000), "", "it is too large to load: its "},
         {"an RLE SGI image whose row starts beyond the end", with(sgi_rows_sharing_one_run(100, 100), 512, {0, 1, 0, 0}), "",
          "row 0 starts beyond the end"},
         // The reader allocates the row tables before it reads them (360 MB for 22016 rows of 4096
@@ -221,7 +241,9 @@ TEST(FormatStructure, OlderFormatsThatClaimMoreThanTheyHoldAreDamaged) {
     };
     for (const auto& c : cases) {
         const std::string damage = damage_of(c.file, c.name);
-        EXPECT_EQ(damage.rfind("the file is damaged: ", 0), 0u) << c.what << ": " << damage;
+        // A legal picture too large to load is refused for its cost, in those words, not as damaged.
+        const bool for_cost = std::string(c.named).rfind(qv::too_large_to_load, 0) == 0;
+        EXPECT_EQ(damage.rfind(for_cost ? qv::too_large_to_load : "the file is damaged: ", 0), 0u) << c.what << ": " << damage;
         EXPECT_NE(damage.find(c.named), std::string::npos) << c.what << ": " << damage;
     }
 }
@@ -270,11 +292,7 @@ TEST(FormatStructure, SoundFilesOfEveryFormatPass) {
     // The blank WebP made in code is a picture libwebp decodes, white.
     const bytes small = fixtures::white_lossless_webp(64, 48);
     qv::image_freeimage decoded;
-    ASSERT_TRUE(decoded.load_contents(QByteArray(reinterpret_cast<const char*>(small.data()), int(small.size())), "blank.webp",
-                                      qv::metadata_source([]() -> const qv::metadata_map& {
-                                          static const qv::metadata_map none;
-                                          return none;
-                                      })));
+    ASSERT_TRUE(load_bytes(decoded, small, "blank.webp"));
     EXPECT_EQ(decoded.width(), 64);
     EXPECT_EQ(decoded.height(), 48);
     EXPECT_EQ(decoded.get(63, 47), 0xFFFFFFFFu);
@@ -283,11 +301,7 @@ TEST(FormatStructure, SoundFilesOfEveryFormatPass) {
 // `file` loaded as a photograph, without tags, into `decoded`; whether it loaded.
 bool load_without_tags(qv::image_freeimage& decoded, const bytes& file, const char* name) {
     testing::internal::CaptureStderr();
-    const bool loaded = decoded.load_contents(QByteArray(reinterpret_cast<const char*>(file.data()), int(file.size())), name,
-                                              qv::metadata_source([]() -> const qv::metadata_map& {
-                                                  static const qv::metadata_map none;
-                                                  return none;
-                                              }));
+    const bool loaded = load_bytes(decoded, file, name);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(loaded) << name << ": " << said;
     return loaded;
@@ -489,6 +503,78 @@ TEST(FormatStructure, ATargasPostageStampIsNotDecoded) {
 
 // A file of a format loading does not take is refused by its format's name, before any decoder
 // sees it: by the load, also under a JPEG's name, and by the header's size.
+// A BMP the reader refuses, or would decode with other colours than the file's (it takes 16-bit
+// pixels in fields of 5, 6 and 5 or 5 each, and 32-bit ones as bytes of blue, green, red and
+// alpha, whatever masks the file gives), is named with what it is; bit fields with alpha
+// (compression 6), which the reader refuses by that number, are read as the bit fields they are.
+TEST(FormatStructure, BmpsOfKindsTheReaderMisreadsAreNamed) {
+    const auto grey = [](int, int) { return 0xFF808080u; };
+    const auto with = [](bytes file, std::size_t at, std::initializer_list<unsigned char> values) {
+        std::copy(values.begin(), values.end(), file.begin() + std::ptrdiff_t(at));
+        return file;
+    };
+    const bytes v5 = fixtures::bmp_with_newer_header({124, 4, 4, 24, 0, {}}, grey);
+    const bytes v5_32 = fixtures::bmp_with_newer_header({124, 4, 4, 32, 0xFF000000, {}}, grey);
+    // Compression at 30; the masks of red, green, blue and alpha at 54, 58, 62 and 66.
+    const struct {
+        const char* what;
+        bytes file;
+        const char* named;
+    } cases[] = {
+        {"pixels in JPEG", with(v5, 30, {4}), "it is a BMP holding a JPEG, a kind of picture that is not supported"},
+        {"pixels in PNG", with(v5, 30, {5}), "it is a BMP holding a PNG"},
+        {"CMYK", with(v5, 30, {12}), "it is a CMYK BMP"},
+        {"a compression of no known kind", with(v5, 30, {9}), "compression of number 9, which is of no known kind"},
+        {"a header of 100 bytes", with(v5, 14, {100}), "a BMP whose header of 100 bytes is of no known version"},
+        {"RLE8 stored top first", fixtures::bmp(8, -2, 8, 1, {0, 1}), "a run-length coded BMP whose rows are stored top first"},
+        {"RLE8 at 4 bits a pixel", fixtures::bmp(8, 2, 4, 1, {0, 1}), "a BMP in RLE8 at 4 bits a pixel"},
+        {"32-bit masks of red, green, blue, alpha from the top byte down",
+         with(v5_32, 54, {0, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0}),
+         "a BMP of 32-bit pixels in bit fields of red, green, blue and alpha masks FF000000, 00FF0000, 0000FF00 and 000000FF"},
+        {"16-bit fields of 4 bits",
+         with(fixtures::bmp_with_newer_header({124, 4, 4, 16, 0, {}}, grey), 54, {0, 0x0F, 0, 0, 0xF0, 0, 0, 0, 0x0F}),
+         "a BMP of 16-bit pixels in bit fields"},
+    };
+    for (const auto& c : cases) {
+        qv::image_freeimage image;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(load_bytes(image, c.file, "kind.bmp")) << c.what;
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(image.load_failure().toStdString().find(c.named) != std::string::npos)
+            << c.what << ": " << image.load_failure().toStdString();
+    }
+
+    // Two pixels, red and green, of 32 bits: after a 40-byte header, four masks (the last
+    // alpha's) and the red one half transparent; without bit fields, the fourth byte reserved
+    // (0, as Windows writes it: the picture is opaque) or holding alpha where any is not 0.
+    const bytes fields = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF};
+    bytes with_fields = {0, 0, 0xFF, 0x80, 0, 0xFF, 0, 0xFF};
+    with_fields.insert(with_fields.begin(), fields.begin(), fields.end());
+    const auto red_and_green = [](int x, int) { return x == 0 ? 0x00FF0000u : 0x0000FF00u; };
+    const struct {
+        const char* what;
+        bytes file;
+        std::uint32_t red, green;
+    } decoded_cases[] = {
+        {"bit fields with alpha after a 40-byte header", with(fixtures::bmp(2, 1, 32, 6, with_fields), 10, {14 + 40 + 16}),
+         0x80FF0000u, 0xFF00FF00u},
+        {"reserved bytes after a 40-byte header", fixtures::bmp(2, 1, 32, 0, {0, 0, 0xFF, 0, 0, 0xFF, 0, 0}), 0xFFFF0000u,
+         0xFF00FF00u},
+        {"reserved bytes after a V5 header", with(fixtures::bmp_with_newer_header({124, 2, 1, 32, 0, {}}, red_and_green), 30, {0}),
+         0xFFFF0000u, 0xFF00FF00u},
+        {"alpha without bit fields", fixtures::bmp(2, 1, 32, 0, {0, 0, 0xFF, 0x80, 0, 0xFF, 0, 0}), 0x80FF0000u, 0x0000FF00u},
+    };
+    for (const auto& c : decoded_cases) {
+        qv::image_freeimage decoded;
+        testing::internal::CaptureStderr();
+        const bool loaded = load_bytes(decoded, c.file, "alpha.bmp");
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(loaded) << c.what << ": " << decoded.load_failure().toStdString();
+        EXPECT_EQ(decoded.get(0, 0), c.red) << c.what;
+        EXPECT_EQ(decoded.get(1, 0), c.green) << c.what;
+    }
+}
+
 TEST(FormatStructure, FormatsNotTakenAreRefusedByName) {
     fixtures::scratch files;
     const fixtures::photograph_files written;

@@ -9,10 +9,12 @@
 // whose sensor of 30000 × 30000 is coded in 128 bytes; files of the older raster formats, from
 // GIF to DDS, that claim pixels they don't hold, or whose structure would hold their decoder for
 // ever, XBMs of fewer values than they declare and PCX and Sun raster files cut short among them),
-// handed to the real program: each is named as damaged, within a series and as the
-// first photograph, the others are exported (a preview and a full size each), and the memory of
-// the program and of ExifTool follows the files' sizes, not what they claim (their peaks, VmHWM,
-// stay far below what a reader that believed them would fill).
+// handed to the real program: each is named once, within a series and as the first photograph, as
+// damaged in one clause or, a legal picture larger than cameras make in a coding without a known
+// ratio, as too large to load for the memory it would take; the others are exported (a preview
+// and a full size each), and the memory of the program and of ExifTool follows the files' sizes,
+// not what they claim (their peaks, VmHWM, stay far below what a reader that believed them would
+// fill).
 #include "fixtures.h"
 #include "coded_format_fixtures.h"
 #include "format_fixtures.h"
@@ -34,10 +36,15 @@ namespace {
 
 using app_test::program_timeout_ms;
 
+// Why such a file is refused: it is damaged (it claims what it does not hold), or it is a legal
+// picture larger than cameras make whose decode would cost more than a photograph's.
+enum class refused { as_damaged, for_cost };
+
 struct damaged_kind {
     const char* name;
     const char* file;
     std::function<fixtures::bytes()> make;
+    refused why = refused::as_damaged;
 };
 
 void PrintTo(const damaged_kind& kind, std::ostream* out) {
@@ -81,9 +88,15 @@ TEST_P(damaged_photographs, are_named_as_damaged_and_dont_set_the_programs_memor
     home.make_photos(2);
     const QString damaged = home.path("photos/") + kind.file;
     fixtures::write_file(damaged, kind.make());
-    const auto names_it = [&damaged](const QVariantMap& answer) {
+    // Named once, in one clause of what is wrong with it: damage is damage, and a cost is a cost
+    // a user can weigh, not called damage.
+    const auto names_it = [&damaged, &kind](const QVariantMap& answer) {
         const QString message = answer.value("Message").toString();
-        return answer.value("Result").toString() == "error" && message.contains(damaged) && message.contains("damaged");
+        const bool damage_said = message.count("the file is damaged: ") == 1;
+        const bool cost_said = message.contains("too large to load") && message.contains(" MB of memory") &&
+                               !message.contains("damaged");
+        return answer.value("Result").toString() == "error" && message.count(damaged) == 1 &&
+               (kind.why == refused::as_damaged ? damage_said : cost_said);
     };
 
     // Within a series: the others are exported.
@@ -149,17 +162,17 @@ INSTANTIATE_TEST_SUITE_P(
                      [] { return fixtures::tiff_sharing_one_strip(20000, 20000); }},
         // Codings whose greatest ratio is not known: a few kilobytes of white, gigabytes of pixels.
         damaged_kind{"jpeg_arithmetic", "arithmetic.jpg",
-                     [] { return fixtures::jpeg_claiming_pixels(20000, 20000, {}, true); }},
+                     [] { return fixtures::jpeg_claiming_pixels(20000, 20000, {}, true); }, refused::for_cost},
         damaged_kind{"tiff_group_4", "group4.tif",
-                     [] { return fixtures::tiff_of_one_strile_repeated(30000, 30000, {COMPRESSION_CCITTFAX4, 1, 1}); }},
+                     [] { return fixtures::tiff_of_one_strile_repeated(30000, 30000, {COMPRESSION_CCITTFAX4, 1, 1}); }, refused::for_cost},
         damaged_kind{"tiff_zstd", "zstd.tif",
-                     [] { return fixtures::tiff_of_one_strile_repeated(20000, 20000, {COMPRESSION_ZSTD}); }},
+                     [] { return fixtures::tiff_of_one_strile_repeated(20000, 20000, {COMPRESSION_ZSTD}); }, refused::for_cost},
         damaged_kind{"tiff_lzma", "lzma.tif",
-                     [] { return fixtures::tiff_of_one_strile_repeated(20000, 20000, {COMPRESSION_LZMA, 8, 3, 400}); }},
+                     [] { return fixtures::tiff_of_one_strile_repeated(20000, 20000, {COMPRESSION_LZMA, 8, 3, 400}); }, refused::for_cost},
         damaged_kind{"tiff_webp", "webp.tif",
-                     [] { return fixtures::tiff_of_one_strile_repeated(20000, 20000, {COMPRESSION_WEBP, 8, 3, 0, 1024}); }},
+                     [] { return fixtures::tiff_of_one_strile_repeated(20000, 20000, {COMPRESSION_WEBP, 8, 3, 0, 1024}); }, refused::for_cost},
         damaged_kind{"tiff_grey_alpha_16_bits_zstd", "grey_alpha.tif",
-                     [] { return fixtures::tiff_of_one_strile_repeated(20000, 20000, {COMPRESSION_ZSTD, 16, 2}); }},
+                     [] { return fixtures::tiff_of_one_strile_repeated(20000, 20000, {COMPRESSION_ZSTD, 16, 2}); }, refused::for_cost},
         // Each text inflates to just under the most libpng holds of one (8,000,000 bytes), 1.6 GB in all.
         damaged_kind{"png_compressed_texts", "texts.png",
                      [] { return fixtures::png_with_compressed_texts(200, 7'900'000); }},
@@ -185,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         damaged_kind{"bmp_pixels", "pixels.bmp", [] { return fixtures::bmp_claiming_pixels(20000, 20000); }},
         // Loading goes by the contents, not the name.
         damaged_kind{"bmp_pixels_named_jpeg", "bmp.jpg", [] { return fixtures::bmp_claiming_pixels(20000, 20000); }},
-        damaged_kind{"bmp_rle8_blank", "blank.bmp", [] { return fixtures::blank_rle8_bmp(30000, 30000); }},
+        damaged_kind{"bmp_rle8_blank", "blank.bmp", [] { return fixtures::blank_rle8_bmp(30000, 30000); }, refused::for_cost},
         damaged_kind{"ppm_pixels", "pixels.ppm", [] { return fixtures::ppm_claiming_pixels(20000, 20000); }},
         damaged_kind{"psd_pixels", "pixels.psd", [] { return fixtures::psd_claiming_pixels(20000, 20000, 0); }},
         damaged_kind{"psd_rle_rows", "rows.psd", [] { return fixtures::psd_claiming_pixels(20000, 20000, 1, 2); }},
@@ -195,9 +208,9 @@ INSTANTIATE_TEST_SUITE_P(
         damaged_kind{"psd_rle_rows_beyond_a_row", "runs.psd",
                      [] { return fixtures::psd_with_packbits_rows(64, 64, {0x81, 0x80, 0x81, 0x80}); }},
         // 16384 × 16384 white pixels in 32 bytes, as libwebp decodes them.
-        damaged_kind{"webp_lossless_blank", "blank.webp", [] { return fixtures::white_lossless_webp(16384, 16384); }},
+        damaged_kind{"webp_lossless_blank", "blank.webp", [] { return fixtures::white_lossless_webp(16384, 16384); }, refused::for_cost},
         // A camera file whose sensor LibRaw would allocate and process whole.
-        damaged_kind{"dng_lossless_jpeg", "sensor.dng", [] { return fixtures::dng_claiming_pixels(30000, 30000); }},
+        damaged_kind{"dng_lossless_jpeg", "sensor.dng", [] { return fixtures::dng_claiming_pixels(30000, 30000); }, refused::for_cost},
         // The older raster formats FreeImage reads: pixels that no data of the file holds (the
         // decoders allocate, and clear, what the header declares before they read a byte of it),
         // headers the decoder would read on for ever, rows that share their data.
@@ -213,8 +226,20 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         damaged_kind{"pcx_pixels", "pixels.pcx", [] { return fixtures::pcx_claiming_pixels(20000, 20000); }},
         damaged_kind{"ico_pixels", "pixels.ico", [] { return fixtures::ico(20000, 20000, 32, {}); }},
+        // An icon whose image is a PNG, measured as a PNG is.
+        damaged_kind{"ico_png_pixels", "png.ico",
+                     [] {
+                         const fixtures::bytes png = fixtures::png_claiming_pixels(30000, 30000);
+                         fixtures::bytes icon = {0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0};
+                         for (std::size_t value : {png.size(), std::size_t(22)})
+                             for (int shift : {0, 8, 16, 24})
+                                 icon.push_back(static_cast<unsigned char>(value >> shift));
+                         icon.insert(icon.end(), png.begin(), png.end());
+                         return icon;
+                     }},
         damaged_kind{"sgi_pixels", "pixels.sgi", [] { return fixtures::sgi_claiming_pixels(20000, 20000, 3); }},
-        damaged_kind{"sgi_rows_sharing_one_run", "rows.sgi", [] { return fixtures::sgi_rows_sharing_one_run(30000, 30000); }},
+        damaged_kind{"sgi_rows_sharing_one_run", "rows.sgi", [] { return fixtures::sgi_rows_sharing_one_run(30000, 30000); },
+                     refused::for_cost},
         damaged_kind{"sgi_row_tables_cut_short", "tables.sgi",
                      [] {
                          fixtures::bytes sgi = fixtures::sgi_rows_sharing_one_run(30000, 30000);
@@ -278,9 +303,9 @@ INSTANTIATE_TEST_SUITE_P(
         damaged_kind{"exr_attribute_beyond_end", "attribute.exr",
                      [] { return fixtures::exr_with_attribute(fixtures::exr_claiming_pixels(64, 48, 48), 0x7FFFFFF0, 16); }},
         // A blank JPEG 2000 picture of 20000 × 20000 in 90 bytes, as a codestream and as a JP2.
-        damaged_kind{"j2k_blank", "blank.j2k", [] { return fixtures::blank_j2k(20000, 20000); }},
+        damaged_kind{"j2k_blank", "blank.j2k", [] { return fixtures::blank_j2k(20000, 20000); }, refused::for_cost},
         damaged_kind{"jp2_blank", "blank.jp2",
-                     [] { return fixtures::jp2_of(fixtures::blank_j2k(20000, 20000), 20000, 20000); }},
+                     [] { return fixtures::jp2_of(fixtures::blank_j2k(20000, 20000), 20000, 20000); }, refused::for_cost},
         // An MNG's first picture is a PNG, a JNG's a JPEG and a PNG alpha channel, each decoded as such.
         damaged_kind{"mng_pixels", "pixels.mng",
                      [] { return fixtures::mng_of(fixtures::png_claiming_pixels(20000, 20000), 20000, 20000); }},

@@ -6,7 +6,8 @@
 // Their own picture is legal: each is exported with its colours and tags, whether the other
 // picture is whole, damaged, or claims gigabytes of pixels in a few hundred bytes; the program's
 // memory follows the file, not what that other picture claims. A JPEG that lacks only its final
-// marker is whole; one cut short inside its image data is still exported in part, and named.
+// marker, or has zeros in its place, is whole; one cut short inside its image data (and filled
+// with zeros to its size) is still exported in part, and named.
 #include "embedded_picture_fixtures.h"
 #include "fixtures.h"
 #include "remote_program.h"
@@ -206,6 +207,23 @@ INSTANTIATE_TEST_SUITE_P(
         // JPEG: its end-of-image marker missing, or its image data cut short.
         photograph_kind{"jpeg_without_end_of_image", "no end.jpg", [] { return without_end_of_image(jpeg_of_quarters()); }},
         photograph_kind{"jpeg_cut_short", "cut.jpg", [] { return cut_at(jpeg_of_quarters(), 0.8); }, answer::in_part},
+        // Its end-of-image marker replaced by zeros, as a file written into space filled with
+        // zeros beforehand ends: the whole picture is there. Cut short and so filled, it is not.
+        photograph_kind{"jpeg_end_of_image_replaced_by_zeros", "zeros.jpg",
+                        [] {
+                            fixtures::bytes jpeg = without_end_of_image(jpeg_of_quarters());
+                            jpeg.resize(jpeg.size() + 100, 0);
+                            return jpeg;
+                        }},
+        photograph_kind{"jpeg_cut_short_and_filled_with_zeros", "cut zeros.jpg",
+                        [] {
+                            fixtures::bytes jpeg = jpeg_of_quarters();
+                            const std::size_t size = jpeg.size();
+                            jpeg.resize(size * 8 / 10);
+                            jpeg.resize(size, 0);
+                            return jpeg;
+                        },
+                        answer::in_part},
         // TIFF: a second picture of 20000 × 20000 behind an EXIF directory, or as a SubIFD; a
         // Photoshop thumbnail claiming 30000 × 30000; an EXIF directory alone; two pages.
         photograph_kind{"tiff_exif_and_second_page_of_gigabytes", "second page.tif",

@@ -10,6 +10,7 @@
 // JPEG's name, and the photographs beside them are exported.
 #include "coded_format_fixtures.h"
 #include "fixtures.h"
+#include "format_fixtures.h"
 #include "older_format_fixtures.h"
 #include "remote_program.h"
 #include "shown_colours.h"
@@ -22,6 +23,9 @@
 
 #include <qv/image_freeimage.h>
 
+#include <cstdint>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -282,6 +286,89 @@ TEST_F(picture_formats, legal_files_no_tool_here_reads_export_with_their_colours
                 EXPECT_TRUE(near(shown[q], expected, 16)) << QFileInfo(paths[i]).fileName().toStdString() << " as " << prefix
                                                           << "picture shows " << shown[q] << " in quarter " << q;
             }
+        }
+    }
+}
+
+// BMPs with the newer headers (V4, V5), as ImageMagick writes every BMP unless told otherwise
+// (24 bits; 32 bits in bit fields with alpha; 16 bits in bit fields of 5, 6 and 5; a camera's
+// size; 8 bits in RLE) and made here (8 bits through a palette; rows top first; 32 bits whose
+// alpha mask is empty, the fourth byte 0; a V5 whose embedded profile is Adobe RGB; bit fields
+// with alpha, compression 6; 32 bits without bit fields, the fourth byte reserved): each exports with the colours its file shows, its transparency laid
+// over white. One holding a JPEG, which the reader does not decode, is named with what it is.
+TEST_F(picture_formats, bmps_with_newer_headers_export_with_their_colours) {
+    QStringList paths = convert_from_source({
+        {"01 magick 24 bits.bmp", {""}},
+        {"02 magick alpha.bmp", {"-alpha", "set", "-region", "300x200+300+0", "-channel", "A", "-evaluate", "set", "50%",
+                                 "+channel", "+region", ""}},
+        {"03 magick 565.bmp", {"-define", "bmp:subtype=RGB565", ""}},
+        {"04 magick camera size.bmp", {"-resize", "8000x6000!", ""}},
+        {"05 magick rle8.bmp", {"-type", "Palette", "-compress", "RLE", ""}},
+    });
+    const int by_magick = int(paths.size());
+    const QString adobe_source = home.path("adobe.png");
+    app_test::convert({home.path("source.png"), "-profile", app_test::srgb_profile, "-profile",
+                       "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc", "+profile", "*", adobe_source});
+    ASSERT_FALSE(HasFailure());
+    const QImage source(home.path("source.png")), adobe(adobe_source);
+    const auto source_colour = [&source](int x, int y) { return std::uint32_t(source.pixel(x, y)) | 0xFF000000u; };
+    const struct {
+        const char* name;
+        fixtures::newer_bmp layout;
+        std::function<std::uint32_t(int, int)> colour;
+    } made[] = {
+        {"06 v4 palette.bmp", {108, 600, 400, 8, 0, {}}, source_colour},
+        {"07 v5 top down.bmp", {124, 600, -400, 24, 0, {}}, source_colour},
+        {"08 v5 no alpha.bmp", {124, 600, 400, 32, 0, {}}, source_colour},
+        {"09 v5 profile.bmp",
+         {124, 600, 400, 24, 0, fixtures::read_file("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc")},
+         [&adobe](int x, int y) { return std::uint32_t(adobe.pixel(x, y)); }},
+    };
+    for (const auto& m : made) {
+        paths << home.path("photos/") + m.name;
+        fixtures::write_file(paths.back(), fixtures::bmp_with_newer_header(m.layout, m.colour));
+    }
+    // Bit fields with alpha (compression 6), which the reader refuses by that name.
+    fixtures::bytes alpha_fields = fixtures::bmp_with_newer_header({124, 600, 400, 32, 0xFF000000, {}}, source_colour);
+    alpha_fields[30] = 6;
+    paths << home.path("photos/10 v5 alpha bit fields.bmp");
+    fixtures::write_file(paths.back(), alpha_fields);
+    // 32 bits without bit fields, the fourth byte reserved (0), as Windows writes them.
+    fixtures::bytes reserved = fixtures::bmp_with_newer_header({124, 600, 400, 32, 0, {}}, source_colour);
+    reserved[30] = 0;
+    paths << home.path("photos/11 v5 reserved byte.bmp");
+    fixtures::write_file(paths.back(), reserved);
+    // Its pixels a JPEG stream (compression 4).
+    fixtures::bytes holding_jpeg = fixtures::bmp_with_newer_header({124, 600, 400, 24, 0, {}}, source_colour);
+    holding_jpeg[30] = 4;
+    const QString jpeg_inside = home.path("photos/12 jpeg inside.bmp");
+    fixtures::write_file(jpeg_inside, holding_jpeg);
+    export_sizes();
+    const QVariantMap answer = app_test::start_and_export(home, program, controller, paths + QStringList{jpeg_inside});
+    const QString message = answer.value("Message").toString();
+    EXPECT_EQ(answer.value("Result").toString(), "error");
+    EXPECT_EQ(message.count("Can't read the photograph"), 1) << message.toStdString();
+    const int named = message.indexOf(jpeg_inside);
+    EXPECT_TRUE(named >= 0 && message.indexOf("JPEG", named + jpeg_inside.size()) >= 0 && !message.contains("does not decode"))
+        << message.toStdString() << "\n" << program->output();
+
+    const rgba sources[4] = {{224, 80, 32, 255}, {40, 170, 90, 255}, {40, 80, 200, 255}, {250, 230, 120, 255}};
+    for (int i = 0; i < paths.size(); ++i) {
+        // The ones ImageMagick wrote as it shows them (the second's translucent quarter over
+        // white), the ones made here as their source shows; so the one of a camera's size, which
+        // ImageMagick's resource limits keep it from reading here.
+        std::vector<app_test::looked_at> looks = at_quarters();
+        for (auto& look : looks)
+            look.over_white = true;
+        const std::vector<rgba> expected =
+            i < by_magick && !paths[i].contains("camera size") ? shown_colours(paths[i], looks) : std::vector<rgba>(std::begin(sources), std::end(sources));
+        for (const char* prefix : {"", "full_"}) {
+            const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i));
+            const std::vector<rgba> shown = shown_colours(picture, at_quarters());
+            for (std::size_t q = 0; q < 4; ++q)
+                EXPECT_TRUE(near(shown[q], expected[q], 12))
+                    << QFileInfo(paths[i]).fileName().toStdString() << " as " << prefix << "picture shows " << shown[q]
+                    << " in quarter " << q << ", its file " << expected[q];
         }
     }
 }

@@ -6,6 +6,7 @@
 // for damaged, and every exported picture shows its photograph's colours. Product photographs of
 // 6000 × 4000 on a pure white ground, which these codings compress far more than 1032 to 1, export
 // as any photograph of that size does.
+#include "coded_format_fixtures.h"
 #include "fixtures.h"
 #include "remote_program.h"
 #include "shown_colours.h"
@@ -78,10 +79,10 @@ QImage scanned_page(int width, int height) {
 class rarer_codings : public ::testing::Test {
 protected:
     // `paths` exported as JPEG, scaled to a preview and a full size both smaller than the
-    // photographs; the answer is "ok".
-    void export_scaled(const QStringList& paths) {
+    // photographs; the answer is "ok", within `answer_timeout_ms`.
+    void export_scaled(const QStringList& paths, int answer_timeout_ms = app_test::program_timeout_ms) {
         home.store_output_boxes(300, 600, true);
-        const QVariantMap answer = app_test::start_and_export(home, program, controller, paths);
+        const QVariantMap answer = app_test::start_and_export(home, program, controller, paths, {}, {}, answer_timeout_ms);
         EXPECT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString() << "\n"
                                                             << program->output();
     }
@@ -156,36 +157,27 @@ TEST_F(rarer_codings, photographs_export_with_their_colours) {
         }
 }
 
-// The object's colour at its top edge; it darkens by 35 % toward its lower edge.
-const rgba object_colour = {180, 110, 70, 255};
+// Pictures of a camera's size in JPEG 2000 and OpenEXR, the smallest of their kind that the bound
+// of codings without a known ratio refused as damaged while it counted 8 bytes a sample for
+// OpenJPEG and a float bitmap for OpenEXR, against 1.28 GB: RGB in JPEG 2000 beyond 42.7 million
+// pixels (8000 × 5300 exported, 8000 × 5400 was refused), RGB in OpenEXR beyond 106.7 million (so
+// 8000 × 6000 exported, 12000 × 9000 was refused; RGBA, refused beyond 80 million, costs as much
+// to decode).
+constexpr int jpeg_2000_width = 8000, jpeg_2000_height = 5400;
+constexpr int openexr_width = 12000, openexr_height = 9000;
+// The most the program holds while it exports one of them: its decode, as the README gives it
+// (15.1 bytes a pixel of RGB in JPEG 2000, 24 of RGB halves in OpenEXR), twice (the thumbnail
+// strip may decode the same photograph on its own thread at the same time), beside the program's
+// own 100 to 600 MB.
+constexpr long jpeg_2000_peak_bound_mb = 2L * jpeg_2000_width * jpeg_2000_height * 151 / 10 / 1'000'000 + 600;
+constexpr long openexr_peak_bound_mb = 2L * openexr_width * openexr_height * 24 / 1'000'000 + 600;
+// Their export takes a minute or two on a loaded machine (the OpenEXR picture's 108 million
+// pixels go through floats and 16 bits a channel, twice): the answer is waited for longer.
+constexpr int heavy_export_timeout_ms = 240000;
 
-// A product photograph as a binary PPM: a shaded object (an ellipse, darker toward its lower edge)
-// filling `share` of the frame, on a ground of pure white, the whole with noise of one level.
-std::string product_on_white(int width, int height, double share) {
-    const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    std::string ppm(header.size() + std::size_t(width) * height * 3, '\0');
-    std::copy(header.begin(), header.end(), ppm.begin());
-    // The ellipse's half axes, 3 : 2 as the frame, covering `share` of it.
-    const double b = std::sqrt(share * width * height / (M_PI * 1.5)), a = 1.5 * b;
-    std::uint32_t noise = 12345;
-    auto* out = reinterpret_cast<unsigned char*>(ppm.data() + header.size());
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const double dx = (x - width / 2) / a, dy = (y - height / 2) / b;
-            noise = noise * 1664525u + 1013904223u;
-            const int level = int(noise >> 31);  // 0 or 1
-            if (dx * dx + dy * dy > 1) {
-                out[0] = out[1] = out[2] = static_cast<unsigned char>(255 - level);
-            } else {
-                const double shade = 1.0 - 0.35 * (dy + 1) / 2;
-                out[0] = static_cast<unsigned char>(object_colour.red * shade + level);
-                out[1] = static_cast<unsigned char>(object_colour.green * shade + level);
-                out[2] = static_cast<unsigned char>(object_colour.blue * shade + level);
-            }
-            out += 3;
-        }
-    return ppm;
-}
+// The object's colour at its top edge in a product photograph (fixtures::product_photograph); it
+// darkens by 35 % toward its lower edge.
+const rgba object_colour = {180, 110, 70, 255};
 
 TEST_F(rarer_codings, product_photographs_on_white_export_as_photographs_do) {
     struct product {
@@ -202,7 +194,7 @@ TEST_F(rarer_codings, product_photographs_on_white_export_as_photographs_do) {
     QStringList paths;
     const QString source = home.path("product.ppm"), plain = home.path("product.tif");
     for (const product& p : products) {
-        fixtures::write_file(source, product_on_white(6000, 4000, p.share));
+        fixtures::write_file(source, fixtures::product_photograph(6000, 4000, p.share));
         paths << home.path("photos/") + p.file;
         if (!p.arguments.isEmpty()) {
             if (const std::optional<QByteArray> coded = fixtures::tool_output("cjpeg", p.arguments + QStringList{source}))
@@ -229,6 +221,54 @@ TEST_F(rarer_codings, product_photographs_on_white_export_as_photographs_do) {
             EXPECT_TRUE(near(shown[0], {255, 255, 255, 255}, 3)) << name << ": the ground shows " << shown[0];
             EXPECT_TRUE(near(shown[1], middle, 12)) << name << ": the object shows " << shown[1] << ", not " << middle;
         }
+    }
+}
+
+// Pictures of a camera's size in JPEG 2000 and OpenEXR, whose codings have no known greatest
+// ratio: a product photograph on white coded by opj_compress at 200 to 1 and a flat OpenEXR
+// picture in ZIP (some 710 KB) each export with their colours (qv_image_decode_peak_benchmark
+// loads RGBA in JPEG 2000 tiles too), as the README says every picture of no more than 160
+// million pixels does, whatever its ratio, and the program's memory stays within what their
+// decodes take. Heavy (some 20 s of encoding for the JPEG 2000 file, gigabytes to decode; ctest
+// runs them one at a time, each on two processors): left out of the sanitizer build, whose
+// allocator would hold several times as much.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_SANITIZER() GTEST_SKIP() << "gigabytes to decode: too heavy under the sanitizer"
+#else
+#define SKIP_UNDER_SANITIZER() (void)0
+#endif
+
+TEST_F(rarer_codings, jpeg_2000_picture_of_a_cameras_size_exports) {
+    SKIP_UNDER_SANITIZER();
+    const QString ppm = home.path("product.ppm");
+    fixtures::write_file(ppm, fixtures::product_photograph(jpeg_2000_width, jpeg_2000_height, 0.2));
+    const QString path = home.path("photos/r200.j2k");
+    fixtures::tool_output("opj_compress", {"-i", ppm, "-o", path, "-r", "200", "-threads", "2"});
+    QFile::remove(ppm);
+    ASSERT_FALSE(HasFailure());
+
+    export_scaled({path}, heavy_export_timeout_ms);
+    EXPECT_LT(program->peak_memory_mb(), jpeg_2000_peak_bound_mb) << "MB at the most";
+    const rgba middle = {int(object_colour.red * 0.825), int(object_colour.green * 0.825), int(object_colour.blue * 0.825), 255};
+    for (const char* prefix : {"", "full_"}) {
+        const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(0));
+        const std::vector<rgba> shown = shown_colours(picture, {{{0.03, 0.03}}, {{0.5, 0.5}}});
+        EXPECT_TRUE(near(shown[0], {255, 255, 255, 255}, 3)) << prefix << "picture: the ground shows " << shown[0];
+        EXPECT_TRUE(near(shown[1], middle, 12)) << prefix << "picture: the object shows " << shown[1] << ", not " << middle;
+    }
+}
+
+TEST_F(rarer_codings, openexr_picture_of_a_cameras_size_exports) {
+    SKIP_UNDER_SANITIZER();
+    const QString path = home.path("photos/flat zip.exr");
+    // Linear 0.75, 0.5 and 0.25, shown as they are.
+    fixtures::write_file(path, fixtures::flat_exr_zip(openexr_width, openexr_height, 0x3A00, 0x3800, 0x3400));
+    export_scaled({path}, heavy_export_timeout_ms);
+    EXPECT_LT(program->peak_memory_mb(), openexr_peak_bound_mb) << "MB at the most";
+    for (const char* prefix : {"", "full_"}) {
+        const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(0));
+        const rgba shown = app_test::shown_colour(picture);
+        EXPECT_TRUE(near(shown, {191, 128, 64, 255}, 3)) << prefix << "picture shows " << shown;
     }
 }
 

@@ -128,17 +128,19 @@ inline bool wait_until(const std::function<bool()>& done, int timeout_ms = progr
 
 // Starts the program in remote mode in `home` (`wrapper` and `changes` as rotavue_process takes
 // them), connects `controller` and asks for an export of `photos` as "shoe" into www/ in one row:
-// the answer's arguments; none, and a failure of the test, when the program does not answer.
+// the answer's arguments; none, and a failure of the test, when the program does not answer within
+// `answer_timeout_ms`.
 inline QVariantMap start_and_export(const program_home& home, std::unique_ptr<rotavue_process>& program,
                                     remote_test_client& controller, const QStringList& photos,
-                                    const QStringList& wrapper = {}, const QProcessEnvironment& changes = {}) {
+                                    const QStringList& wrapper = {}, const QProcessEnvironment& changes = {},
+                                    int answer_timeout_ms = program_timeout_ms) {
     program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"}, wrapper, changes);
     if (!controller.connect_to(home.socket(), program_timeout_ms)) {
         ADD_FAILURE() << program->output();
         return {};
     }
     controller.ask_export(photos, home.path("www"), "shoe");
-    if (!controller.wait_for_messages(1, program_timeout_ms)) {
+    if (!controller.wait_for_messages(1, answer_timeout_ms)) {
         ADD_FAILURE() << "no answer: " << program->output();
         return {};
     }
