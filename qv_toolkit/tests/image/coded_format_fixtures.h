@@ -25,6 +25,9 @@ bytes pfm_claiming_pixels(std::uint32_t width, std::uint32_t height);
 // without compression, its offset table whole, and `lines_held` of its lines there (each of the
 // others' offsets points at the file's end).
 bytes exr_claiming_pixels(std::uint32_t width, std::uint32_t height, std::uint32_t lines_held = 0);
+// An OpenEXR header's attribute: its name, its type, the size it claims (whatever `value` holds),
+// then `value`.
+bytes exr_attribute(const std::string& name, const std::string& type, std::uint32_t claimed, const bytes& value);
 // `exr`, an OpenEXR file of one part in scan lines without compression, with `attribute` (its
 // name, type, size and value) put last in its header, the offsets of its lines moved along.
 bytes exr_with_attribute_added(const bytes& exr, const bytes& attribute);
