@@ -167,7 +167,8 @@ void take_attribute(part& p, const std::string& name, const std::string& type, c
 }
 
 // The value of the attribute `name` of `type`, which claims `claimed` bytes, as OpenEXR reads it:
-// a channel list up to its empty name, a type it knows by that type, anything else by its size.
+// a channel list up to its empty name, a type it knows by that type, anything else by its size. A
+// preview's type is renamed before OpenEXR sees it (exr_preview_types): by its size too.
 reading read_value(exr_reader& in, part& p, const std::string& name, const std::string& type, std::uint64_t claimed) {
     const reading past_the_end{false, "its attribute \"" + name + "\" runs past the end of the file"};
     const reading claims_more{false, "its attribute \"" + name + "\" claims " + std::to_string(claimed) +
@@ -180,16 +181,6 @@ reading read_value(exr_reader& in, part& p, const std::string& name, const std::
             return past_the_end;
         take_attribute(p, name, type, value, *bytes);
         return {};
-    }
-    if (type == "preview") {
-        // Its width and height, then four bytes a pixel: refused where its size says otherwise.
-        const unsigned char* size = in.take(8);
-        if (!size)
-            return past_the_end;
-        const std::int32_t width = signed_32(size), height = signed_32(size + 4);
-        if (width < 0 || height < 0 || std::uint64_t(width) * std::uint64_t(height) * 4 + 8 != claimed)
-            return refused;
-        return in.take(claimed - 8) ? reading{} : claims_more;
     }
     if (type == "idmanifest") {
         // Eight bytes of its size inflated, then all but four of those its size claims.
@@ -213,7 +204,8 @@ reading read_value(exr_reader& in, part& p, const std::string& name, const std::
         }
         return {};
     }
-    // A string, a list of floats (whole ones), and any type OpenEXR does not know.
+    // A string, a list of floats (whole ones), and any type OpenEXR does not know, a preview's
+    // renamed one among them.
     const std::uint64_t bytes = type == "floatvector" ? claimed / 4 * 4 : claimed;
     const unsigned char* value = in.take(bytes);
     if (!value)
@@ -223,8 +215,8 @@ reading read_value(exr_reader& in, part& p, const std::string& name, const std::
 }
 
 // A header, as OpenEXR reads one: attributes up to an empty name. `read_nothing`: whether that
-// came first.
-reading read_header(exr_reader& in, part& p, bool& read_nothing) {
+// came first; `previews`: where each preview's type starts, added to.
+reading read_header(exr_reader& in, part& p, bool& read_nothing, std::vector<std::size_t>& previews) {
     read_nothing = true;
     for (;;) {
         std::string name;
@@ -234,8 +226,11 @@ reading read_header(exr_reader& in, part& p, bool& read_nothing) {
             return {};
         read_nothing = false;
         std::string type;
+        const std::size_t type_at = in.at();
         if (const reading read = in.name(type); !read.whole())
             return read;
+        if (type == "preview")
+            previews.push_back(type_at);
         const unsigned char* claimed = in.take(4);
         if (!claimed)
             return {false, header_past_the_end};
@@ -248,6 +243,47 @@ reading read_header(exr_reader& in, part& p, bool& read_nothing) {
         if (const reading value = read_value(in, p, name, type, std::uint64_t(signed_32(claimed))); !value.whole())
             return value;
     }
+}
+
+// The headers of an OpenEXR file as OpenEXR reads them: one, or those of several parts, each
+// ended by an empty name, up to one of no attributes.
+struct headers {
+    std::uint32_t flags = 0;
+    std::vector<part> parts;
+    std::size_t end = 0;
+    reading outcome;
+    std::vector<std::size_t> previews;  // where each preview's type starts
+};
+
+headers read_headers(const unsigned char* data, std::size_t size) {
+    headers read;
+    if (size < 4 || std::memcmp(data, "\x76\x2F\x31\x01", 4) != 0) {
+        read.outcome = refused;
+        return read;
+    }
+    if (size < 8) {
+        read.outcome.damage = header_past_the_end;
+        return read;
+    }
+    // Version 2 alone, with the flags OpenEXR knows; a file of several parts is not tiled.
+    read.flags = little_endian_32(data + 4) & 0xFFFFFF00;
+    if (data[4] != 2 || (read.flags & ~known_flags) != 0 || ((read.flags & tiled) && (read.flags & several_parts))) {
+        read.outcome = refused;
+        return read;
+    }
+    exr_reader in(data, size, 8);
+    for (;;) {
+        part p;
+        bool read_nothing = true;
+        read.outcome = read_header(in, p, read_nothing, read.previews);
+        if (!read.outcome.whole() || ((read.flags & several_parts) && read_nothing))
+            break;
+        read.parts.push_back(std::move(p));
+        if (!(read.flags & several_parts))
+            break;
+    }
+    read.end = in.at();
+    return read;
 }
 
 std::uint64_t lines_in_chunk(unsigned char coding) {
@@ -316,35 +352,19 @@ std::uint64_t bitmap_bytes_per_pixel(const part& p) {
 
 }  // namespace
 
+std::vector<std::size_t> exr_preview_types(const unsigned char* data, std::size_t size) {
+    return read_headers(data, size).previews;
+}
+
 std::string exr_damage(const unsigned char* data, std::size_t size) {
-    if (size < 4 || std::memcmp(data, "\x76\x2F\x31\x01", 4) != 0)
+    // Every header is read before any is judged.
+    headers read = read_headers(data, size);
+    if (!read.outcome.damage.empty())
+        return read.outcome.damage;
+    if (read.outcome.refused || read.parts.empty())
         return {};
-    if (size < 8)
-        return header_past_the_end;
-    // Version 2 alone, with the flags OpenEXR knows; a file of several parts is not tiled.
-    const std::uint32_t flags = little_endian_32(data + 4) & 0xFFFFFF00;
-    if (data[4] != 2 || (flags & ~known_flags) != 0 || ((flags & tiled) && (flags & several_parts)))
-        return {};
-    // The headers: one, or those of several parts, each ended by an empty name, up to one of no
-    // attributes. Every one is read before any is judged.
-    exr_reader in(data, size, 8);
-    std::vector<part> parts;
-    for (;;) {
-        part p;
-        bool read_nothing = true;
-        const reading header = read_header(in, p, read_nothing);
-        if (header.refused)
-            return {};
-        if (!header.damage.empty())
-            return header.damage;
-        if ((flags & several_parts) && read_nothing)
-            break;
-        parts.push_back(std::move(p));
-        if (!(flags & several_parts))
-            break;
-    }
-    if (parts.empty())
-        return {};  // refused
+    const std::uint32_t flags = read.flags;
+    std::vector<part>& parts = read.parts;
     // Each part's kind: a single part's by the file's flags; a part of several by its type, one
     // OpenEXR does not know by the chunks it says it has (refused without them).
     for (part& p : parts) {
@@ -369,7 +389,7 @@ std::string exr_damage(const unsigned char* data, std::size_t size) {
         }
     }
     // Every part's table of offsets follows the headers; FreeImage decodes the first part.
-    const std::size_t at = in.at();
+    const std::size_t at = read.end;
     std::uint64_t tables = 0;
     for (const part& p : parts)
         tables = std::min(tables, std::numeric_limits<std::uint64_t>::max() - saturated_product(chunk_count(p), 8)) +

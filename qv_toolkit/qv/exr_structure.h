@@ -13,11 +13,17 @@
 // decode (decode_cost.h).
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace qv {
 
 // Why the bytes of an OpenEXR file claim more than they hold, as a clause; empty when they
 // don't, and for headers OpenEXR or the reader refuses before the bitmap is allocated.
 std::string exr_damage(const unsigned char* data, std::size_t size);
+
+// Where the type of each preview attribute starts, in the headers as OpenEXR reads them: the load
+// renames those types (unused_pictures.h), so that OpenEXR keeps the previews as bytes of a type it
+// does not know, read by their size, and exr_damage measures them so.
+std::vector<std::size_t> exr_preview_types(const unsigned char* data, std::size_t size);
 
 }  // namespace qv
