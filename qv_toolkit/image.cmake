@@ -53,6 +53,8 @@ add_library(qv_image STATIC
   qv/image_file_sections.h
   qv/image_format.cpp
   qv/image_format.h
+  qv/kind_not_supported.cpp
+  qv/kind_not_supported.h
   qv/mng_structure.cpp
   qv/mng_structure.h
   qv/netpbm_structure.cpp

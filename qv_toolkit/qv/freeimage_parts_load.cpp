@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace qv {
@@ -102,6 +103,16 @@ long DLL_CALLCONV tell_parts(fi_handle handle) {
     return long(stream_of(handle).position);
 }
 
+// FreeImage's Sun raster reader keeps the run it is in the middle of in variables of its own,
+// which every decode shares: two RLE rasters decoded at once (the thumbnails' worker beside the
+// preview or the export) took each other's runs. Its decodes run one at a time.
+std::unique_lock<std::mutex> one_sun_raster_decode_at_a_time(FREE_IMAGE_FORMAT fif, int flags) {
+    static std::mutex sun_raster_decodes;
+    if (fif != FIF_RAS || (flags & FIF_LOAD_NOPIXELS) == FIF_LOAD_NOPIXELS)
+        return {};
+    return std::unique_lock<std::mutex>(sun_raster_decodes);
+}
+
 // The first entries of the palette of `dib` set to `entries`, red, green and blue each.
 void set_palette(FIBITMAP* dib, const std::vector<std::array<std::uint8_t, 3>>& entries) {
     RGBQUAD* palette = FreeImage_GetPalette(dib);
@@ -164,6 +175,7 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
         std::sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
     }
     freeimage_bitmap decoded;
+    const std::unique_lock<std::mutex> decoding = one_sun_raster_decode_at_a_time(fif, flags);
     if (parts.empty() && patches.empty()) {
         decoded.reset(FreeImage_LoadFromMemory(fif, memory, flags));
     } else {

@@ -40,7 +40,8 @@ freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* dat
 //   the zeros that may follow it (jpeg_end_of_image.h);
 // - a stored PCX of one plane (or four of a bit) with the bytes its reader skips after each row
 //   (pcx_structure.h);
-// - a Sun raster with the colours of its file (sun_raster_structure.h);
+// - a Sun raster with the colours of its file (sun_raster_structure.h), one decode at a time (its
+//   reader keeps the run it is in the middle of where every decode shares it);
 // - an MNG's first picture without its compressed texts, as a PNG's;
 // and a PFM's rows are put in the order of every other format's.
 freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, const unsigned char* data, std::size_t size,

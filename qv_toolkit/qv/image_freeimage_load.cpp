@@ -14,6 +14,7 @@
 #include <qv/icc_profile.h>
 #include <qv/image_format.h>
 #include <qv/jpeg_end_of_image.h>
+#include <qv/kind_not_supported.h>
 #include <qv/log_line.h>
 #include <qv/monitor_profile_helper.h>
 #include <qv/plain_pbm_decoding.h>
@@ -416,6 +417,8 @@ bool image_freeimage::load_contents(QByteArray bytes, const QString& path, const
         if (fif == raw_format())
             if (const std::string damage = camera_raw_damage(data_of(bytes), std::size_t(bytes.size())); !damage.empty())
                 return refuse_load(path, damage);
+        if (const std::string kind = kind_not_supported(fif, data_of(bytes), std::size_t(bytes.size())); !kind.empty())
+            return refuse_load(path, kind);
         std::string why_not;
         decoded = decode_pixels(memory.get(), fif, bytes, decode_long_edge, why_not, decoder_warnings);
         if (!decoded)

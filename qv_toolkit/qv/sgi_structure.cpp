@@ -63,4 +63,10 @@ std::string sgi_damage(const unsigned char* data, std::size_t size) {
     return {};
 }
 
+std::string sgi_kind_not_supported(const unsigned char* data, std::size_t size) {
+    if (size < header_size || big_endian_16(data) != magic || data[3] != 2)
+        return {};
+    return "it is an SGI image of 16 bits a channel, a kind of picture that is not supported";
+}
+
 }  // namespace qv

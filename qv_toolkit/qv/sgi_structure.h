@@ -15,4 +15,9 @@ namespace qv {
 // and for headers the reader refuses by itself before it allocates anything.
 std::string sgi_damage(const unsigned char* data, std::size_t size);
 
+// Why an SGI image is of a kind its reader can't show, as a clause ("it is an SGI image of 16 bits
+// a channel, a kind of picture that is not supported"): the reader refuses 16 bits a channel.
+// Empty for every other.
+std::string sgi_kind_not_supported(const unsigned char* data, std::size_t size);
+
 }  // namespace qv

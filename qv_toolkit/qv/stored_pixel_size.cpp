@@ -6,6 +6,7 @@
 #include <qv/freeimage_setup.h>
 #include <qv/image_format.h>
 #include <qv/image_freeimage.h>
+#include <qv/kind_not_supported.h>
 #include <qv/regular_file.h>
 
 namespace qv {
@@ -24,11 +25,12 @@ std::optional<QSize> stored_pixel_size(const QByteArray& bytes, const QString& p
     image_freeimage::init();
     // The decoders only read the memory they are given.
     const freeimage_memory memory(FreeImage_OpenMemory(const_cast<BYTE*>(data), DWORD(size)));
-    // As the load tells the format. The header's size is believed only of a sound file in a
-    // format that is taken (format_structure.h): anything else is left to the load, which says why.
+    // As the load tells the format. The header's size is believed only of a sound file of a kind
+    // supported in a format that is taken (format_structure.h, kind_not_supported.h): anything
+    // else is left to the load, which says why.
     const FREE_IMAGE_FORMAT fif = format_of(memory.get(), path);
     if (fif == FIF_UNKNOWN || !format_taken(fif) || !FreeImage_FIFSupportsNoPixels(fif) ||
-        !format_damage(fif, data, size).empty())
+        !format_damage(fif, data, size).empty() || !kind_not_supported(fif, data, size).empty())
         return std::nullopt;
     const freeimage_bitmap header = load_main_picture(fif, memory.get(), data, size, FIF_LOAD_NOPIXELS);
     if (!header)

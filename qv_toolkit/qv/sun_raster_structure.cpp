@@ -82,6 +82,16 @@ std::string sun_raster_damage(const unsigned char* data, std::size_t size) {
     return {};
 }
 
+std::string sun_raster_kind_not_supported(const unsigned char* data, std::size_t size) {
+    if (size < header_size || big_endian_32(data) != magic)
+        return {};
+    const std::uint32_t depth = big_endian_32(data + 12);
+    if ((depth != 1 && depth != 8) || big_endian_32(data + map_type_at) != raw_map)
+        return {};
+    return "it is a Sun raster of " + std::to_string(depth) + (depth == 1 ? " bit" : " bits") +
+           " a pixel with a raw colour map, a kind of picture that is not supported";
+}
+
 sun_raster_colours sun_raster_colours_put_right(const unsigned char* data, std::size_t size) {
     if (size < header_size || big_endian_32(data) != magic)
         return {};

@@ -26,6 +26,12 @@ namespace qv {
 // and for headers the reader refuses by itself before it allocates anything.
 std::string sun_raster_damage(const unsigned char* data, std::size_t size);
 
+// Why a Sun raster is of a kind its reader can't show as the file does, as a clause ("it is a Sun
+// raster of 8 bits a pixel with a raw colour map, a kind of picture that is not supported"):
+// pixels of 1 or 8 bits whose colour map is raw, a map whose layout the format leaves open (the
+// reader skips it and shows every pixel black). Empty for every other.
+std::string sun_raster_kind_not_supported(const unsigned char* data, std::size_t size);
+
 // What a Sun raster's reader is handed and what its picture takes, so that it shows the file's
 // colours: patches (a map of every entry is marked as one the reader skips) and the palette to
 // set once it is decoded, red, green and blue each entry. Both empty where the reader gets them

@@ -1,5 +1,7 @@
 #include <qv/unused_pictures.h>
 
+#include <qv/exr_structure.h>
+
 #include <qv/image_file_sections.h>
 #include <qv/targa_structure.h>
 
@@ -285,37 +287,10 @@ void cut_jng_links(const unsigned char* data, std::size_t size, patcher& patches
 // An OpenEXR file's preview attributes, which OpenEXR decodes with every header it reads (it
 // allocates and fills the pixels the preview declares before it reads them) and FreeImage takes
 // as the thumbnail: their type is renamed, so that OpenEXR keeps them as bytes it does not know.
-// The headers: one, or one for each part of a multi-part file, each ended by an empty name.
+// They are found where OpenEXR reads them (exr_structure.h).
 void cut_exr_links(const unsigned char* data, std::size_t size, patcher& patches) {
-    constexpr std::uint32_t multi_part = 0x1000;
-    if (size < 8)
-        return;
-    const bool several_parts = (data[5] << 8 | data[4]) & multi_part;
-    const auto text_end = [&](std::size_t at) {
-        const void* end = std::memchr(data + at, 0, size - at);
-        return end ? std::optional<std::size_t>(static_cast<const unsigned char*>(end) - data) : std::nullopt;
-    };
-    for (std::size_t at = 8; at < size;) {
-        if (data[at] == 0) {  // the end of a header
-            if (!several_parts)
-                return;
-            ++at;
-            if (at < size && data[at] == 0)
-                return;  // an empty header ends the headers
-            continue;
-        }
-        const std::optional<std::size_t> name_end = text_end(at);
-        const std::optional<std::size_t> type_end = name_end ? text_end(*name_end + 1) : std::nullopt;
-        if (!type_end || size - *type_end < 5)
-            return;
-        const std::size_t type = *name_end + 1;
-        if (*type_end - type == 7 && std::memcmp(data + type, "preview", 7) == 0)
-            patches.set(type, {'P'});
-        const std::uint32_t length = little_endian_32(data + *type_end + 1);
-        if (length > size - *type_end - 5)
-            return;
-        at = *type_end + 5 + length;
-    }
+    for (const std::size_t type : exr_preview_types(data, size))
+        patches.set(type, {'P'});
 }
 
 }  // namespace

@@ -218,8 +218,12 @@ std::string xpm_damage(const unsigned char* data, std::size_t size) {
         return pixels_beyond_data(strings.left(), std::uint64_t(*width), std::uint64_t(*height));
     for (std::int32_t colour = 0; colour < *colours; ++colour) {
         const std::optional<std::string_view> entry = strings.next();
-        if (!entry || entry->size() < std::size_t(*characters))
+        if (!entry)
             return {};  // the reader stops at the colours
+        // It throws at a shorter one without freeing it.
+        if (entry->size() < std::size_t(*characters))
+            return "its colour " + std::to_string(colour) + " holds fewer characters than the " + std::to_string(*characters) +
+                   " of a pixel";
         if (entry->size() > longest_named_entry && !named_colour_known(entry->substr(std::size_t(*characters))))
             return "its colour " + std::to_string(colour) + " is named at more length than its reader takes";
     }

@@ -4,7 +4,8 @@
 //   row's pixels from a quoted string, as many characters a pixel as the values say, without
 //   looking at the string's length: every row string must be there and hold them. It names a
 //   colour it does not know in a message of 256 bytes, with the colour's whole entry: such an
-//   entry longer than that takes is damage too. It reads nothing more than its strings, and
+//   entry longer than that takes is damage too, and so is an entry shorter than a pixel's
+//   characters, which the reader refuses without freeing it. It reads nothing more than its strings, and
 //   each pixel once: no file holds it longer than its strings take.
 // - XBM: the reader reads the values its defines declare (bytes, or 16-bit values in the older
 //   version) from the lines after its declaration, before it allocates the picture; it does not

@@ -42,12 +42,8 @@ void put_float(bytes& out, float value) {
 
 // An OpenEXR attribute: its name, its type, the size of its value, the value.
 void put_attribute(bytes& out, const std::string& name, const std::string& type, const bytes& value) {
-    put_text(out, name);
-    out.push_back(0);
-    put_text(out, type);
-    out.push_back(0);
-    put_little_32(out, std::uint32_t(value.size()));
-    out.insert(out.end(), value.begin(), value.end());
+    const bytes attribute = exr_attribute(name, type, std::uint32_t(value.size()), value);
+    out.insert(out.end(), attribute.begin(), attribute.end());
 }
 
 bytes box2i(std::uint32_t width, std::uint32_t height) {
@@ -215,15 +211,19 @@ bytes exr_with_attribute_added(const bytes& exr, const bytes& attribute) {
     return out;
 }
 
-bytes exr_with_attribute(const bytes& exr, std::uint32_t claimed, std::uint32_t held, const std::string& name) {
+bytes exr_attribute(const std::string& name, const std::string& type, std::uint32_t claimed, const bytes& value) {
     bytes attribute;
     put_text(attribute, name);
     attribute.push_back(0);
-    put_text(attribute, "studioNotes");
+    put_text(attribute, type);
     attribute.push_back(0);
     put_little_32(attribute, claimed);
-    attribute.resize(attribute.size() + held, 'n');
-    return exr_with_attribute_added(exr, attribute);
+    append(attribute, value);
+    return attribute;
+}
+
+bytes exr_with_attribute(const bytes& exr, std::uint32_t claimed, std::uint32_t held, const std::string& name) {
+    return exr_with_attribute_added(exr, exr_attribute(name, "studioNotes", claimed, bytes(held, 'n')));
 }
 
 bytes blank_j2k(std::uint32_t width, std::uint32_t height, std::uint16_t components) {

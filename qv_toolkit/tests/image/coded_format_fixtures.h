@@ -28,6 +28,9 @@ bytes exr_claiming_pixels(std::uint32_t width, std::uint32_t height, std::uint32
 // A scan-line OpenEXR file of `width` × `height` pixels of one colour (the halves given) in ZIP,
 // as OpenEXR writes it: some 70 bytes for each 16 lines of 1000 pixels.
 bytes flat_exr_zip(std::uint32_t width, std::uint32_t height, std::uint16_t red, std::uint16_t green, std::uint16_t blue);
+// An OpenEXR header's attribute: its name, its type, the size it claims (whatever `value` holds),
+// then `value`.
+bytes exr_attribute(const std::string& name, const std::string& type, std::uint32_t claimed, const bytes& value);
 // `exr`, an OpenEXR file of one part in scan lines without compression, with `attribute` (its
 // name, type, size and value) put last in its header, the offsets of its lines moved along.
 bytes exr_with_attribute_added(const bytes& exr, const bytes& attribute);

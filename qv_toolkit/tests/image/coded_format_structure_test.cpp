@@ -181,6 +181,77 @@ TEST(CodedFormatStructure, SoundFilesPassAndDecodeAsMeasured) {
     }
 }
 
+// An OpenEXR header read as OpenEXR reads it: a channel list up to its empty name, an attribute of
+// a known type by its type, whatever sizes they claim; every header up to its empty name (a
+// multi-part file's list of them up to an empty one); the table of chunks each part has by its
+// kind. FreeImage's stream never tells OpenEXR where the file ends, so a header that runs past it
+// held the load for ever, reading the values left in its buffers.
+TEST(CodedFormatStructure, OpenExrHeadersAreReadAsOpenExrReadsThem) {
+    using fixtures::exr_attribute;
+    const auto start = [](std::uint8_t flags_byte = 0) { return bytes{0x76, 0x2F, 0x31, 0x01, 2, flags_byte, 0, 0}; };
+    const auto joined = [](std::initializer_list<bytes> parts) {
+        bytes all;
+        for (const bytes& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const auto text = [](const std::string& value) { return bytes(value.begin(), value.end()); };
+    const auto little_32 = [](std::uint32_t value) {
+        return bytes{std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16), std::uint8_t(value >> 24)};
+    };
+    // One half channel "R" (its name, then type, linearity and sampling), without the empty name
+    // that ends a list.
+    const bytes channel_r = joined({text("R"), {0}, little_32(1), little_32(0), little_32(1), little_32(1)});
+    const bytes window = joined({little_32(0), little_32(0), little_32(63), little_32(47)});
+    const bytes lines = fixtures::exr_claiming_pixels(64, 48);  // its header, then its table of 48 lines
+    const bytes header_of_lines = first(lines, lines.size() - 48 * 8);
+    const bytes one_by_one_tiles = {1, 0, 0, 0, 1, 0, 0, 0, 0};
+    const struct {
+        const char* what;
+        bytes file;
+        const char* named;  // in the damage, or "" for a sound header
+    } cases[] = {
+        {"its magic number and version alone", start(), "its header runs past the end of the file"},
+        {"a file that ends within an attribute's name", first(lines, 12), "its header runs past the end of the file"},
+        {"a header without its empty name", first(header_of_lines, header_of_lines.size() - 1),
+         "its header runs past the end of the file"},
+        {"a channel list that runs on past its size to the file's end",
+         joined({start(), exr_attribute("channels", "chlist", 1, channel_r)}), "its attribute \"channels\" runs past"},
+        {"a known attribute whose size says less than its type reads",
+         joined({start(), exr_attribute("dataWindow", "box2i", 0, first(window, 8))}), "its attribute \"dataWindow\" runs past"},
+        {"an attribute of a type OpenEXR does not know, then the end",
+         joined({start(), exr_attribute("notes", "studioNotes", 4, text("abcd"))}), "its header runs past the end of the file"},
+        {"a multi-part file without the empty header that ends its list",
+         joined({start(0x10), exr_attribute("name", "string", 1, text("a")), exr_attribute("type", "string", 13, text("scanlineimage")),
+                 exr_attribute("dataWindow", "box2i", 16, window), {0}}),
+         "its header runs past the end of the file"},
+        // A part of a kind OpenEXR does not know has the table its chunk count says.
+        {"a part of an unknown kind whose chunk count claims 100 million chunks",
+         joined({start(0x10), exr_attribute("name", "string", 1, text("a")), exr_attribute("type", "string", 7, text("mystery")),
+                 exr_attribute("chunkCount", "int", 4, little_32(100'000'000)), {0, 0}, bytes(64, 0)}),
+         "its table of chunks claims 800000000 bytes"},
+        // A file of scan lines has a table of its lines, whatever tiles its header describes.
+        {"a file of scan lines with a description of tiles",
+         fixtures::exr_with_attribute_added(fixtures::exr_claiming_pixels(64, 48, 48), exr_attribute("tiles", "tiledesc", 9, one_by_one_tiles)),
+         ""},
+        // A known attribute's size says more than its type reads: the next one follows what it reads.
+        {"a compression whose size claims more than its byte",
+         joined({start(), exr_attribute("compression", "compression", 0x7FFFFFF0, {0}), exr_attribute("dataWindow", "box2i", 16, window),
+                 exr_attribute("channels", "chlist", 19, joined({channel_r, {0}})), {0},
+                 bytes(48 * 8 + 48 * (8 + 64 * 2), 0)}),
+         ""},
+    };
+    for (const auto& c : cases) {
+        const std::string damage = damage_of(c.file);
+        if (*c.named == 0) {
+            EXPECT_EQ(damage, "") << c.what;
+            continue;
+        }
+        EXPECT_EQ(damage.rfind("the file is damaged: ", 0), 0u) << c.what << ": " << damage;
+        EXPECT_NE(damage.find(c.named), std::string::npos) << c.what << ": " << damage;
+    }
+}
+
 // What a header refuses by itself, before the decoder allocates anything, is left to it.
 TEST(CodedFormatStructure, HeadersTheDecodersRefuseAreLeftToThem) {
     const auto text = [](const std::string& contents) { return bytes(contents.begin(), contents.end()); };
@@ -198,6 +269,14 @@ TEST(CodedFormatStructure, HeadersTheDecodersRefuseAreLeftToThem) {
         {"a PFM without its scale", text("PF\n20000 20000\nscale\n")},
         {"a JPEG 2000 codestream of 70000 tiles", many_tiles},
         {"an OpenEXR file whose data window is upside down", fixtures::exr_claiming_pixels(0, 0)},
+        // OpenEXR reads nothing more of a file of another version, or of a name longer than it takes.
+        {"an OpenEXR file of version 3", bytes{0x76, 0x2F, 0x31, 0x01, 3, 0, 0, 0}},
+        {"an OpenEXR attribute's name longer than OpenEXR takes",
+         [&] {
+             bytes file{0x76, 0x2F, 0x31, 0x01, 2, 0, 0, 0};
+             file.resize(file.size() + 300, 'n');
+             return file;
+         }()},
     };
     for (const auto& c : cases)
         EXPECT_EQ(damage_of(c.file), "") << c.what;

@@ -195,6 +195,9 @@ TEST(FormatStructure, OlderFormatsThatClaimMoreThanTheyHoldAreDamaged) {
          [] { bytes b = xbm(8, 2, 2); b.resize(b.size() - 3); return b; }(), "", "can't hold the 8 × 2 pixels"},
         {"an XBM whose values are all on its declaration's line", text("#define a_width 8\n#define a_height 1\nstatic char a_bits[] = { 0x5a };\n"),
          "", "can't hold the 8 × 1 pixels"},
+        // The reader throws without freeing a colour string shorter than a pixel's characters.
+        {"an XPM colour shorter than a pixel's characters", text("/* XPM */\nstatic char *x[] = {\n\"2 1 1 2\",\n\"a\",\n\"aaaa\"\n};\n"),
+         "", "its colour 0 holds fewer characters than the 2 of a pixel"},
         // The reader names an unknown colour in a message of 256 bytes, with the whole entry.
         {"an XPM colour of a long unknown name",
          text("/* XPM */\nstatic char *x[] = {\n\"2 1 1 1\",\n\"a c " + std::string(300, 'z') + "\",\n\"aa\"\n};\n"), "",
@@ -501,8 +504,6 @@ TEST(FormatStructure, ATargasPostageStampIsNotDecoded) {
     }
 }
 
-// A file of a format loading does not take is refused by its format's name, before any decoder
-// sees it: by the load, also under a JPEG's name, and by the header's size.
 // A BMP the reader refuses, or would decode with other colours than the file's (it takes 16-bit
 // pixels in fields of 5, 6 and 5 or 5 each, and 32-bit ones as bytes of blue, green, red and
 // alpha, whatever masks the file gives), is named with what it is; bit fields with alpha
@@ -575,9 +576,20 @@ TEST(FormatStructure, BmpsOfKindsTheReaderMisreadsAreNamed) {
     }
 }
 
-TEST(FormatStructure, FormatsNotTakenAreRefusedByName) {
+// A file of a format loading does not take is refused by its format's name, before any decoder
+// sees it: by the load, also under a JPEG's name, and by the header's size. So is a kind of a
+// format taken that its reader can't show as its file does, named as not supported: Sun rasters of
+// 1 and 8 bits whose colour map is raw (the format does not say how such a map reads; the reader
+// skipped it and showed every pixel black), and SGI images of 16 bits a channel (which the reader
+// refuses).
+TEST(FormatStructure, FormatsNotTakenAndKindsNotSupportedAreRefusedByName) {
     fixtures::scratch files;
     const fixtures::photograph_files written;
+    constexpr std::uint32_t raw_map = 2;
+    const auto with_pixels = [](bytes raster, const bytes& pixels) {
+        raster.insert(raster.end(), pixels.begin(), pixels.end());
+        return raster;
+    };
     const struct {
         const char* name;
         bytes file;
@@ -589,6 +601,12 @@ TEST(FormatStructure, FormatsNotTakenAreRefusedByName) {
         // is told by its signature.
         {"picture.jxr", bytes{'I', 'I', 0xBC, 0x01, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0},
          "it is a JPEG-XR picture, a format that is not taken (FreeImage as built here decodes none"},
+        {"raw.ras", with_pixels(fixtures::sun_raster(4, 2, 8, raw_map, bytes(768, 0x80)), bytes(8, 7)),
+         "it is a Sun raster of 8 bits a pixel with a raw colour map, a kind of picture that is not supported"},
+        {"bits.ras", with_pixels(fixtures::sun_raster(8, 2, 1, raw_map, {1, 2, 3, 4, 5, 6}), bytes(4, 0xF0)),
+         "it is a Sun raster of 1 bit a pixel with a raw colour map, a kind of picture that is not supported"},
+        {"deep.sgi", written.by_imagemagick({"-depth", "16", "SGI:"}),
+         "it is an SGI image of 16 bits a channel, a kind of picture that is not supported"},
     };
     for (const auto& c : cases) {
         const QString path = files.path(c.name);
@@ -600,6 +618,16 @@ TEST(FormatStructure, FormatsNotTakenAreRefusedByName) {
         EXPECT_TRUE(image.load_failure().startsWith(c.named)) << c.name << ": " << image.load_failure().toStdString();
         EXPECT_FALSE(qv::stored_pixel_size(path)) << c.name;
     }
+}
+
+// A raw colour map is skipped where the pixels hold their colours.
+TEST(FormatStructure, ARawColourMapIsSkippedBeforeTrueColour) {
+    constexpr std::uint32_t raw_map = 2;
+    bytes raster = fixtures::sun_raster(2, 1, 24, raw_map, bytes(9, 1));
+    raster.insert(raster.end(), {10, 20, 30, 40, 50, 60});
+    qv::image_freeimage true_colour;
+    ASSERT_TRUE(load_without_tags(true_colour, raster, "colour.ras"));
+    EXPECT_EQ(true_colour.get(0, 0), 0xFF1E140Au);
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 // known greatest ratio that no photograph is compressed to, a PNG's profile or other chunks that
 // ExifTool inflates; BMP, PPM, Photoshop, WebP, Radiance, PFM, OpenEXR, MNG and JNG files whose
 // pixels their data can't hold, a BMP under a JPEG's name among them, an OpenEXR attribute beyond
-// the file's end, an MNG that ends before its first picture (FreeImage's reader reads on past the
-// end), an RLE SGI image whose row tables are cut short, a blank JPEG 2000 picture of 20000 × 20000 in 90 bytes, and a camera's DNG
+// the file's end, OpenEXR headers that end before their own end and an MNG that ends before its
+// first picture (their readers read on past the end), an RLE SGI image whose row tables are cut
+// short, a blank JPEG 2000 picture of 20000 × 20000 in 90 bytes, and a camera's DNG
 // whose sensor of 30000 × 30000 is coded in 128 bytes; files of the older raster formats, from
 // GIF to DDS, that claim pixels they don't hold, or whose structure would hold their decoder for
 // ever, XBMs of fewer values than they declare and PCX and Sun raster files cut short among them),
@@ -302,6 +303,24 @@ INSTANTIATE_TEST_SUITE_P(
         // An attribute of 2 GB in a file of 20 KB: OpenEXR read it for minutes.
         damaged_kind{"exr_attribute_beyond_end", "attribute.exr",
                      [] { return fixtures::exr_with_attribute(fixtures::exr_claiming_pixels(64, 48, 48), 0x7FFFFFF0, 16); }},
+        // Headers that run past the file's end, which FreeImage's stream never tells OpenEXR: it read
+        // on for ever from the values left in its buffers (the program at 100 % of a core, no answer).
+        damaged_kind{"exr_magic_alone", "magic.exr", [] { return fixtures::bytes{0x76, 0x2F, 0x31, 0x01, 2, 0, 0, 0}; }},
+        damaged_kind{"exr_header_without_its_end", "header.exr",
+                     [] {
+                         fixtures::bytes exr = fixtures::exr_claiming_pixels(64, 48);
+                         exr.resize(exr.size() - 48 * 8 - 1);  // its table, and the empty name before it
+                         return exr;
+                     }},
+        // A channel list read up to its empty name, whatever size it claims: one channel, then the end.
+        damaged_kind{"exr_channel_list_past_its_size", "channels.exr",
+                     [] {
+                         fixtures::bytes exr{0x76, 0x2F, 0x31, 0x01, 2, 0, 0, 0};
+                         const fixtures::bytes channel = {'R', 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+                         const fixtures::bytes attribute = fixtures::exr_attribute("channels", "chlist", 1, channel);
+                         exr.insert(exr.end(), attribute.begin(), attribute.end());
+                         return exr;
+                     }},
         // A blank JPEG 2000 picture of 20000 × 20000 in 90 bytes, as a codestream and as a JP2.
         damaged_kind{"j2k_blank", "blank.j2k", [] { return fixtures::blank_j2k(20000, 20000); }, refused::for_cost},
         damaged_kind{"jp2_blank", "blank.jp2",

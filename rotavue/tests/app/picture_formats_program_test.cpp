@@ -7,7 +7,8 @@
 // in every exported picture; files of
 // the formats it does not take (pictures of no use for a photograph, or in formats it can't
 // measure before their decoder allocates what they declare) are named as such, also under a
-// JPEG's name, and the photographs beside them are exported.
+// JPEG's name, and the photographs beside them are exported; and so are kinds of a format taken
+// that its reader can't show as their files do.
 #include "coded_format_fixtures.h"
 #include "fixtures.h"
 #include "format_fixtures.h"
@@ -90,6 +91,30 @@ protected:
                         << shown[q] << " in quarter " << q << ", its file " << expected[q];
             }
         }
+    }
+
+    // The answer to an export of `files` between two photographs (a JPEG and a PNG).
+    QVariantMap export_between_two_photographs(const QStringList& files) {
+        const QStringList photographs = convert_from_source({{"01.jpg", {""}}, {"02.png", {""}}});
+        export_sizes();
+        return app_test::start_and_export(home, program, controller, QStringList{photographs[0]} + files + photographs.mid(1));
+    }
+
+    // The export `answered` names each of `paths` with `why` after its name, and the two
+    // photographs beside them are exported whole (a preview and a full size each).
+    void expect_named_and_the_others_exported(const QVariantMap& answered, const QStringList& paths, const QString& why) const {
+        EXPECT_EQ(answered.value("Result").toString(), "error");
+        const QString message = answered.value("Message").toString();
+        for (const QString& path : paths) {
+            const int named = message.indexOf(path);
+            EXPECT_TRUE(named >= 0 && message.indexOf(why, named) >= 0)
+                << QFileInfo(path).fileName().toStdString() << " is not named with \"" << why.toStdString()
+                << "\": " << message.toStdString();
+        }
+        const QStringList pictures = QDir(home.path("www/shoe")).entryList({"*.jpg"});
+        EXPECT_EQ(pictures.size(), 4) << pictures.join(", ").toStdString();
+        for (const QString& picture : pictures)
+            EXPECT_TRUE(export_fixtures::is_whole_picture(home.path("www/shoe/") + picture)) << picture.toStdString();
     }
 
     void export_sizes() const {
@@ -381,24 +406,34 @@ TEST_F(picture_formats, files_of_formats_not_taken_are_named_and_the_others_expo
     const QString jpeg_xr = home.path("photos/photo.jxr");
     fixtures::write_file(jpeg_xr, fixtures::bytes{'I', 'I', 0xBC, 0x01, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     not_taken << jpeg_xr;
-    const QStringList photographs = convert_from_source({{"01.jpg", {""}}, {"02.png", {""}}});
     ASSERT_FALSE(HasFailure());
-    export_sizes();
-    const QVariantMap answer =
-        app_test::start_and_export(home, program, controller, QStringList{photographs[0]} + not_taken + photographs.mid(1));
+    const QVariantMap answer = export_between_two_photographs(not_taken);
 
-    EXPECT_EQ(answer.value("Result").toString(), "error");
-    const QString message = answer.value("Message").toString();
-    for (const QString& path : not_taken) {
-        const int named = message.indexOf(path);
-        EXPECT_TRUE(named >= 0 && message.indexOf("not taken", named) >= 0)
-            << QFileInfo(path).fileName().toStdString() << " is not named as not taken: " << message.toStdString();
-    }
-    EXPECT_EQ(message.count("not taken"), not_taken.size()) << message.toStdString();
-    const QStringList pictures = QDir(home.path("www/shoe")).entryList({"*.jpg"});
-    EXPECT_EQ(pictures.size(), 4) << pictures.join(", ").toStdString();
-    for (const QString& picture : pictures)
-        EXPECT_TRUE(export_fixtures::is_whole_picture(home.path("www/shoe/") + picture)) << picture.toStdString();
+    expect_named_and_the_others_exported(answer, not_taken, "not taken");
+    EXPECT_EQ(answer.value("Message").toString().count("not taken"), not_taken.size());
+}
+
+// Kinds of a format taken that its reader can't show as their files do, a Sun raster whose colour
+// map is raw (the reader showed it all black, answered "ok") and an SGI image of 16 bits a channel
+// (the reader refuses it), are named as not supported, also as the first photograph, and the
+// photographs beside them are exported.
+TEST_F(picture_formats, kinds_not_supported_are_named_and_the_others_export) {
+    QStringList unsupported = convert_from_source({{"deep.sgi", {"-depth", "16", "SGI:"}}});
+    const QString raw_map = home.path("photos/raw.ras");
+    fixtures::bytes raster = fixtures::sun_raster(600, 400, 8, 2, fixtures::bytes(768, 0x80));
+    raster.resize(raster.size() + 600 * 400, 0x40);
+    fixtures::write_file(raw_map, raster);
+    unsupported << raw_map;
+    ASSERT_FALSE(HasFailure());
+    const QVariantMap answer = export_between_two_photographs(unsupported);
+
+    expect_named_and_the_others_exported(answer, unsupported, "a kind of picture that is not supported");
+
+    controller.send("DoAction", {{"Name", "Reset"}});
+    controller.ask_export({raw_map}, home.path("www"), "alone");
+    ASSERT_TRUE(controller.wait_for_messages(2, app_test::program_timeout_ms)) << program->output();
+    const QString alone = controller.received.back().args.value("Message").toString();
+    EXPECT_TRUE(alone.contains(raw_map) && alone.contains("a kind of picture that is not supported")) << alone.toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+#include <qv/kind_not_supported.h>
+
+#include <qv/sgi_structure.h>
+#include <qv/sun_raster_structure.h>
+
+namespace qv {
+
+std::string kind_not_supported(FREE_IMAGE_FORMAT fif, const unsigned char* data, std::size_t size) {
+    switch (fif) {
+    case FIF_RAS: return sun_raster_kind_not_supported(data, size);
+    case FIF_SGI: return sgi_kind_not_supported(data, size);
+    default: return {};
+    }
+}
+
+}  // namespace qv

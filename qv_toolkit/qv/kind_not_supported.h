@@ -1,0 +1,18 @@
+#pragma once
+// Kinds of picture in a format loading takes that its reader can't show as their files do: they
+// are named as such before any decoder sees them, and their header's size is not believed.
+#include <FreeImage.h>
+
+#include <cstddef>
+#include <string>
+
+namespace qv {
+
+// Why the `size` bytes at `data`, decoded as `fif`, are of a kind that is not supported, as a
+// clause ("it is an SGI image of 16 bits a channel, a kind of picture that is not supported");
+// empty for every other kind. Sun rasters (sun_raster_structure.h) and SGI images (sgi_structure.h)
+// are of such kinds; TIFFs are named by what libtiff reads of them (tiff_in_memory.h), BMPs as
+// their headers are read for the decoder (bmp_newer_headers.h).
+std::string kind_not_supported(FREE_IMAGE_FORMAT fif, const unsigned char* data, std::size_t size);
+
+}  // namespace qv
