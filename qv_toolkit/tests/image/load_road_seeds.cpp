@@ -1,9 +1,10 @@
 // Writes the seeds of the load road's fuzzing (qv_toolkit/fuzz/load_road.h): small legal files of
 // every format loading takes, each followed by the byte that names its suffix. Most are written by
 // ImageMagick (and cjpeg, ExifTool) from a picture of 24 × 16 made here, OpenEXR files by
-// FreeImage, the formats no tool here writes by the fixtures of the tests; the legal seeds of the structure readers' fuzzing are taken
-// too. Left out: a Photo CD, whose base picture alone sits 192 KB into the file, and an SGI picture
-// at 16 bits a channel, which FreeImage does not decode.
+// FreeImage, the formats no tool here writes (and BMPs of a V4 header) by the fixtures of the
+// tests; the legal seeds of the structure readers' fuzzing are taken too. Left out: a Photo CD,
+// whose base picture alone sits 192 KB into the file, and an SGI picture at 16 bits a channel,
+// which FreeImage does not decode.
 //
 // Usage: qv_image_load_road_seeds <structure readers' seeds folder> <output folder>
 #include "fixtures.h"
@@ -159,6 +160,19 @@ std::vector<seed> seeds(const seed_maker& maker) {
         {"os2.bmp", im(opaque, {}, "BMP2")},
         {"rle4.bmp", [rle4] { return fixtures::bmp(8, 4, 4, 2, rle4); }},
         {"top_down.bmp", [bottom_up_24] { return fixtures::bmp(8, -4, 24, 0, bottom_up_24); }},
+        {"v5_24.bmp", im(opaque, {}, "BMP")},
+        {"v5_alpha.bmp", im(transparent, {}, "BMP")},
+        {"v5_rgb565.bmp", im(opaque, "-define bmp:subtype=RGB565", "BMP")},
+        {"v4_alpha.bmp", [] {
+             return fixtures::bmp_with_newer_header({108, 6, 4, 32, 0xFF000000, {}}, [](int x, int y) {
+                 return std::uint32_t((x * 40 + y * 3) << 24 | 0x3080C0);
+             });
+         }},
+        {"v5_profile.bmp", [] {
+             return fixtures::bmp_with_newer_header({124, 6, 4, 24, 0, fixtures::adobe_rgb_profile_bytes()}, [](int x, int y) {
+                 return std::uint32_t(0xFF000000 | x << 20 | y << 8);
+             });
+         }},
         {"grey.psd", im(opaque, "-colorspace Gray", "PSD")},
         {"rgba.psd", im(transparent, {}, "PSD")},
         {"cmyk.psd", im(opaque, "-colorspace CMYK", "PSD")},
