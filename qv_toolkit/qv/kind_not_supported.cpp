@@ -2,6 +2,7 @@
 
 #include <qv/sgi_structure.h>
 #include <qv/sun_raster_structure.h>
+#include <qv/tiff_in_memory.h>
 
 namespace qv {
 
@@ -9,6 +10,7 @@ std::string kind_not_supported(FREE_IMAGE_FORMAT fif, const unsigned char* data,
     switch (fif) {
     case FIF_RAS: return sun_raster_kind_not_supported(data, size);
     case FIF_SGI: return sgi_kind_not_supported(data, size);
+    case FIF_TIFF: return tiff_kind_not_supported(data, size);
     default: return {};
     }
 }

@@ -10,8 +10,8 @@ namespace qv {
 
 // Why the `size` bytes at `data`, decoded as `fif`, are of a kind that is not supported, as a
 // clause ("it is an SGI image of 16 bits a channel, a kind of picture that is not supported");
-// empty for every other kind. Sun rasters (sun_raster_structure.h) and SGI images (sgi_structure.h)
-// are of such kinds; TIFFs are named by what libtiff reads of them (tiff_in_memory.h), BMPs as
+// empty for every other kind. Sun rasters (sun_raster_structure.h), SGI images (sgi_structure.h)
+// and TIFFs (tiff_in_memory.h, by what libtiff reads of them) are of such kinds; BMPs are named as
 // their headers are read for the decoder (bmp_newer_headers.h).
 std::string kind_not_supported(FREE_IMAGE_FORMAT fif, const unsigned char* data, std::size_t size);
 

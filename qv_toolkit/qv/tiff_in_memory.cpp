@@ -38,6 +38,25 @@ std::string colour_model(TIFF* tif, int colour_samples) {
     }
 }
 
+std::string sample_format(std::uint16_t format) {
+    switch (format) {
+    case SAMPLEFORMAT_IEEEFP: return " in floating point";
+    case SAMPLEFORMAT_INT: return " in signed integers";
+    default: return {};
+    }
+}
+
+// "CMYK with an alpha channel at 16 bits a channel".
+std::string kind_of(TIFF* tif, const tiff_samples& s) {
+    const bool alpha = s.alpha >= 0;
+    std::string kind = colour_model(tif, s.colour_samples());
+    if (alpha)
+        kind += " with an alpha channel";
+    if (s.extras > (alpha ? 1 : 0))
+        kind += std::string(alpha ? " and " : " with ") + plural(s.extras - (alpha ? 1 : 0), "extra channel", "extra channels");
+    return kind + sample_format(s.format) + " at " + plural(s.bits, "bit", "bits") + " a channel";
+}
+
 }  // namespace
 
 std::vector<unsigned char> tiff_icc_profile(const unsigned char* bytes, std::size_t size) {
@@ -51,17 +70,25 @@ std::vector<unsigned char> tiff_icc_profile(const unsigned char* bytes, std::siz
 
 std::string tiff_picture_kind(const unsigned char* bytes, std::size_t size) {
     const tiff_on_bytes tif(bytes, size);
+    return tif ? kind_of(tif.get(), samples_of(tif.get())) : std::string();
+}
+
+std::string tiff_kind_not_supported(const unsigned char* bytes, std::size_t size) {
+    const tiff_on_bytes tif(bytes, size);
     if (!tif)
         return {};
     const tiff_samples s = samples_of(tif.get());
-    const bool alpha = s.alpha >= 0;
-    std::string kind = colour_model(tif.get(), s.colour_samples());
-    if (alpha)
-        kind += " with an alpha channel";
-    if (s.extras > (alpha ? 1 : 0))
-        kind += std::string(alpha ? " and " : " with ") + plural(s.extras - (alpha ? 1 : 0), "extra channel", "extra channels");
-    kind += s.format == SAMPLEFORMAT_IEEEFP ? " in floating point at " : " at ";
-    return kind + plural(s.bits, "bit", "bits") + " a channel";
+    const bool below_a_byte = s.bits < 8;
+    const bool indexed = s.has_photometric && s.photometric == PHOTOMETRIC_PALETTE;
+    const bool inks = s.has_photometric && s.photometric == PHOTOMETRIC_SEPARATED;
+    const bool misread = (below_a_byte && (s.per_pixel > 1 || s.separate_planes)) ||
+                         (indexed && (s.per_pixel > 1 || s.format != SAMPLEFORMAT_UINT)) ||
+                         (inks && (s.colour_samples() < 4 || s.format == SAMPLEFORMAT_IEEEFP));
+    if (!misread)
+        return {};
+    // Planes are named where they alone make the kind: one sample below a byte.
+    const std::string planes = below_a_byte && s.per_pixel == 1 && s.separate_planes ? " in separate planes" : "";
+    return "it is a TIFF in " + kind_of(tif.get(), s) + planes + ", a kind of picture that is not supported";
 }
 
 bool tiff_is_grey(const unsigned char* bytes, std::size_t size) {

@@ -18,6 +18,14 @@ std::vector<unsigned char> tiff_icc_profile(const unsigned char* bytes, std::siz
 // empty when the bytes hold no TIFF that libtiff reads.
 std::string tiff_picture_kind(const unsigned char* bytes, std::size_t size);
 
+// Why the first directory's samples are of a kind FreeImage's TIFF reader takes for others, as a
+// clause ("it is a TIFF in grey at 1 bit a channel in separate planes, a kind of picture that is
+// not supported"); empty for every other TIFF. Such are samples below 8 bits more than one a pixel
+// or in separate planes, indexed colours with more than one sample a pixel or of other than
+// unsigned integers, and inks in fewer than four samples or in floating point: the reader stopped
+// the program on an assertion or a bad address, or showed the pixels black.
+std::string tiff_kind_not_supported(const unsigned char* bytes, std::size_t size);
+
 // Whether the first directory holds grey pixels (one colour sample, black or white as 0), with
 // or without extra samples.
 bool tiff_is_grey(const unsigned char* bytes, std::size_t size);

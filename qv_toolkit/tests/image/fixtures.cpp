@@ -955,6 +955,46 @@ bytes tiff_of_one_strile_repeated(std::uint32_t width, std::uint32_t height, con
     return read_file(files.path("all.tif"));
 }
 
+bytes tiff_of_samples(const tiff_sample_layout& layout) {
+    scratch files;
+    constexpr std::uint32_t width = 8, height = 4;
+    TIFF* tif = TIFFOpen(files.utf8("samples.tif").c_str(), "w");
+    if (!tif)
+        throw std::runtime_error("libtiff could not write a TIFF");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, layout.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, layout.format);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, layout.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, layout.separate_planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    const int colour_samples = layout.photometric == PHOTOMETRIC_RGB         ? 3
+                               : layout.photometric == PHOTOMETRIC_SEPARATED ? std::min<int>(4, layout.samples)
+                                                                             : 1;
+    if (layout.samples > colour_samples) {
+        std::vector<std::uint16_t> extras(std::size_t(layout.samples - colour_samples), EXTRASAMPLE_UNSPECIFIED);
+        if (layout.first_extra_alpha)
+            extras[0] = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, std::uint16_t(extras.size()), extras.data());
+    }
+    if (layout.photometric == PHOTOMETRIC_PALETTE) {
+        std::vector<std::uint16_t> grey(std::size_t(1) << std::min<int>(layout.bits, 16), 0x8080);
+        TIFFSetField(tif, TIFFTAG_COLORMAP, grey.data(), grey.data(), grey.data());
+    }
+    const tmsize_t row_size = TIFFScanlineSize(tif);
+    const bytes row(std::size_t(std::max<tmsize_t>(row_size, 1)), 0x5A);
+    const int planes = layout.separate_planes ? layout.samples : 1;
+    for (int plane = 0; plane < planes; ++plane)
+        for (std::uint32_t y = 0; y < height; ++y)
+            if (TIFFWriteScanline(tif, const_cast<unsigned char*>(row.data()), y, std::uint16_t(plane)) < 0) {
+                TIFFClose(tif);
+                throw std::runtime_error("libtiff could not write a row");
+            }
+    TIFFClose(tif);
+    return read_file(files.path("samples.tif"));
+}
+
 namespace {
 
 // Puts the compressed texts `from` to `to` (each the `deflated` text, under a keyword of its own,

@@ -203,6 +203,20 @@ struct tiff_coding {
 // number of them) or tiles each hold a copy of the same bytes, one strip or tile encoded by
 // libtiff: a picture as such a file holds it, made without encoding every strip.
 bytes tiff_of_one_strile_repeated(std::uint32_t width, std::uint32_t height, const tiff_coding& coding);
+// How a small TIFF lays out its samples: its colour model, `samples` of `bits` each in one plane
+// or in planes of their own, of a sample format. Samples beyond the colour model's are extra, the
+// first of them alpha unless said otherwise; a palette's colours are all one grey.
+struct tiff_sample_layout {
+    std::uint16_t photometric;
+    std::uint16_t bits;
+    std::uint16_t samples;
+    bool separate_planes = false;
+    std::uint16_t format = SAMPLEFORMAT_UINT;
+    bool first_extra_alpha = true;
+};
+// An uncompressed TIFF of 8 × 4 pixels laid out as `layout`, every byte of its pixels 0x5A,
+// written with libtiff.
+bytes tiff_of_samples(const tiff_sample_layout& layout);
 // A PNG of 64 × 64 RGB pixels with `count` compressed texts (zTXt, or iTXt with compression when
 // `international`), each under a keyword of its own and inflating to `inflated_each` bytes, half
 // of them before the image data and half after it, and `icc` in an iCCP chunk when there is one.

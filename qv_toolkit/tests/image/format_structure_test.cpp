@@ -586,6 +586,7 @@ TEST(FormatStructure, FormatsNotTakenAndKindsNotSupportedAreRefusedByName) {
     fixtures::scratch files;
     const fixtures::photograph_files written;
     constexpr std::uint32_t raw_map = 2;
+    const auto tiff_of = [](const fixtures::tiff_sample_layout& layout) { return fixtures::tiff_of_samples(layout); };
     const auto with_pixels = [](bytes raster, const bytes& pixels) {
         raster.insert(raster.end(), pixels.begin(), pixels.end());
         return raster;
@@ -607,6 +608,22 @@ TEST(FormatStructure, FormatsNotTakenAndKindsNotSupportedAreRefusedByName) {
          "it is a Sun raster of 1 bit a pixel with a raw colour map, a kind of picture that is not supported"},
         {"deep.sgi", written.by_imagemagick({"-depth", "16", "SGI:"}),
          "it is an SGI image of 16 bits a channel, a kind of picture that is not supported"},
+        // TIFFs whose samples FreeImage's reader takes for others: it stopped the program on an
+        // assertion or a bad address, or showed an indexed picture with alpha all black.
+        {"samples.tif", tiff_of({PHOTOMETRIC_MINISBLACK, 1, 32, false, SAMPLEFORMAT_UINT, false}),
+         "it is a TIFF in grey with 31 extra channels at 1 bit a channel, a kind of picture that is not supported"},
+        {"planes.tif", tiff_of({PHOTOMETRIC_MINISWHITE, 1, 1, true}),
+         "it is a TIFF in grey at 1 bit a channel in separate planes, a kind of picture that is not supported"},
+        {"planes4.tif", tiff_of({PHOTOMETRIC_MINISBLACK, 4, 2, true}), "it is a TIFF in grey with an alpha channel at 4 bits a channel, a kind of picture"},
+        {"indexed4.tif", tiff_of({PHOTOMETRIC_PALETTE, 4, 4}), "it is a TIFF in indexed colours with an alpha channel and 2 extra channels"},
+        {"indexed_alpha.tif", written.by_imagemagick({"-blur", "0x4", "-alpha", "set", "-colors", "200", "-type", "PaletteAlpha", "TIFF:"}),
+         "it is a TIFF in indexed colours with an alpha channel at 8 bits a channel, a kind of picture that is not supported"},
+        {"signed_indexed.tif", tiff_of({PHOTOMETRIC_PALETTE, 8, 1, false, SAMPLEFORMAT_INT}), "it is a TIFF in indexed colours in signed integers at 8 bits a channel"},
+        {"two_inks.tif", tiff_of({PHOTOMETRIC_SEPARATED, 8, 2, true}), "it is a TIFF in 2 inks at 8 bits a channel"},
+        {"float_cmyk.tif", tiff_of({PHOTOMETRIC_SEPARATED, 32, 4, false, SAMPLEFORMAT_IEEEFP}),
+         "it is a TIFF in CMYK in floating point at 32 bits a channel"},
+        {"half_cmyk.tif", tiff_of({PHOTOMETRIC_SEPARATED, 16, 4, false, SAMPLEFORMAT_IEEEFP}),
+         "it is a TIFF in CMYK in floating point at 16 bits a channel"},
     };
     for (const auto& c : cases) {
         const QString path = files.path(c.name);
