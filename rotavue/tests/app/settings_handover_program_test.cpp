@@ -36,6 +36,8 @@
 
 namespace {
 
+using app_test::message_of;
+using app_test::quoted;
 using app_test::settings_on_a_share;
 using app_test::settings_program;
 using app_test::write_bytes;
@@ -43,14 +45,6 @@ using fixtures::date_back;
 using share_kind = app_test::served_share::kind;
 
 const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=1\nshow_play=false\n";
-
-std::string message_of(const QVariantMap& answer) {
-    return answer.value("Message").toString().toStdString();
-}
-
-QString quoted(const QString& path) {
-    return "\"" + path + "\"";
-}
 
 // Where the settings are kept, for a table's row.
 struct place {

@@ -39,6 +39,8 @@ namespace {
 
 using app_test::holds;
 using app_test::kept_settings;
+using app_test::message_of;
+using app_test::quoted;
 using app_test::settings_on_a_share;
 using app_test::settings_program;
 using app_test::write_bytes;
@@ -64,14 +66,6 @@ void PrintTo(const place& p, std::ostream* out) {
 
 std::string share_name(const ::testing::TestParamInfo<place>& info) {
     return info.param.kind == share_kind::smb ? "smb" : "sshfs";
-}
-
-QString quoted(const QString& path) {
-    return "\"" + path + "\"";
-}
-
-std::string message_of(const QVariantMap& answer) {
-    return answer.value("Message").toString().toStdString();
 }
 
 // Every file beside the settings file at `served` that a program's lock leaves (its guard, with

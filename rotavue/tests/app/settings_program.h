@@ -34,6 +34,16 @@
 
 namespace app_test {
 
+// The message of a program's answer to its controller.
+inline std::string message_of(const QVariantMap& answer) {
+    return answer.value("Message").toString().toStdString();
+}
+
+// `path` in quotes, as the program's log and messages name a file.
+inline QString quoted(const QString& path) {
+    return "\"" + path + "\"";
+}
+
 inline QByteArray file_bytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(can't be read)");
