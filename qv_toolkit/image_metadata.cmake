@@ -6,7 +6,7 @@ if(NOT EXIFTOOL_PROGRAM)
   message(FATAL_ERROR "ExifTool was not found (Debian package libimage-exiftool-perl)")
 endif()
 
-set(exiftool_tags_generator "${CMAKE_CURRENT_LIST_DIR}/qv/exiftool_tags_generate.pl")
+set(exiftool_tags_generator "${CMAKE_CURRENT_LIST_DIR}/qv/image/exiftool_tags_generate.pl")
 set(exiftool_tags_source "${CMAKE_CURRENT_BINARY_DIR}/exiftool_tags_generated.cpp")
 add_custom_command(
   OUTPUT "${exiftool_tags_source}"
@@ -16,20 +16,20 @@ add_custom_command(
   VERBATIM)
 
 target_sources(qv_image PRIVATE
-  "${CMAKE_CURRENT_LIST_DIR}/qv/child_process.cpp"
-  "${CMAKE_CURRENT_LIST_DIR}/qv/child_process.h"
-  "${CMAKE_CURRENT_LIST_DIR}/qv/exiftool.cpp"
-  "${CMAKE_CURRENT_LIST_DIR}/qv/exiftool.h"
-  "${CMAKE_CURRENT_LIST_DIR}/qv/exiftool_arguments.cpp"
-  "${CMAKE_CURRENT_LIST_DIR}/qv/exiftool_arguments.h"
-  "${CMAKE_CURRENT_LIST_DIR}/qv/exiftool_tags.cpp"
-  "${CMAKE_CURRENT_LIST_DIR}/qv/exiftool_tags.h"
-  "${CMAKE_CURRENT_LIST_DIR}/qv/exiftool_tags_generated.h"
-  "${CMAKE_CURRENT_LIST_DIR}/qv/image_unified_save.cpp"
-  "${CMAKE_CURRENT_LIST_DIR}/qv/orientation_text.cpp"
-  "${CMAKE_CURRENT_LIST_DIR}/qv/orientation_text.h"
+  "${CMAKE_CURRENT_LIST_DIR}/qv/image/child_process.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/qv/image/child_process.h"
+  "${CMAKE_CURRENT_LIST_DIR}/qv/image/exiftool.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/qv/image/exiftool.h"
+  "${CMAKE_CURRENT_LIST_DIR}/qv/image/exiftool_arguments.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/qv/image/exiftool_arguments.h"
+  "${CMAKE_CURRENT_LIST_DIR}/qv/image/exiftool_tags.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/qv/image/exiftool_tags.h"
+  "${CMAKE_CURRENT_LIST_DIR}/qv/image/exiftool_tags_generated.h"
+  "${CMAKE_CURRENT_LIST_DIR}/qv/image/image_unified_save.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/qv/image/orientation_text.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/qv/image/orientation_text.h"
   "${exiftool_tags_source}")
-set_source_files_properties("${CMAKE_CURRENT_LIST_DIR}/qv/exiftool.cpp" PROPERTIES
+set_source_files_properties("${CMAKE_CURRENT_LIST_DIR}/qv/image/exiftool.cpp" PROPERTIES
   COMPILE_DEFINITIONS "ROTAVUE_EXIFTOOL_SCRIPT=\"${EXIFTOOL_PROGRAM}\"")
 
 if(ROTAVUE_TESTS)

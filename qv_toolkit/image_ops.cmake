@@ -1,31 +1,31 @@
 # The pixel operations of qv_image: threaded region processing, orientation, tone, fill and
 # translation, scaling, box blur with the processor-feature probe, colour conversions, drawing.
 target_sources(qv_image PRIVATE
-  qv/cpu_features.cpp
-  qv/cpu_features.h
-  qv/image_blur.cpp
-  qv/image_blur.h
-  qv/image_blur_avx2.cpp
-  qv/image_blur_body.h
-  qv/image_blur_sse2.cpp
-  qv/image_colour.cpp
-  qv/image_colour.h
-  qv/image_draw.cpp
-  qv/image_fill.cpp
-  qv/image_gamma.cpp
-  qv/image_orientation.cpp
-  qv/image_scale_bilinear.cpp
-  qv/image_scale_common.h
-  qv/image_scale_fast.cpp
-  qv/image_threaded_process.cpp
-  qv/image_threaded_process.h
-  qv/pixel_view.h
-  qv/sigill_guard.cpp
-  qv/sigill_guard.h
-  qv/simd_probe.cpp)
+  qv/image/cpu_features.cpp
+  qv/image/cpu_features.h
+  qv/image/image_blur.cpp
+  qv/image/image_blur.h
+  qv/image/image_blur_avx2.cpp
+  qv/image/image_blur_body.h
+  qv/image/image_blur_sse2.cpp
+  qv/image/image_colour.cpp
+  qv/image/image_colour.h
+  qv/image/image_draw.cpp
+  qv/image/image_fill.cpp
+  qv/image/image_gamma.cpp
+  qv/image/image_orientation.cpp
+  qv/image/image_scale_bilinear.cpp
+  qv/image/image_scale_common.h
+  qv/image/image_scale_fast.cpp
+  qv/image/image_threaded_process.cpp
+  qv/image/image_threaded_process.h
+  qv/image/pixel_view.h
+  qv/image/sigill_guard.cpp
+  qv/image/sigill_guard.h
+  qv/image/simd_probe.cpp)
 
 # The scalers' results must not depend on the compiler fusing a multiply into an add.
-set_source_files_properties(qv/image_scale_bilinear.cpp PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
+set_source_files_properties(qv/image/image_scale_bilinear.cpp PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
 
 if(ROTAVUE_TESTS)
   add_subdirectory(tests/image_ops)

@@ -1,7 +1,7 @@
 # qv_services: the toolkit's services: remote-control channel, language and help, message
 # handler, proxy style, App Nap layer, about and library dialogs, build version table and the
 # application information box, with the about images and the German catalogue compiled in.
-# Headers are included as <qv/xxx.h>.
+# Headers are included as <qv/services/xxx.h>.
 
 # --- Resources: about images painted at build time, the catalogue made by lrelease ---
 set(QV_SERVICES_RESOURCE_SOURCE "${PROJECT_SOURCE_DIR}/resources/services")
@@ -46,61 +46,61 @@ add_custom_target(qv_git_version_ids
 # The remote-control channel needs only Qt's core and network modules: a library of its own, so
 # the fuzz target of the records a peer sends builds without the widgets.
 add_library(qv_ipc STATIC
-  qv/ipc.cpp
-  qv/ipc.h
-  qv/ipc_client.cpp
-  qv/ipc_client.h
-  qv/ipc_endpoint_lock.cpp
-  qv/ipc_endpoint_lock.h
-  qv/ipc_peer.cpp
-  qv/ipc_peer.h
-  qv/ipc_server.cpp
-  qv/ipc_server.h
-  qv/ipc_wire.cpp
-  qv/ipc_wire.h
-  qv/lock_file.cpp
-  qv/lock_file.h)
+  qv/services/ipc.cpp
+  qv/services/ipc.h
+  qv/services/ipc_client.cpp
+  qv/services/ipc_client.h
+  qv/services/ipc_endpoint_lock.cpp
+  qv/services/ipc_endpoint_lock.h
+  qv/services/ipc_peer.cpp
+  qv/services/ipc_peer.h
+  qv/services/ipc_server.cpp
+  qv/services/ipc_server.h
+  qv/services/ipc_wire.cpp
+  qv/services/ipc_wire.h
+  qv/services/lock_file.cpp
+  qv/services/lock_file.h)
 target_include_directories(qv_ipc PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
 target_link_libraries(qv_ipc PUBLIC Qt5::Core Qt5::Network)
 rotavue_warnings(qv_ipc)
 
 add_library(qv_services STATIC
-  qv/about_box.cpp
-  qv/about_box.h
-  qv/app_info_box.cpp
-  qv/app_info_box.h
-  qv/app_nap.cpp
-  qv/app_nap.h
-  qv/git_version.cpp
-  qv/git_version.h
-  qv/help.cpp
-  qv/help.h
-  qv/language.cpp
-  qv/language.h
-  qv/library_info_dialog.cpp
-  qv/library_info_dialog.h
-  qv/message_handler.cpp
-  qv/message_handler.h
-  qv/proxy_style.cpp
-  qv/proxy_style.h
-  qv/services_resources.cpp
-  qv/services_resources.h
-  qv/claim_guard.cpp
-  qv/claim_guard.h
-  qv/claim_token.cpp
-  qv/claim_token.h
-  qv/exclusive_claim.cpp
-  qv/exclusive_claim.h
-  qv/qt_settings_lock.cpp
-  qv/qt_settings_lock.h
-  qv/settings_files.cpp
-  qv/settings_files.h
-  qv/settings_store.cpp
-  qv/settings_store.h
-  qv/take_away.cpp
-  qv/take_away.h
-  qv/unparsable_settings.cpp
-  qv/unparsable_settings.h
+  qv/services/about_box.cpp
+  qv/services/about_box.h
+  qv/services/app_info_box.cpp
+  qv/services/app_info_box.h
+  qv/services/app_nap.cpp
+  qv/services/app_nap.h
+  qv/services/git_version.cpp
+  qv/services/git_version.h
+  qv/services/help.cpp
+  qv/services/help.h
+  qv/services/language.cpp
+  qv/services/language.h
+  qv/services/library_info_dialog.cpp
+  qv/services/library_info_dialog.h
+  qv/services/message_handler.cpp
+  qv/services/message_handler.h
+  qv/services/proxy_style.cpp
+  qv/services/proxy_style.h
+  qv/services/services_resources.cpp
+  qv/services/services_resources.h
+  qv/services/claim_guard.cpp
+  qv/services/claim_guard.h
+  qv/services/claim_token.cpp
+  qv/services/claim_token.h
+  qv/services/exclusive_claim.cpp
+  qv/services/exclusive_claim.h
+  qv/services/qt_settings_lock.cpp
+  qv/services/qt_settings_lock.h
+  qv/services/settings_files.cpp
+  qv/services/settings_files.h
+  qv/services/settings_store.cpp
+  qv/services/settings_store.h
+  qv/services/take_away.cpp
+  qv/services/take_away.h
+  qv/services/unparsable_settings.cpp
+  qv/services/unparsable_settings.h
   "${QV_SERVICES_RCC_OUTPUT}")
 add_dependencies(qv_services qv_git_version_ids)
 target_include_directories(qv_services

@@ -1,5 +1,6 @@
 # qv_widgets: the toolkit's dark widget set, dark push button, message box, faders, toggles and
-# fold box, with their skin images and fonts compiled in. Headers are included as <qv/xxx.h>.
+# fold box, with their skin images and fonts compiled in. Headers are included as
+# <qv/widgets/xxx.h>.
 
 # --- Resources: skin images painted at build time, fonts copied from fonts-freefont-ttf ---
 set(QV_TOOLKIT_QRC_SOURCE "${PROJECT_SOURCE_DIR}/resources/toolkit/qv_toolkit.qrc")
@@ -49,75 +50,75 @@ set_source_files_properties("${QV_TOOLKIT_RCC_OUTPUT}" PROPERTIES SKIP_AUTOMOC O
 
 # --- The library; later widgets append to QV_WIDGETS_SOURCES ---
 set(QV_WIDGETS_SOURCES
-  qv/button.cpp
-  qv/button.h
-  qv/button_custom.cpp
-  qv/button_custom.h
-  qv/button_dark.cpp
-  qv/screen_image.cpp
-  qv/screen_image.h
-  qv/button_dark.h
-  qv/button_html.cpp
-  qv/button_html.h
-  qv/button_toggle.cpp
-  qv/button_toggle.h
-  qv/button_toggle_switch.cpp
-  qv/button_toggle_switch.h
-  qv/checkbox.cpp
-  qv/checkbox.h
-  qv/clickable_label.cpp
-  qv/clickable_label.h
-  qv/combobox.cpp
-  qv/combobox.h
-  qv/dark_field_style.h
-  qv/dark_scrollbars.cpp
-  qv/dark_scrollbars.h
-  qv/fader.cpp
-  qv/fader.h
-  qv/fader_normal_vertical.cpp
-  qv/fader_normal_vertical.h
-  qv/fader_normal_vertical_texts.cpp
-  qv/fader_normal_vertical_texts.h
-  qv/highlight_frame.h
-  qv/label.cpp
-  qv/label.h
-  qv/lineedit.cpp
-  qv/lineedit.h
-  qv/merge_stylesheet.cpp
-  qv/merge_stylesheet.h
-  qv/message_box.cpp
-  qv/message_box.h
-  qv/radio.cpp
-  qv/radio.h
-  qv/textedit.cpp
-  qv/textedit.h
-  qv/toolkit_resources.cpp
-  qv/toolkit_resources.h
-  qv/tooltip_style.h
-  qv/widget_fold_compat.cpp
-  qv/widget_fold_compat.h)
+  qv/widgets/button.cpp
+  qv/widgets/button.h
+  qv/widgets/button_custom.cpp
+  qv/widgets/button_custom.h
+  qv/widgets/button_dark.cpp
+  qv/widgets/screen_image.cpp
+  qv/widgets/screen_image.h
+  qv/widgets/button_dark.h
+  qv/widgets/button_html.cpp
+  qv/widgets/button_html.h
+  qv/widgets/button_toggle.cpp
+  qv/widgets/button_toggle.h
+  qv/widgets/button_toggle_switch.cpp
+  qv/widgets/button_toggle_switch.h
+  qv/widgets/checkbox.cpp
+  qv/widgets/checkbox.h
+  qv/widgets/clickable_label.cpp
+  qv/widgets/clickable_label.h
+  qv/widgets/combobox.cpp
+  qv/widgets/combobox.h
+  qv/widgets/dark_field_style.h
+  qv/widgets/dark_scrollbars.cpp
+  qv/widgets/dark_scrollbars.h
+  qv/widgets/fader.cpp
+  qv/widgets/fader.h
+  qv/widgets/fader_normal_vertical.cpp
+  qv/widgets/fader_normal_vertical.h
+  qv/widgets/fader_normal_vertical_texts.cpp
+  qv/widgets/fader_normal_vertical_texts.h
+  qv/widgets/highlight_frame.h
+  qv/widgets/label.cpp
+  qv/widgets/label.h
+  qv/widgets/lineedit.cpp
+  qv/widgets/lineedit.h
+  qv/widgets/merge_stylesheet.cpp
+  qv/widgets/merge_stylesheet.h
+  qv/widgets/message_box.cpp
+  qv/widgets/message_box.h
+  qv/widgets/radio.cpp
+  qv/widgets/radio.h
+  qv/widgets/textedit.cpp
+  qv/widgets/textedit.h
+  qv/widgets/toolkit_resources.cpp
+  qv/widgets/toolkit_resources.h
+  qv/widgets/tooltip_style.h
+  qv/widgets/widget_fold_compat.cpp
+  qv/widgets/widget_fold_compat.h)
 
 # The image views, the view widget, the scrollable strip with its thumbnail tile and the
 # navigation view.
 list(APPEND QV_WIDGETS_SOURCES
-  qv/graphics_view.cpp
-  qv/graphics_view.h
-  qv/graphics_view_navigation.cpp
-  qv/graphics_view_navigation.h
-  qv/key_state.cpp
-  qv/key_state.h
-  qv/reduced_image.cpp
-  qv/reduced_image.h
-  qv/scene_image.cpp
-  qv/scene_image.h
-  qv/view_background.cpp
-  qv/view_background.h
-  qv/view_widget.cpp
-  qv/view_widget.h
-  qv/widget_box_scrollable.cpp
-  qv/widget_box_scrollable.h
-  qv/widget_thumbnail.cpp
-  qv/widget_thumbnail.h)
+  qv/widgets/graphics_view.cpp
+  qv/widgets/graphics_view.h
+  qv/widgets/graphics_view_navigation.cpp
+  qv/widgets/graphics_view_navigation.h
+  qv/widgets/key_state.cpp
+  qv/widgets/key_state.h
+  qv/widgets/reduced_image.cpp
+  qv/widgets/reduced_image.h
+  qv/widgets/scene_image.cpp
+  qv/widgets/scene_image.h
+  qv/widgets/view_background.cpp
+  qv/widgets/view_background.h
+  qv/widgets/view_widget.cpp
+  qv/widgets/view_widget.h
+  qv/widgets/widget_box_scrollable.cpp
+  qv/widgets/widget_box_scrollable.h
+  qv/widgets/widget_thumbnail.cpp
+  qv/widgets/widget_thumbnail.h)
 
 add_library(qv_widgets STATIC ${QV_WIDGETS_SOURCES} "${QV_TOOLKIT_RCC_OUTPUT}")
 target_include_directories(qv_widgets PUBLIC "${CMAKE_CURRENT_LIST_DIR}")

@@ -11,10 +11,10 @@
 #include "measure.h"
 #include "sample_photo.h"
 
-#include <qv/allocator_tuning.h>
-#include <qv/exiftool.h>
-#include <qv/freeimage_handles.h>
-#include <qv/image_unified.h>
+#include <qv/image/allocator_tuning.h>
+#include <qv/image/exiftool.h>
+#include <qv/image/freeimage_handles.h>
+#include <qv/image/image_unified.h>
 
 #include <stk/global_storage.h>
 

@@ -1,8 +1,8 @@
 #include "sample_photo.h"
 
-#include <qv/exiftool.h>
-#include <qv/freeimage_handles.h>
-#include <qv/icc_profile.h>
+#include <qv/image/exiftool.h>
+#include <qv/image/freeimage_handles.h>
+#include <qv/image/icc_profile.h>
 
 #include <QByteArray>
 

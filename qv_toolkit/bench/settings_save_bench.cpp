@@ -2,7 +2,7 @@
 // settings folder lies on (the build folder's, else the folder given), as an export's number takes
 // it (a value read and written back in one step) and as a plain change is written. Medians of 101
 // saves, with the quickest and slowest.
-#include <qv/settings_store.h>
+#include <qv/services/settings_store.h>
 
 #include "measure.h"
 

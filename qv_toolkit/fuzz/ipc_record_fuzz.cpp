@@ -5,7 +5,7 @@
 // -malloc_limit_mb (scripts/fuzz.sh sets it) is a finding.
 //
 // The first input byte sets the size of the parts the rest arrives in (0: all at once).
-#include <qv/ipc.h>
+#include <qv/services/ipc.h>
 
 #include <QBuffer>
 #include <QIODevice>

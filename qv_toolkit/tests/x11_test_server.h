@@ -2,7 +2,7 @@
 // The private X server of the X11 tests (scripts/with-x-server.sh names it in DISPLAY). Qt is
 // pointed at it with -display and DISPLAY is taken away, so that code asking $DISPLAY instead
 // of Qt's own connection finds no server and fails its test.
-#include <qv/xcb_handles.h>
+#include <qv/image/xcb_handles.h>
 
 #include <QApplication>
 

@@ -3,11 +3,11 @@
 #include <app/application.h>
 #include <app/mainwindow.h>
 
-#include <qv/allocator_tuning.h>
-#include <qv/language.h>
-#include <qv/message_handler.h>
-#include <qv/proxy_style.h>
-#include <qv/services_resources.h>
+#include <qv/image/allocator_tuning.h>
+#include <qv/services/language.h>
+#include <qv/services/message_handler.h>
+#include <qv/services/proxy_style.h>
+#include <qv/services/services_resources.h>
 
 #include <QLibraryInfo>
 #include <QTranslator>

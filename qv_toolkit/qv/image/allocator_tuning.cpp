@@ -1,4 +1,4 @@
-#include <qv/allocator_tuning.h>
+#include <qv/image/allocator_tuning.h>
 
 #include <atomic>
 #include <climits>

@@ -1,7 +1,7 @@
 // has_camera_raw_suffix: camera files by their names.
-#include <qv/camera_raw.h>
+#include <qv/image/camera_raw.h>
 
-#include <qv/freeimage_file_extensions.h>
+#include <qv/image/freeimage_file_extensions.h>
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Camera RAW files: known by their suffix; their linear data gets a display tone once decoded.
-#include <qv/image_unified.h>
+#include <qv/image/image_unified.h>
 
 #include <QString>
 

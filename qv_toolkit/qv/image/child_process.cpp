@@ -1,4 +1,4 @@
-#include <qv/child_process.h>
+#include <qv/image/child_process.h>
 
 #include <cerrno>
 #include <csignal>

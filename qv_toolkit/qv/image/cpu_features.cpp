@@ -1,4 +1,4 @@
-#include <qv/cpu_features.h>
+#include <qv/image/cpu_features.h>
 
 #include <cpuid.h>
 

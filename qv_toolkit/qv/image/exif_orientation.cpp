@@ -1,6 +1,6 @@
-#include <qv/exif_orientation.h>
+#include <qv/image/exif_orientation.h>
 
-#include <qv/image_file_sections.h>
+#include <qv/image/formats/image_file_sections.h>
 
 #include <cstdint>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include <qv/exiftool.h>
+#include <qv/image/exiftool.h>
 
-#include <qv/exiftool_arguments.h>
-#include <qv/exiftool_tags.h>
-#include <qv/log_line.h>
+#include <qv/image/exiftool_arguments.h>
+#include <qv/image/exiftool_tags.h>
+#include <qv/image/log_line.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>

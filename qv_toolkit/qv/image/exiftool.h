@@ -2,8 +2,8 @@
 // The bridge to ExifTool, which reads and writes all photo metadata: one ExifTool child for the
 // whole run, kept open in its stay-open argument-file mode. Each request with its answer is one
 // exclusive exchange under the bridge's mutex, from whichever thread asks.
-#include <qv/child_process.h>
-#include <qv/metadata.h>
+#include <qv/image/child_process.h>
+#include <qv/image/metadata.h>
 
 #include <QObject>
 #include <QString>

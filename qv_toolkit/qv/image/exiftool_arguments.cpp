@@ -1,4 +1,4 @@
-#include <qv/exiftool_arguments.h>
+#include <qv/image/exiftool_arguments.h>
 
 #include <cctype>
 

@@ -2,7 +2,7 @@
 // The lines of ExifTool's argument-file protocol: one argument a line, so text from outside
 // (a path, a tag value) must never carry a line break into the request, and the tag lines that
 // come back are read into a tag map.
-#include <qv/metadata.h>
+#include <qv/image/metadata.h>
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
-#include <qv/exiftool_tags.h>
+#include <qv/image/exiftool_tags.h>
 
-#include <qv/exiftool_tags_generated.h>
+#include <qv/image/exiftool_tags_generated.h>
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 #pragma once
 // ExifTool's tag names that must not be written back into a new file, and the filter that
 // removes them from a tag map before a write.
-#include <qv/metadata.h>
+#include <qv/image/metadata.h>
 
 #include <set>
 #include <string_view>

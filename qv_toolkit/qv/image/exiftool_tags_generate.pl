@@ -52,7 +52,7 @@ sub literal {
 
 open(my $out, '>', "$output.tmp") or die "can't write $output.tmp: $!\n";
 print $out "// Generated at build time from ExifTool $version by exiftool_tags_generate.pl. Do not edit.\n";
-print $out "#include <qv/exiftool_tags_generated.h>\n\n";
+print $out "#include <qv/image/exiftool_tags_generated.h>\n\n";
 print $out "namespace qv::exiftool_data::generated {\n\n";
 print $out "const char exiftool_version[] = \"$version\";\n\n";
 printf $out "const std::size_t forbidden_tag_count = %d;\n", scalar @forbidden;

@@ -1,6 +1,6 @@
 #pragma once
 // What the build writes from the installed ExifTool (exiftool_tags_generate.pl): NUL-separated
-// names in byte order. Read them through <qv/exiftool_tags.h>.
+// names in byte order. Read them through <qv/image/exiftool_tags.h>.
 #include <cstddef>
 
 namespace qv::exiftool_data::generated {

@@ -1,5 +1,5 @@
 // qv::fit_into: a picture's size fitted into a box.
-#include <qv/fit_into.h>
+#include <qv/image/fit_into.h>
 
 #include <cmath>
 

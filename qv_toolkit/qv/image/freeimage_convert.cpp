@@ -1,4 +1,4 @@
-#include <qv/freeimage_convert.h>
+#include <qv/image/freeimage_convert.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // Pixel-layout conversions of FreeImage bitmaps that FreeImage itself lacks or gets wrong for
 // photographs: every type to 32-bit BGRA or to 16-bit RGBA, floats clamped, 16-bit grey kept.
-#include <qv/freeimage_handles.h>
+#include <qv/image/freeimage_handles.h>
 
 #include <lcms2.h>
 

@@ -1,4 +1,4 @@
-#include <qv/freeimage_file_extensions.h>
+#include <qv/image/freeimage_file_extensions.h>
 
 namespace qv {
 

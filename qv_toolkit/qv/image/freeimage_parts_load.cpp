@@ -1,12 +1,12 @@
-#include <qv/freeimage_parts_load.h>
+#include <qv/image/freeimage_parts_load.h>
 
-#include <qv/bmp_newer_headers.h>
-#include <qv/bmp_rle_rows.h>
-#include <qv/jpeg_end_of_image.h>
-#include <qv/pcx_structure.h>
-#include <qv/png_compressed_texts.h>
-#include <qv/sun_raster_structure.h>
-#include <qv/unused_pictures.h>
+#include <qv/image/formats/bmp_newer_headers.h>
+#include <qv/image/formats/bmp_rle_rows.h>
+#include <qv/image/formats/jpeg_end_of_image.h>
+#include <qv/image/formats/pcx_structure.h>
+#include <qv/image/formats/png_compressed_texts.h>
+#include <qv/image/formats/sun_raster_structure.h>
+#include <qv/image/formats/unused_pictures.h>
 
 #include <algorithm>
 #include <array>

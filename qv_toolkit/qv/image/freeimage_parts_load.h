@@ -1,7 +1,7 @@
 #pragma once
 // FreeImage decoding a file with parts of it left out and a few bytes replaced, without a copy:
 // what is kept is read through FreeImage's IO callbacks as one stream.
-#include <qv/freeimage_handles.h>
+#include <qv/image/freeimage_handles.h>
 
 #include <cstddef>
 #include <utility>

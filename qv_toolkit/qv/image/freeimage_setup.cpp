@@ -1,9 +1,9 @@
-#include <qv/freeimage_setup.h>
-#include <qv/format_structure.h>
-#include <qv/freeimage_parts_load.h>
-#include <qv/image_format.h>
-#include <qv/image_freeimage.h>
-#include <qv/log_line.h>
+#include <qv/image/freeimage_setup.h>
+#include <qv/image/formats/format_structure.h>
+#include <qv/image/freeimage_parts_load.h>
+#include <qv/image/formats/image_format.h>
+#include <qv/image/image_freeimage.h>
+#include <qv/image/log_line.h>
 
 #include <raw_loader/plugin_raw.h>
 

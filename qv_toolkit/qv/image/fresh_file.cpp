@@ -1,6 +1,6 @@
-#include <qv/fresh_file.h>
+#include <qv/image/fresh_file.h>
 
-#include <qv/file_descriptor.h>
+#include <qv/image/file_descriptor.h>
 
 #include <QFile>
 

@@ -6,9 +6,9 @@
 // size the kernel keeps: of a new file of 12 bytes, the first 4 of the old size. The file is
 // opened (which makes sshfs ask its server), its state is asked of the server through the open
 // file (which refreshes the size the kernel keeps), and it is read to its end.
-#include <qv/file_descriptor.h>
-#include <qv/regular_file.h>
-#include <qv/whole_version.h>
+#include <qv/image/file_descriptor.h>
+#include <qv/image/regular_file.h>
+#include <qv/image/whole_version.h>
 
 #include <QByteArray>
 #include <QString>

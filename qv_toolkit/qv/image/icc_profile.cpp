@@ -1,6 +1,6 @@
-#include <qv/icc_profile.h>
+#include <qv/image/icc_profile.h>
 
-#include <qv/log_line.h>
+#include <qv/image/log_line.h>
 
 #include <QByteArray>
 #include <QFile>

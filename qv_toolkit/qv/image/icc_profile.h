@@ -1,7 +1,7 @@
 #pragma once
 // ICC profile helpers of the load pipeline: the Adobe RGB resource, the D50 test on a
 // profile's header and Little CMS's 15.16 fixed-point numbers.
-#include <qv/lcms_handles.h>
+#include <qv/image/lcms_handles.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // image_unified<image_freeimage>::blur_box: a box blur of window (2 radius + 1)², rows then
 // columns, on the vector body the processor allows.
-#include <qv/image_blur.h>
+#include <qv/image/image_blur.h>
 
-#include <qv/cpu_features.h>
-#include <qv/exception.h>
+#include <qv/image/cpu_features.h>
+#include <qv/image/exception.h>
 
 #include <stk/assert.h>
 

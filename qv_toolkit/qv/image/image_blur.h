@@ -1,7 +1,7 @@
 #pragma once
 // The box blur of the FreeImage storage and its two vector bodies; image_unified::blur_box is
 // the way in.
-#include <qv/image_unified.h>
+#include <qv/image/image_unified.h>
 
 namespace qv {
 

@@ -2,14 +2,14 @@
 // (the rest of the program keeps the baseline instruction set). It runs only where
 // simd_availability says AVX2 is usable. Columns go in groups of 8 pixels: 32 channel sums in
 // four registers.
-#include <qv/image_blur.h>
+#include <qv/image/image_blur.h>
 
 #include <immintrin.h>
 
 #include <cstdint>
 
 #define QV_BLUR_TARGET __attribute__((target("avx2")))
-#include <qv/image_blur_body.h>
+#include <qv/image/image_blur_body.h>
 
 namespace qv {
 

@@ -8,8 +8,8 @@
 #error "define QV_BLUR_TARGET before including image_blur_body.h"
 #endif
 
-#include <qv/image_threaded_process.h>
-#include <qv/pixel_view.h>
+#include <qv/image/image_threaded_process.h>
+#include <qv/image/pixel_view.h>
 
 #include <stk/scoped_timer.h>
 

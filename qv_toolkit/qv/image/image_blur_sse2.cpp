@@ -1,13 +1,13 @@
 // The box blur's SSE2 body: SSE2 instructions only, so it runs on every 64-bit x86 processor.
 // Columns go in groups of 4 pixels: 16 channel sums in four registers.
-#include <qv/image_blur.h>
+#include <qv/image/image_blur.h>
 
 #include <emmintrin.h>
 
 #include <cstdint>
 
 #define QV_BLUR_TARGET
-#include <qv/image_blur_body.h>
+#include <qv/image/image_blur_body.h>
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include <qv/image_colour.h>
+#include <qv/image/image_colour.h>
 
 #include <algorithm>
 #include <cmath>

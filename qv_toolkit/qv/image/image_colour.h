@@ -3,7 +3,7 @@
 // library's HCL (hue, chroma, luminance) in fixed point: hue in thousandths of a degree, chroma
 // and luminance 0 … 100 000 for 0 … 1. Pure functions, integer arithmetic truncating towards
 // zero (rgb_to_hsv works in single precision).
-#include <qv/pixel.h>
+#include <qv/image/pixel.h>
 
 namespace qv {
 

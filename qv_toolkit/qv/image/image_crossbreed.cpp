@@ -1,9 +1,9 @@
-#include <qv/image_crossbreed.h>
+#include <qv/image/image_crossbreed.h>
 
-#include <qv/freeimage_setup.h>
-#include <qv/log_line.h>
-#include <qv/regular_file.h>
-#include <qv/unattended.h>
+#include <qv/image/freeimage_setup.h>
+#include <qv/image/log_line.h>
+#include <qv/image/regular_file.h>
+#include <qv/image/unattended.h>
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 // The storage that is itself a QImage (32-bit ARGB, bytes blue, green, red, alpha; rows
 // top-down), so an image of the library can be handed straight to Qt painting. Its plain part
 // is never filled: the pixels live in the QImage.
-#include <qv/image_simple.h>
-#include <qv/metadata.h>
-#include <qv/pixel.h>
+#include <qv/image/image_simple.h>
+#include <qv/image/metadata.h>
+#include <qv/image/pixel.h>
 
 #include <QImage>
 #include <QRect>
@@ -51,7 +51,7 @@ public:
 
     // The library's one message box, "Out Of Memory while creating an image.". It is modal and
     // belongs to the GUI thread: from another thread it is posted there and the caller goes on.
-    // While nobody is there to answer it (qv/unattended.h) it is logged instead.
+    // While nobody is there to answer it (qv/image/unattended.h) it is logged instead.
     static void show_out_of_memory(int width, int height);
 };
 

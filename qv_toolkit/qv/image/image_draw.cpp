@@ -1,7 +1,7 @@
 // Drawing into an image in place: one-pixel lines, anti-aliased lines with round ends, paths of
 // them, and even-odd filled polygons; everything clipped to the image.
-#include <qv/image_unified.h>
-#include <qv/pixel_view.h>
+#include <qv/image/image_unified.h>
+#include <qv/image/pixel_view.h>
 
 #include <stk/assert.h>
 

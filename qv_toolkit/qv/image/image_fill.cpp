@@ -1,8 +1,8 @@
 // image_unified::fill and image_unified::translated: one value into every pixel, and a copy
 // shifted by whole pixels with the uncovered area filled.
-#include <qv/image_threaded_process.h>
-#include <qv/log_line.h>
-#include <qv/pixel_view.h>
+#include <qv/image/image_threaded_process.h>
+#include <qv/image/log_line.h>
+#include <qv/image/pixel_view.h>
 
 #include <emmintrin.h>
 

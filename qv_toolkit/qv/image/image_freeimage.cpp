@@ -1,9 +1,9 @@
-#include <qv/image_freeimage.h>
+#include <qv/image/image_freeimage.h>
 
-#include <qv/freeimage_convert.h>
-#include <qv/icc_profile.h>
-#include <qv/log_line.h>
-#include <qv/whole_file_qt.h>
+#include <qv/image/freeimage_convert.h>
+#include <qv/image/icc_profile.h>
+#include <qv/image/log_line.h>
+#include <qv/image/whole_file_qt.h>
 
 #include <stk/assert.h>
 #include <stk/whole_file.h>

@@ -1,10 +1,10 @@
 #pragma once
 // The storage every photograph lives in: a FreeImage bitmap (rows top-down: scan line 0 is the
 // top row) with its ICC profile and the Little CMS transforms between that profile and sRGB.
-#include <qv/freeimage_handles.h>
-#include <qv/lcms_handles.h>
-#include <qv/metadata.h>
-#include <qv/pixel.h>
+#include <qv/image/freeimage_handles.h>
+#include <qv/image/lcms_handles.h>
+#include <qv/image/metadata.h>
+#include <qv/image/pixel.h>
 
 #include <QByteArray>
 #include <QString>

@@ -2,27 +2,27 @@
 // it; kinds FreeImage decodes wrong by their format's own library), ICC profile (the file's own
 // or from the EXIF colour space), CMYK and grey profiles brought to sRGB, non-D50 profiles
 // converted, 8-bit BGRA pixels.
-#include <qv/image_freeimage.h>
+#include <qv/image/image_freeimage.h>
 
-#include <qv/bmp_newer_headers.h>
-#include <qv/camera_raw_structure.h>
-#include <qv/exif_orientation.h>
-#include <qv/file_structure.h>
-#include <qv/freeimage_convert.h>
-#include <qv/freeimage_parts_load.h>
-#include <qv/freeimage_setup.h>
-#include <qv/icc_profile.h>
-#include <qv/image_format.h>
-#include <qv/jpeg_end_of_image.h>
-#include <qv/kind_not_supported.h>
-#include <qv/log_line.h>
-#include <qv/monitor_profile_helper.h>
-#include <qv/plain_pbm_decoding.h>
-#include <qv/png_grey_decoding.h>
-#include <qv/png_in_memory.h>
-#include <qv/regular_file.h>
-#include <qv/tiff_grey_decoding.h>
-#include <qv/tiff_in_memory.h>
+#include <qv/image/formats/bmp_newer_headers.h>
+#include <qv/image/formats/camera_raw_structure.h>
+#include <qv/image/exif_orientation.h>
+#include <qv/image/formats/file_structure.h>
+#include <qv/image/freeimage_convert.h>
+#include <qv/image/freeimage_parts_load.h>
+#include <qv/image/freeimage_setup.h>
+#include <qv/image/icc_profile.h>
+#include <qv/image/formats/image_format.h>
+#include <qv/image/formats/jpeg_end_of_image.h>
+#include <qv/image/formats/kind_not_supported.h>
+#include <qv/image/log_line.h>
+#include <qv/image/monitor_profile_helper.h>
+#include <qv/image/plain_pbm_decoding.h>
+#include <qv/image/png_grey_decoding.h>
+#include <qv/image/png_in_memory.h>
+#include <qv/image/regular_file.h>
+#include <qv/image/tiff_grey_decoding.h>
+#include <qv/image/tiff_in_memory.h>
 
 #include <raw_loader/plugin_raw.h>
 

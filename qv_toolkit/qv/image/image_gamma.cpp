@@ -1,8 +1,8 @@
 // image_unified::gamma and image_unified::adjust_black_white: tone changes in place, on 8-bit
 // channels (4 bytes a pixel) and, in the FreeImage storage, on 16-bit channels (8 bytes a pixel).
 // The colour channels are bytes or words 0 to 2; alpha is never touched.
-#include <qv/image_threaded_process.h>
-#include <qv/log_line.h>
+#include <qv/image/image_threaded_process.h>
+#include <qv/image/log_line.h>
 
 #include <stk/scoped_timer.h>
 

@@ -1,8 +1,8 @@
 // load_reduced: the thumbnail's cheap road into the library.
-#include <qv/image_load_reduced.h>
+#include <qv/image/image_load_reduced.h>
 
-#include <qv/camera_raw.h>
-#include <qv/stored_orientation.h>
+#include <qv/image/camera_raw.h>
+#include <qv/image/stored_orientation.h>
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Loading a photograph for a small picture (a thumbnail) at the least cost.
-#include <qv/image_unified.h>
+#include <qv/image/image_unified.h>
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // image_unified::correct_orientation: the mirrors and quarter turns of the library's seven
 // orientation codes (as in EXIF, except that 6 turns counter-clockwise and 8 clockwise).
-#include <qv/image_threaded_process.h>
-#include <qv/pixel_view.h>
+#include <qv/image/image_threaded_process.h>
+#include <qv/image/pixel_view.h>
 
 #include <algorithm>
 #include <cstring>

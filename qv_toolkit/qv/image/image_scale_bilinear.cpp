@@ -7,9 +7,9 @@
 // row takes, and sums each result row down those rows in one pass. No intermediate image is
 // allocated, each source byte is read once, and every column sees the same additions in the same
 // order as a walk down the column would give it.
-#include <qv/image_scale_common.h>
-#include <qv/image_threaded_process.h>
-#include <qv/pixel_view.h>
+#include <qv/image/image_scale_common.h>
+#include <qv/image/image_threaded_process.h>
+#include <qv/image/pixel_view.h>
 
 #include <stk/scoped_timer.h>
 

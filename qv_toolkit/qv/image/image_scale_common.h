@@ -1,7 +1,7 @@
 #pragma once
 // What the scaling operations share: the source they can scale, and a new result of the source's
 // storage and pixel size.
-#include <qv/image_unified.h>
+#include <qv/image/image_unified.h>
 
 #include <type_traits>
 

@@ -1,9 +1,9 @@
 // image_unified::scaled_fast and image_unified::scaled_and_translated_fast: nearest-neighbour
 // resampling that copies whole pixels, for thumbnails and quick views.
-#include <qv/exception.h>
-#include <qv/image_scale_common.h>
-#include <qv/image_threaded_process.h>
-#include <qv/pixel_view.h>
+#include <qv/image/exception.h>
+#include <qv/image/image_scale_common.h>
+#include <qv/image/image_threaded_process.h>
+#include <qv/image/pixel_view.h>
 
 #include <stk/scoped_timer.h>
 

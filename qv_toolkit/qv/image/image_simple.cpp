@@ -1,9 +1,9 @@
-#include <qv/image_simple.h>
+#include <qv/image/image_simple.h>
 
-#include <qv/freeimage_setup.h>
-#include <qv/qimage_encoding.h>
-#include <qv/regular_file.h>
-#include <qv/whole_file_qt.h>
+#include <qv/image/freeimage_setup.h>
+#include <qv/image/qimage_encoding.h>
+#include <qv/image/regular_file.h>
+#include <qv/image/whole_file_qt.h>
 
 #include <QImage>
 #include <QString>

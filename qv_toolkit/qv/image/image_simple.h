@@ -1,8 +1,8 @@
 #pragma once
 // Plain pixel storage: N bytes a pixel (1 grey; 3 red, green, blue; 4 blue, green, red, alpha),
 // rows top-down without gaps, in one 16-byte-aligned block from the C allocator.
-#include <qv/metadata.h>
-#include <qv/pixel.h>
+#include <qv/image/metadata.h>
+#include <qv/image/pixel.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include <qv/image_threaded_process.h>
+#include <qv/image/image_threaded_process.h>
 
 #include <stk/global_storage.h>
 

@@ -10,7 +10,7 @@
 // Workers run on worker threads, never on the caller's, and write only inside their band. The
 // number of bands is "custom_core_count" from stk::global_int when set, else the hardware
 // thread count, and at least 1.
-#include <qv/image_unified.h>
+#include <qv/image/image_unified.h>
 
 #include <stk/thread.h>
 #include <stk/thread_pool.h>

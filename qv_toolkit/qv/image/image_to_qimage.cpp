@@ -1,5 +1,5 @@
 // image_unified<image_freeimage>::to_qimage: the pixels handed over to Qt painting.
-#include <qv/image_unified.h>
+#include <qv/image/image_unified.h>
 
 #include <cstring>
 

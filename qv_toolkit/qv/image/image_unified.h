@@ -5,11 +5,11 @@
 // Storages: image_simple<1|3|4, unsigned char>, image_freeimage, image_crossbreed.
 // Operation families are members declared here and defined in their own source file, with an
 // explicit instantiation for every storage that has the operation (see image_unified_load.cpp).
-#include <qv/image_crossbreed.h>
-#include <qv/image_freeimage.h>
-#include <qv/image_simple.h>
-#include <qv/metadata.h>
-#include <qv/pixel.h>
+#include <qv/image/image_crossbreed.h>
+#include <qv/image/image_freeimage.h>
+#include <qv/image/image_simple.h>
+#include <qv/image/metadata.h>
+#include <qv/image/pixel.h>
 
 #include <QByteArray>
 #include <QFileInfo>

@@ -1,16 +1,16 @@
 // image_unified::load for the five storages: pixels through the storage's reader, metadata
 // through ExifTool, the turn the "Orientation" tag asks for, and the tone of camera RAW files.
-#include <qv/image_unified.h>
+#include <qv/image/image_unified.h>
 
-#include <qv/camera_raw.h>
-#include <qv/exiftool.h>
-#include <qv/file_structure.h>
-#include <qv/freeimage_setup.h>
-#include <qv/image_format.h>
-#include <qv/inflated_by_exiftool.h>
-#include <qv/orientation_text.h>
-#include <qv/regular_file.h>
-#include <qv/stored_orientation.h>
+#include <qv/image/camera_raw.h>
+#include <qv/image/exiftool.h>
+#include <qv/image/formats/file_structure.h>
+#include <qv/image/freeimage_setup.h>
+#include <qv/image/formats/image_format.h>
+#include <qv/image/inflated_by_exiftool.h>
+#include <qv/image/orientation_text.h>
+#include <qv/image/regular_file.h>
+#include <qv/image/stored_orientation.h>
 
 #include <QFileInfo>
 

@@ -1,12 +1,12 @@
 // image_unified::save for the five storages: the pixels encoded by the storage, then the
 // metadata written into the new file by ExifTool, the file written whole.
-#include <qv/image_unified.h>
+#include <qv/image/image_unified.h>
 
-#include <qv/exiftool.h>
-#include <qv/exiftool_tags.h>
-#include <qv/log_line.h>
-#include <qv/qimage_encoding.h>
-#include <qv/whole_file_qt.h>
+#include <qv/image/exiftool.h>
+#include <qv/image/exiftool_tags.h>
+#include <qv/image/log_line.h>
+#include <qv/image/qimage_encoding.h>
+#include <qv/image/whole_file_qt.h>
 
 #include <stk/text.h>
 #include <stk/whole_file.h>

@@ -1,7 +1,7 @@
-#include <qv/inflated_by_exiftool.h>
+#include <qv/image/inflated_by_exiftool.h>
 
-#include <qv/image_file_sections.h>
-#include <qv/png_compressed_texts.h>
+#include <qv/image/formats/image_file_sections.h>
+#include <qv/image/formats/png_compressed_texts.h>
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include <qv/lcms_handles.h>
+#include <qv/image/lcms_handles.h>
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include <qv/log_line.h>
+#include <qv/image/log_line.h>
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include <qv/monitor_profile_helper.h>
+#include <qv/image/monitor_profile_helper.h>
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <QX11Info>
 
-#include <qv/xcb_handles.h>
+#include <qv/image/xcb_handles.h>
 
 #include <algorithm>
 #include <string>

@@ -2,7 +2,7 @@
 // The ICC profile of the display that shows a window, and the text fields of any ICC profile.
 // On X11 the display profile is the one published on the root window (_ICC_PROFILE, or
 // _ICC_PROFILE_n for screen n); without an X server there is none.
-#include <qv/lcms_handles.h>
+#include <qv/image/lcms_handles.h>
 
 #include <QByteArray>
 #include <QObject>

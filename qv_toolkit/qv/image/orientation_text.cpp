@@ -1,4 +1,4 @@
-#include <qv/orientation_text.h>
+#include <qv/image/orientation_text.h>
 
 namespace qv {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Kinds of picture FreeImage as Debian builds it decodes wrong, decoded by their format's own
 // library instead (libtiff, libpng).
-#include <qv/freeimage_handles.h>
+#include <qv/image/freeimage_handles.h>
 
 #include <string>
 

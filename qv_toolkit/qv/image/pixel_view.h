@@ -1,7 +1,7 @@
 #pragma once
 // A storage-neutral look at an image's pixels: first row, distance between rows, size and pixel
 // size. The operation families work on views, so one kernel serves all five storages.
-#include <qv/image_unified.h>
+#include <qv/image/image_unified.h>
 
 #include <cstddef>
 

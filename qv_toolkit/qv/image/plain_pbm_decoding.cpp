@@ -1,6 +1,6 @@
-#include <qv/plain_pbm_decoding.h>
+#include <qv/image/plain_pbm_decoding.h>
 
-#include <qv/netpbm_structure.h>
+#include <qv/image/formats/netpbm_structure.h>
 
 #include <climits>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // Plain (text) PBM bitmaps decoded here: FreeImage's PNM reader takes every run of digits for one
 // sample, and so refuses the rows netpbm writes, whose digits stand without spaces between them,
 // as the format allows.
-#include <qv/own_decoding.h>
+#include <qv/image/own_decoding.h>
 
 #include <cstddef>
 

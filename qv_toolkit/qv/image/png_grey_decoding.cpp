@@ -1,6 +1,6 @@
-#include <qv/png_grey_decoding.h>
+#include <qv/image/png_grey_decoding.h>
 
-#include <qv/png_memory_reader.h>
+#include <qv/image/png_memory_reader.h>
 
 #include <vector>
 

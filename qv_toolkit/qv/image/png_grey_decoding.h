@@ -2,7 +2,7 @@
 // Grey PNGs of 1, 2 or 4 bits whose tRNS chunk makes one grey transparent, decoded with libpng:
 // FreeImage as Debian builds it widens their greys to 8 bits but marks the unwidened value
 // transparent, so the transparent grey is published opaque.
-#include <qv/own_decoding.h>
+#include <qv/image/own_decoding.h>
 
 #include <cstddef>
 

@@ -1,8 +1,8 @@
-#include <qv/png_in_memory.h>
+#include <qv/image/png_in_memory.h>
 
-#include <qv/file_structure.h>
-#include <qv/inflated_by_exiftool.h>
-#include <qv/png_memory_reader.h>
+#include <qv/image/formats/file_structure.h>
+#include <qv/image/inflated_by_exiftool.h>
+#include <qv/image/png_memory_reader.h>
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include <qv/png_memory_reader.h>
+#include <qv/image/png_memory_reader.h>
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include <qv/qimage_encoding.h>
+#include <qv/image/qimage_encoding.h>
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include <qv/read_lease.h>
+#include <qv/image/read_lease.h>
 
 #include <cerrno>
 

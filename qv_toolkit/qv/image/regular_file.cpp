@@ -1,6 +1,6 @@
-#include <qv/regular_file.h>
+#include <qv/image/regular_file.h>
 
-#include <qv/file_descriptor.h>
+#include <qv/image/file_descriptor.h>
 
 #include <QBuffer>
 #include <QFile>

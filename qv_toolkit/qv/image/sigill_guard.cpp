@@ -1,4 +1,4 @@
-#include <qv/sigill_guard.h>
+#include <qv/image/sigill_guard.h>
 
 #include <csetjmp>
 #include <csignal>

@@ -3,8 +3,8 @@
 // sequence stores its whole vector result in the 64-byte buffer and checks the first element,
 // so that the instruction's result is really produced. Inputs come through volatile reads, so
 // the compiler can't fold a sequence into a constant and skip the instruction.
-#include <qv/cpu_features.h>
-#include <qv/sigill_guard.h>
+#include <qv/image/cpu_features.h>
+#include <qv/image/sigill_guard.h>
 
 #include <immintrin.h>
 

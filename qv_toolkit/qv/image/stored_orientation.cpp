@@ -1,6 +1,6 @@
-#include <qv/stored_orientation.h>
+#include <qv/image/stored_orientation.h>
 
-#include <qv/orientation_text.h>
+#include <qv/image/orientation_text.h>
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The turn of the roads that read pixels only (a direct load with auto_orient, load_reduced):
 // they ask ExifTool nothing, but the storage has read the orientation stored in the file.
-#include <qv/image_unified.h>
+#include <qv/image/image_unified.h>
 
 namespace qv {
 

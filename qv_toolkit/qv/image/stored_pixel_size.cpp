@@ -1,13 +1,13 @@
-#include <qv/stored_pixel_size.h>
+#include <qv/image/stored_pixel_size.h>
 
-#include <qv/format_structure.h>
-#include <qv/freeimage_handles.h>
-#include <qv/freeimage_parts_load.h>
-#include <qv/freeimage_setup.h>
-#include <qv/image_format.h>
-#include <qv/image_freeimage.h>
-#include <qv/kind_not_supported.h>
-#include <qv/regular_file.h>
+#include <qv/image/formats/format_structure.h>
+#include <qv/image/freeimage_handles.h>
+#include <qv/image/freeimage_parts_load.h>
+#include <qv/image/freeimage_setup.h>
+#include <qv/image/formats/image_format.h>
+#include <qv/image/image_freeimage.h>
+#include <qv/image/formats/kind_not_supported.h>
+#include <qv/image/regular_file.h>
 
 namespace qv {
 

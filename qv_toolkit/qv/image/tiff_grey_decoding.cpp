@@ -1,7 +1,7 @@
-#include <qv/tiff_grey_decoding.h>
+#include <qv/image/tiff_grey_decoding.h>
 
-#include <qv/tiff_memory_file.h>
-#include <qv/tiff_samples.h>
+#include <qv/image/tiff_memory_file.h>
+#include <qv/image/tiff_samples.h>
 
 #include <algorithm>
 #include <cstdint>

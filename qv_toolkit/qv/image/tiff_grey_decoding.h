@@ -2,7 +2,7 @@
 // Grey TIFFs with extra channels (an alpha channel among them, or not), decoded with libtiff:
 // FreeImage as Debian builds it gets them wrong (at 16 bits it mixes the grey and alpha samples
 // into coloured stripes; at 8 bits it gives each grey the transparency of one of its pixels).
-#include <qv/own_decoding.h>
+#include <qv/image/own_decoding.h>
 
 #include <cstddef>
 

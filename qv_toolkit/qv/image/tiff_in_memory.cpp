@@ -1,7 +1,7 @@
-#include <qv/tiff_in_memory.h>
+#include <qv/image/tiff_in_memory.h>
 
-#include <qv/tiff_memory_file.h>
-#include <qv/tiff_samples.h>
+#include <qv/image/tiff_memory_file.h>
+#include <qv/image/tiff_samples.h>
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include <qv/tiff_memory_file.h>
+#include <qv/image/tiff_memory_file.h>
 
 #include <algorithm>
 #include <cstdarg>

@@ -1,4 +1,4 @@
-#include <qv/tiff_samples.h>
+#include <qv/image/tiff_samples.h>
 
 #include <algorithm>
 

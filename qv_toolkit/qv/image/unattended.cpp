@@ -1,6 +1,6 @@
-#include <qv/unattended.h>
+#include <qv/image/unattended.h>
 
-#include <qv/log_line.h>
+#include <qv/image/log_line.h>
 
 #include <mutex>
 #include <utility>

@@ -1,4 +1,4 @@
-#include <qv/whole_file_qt.h>
+#include <qv/image/whole_file_qt.h>
 
 #include <stk/whole_file.h>
 

@@ -1,6 +1,6 @@
-#include <qv/whole_version.h>
+#include <qv/image/whole_version.h>
 
-#include <qv/read_lease.h>
+#include <qv/image/read_lease.h>
 
 #include <QFile>
 

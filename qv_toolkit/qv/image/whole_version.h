@@ -29,7 +29,7 @@
 // Reads wait for such files from a wait_allowance: one export waits about as long in all as its
 // slowest file may have to, and once that is used up every file still held or changing is given
 // up at once, named by what was seen of it. A file at rest is never given up.
-#include <qv/regular_file.h>
+#include <qv/image/regular_file.h>
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include <qv/app_nap.h>
+#include <qv/services/app_nap.h>
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include <qv/claim_token.h>
+#include <qv/services/claim_token.h>
 
 #include <QRandomGenerator>
 #include <QString>

@@ -1,4 +1,4 @@
-#include <qv/git_version.h>
+#include <qv/services/git_version.h>
 
 // Written at every build by qv_toolkit/git_version.cmake.
 #include "git_version_ids.h"

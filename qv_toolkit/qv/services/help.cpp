@@ -1,7 +1,7 @@
-#include <qv/help.h>
+#include <qv/services/help.h>
 
-#include <qv/language.h>
-#include <qv/whole_file_qt.h>
+#include <qv/services/language.h>
+#include <qv/image/whole_file_qt.h>
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,6 +1,6 @@
-#include <qv/ipc.h>
+#include <qv/services/ipc.h>
 
-#include <qv/ipc_wire.h>
+#include <qv/services/ipc_wire.h>
 
 #include <QDebug>
 #include <QIODevice>

@@ -1,8 +1,8 @@
 #pragma once
 // The remote-control channel: an endpoint keeps a table from command name to callback, runs the
 // callback of every command record it receives and sends named messages to its peer. Records
-// and payloads are those of <qv/ipc_wire.h>; qv::ipc_server and qv::ipc_client carry them over
-// local sockets.
+// and payloads are those of <qv/services/ipc_wire.h>; qv::ipc_server and qv::ipc_client carry
+// them over local sockets.
 //
 //     server.register_callback("LoadFiles", [this](const qv::ipc::IPCFunctionArgsType& args) {
 //         add_files(args.value("Files").toStringList());

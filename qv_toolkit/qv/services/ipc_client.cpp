@@ -1,6 +1,6 @@
-#include <qv/ipc_client.h>
+#include <qv/services/ipc_client.h>
 
-#include <qv/ipc_peer.h>
+#include <qv/services/ipc_peer.h>
 
 #include <QDebug>
 

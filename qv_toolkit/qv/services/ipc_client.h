@@ -2,7 +2,7 @@
 // The remote-control endpoint of a controlling program: connects to a server by name and sends
 // it commands; messages the server sends back run this endpoint's callbacks. A server run by
 // another user is refused.
-#include <qv/ipc.h>
+#include <qv/services/ipc.h>
 
 #include <QLocalSocket>
 

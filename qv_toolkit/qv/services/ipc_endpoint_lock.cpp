@@ -1,4 +1,4 @@
-#include <qv/ipc_endpoint_lock.h>
+#include <qv/services/ipc_endpoint_lock.h>
 
 #include <QDir>
 

@@ -5,7 +5,7 @@
 // moment, one holds the claim and the other gives up, instead of both listening and one of them
 // on a socket nobody reaches. The kernel drops the claim of a process that dies, so a crash
 // leaves nothing that blocks.
-#include <qv/lock_file.h>
+#include <qv/services/lock_file.h>
 
 #include <QString>
 

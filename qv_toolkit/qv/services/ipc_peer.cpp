@@ -1,4 +1,4 @@
-#include <qv/ipc_peer.h>
+#include <qv/services/ipc_peer.h>
 
 #include <sys/socket.h>
 #include <unistd.h>

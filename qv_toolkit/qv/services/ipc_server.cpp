@@ -1,6 +1,6 @@
-#include <qv/ipc_server.h>
+#include <qv/services/ipc_server.h>
 
-#include <qv/ipc_peer.h>
+#include <qv/services/ipc_peer.h>
 
 #include <QDebug>
 #include <QTimer>

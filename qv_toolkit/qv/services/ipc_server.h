@@ -7,8 +7,8 @@
 // export): its socket stays alive until no handler of it runs any more, the rest of what it sent
 // is not read, and an answer to it (call_peer) is dropped instead of going to the next peer. Data
 // that can't be framed closes the connection once what was already written to it has gone out.
-#include <qv/ipc.h>
-#include <qv/ipc_endpoint_lock.h>
+#include <qv/services/ipc.h>
+#include <qv/services/ipc_endpoint_lock.h>
 
 #include <QLocalServer>
 #include <QLocalSocket>

@@ -1,4 +1,4 @@
-#include <qv/ipc_wire.h>
+#include <qv/services/ipc_wire.h>
 
 #include <QtEndian>
 #include <functional>

@@ -1,9 +1,9 @@
-#include <qv/language.h>
+#include <qv/services/language.h>
 
-#include <qv/message_box.h>
-#include <qv/services_resources.h>
-#include <qv/settings_store.h>
-#include <qv/unattended.h>
+#include <qv/widgets/message_box.h>
+#include <qv/services/services_resources.h>
+#include <qv/services/settings_store.h>
+#include <qv/image/unattended.h>
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include <qv/library_info_dialog.h>
+#include <qv/services/library_info_dialog.h>
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include <qv/lock_file.h>
+#include <qv/services/lock_file.h>
 
 #include <QElapsedTimer>
 #include <QFile>

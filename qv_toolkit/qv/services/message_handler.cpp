@@ -1,4 +1,4 @@
-#include <qv/message_handler.h>
+#include <qv/services/message_handler.h>
 
 #include <atomic>
 #include <cstring>

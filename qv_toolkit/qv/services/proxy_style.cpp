@@ -1,4 +1,4 @@
-#include <qv/proxy_style.h>
+#include <qv/services/proxy_style.h>
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include <qv/services_resources.h>
+#include <qv/services/services_resources.h>
 
 #include <QtGlobal>
 

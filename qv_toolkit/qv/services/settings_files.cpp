@@ -1,6 +1,6 @@
-#include <qv/settings_files.h>
+#include <qv/services/settings_files.h>
 
-#include <qv/regular_file.h>
+#include <qv/image/regular_file.h>
 
 #include <stk/whole_file.h>
 

@@ -1,9 +1,9 @@
-#include <qv/settings_store.h>
+#include <qv/services/settings_store.h>
 
-#include <qv/fresh_file.h>
-#include <qv/qt_settings_lock.h>
-#include <qv/settings_files.h>
-#include <qv/unparsable_settings.h>
+#include <qv/image/fresh_file.h>
+#include <qv/services/qt_settings_lock.h>
+#include <qv/services/settings_files.h>
+#include <qv/services/unparsable_settings.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
-#include <qv/take_away.h>
+#include <qv/services/take_away.h>
 
-#include <qv/exclusive_claim.h>
+#include <qv/services/exclusive_claim.h>
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include <qv/unparsable_settings.h>
+#include <qv/services/unparsable_settings.h>
 
-#include <qv/regular_file.h>
+#include <qv/image/regular_file.h>
 
 #include <stk/whole_file.h>
 

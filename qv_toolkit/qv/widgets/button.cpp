@@ -1,7 +1,7 @@
-#include <qv/button.h>
+#include <qv/widgets/button.h>
 
-#include <qv/highlight_frame.h>
-#include <qv/merge_stylesheet.h>
+#include <qv/widgets/highlight_frame.h>
+#include <qv/widgets/merge_stylesheet.h>
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include <qv/button_custom.h>
+#include <qv/widgets/button_custom.h>
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
-#include <qv/button_dark.h>
+#include <qv/widgets/button_dark.h>
 
-#include <qv/screen_image.h>
-#include <qv/toolkit_resources.h>
-#include <qv/tooltip_style.h>
+#include <qv/widgets/screen_image.h>
+#include <qv/widgets/toolkit_resources.h>
+#include <qv/widgets/tooltip_style.h>
 #include <stk/assert.h>
 
 #include <QAbstractButton>

@@ -6,7 +6,7 @@
 //     auto* load = new qv::button_dark(panel);
 //     load->set_icon(":/gui/icon_load.png", -1, -1, qv::make_argb(255, 240, 240, 240),
 //                    qv::make_argb(255, 129, 136, 133));
-#include <qv/pixel.h>
+#include <qv/image/pixel.h>
 
 #include <QImage>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include <qv/button_html.h>
+#include <qv/widgets/button_html.h>
 
 #include <QPainter>
 #include <QPixmap>

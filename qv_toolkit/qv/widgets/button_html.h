@@ -1,6 +1,6 @@
 #pragma once
 // A flashing button whose face is an HTML text rendered into its icon (no text of its own).
-#include <qv/button.h>
+#include <qv/widgets/button.h>
 
 namespace qv {
 

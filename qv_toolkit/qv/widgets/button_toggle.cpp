@@ -1,7 +1,7 @@
-#include <qv/button_toggle.h>
+#include <qv/widgets/button_toggle.h>
 
-#include <qv/highlight_frame.h>
-#include <qv/tooltip_style.h>
+#include <qv/widgets/highlight_frame.h>
+#include <qv/widgets/tooltip_style.h>
 
 #include <QMouseEvent>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include <qv/button_toggle_switch.h>
+#include <qv/widgets/button_toggle_switch.h>
 
-#include <qv/tooltip_style.h>
+#include <qv/widgets/tooltip_style.h>
 
 #include <QMouseEvent>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A toggle button that shows one background image while unchecked and another while checked;
 // it never draws the highlight frame.
-#include <qv/button_toggle.h>
+#include <qv/widgets/button_toggle.h>
 
 #include <QString>
 

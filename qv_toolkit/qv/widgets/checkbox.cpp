@@ -1,7 +1,7 @@
-#include <qv/checkbox.h>
+#include <qv/widgets/checkbox.h>
 
-#include <qv/toolkit_resources.h>
-#include <qv/tooltip_style.h>
+#include <qv/widgets/toolkit_resources.h>
+#include <qv/widgets/tooltip_style.h>
 
 namespace qv {
 

@@ -1,6 +1,6 @@
-#include <qv/clickable_label.h>
+#include <qv/widgets/clickable_label.h>
 
-#include <qv/tooltip_style.h>
+#include <qv/widgets/tooltip_style.h>
 
 #include <QMouseEvent>
 

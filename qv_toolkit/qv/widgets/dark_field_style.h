@@ -1,7 +1,7 @@
 #pragma once
 // The style sheet shared by the dark line and text edits, for one class selector
 // (a namespaced class in style-sheet form: "qv--lineedit" for qv::lineedit).
-#include <qv/tooltip_style.h>
+#include <qv/widgets/tooltip_style.h>
 
 #include <QString>
 

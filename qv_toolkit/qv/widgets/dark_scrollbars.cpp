@@ -1,4 +1,4 @@
-#include <qv/dark_scrollbars.h>
+#include <qv/widgets/dark_scrollbars.h>
 
 #include <QAbstractScrollArea>
 #include <QScrollBar>

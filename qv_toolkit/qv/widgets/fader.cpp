@@ -1,4 +1,4 @@
-#include <qv/fader.h>
+#include <qv/widgets/fader.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
-#include <qv/fader_normal_vertical.h>
+#include <qv/widgets/fader_normal_vertical.h>
 
-#include <qv/toolkit_resources.h>
+#include <qv/widgets/toolkit_resources.h>
 
 #include <QPainter>
 #include <algorithm>

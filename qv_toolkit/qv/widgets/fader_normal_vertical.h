@@ -1,7 +1,7 @@
 #pragma once
 // A 22 x 230 vertical fader that draws itself from a sprite of 121 knob positions
 // (":/gui/fader/fader_normal_[no_]center_mark_vertical.png", frames 40 pixels apart).
-#include <qv/fader.h>
+#include <qv/widgets/fader.h>
 
 namespace qv {
 

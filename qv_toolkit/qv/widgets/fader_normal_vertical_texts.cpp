@@ -1,4 +1,4 @@
-#include <qv/fader_normal_vertical_texts.h>
+#include <qv/widgets/fader_normal_vertical_texts.h>
 
 #include <stk/qt/layout.h>
 

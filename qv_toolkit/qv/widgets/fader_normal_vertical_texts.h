@@ -1,6 +1,6 @@
 #pragma once
 // A vertical fader with an optional text above and below it (20 pixels each).
-#include <qv/fader_normal_vertical.h>
+#include <qv/widgets/fader_normal_vertical.h>
 
 #include <QString>
 #include <QWidget>

@@ -1,8 +1,8 @@
-#include <qv/graphics_view.h>
+#include <qv/widgets/graphics_view.h>
 
-#include <qv/image_unified.h>
-#include <qv/key_state.h>
-#include <qv/view_background.h>
+#include <qv/image/image_unified.h>
+#include <qv/widgets/key_state.h>
+#include <qv/widgets/view_background.h>
 
 #include <QCursor>
 #include <QFocusEvent>

@@ -10,7 +10,7 @@
 //
 // Its owner reads and writes the public fields directly. Every hook may be left empty; an empty
 // hook is never called. GUI thread only.
-#include <qv/pixel.h>
+#include <qv/image/pixel.h>
 
 #include <QColor>
 #include <QGraphicsView>

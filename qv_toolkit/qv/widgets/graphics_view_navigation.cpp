@@ -1,7 +1,7 @@
-#include <qv/graphics_view_navigation.h>
+#include <qv/widgets/graphics_view_navigation.h>
 
-#include <qv/graphics_view.h>
-#include <qv/view_background.h>
+#include <qv/widgets/graphics_view.h>
+#include <qv/widgets/view_background.h>
 
 #include <QMouseEvent>
 #include <QPaintEvent>

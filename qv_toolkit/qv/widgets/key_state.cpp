@@ -1,6 +1,6 @@
-#include <qv/key_state.h>
+#include <qv/widgets/key_state.h>
 
-#include <qv/xcb_handles.h>
+#include <qv/image/xcb_handles.h>
 
 #include <QGuiApplication>
 #include <QX11Info>

@@ -1,6 +1,6 @@
-#include <qv/label.h>
+#include <qv/widgets/label.h>
 
-#include <qv/tooltip_style.h>
+#include <qv/widgets/tooltip_style.h>
 
 namespace qv {
 

@@ -1,6 +1,6 @@
-#include <qv/lineedit.h>
+#include <qv/widgets/lineedit.h>
 
-#include <qv/dark_field_style.h>
+#include <qv/widgets/dark_field_style.h>
 
 namespace qv {
 

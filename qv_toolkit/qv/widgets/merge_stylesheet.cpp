@@ -1,4 +1,4 @@
-#include <qv/merge_stylesheet.h>
+#include <qv/widgets/merge_stylesheet.h>
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include <qv/message_box.h>
+#include <qv/widgets/message_box.h>
 
-#include <qv/toolkit_resources.h>
-#include <qv/unattended.h>
+#include <qv/widgets/toolkit_resources.h>
+#include <qv/image/unattended.h>
 
 #include <QDialogButtonBox>
 #include <QLabel>

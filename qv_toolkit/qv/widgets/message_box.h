@@ -2,8 +2,8 @@
 // The toolkit's modal message box in the dark look. Each static function builds a box, runs it
 // modally, destroys it and returns the standard button chosen; a run that ends without a
 // button (exec() returning -1, or the parent destroyed while the box is open) gives Cancel,
-// whether or not Cancel was offered. While nobody is there to answer (qv/unattended.h) no box is
-// shown: it is logged, and the answer is Cancel.
+// whether or not Cancel was offered. While nobody is there to answer (qv/image/unattended.h) no
+// box is shown: it is logged, and the answer is Cancel.
 //
 //     if (qv::message_box::question(this, tr("Reset"), tr("Remove all images?"),
 //                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes)
@@ -18,7 +18,7 @@ public:
     message_box(Icon icon, const QString& title, const QString& text, StandardButtons buttons, QWidget* parent);
     ~message_box() override;
 
-    // Runs the box modally; while the program runs unattended (qv/unattended.h) the box is
+    // Runs the box modally; while the program runs unattended (qv/image/unattended.h) the box is
     // logged instead and the result is -1, as for a box closed without a button (Cancel).
     int exec() override;
 

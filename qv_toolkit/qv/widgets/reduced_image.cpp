@@ -1,6 +1,6 @@
-#include <qv/reduced_image.h>
+#include <qv/widgets/reduced_image.h>
 
-#include <qv/image_threaded_process.h>
+#include <qv/image/image_threaded_process.h>
 
 #include <QRect>
 

@@ -1,7 +1,7 @@
-#include <qv/scene_image.h>
+#include <qv/widgets/scene_image.h>
 
-#include <qv/reduced_image.h>
-#include <qv/view_background.h>
+#include <qv/widgets/reduced_image.h>
+#include <qv/widgets/view_background.h>
 
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>

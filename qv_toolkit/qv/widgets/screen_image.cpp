@@ -1,4 +1,4 @@
-#include <qv/screen_image.h>
+#include <qv/widgets/screen_image.h>
 
 #include <QGuiApplication>
 #include <QIcon>

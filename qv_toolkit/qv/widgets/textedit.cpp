@@ -1,7 +1,7 @@
-#include <qv/textedit.h>
+#include <qv/widgets/textedit.h>
 
-#include <qv/dark_field_style.h>
-#include <qv/dark_scrollbars.h>
+#include <qv/widgets/dark_field_style.h>
+#include <qv/widgets/dark_scrollbars.h>
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include <qv/toolkit_resources.h>
+#include <qv/widgets/toolkit_resources.h>
 
 #include <QtGlobal>
 

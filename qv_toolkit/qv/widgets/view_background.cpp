@@ -1,6 +1,6 @@
-#include <qv/view_background.h>
+#include <qv/widgets/view_background.h>
 
-#include <qv/toolkit_resources.h>
+#include <qv/widgets/toolkit_resources.h>
 
 #include <cmath>
 

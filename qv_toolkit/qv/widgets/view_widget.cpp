@@ -1,9 +1,9 @@
-#include <qv/view_widget.h>
+#include <qv/widgets/view_widget.h>
 
-#include <qv/dark_scrollbars.h>
-#include <qv/graphics_view.h>
-#include <qv/graphics_view_navigation.h>
-#include <qv/scene_image.h>
+#include <qv/widgets/dark_scrollbars.h>
+#include <qv/widgets/graphics_view.h>
+#include <qv/widgets/graphics_view_navigation.h>
+#include <qv/widgets/scene_image.h>
 
 #include <QVBoxLayout>
 

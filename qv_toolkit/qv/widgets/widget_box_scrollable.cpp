@@ -1,6 +1,6 @@
-#include <qv/widget_box_scrollable.h>
+#include <qv/widgets/widget_box_scrollable.h>
 
-#include <qv/dark_scrollbars.h>
+#include <qv/widgets/dark_scrollbars.h>
 
 #include <QCoreApplication>
 #include <QScrollBar>

@@ -1,7 +1,7 @@
-#include <qv/widget_fold_compat.h>
+#include <qv/widgets/widget_fold_compat.h>
 
-#include <qv/button_toggle_switch.h>
-#include <qv/toolkit_resources.h>
+#include <qv/widgets/button_toggle_switch.h>
+#include <qv/widgets/toolkit_resources.h>
 #include <stk/qt/layout.h>
 
 #include <QLabel>

@@ -9,7 +9,7 @@
 //
 // The check box only marks the section on or off for its user: it changes neither the body nor
 // the folding.
-#include <qv/checkbox.h>
+#include <qv/widgets/checkbox.h>
 #include <stk/qt/widget_fold.h>
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include <qv/widget_thumbnail.h>
+#include <qv/widgets/widget_thumbnail.h>
 
 namespace qv {
 

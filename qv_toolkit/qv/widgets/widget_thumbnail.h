@@ -7,7 +7,7 @@
 //     tile->image_label->setPixmap(thumbnail);
 //     tile->path = file;
 //     QObject::connect(tile->image_label, &qv::clickable_label::clicked, [=] { open(tile->path); });
-#include <qv/clickable_label.h>
+#include <qv/widgets/clickable_label.h>
 
 #include <QLabel>
 #include <QString>

@@ -3,7 +3,7 @@
 // given back once the photographs are let go.
 #include "fixtures.h"
 
-#include <qv/allocator_tuning.h>
+#include <qv/image/allocator_tuning.h>
 
 #include <malloc.h>
 

@@ -7,10 +7,10 @@
 #include "embedded_picture_fixtures.h"
 #include "fixtures.h"
 
-#include <qv/decode_cost.h>
-#include <qv/format_structure.h>
-#include <qv/image_format.h>
-#include <qv/image_freeimage.h>
+#include <qv/image/formats/decode_cost.h>
+#include <qv/image/formats/format_structure.h>
+#include <qv/image/formats/image_format.h>
+#include <qv/image/image_freeimage.h>
 
 #include <QByteArray>
 

@@ -4,9 +4,9 @@
 #include "fixtures.h"
 #include "older_format_fixtures.h"
 
-#include <qv/freeimage_handles.h>
-#include <qv/freeimage_parts_load.h>
-#include <qv/image_freeimage.h>
+#include <qv/image/freeimage_handles.h>
+#include <qv/image/freeimage_parts_load.h>
+#include <qv/image/image_freeimage.h>
 
 #include <gtest/gtest.h>
 

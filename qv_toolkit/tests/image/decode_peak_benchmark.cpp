@@ -9,8 +9,8 @@
 #include "coded_format_fixtures.h"
 #include "fixtures.h"
 
-#include <qv/allocator_tuning.h>
-#include <qv/image_freeimage.h>
+#include <qv/image/allocator_tuning.h>
+#include <qv/image/image_freeimage.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 // the root window is the one the helper finds, and a change is reported once per new profile.
 #include "fixtures.h"
 
-#include <qv/image_freeimage.h>
-#include <qv/monitor_profile_helper.h>
+#include <qv/image/image_freeimage.h>
+#include <qv/image/monitor_profile_helper.h>
 #include <x11_test_server.h>
 
 #include <QGuiApplication>

@@ -4,11 +4,11 @@
 // picture FreeImage can't hold is refused with a reason a user understands.
 #include "fixtures.h"
 
-#include <qv/exiftool.h>
-#include <qv/image_load_reduced.h>
-#include <qv/icc_profile.h>
-#include <qv/image_unified.h>
-#include <qv/monitor_profile_helper.h>
+#include <qv/image/exiftool.h>
+#include <qv/image/image_load_reduced.h>
+#include <qv/image/icc_profile.h>
+#include <qv/image/image_unified.h>
+#include <qv/image/monitor_profile_helper.h>
 
 #include <gtest/gtest.h>
 

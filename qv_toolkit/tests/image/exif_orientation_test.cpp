@@ -1,6 +1,6 @@
 // The orientation read from a file's own bytes: a TIFF structure alone (TIFF, DNG), inside a
 // JPEG's APP1 segment or a PNG's eXIf chunk; malformed bytes give 0 and are never read past.
-#include <qv/exif_orientation.h>
+#include <qv/image/exif_orientation.h>
 
 #include <gtest/gtest.h>
 

@@ -6,13 +6,13 @@
 #include "fixtures.h"
 #include "format_fixtures.h"
 
-#include <qv/decode_cost.h>
-#include <qv/file_structure.h>
-#include <qv/format_structure.h>
-#include <qv/image_format.h>
-#include <qv/image_load_reduced.h>
-#include <qv/png_in_memory.h>
-#include <qv/stored_pixel_size.h>
+#include <qv/image/formats/decode_cost.h>
+#include <qv/image/formats/file_structure.h>
+#include <qv/image/formats/format_structure.h>
+#include <qv/image/formats/image_format.h>
+#include <qv/image/image_load_reduced.h>
+#include <qv/image/png_in_memory.h>
+#include <qv/image/stored_pixel_size.h>
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "fixtures.h"
 
-#include <qv/icc_profile.h>
-#include <qv/read_lease.h>
+#include <qv/image/icc_profile.h>
+#include <qv/image/read_lease.h>
 
 #include <QByteArray>
 #include <QDir>

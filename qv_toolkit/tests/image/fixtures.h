@@ -1,7 +1,7 @@
 #pragma once
 // Tiny image files and ICC profiles made in code for the image library's tests.
-#include <qv/freeimage_handles.h>
-#include <qv/lcms_handles.h>
+#include <qv/image/freeimage_handles.h>
+#include <qv/image/lcms_handles.h>
 
 #include <tiffio.h>
 
@@ -28,8 +28,8 @@ bool make_fifo(const QString& path);
 // thread; the FIFO then gets a writer that closes at once, so the road reads an empty file and
 // the test fails instead of hanging.
 bool waited_for_a_writer(const QString& fifo, const std::function<void()>& road);
-// Whether reads of one whole version take a read lease on files in `folder` (qv/read_lease.h):
-// only then is a writer that has a file open seen as such.
+// Whether reads of one whole version take a read lease on files in `folder`
+// (qv/image/read_lease.h): only then is a writer that has a file open seen as such.
 bool read_leases_taken_in(const QString& folder);
 // Whether the kernel lists a lease of the process `pid` on the file `inode` (/proc/locks: "1: LEASE
 // ACTIVE READ <pid> <major>:<minor>:<inode> 0 EOF"), one being broken (BREAKING) when `breaking`.

@@ -6,12 +6,12 @@
 #include "format_fixtures.h"
 #include "older_format_fixtures.h"
 
-#include <qv/decode_cost.h>
-#include <qv/format_structure.h>
-#include <qv/freeimage_parts_load.h>
-#include <qv/image_format.h>
-#include <qv/image_freeimage.h>
-#include <qv/stored_pixel_size.h>
+#include <qv/image/formats/decode_cost.h>
+#include <qv/image/formats/format_structure.h>
+#include <qv/image/freeimage_parts_load.h>
+#include <qv/image/formats/image_format.h>
+#include <qv/image/image_freeimage.h>
+#include <qv/image/stored_pixel_size.h>
 
 #include <QByteArray>
 

@@ -9,9 +9,9 @@
 // FreeImage gives them.
 #include "fixtures.h"
 
-#include <qv/image_freeimage.h>
-#include <qv/monitor_profile_helper.h>
-#include <qv/png_grey_decoding.h>
+#include <qv/image/image_freeimage.h>
+#include <qv/image/monitor_profile_helper.h>
+#include <qv/image/png_grey_decoding.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The D50 test on a profile header and Little CMS's 15.16 fixed-point numbers.
 #include "fixtures.h"
 
-#include <qv/icc_profile.h>
+#include <qv/image/icc_profile.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The QImage-backed storage, to_qimage, the shared-QImage helpers and the out-of-memory box.
-#include <qv/image_unified.h>
+#include <qv/image/image_unified.h>
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,9 +1,9 @@
 // The FreeImage storage: construction, accessors, copies, depth conversions, profiles and saving.
 #include "fixtures.h"
 
-#include <qv/freeimage_setup.h>
-#include <qv/image_freeimage.h>
-#include <qv/monitor_profile_helper.h>
+#include <qv/image/freeimage_setup.h>
+#include <qv/image/image_freeimage.h>
+#include <qv/image/monitor_profile_helper.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // 32-bit BGRA for every file the library reads.
 #include "fixtures.h"
 
-#include <qv/image_load_reduced.h>
+#include <qv/image/image_load_reduced.h>
 
 #include <gtest/gtest.h>
 

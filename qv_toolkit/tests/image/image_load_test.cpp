@@ -2,8 +2,8 @@
 // the file or its EXIF colour space, and files that don't decode leave an empty image.
 #include "fixtures.h"
 
-#include <qv/image_freeimage.h>
-#include <qv/monitor_profile_helper.h>
+#include <qv/image/image_freeimage.h>
+#include <qv/image/monitor_profile_helper.h>
 
 #include <gtest/gtest.h>
 

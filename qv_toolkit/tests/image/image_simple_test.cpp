@@ -1,6 +1,6 @@
 #include "fixtures.h"
 
-#include <qv/image_simple.h>
+#include <qv/image/image_simple.h>
 
 #include <QImage>
 

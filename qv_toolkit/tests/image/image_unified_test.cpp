@@ -1,9 +1,9 @@
 // The unified image: flags from the file name, the direct road, copies, and qv::exception.
 #include "fixtures.h"
 
-#include <qv/exception.h>
-#include <qv/freeimage_file_extensions.h>
-#include <qv/image_unified.h>
+#include <qv/image/exception.h>
+#include <qv/image/freeimage_file_extensions.h>
+#include <qv/image/image_unified.h>
 
 #include <gtest/gtest.h>
 

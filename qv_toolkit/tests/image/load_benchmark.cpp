@@ -11,10 +11,10 @@
 // Usage: qv_image_load_benchmark [photo.jpg]   (without a file, a 6000 × 4000 JPEG is made)
 #include "fixtures.h"
 
-#include <qv/allocator_tuning.h>
-#include <qv/exiftool.h>
-#include <qv/image_freeimage.h>
-#include <qv/image_unified.h>
+#include <qv/image/allocator_tuning.h>
+#include <qv/image/exiftool.h>
+#include <qv/image/image_freeimage.h>
+#include <qv/image/image_unified.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>

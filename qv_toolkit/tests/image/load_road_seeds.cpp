@@ -13,7 +13,7 @@
 
 #include "../../fuzz/load_road.h"
 
-#include <qv/image_freeimage.h>
+#include <qv/image/image_freeimage.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Profile texts, and the display profile on a platform without X11 (offscreen).
 #include "fixtures.h"
 
-#include <qv/monitor_profile_helper.h>
+#include <qv/image/monitor_profile_helper.h>
 
 #include <QSignalSpy>
 #include <QWidget>

@@ -3,9 +3,9 @@
 // reading the device, and with the reason in the log.
 #include "fixtures.h"
 
-#include <qv/image_load_reduced.h>
-#include <qv/image_unified.h>
-#include <qv/stored_pixel_size.h>
+#include <qv/image/image_load_reduced.h>
+#include <qv/image/image_unified.h>
+#include <qv/image/stored_pixel_size.h>
 
 #include <QDir>
 

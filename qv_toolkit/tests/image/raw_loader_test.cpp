@@ -5,8 +5,8 @@
 
 #include "fixtures.h"
 
-#include <qv/freeimage_setup.h>
-#include <qv/image_freeimage.h>
+#include <qv/image/freeimage_setup.h>
+#include <qv/image/image_freeimage.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A whole file read into memory: from its start, and never past the limit it is given.
 #include "fixtures.h"
 
-#include <qv/regular_file.h>
+#include <qv/image/regular_file.h>
 
 #include <QFile>
 

@@ -2,8 +2,8 @@
 // export measures, and files that are no image give nothing.
 #include "fixtures.h"
 
-#include <qv/image_unified.h>
-#include <qv/stored_pixel_size.h>
+#include <qv/image/image_unified.h>
+#include <qv/image/stored_pixel_size.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // one). It is made when the tests start, not when they are only listed, and kept until the
 // process ends: Qt's offscreen platform leaves objects behind when it is destroyed. Death tests
 // re-run the binary instead of forking a process with Qt's threads.
-#include <qv/image_freeimage.h>
+#include <qv/image/image_freeimage.h>
 
 #include <QApplication>
 

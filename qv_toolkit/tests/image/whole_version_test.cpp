@@ -5,8 +5,8 @@
 // clock is taken only when two reads agree. One allowance bounds the waiting of many reads.
 #include "fixtures.h"
 
-#include <qv/icc_profile.h>
-#include <qv/whole_version.h>
+#include <qv/image/icc_profile.h>
+#include <qv/image/whole_version.h>
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,6 +1,6 @@
 // A program that starts an ExifTool bridge, prints its child's process id and waits to be
 // killed: the tests kill it outright and check that the child dies with it.
-#include <qv/exiftool.h>
+#include <qv/image/exiftool.h>
 
 #include <iostream>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // The argument lines sent to ExifTool and the tag lines read back.
-#include <qv/exiftool_arguments.h>
+#include <qv/image/exiftool_arguments.h>
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "fixtures.h"
 #include "metadata_fixtures.h"
 
-#include <qv/exiftool.h>
+#include <qv/image/exiftool.h>
 
 #include <QDir>
 #include <QFile>

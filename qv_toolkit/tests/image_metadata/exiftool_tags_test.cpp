@@ -1,8 +1,8 @@
 // The tag tables generated from the installed ExifTool, and the writable-tag filter.
 #include "metadata_fixtures.h"
 
-#include <qv/exiftool.h>
-#include <qv/exiftool_tags.h>
+#include <qv/image/exiftool.h>
+#include <qv/image/exiftool_tags.h>
 
 #include <gtest/gtest.h>
 

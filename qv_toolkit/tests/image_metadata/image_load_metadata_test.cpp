@@ -3,8 +3,8 @@
 #include "fixtures.h"
 #include "metadata_fixtures.h"
 
-#include <qv/image_unified.h>
-#include <qv/orientation_text.h>
+#include <qv/image/image_unified.h>
+#include <qv/image/orientation_text.h>
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "fixtures.h"
 #include "metadata_fixtures.h"
 
-#include <qv/image_unified.h>
+#include <qv/image/image_unified.h>
 
 #include <QDateTime>
 #include <QDir>

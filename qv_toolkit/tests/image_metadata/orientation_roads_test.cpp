@@ -6,9 +6,9 @@
 #include "fixtures.h"
 #include "metadata_fixtures.h"
 
-#include <qv/image_load_reduced.h>
-#include <qv/image_unified.h>
-#include <qv/orientation_text.h>
+#include <qv/image/image_load_reduced.h>
+#include <qv/image/image_unified.h>
+#include <qv/image/orientation_text.h>
 
 #include <QPoint>
 

@@ -1,8 +1,8 @@
 // The box blur: both vector bodies against a naive reference, the dispatch, and what it refuses.
 #include "ops_support.h"
 
-#include <qv/cpu_features.h>
-#include <qv/image_blur.h>
+#include <qv/image/cpu_features.h>
+#include <qv/image/image_blur.h>
 
 #include <cmath>
 #include <string>

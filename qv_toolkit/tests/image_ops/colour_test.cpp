@@ -1,5 +1,5 @@
 // The colour-space conversions, as tables of the library's own numbers.
-#include <qv/image_colour.h>
+#include <qv/image/image_colour.h>
 
 #include <gtest/gtest.h>
 

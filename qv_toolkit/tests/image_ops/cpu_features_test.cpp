@@ -1,8 +1,8 @@
 // The processor-feature probe: its report, and the record of usable vector sets, checked against
 // what the kernel says of the processor in /proc/cpuinfo (it lists a set only when the processor
 // has it and the kernel saves its registers).
-#include <qv/cpu_features.h>
-#include <qv/sigill_guard.h>
+#include <qv/image/cpu_features.h>
+#include <qv/image/sigill_guard.h>
 
 #include <stk/stacktrace.h>
 

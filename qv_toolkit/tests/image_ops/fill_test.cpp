@@ -1,7 +1,7 @@
 // fill and translated on every storage.
 #include "ops_support.h"
 
-#include <qv/icc_profile.h>
+#include <qv/image/icc_profile.h>
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // qv::fit_into: the thumbnail box and the export's boxes take a picture's shape from it.
-#include <qv/fit_into.h>
+#include <qv/image/fit_into.h>
 
 #include <gtest/gtest.h>
 

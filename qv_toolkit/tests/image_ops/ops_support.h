@@ -1,7 +1,7 @@
 #pragma once
 // Small images made in code for the pixel-operation tests, for any of the five storages.
-#include <qv/image_unified.h>
-#include <qv/pixel_view.h>
+#include <qv/image/image_unified.h>
+#include <qv/image/pixel_view.h>
 
 #include <stk/global_storage.h>
 

@@ -1,7 +1,7 @@
 // correct_orientation: the seven codes on every storage, round trips, and what a turn keeps.
 #include "ops_support.h"
 
-#include <qv/icc_profile.h>
+#include <qv/image/icc_profile.h>
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "ops_support.h"
 #include "scale_reference.h"
 
-#include <qv/icc_profile.h>
+#include <qv/image/icc_profile.h>
 
 namespace {
 

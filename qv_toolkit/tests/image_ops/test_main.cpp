@@ -1,6 +1,6 @@
 // The pixel-operation tests need FreeImage set up; no Qt application: QImage works without one,
 // and the out-of-memory box only logs when there is none.
-#include <qv/image_freeimage.h>
+#include <qv/image/image_freeimage.h>
 
 #include <gtest/gtest.h>
 

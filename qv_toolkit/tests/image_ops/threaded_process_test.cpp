@@ -1,7 +1,7 @@
 // Bands of the region and pixel-range forms, the thread count, and the mean colour.
 #include "ops_support.h"
 
-#include <qv/image_threaded_process.h>
+#include <qv/image/image_threaded_process.h>
 
 #include <algorithm>
 #include <mutex>

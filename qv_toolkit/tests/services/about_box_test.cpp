@@ -1,11 +1,11 @@
 // The about box and the library list, in English and German.
 #include "services_test_support.h"
 
-#include <qv/about_box.h>
-#include <qv/clickable_label.h>
-#include <qv/git_version.h>
-#include <qv/library_info_dialog.h>
-#include <qv/services_resources.h>
+#include <qv/services/about_box.h>
+#include <qv/widgets/clickable_label.h>
+#include <qv/services/git_version.h>
+#include <qv/services/library_info_dialog.h>
+#include <qv/services/services_resources.h>
 
 #include <stk/global_storage.h>
 

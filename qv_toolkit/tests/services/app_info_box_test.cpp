@@ -1,8 +1,8 @@
 // The build version table and the information box on Ctrl+Shift+G.
 #include "services_test_support.h"
 
-#include <qv/app_info_box.h>
-#include <qv/git_version.h>
+#include <qv/services/app_info_box.h>
+#include <qv/services/git_version.h>
 
 #include <QAbstractButton>
 #include <QMessageBox>

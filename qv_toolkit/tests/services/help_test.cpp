@@ -2,7 +2,7 @@
 // cache folder and opened there; never written through a link planted under its name.
 #include "services_test_support.h"
 
-#include <qv/help.h>
+#include <qv/services/help.h>
 
 #include <QDesktopServices>
 #include <QFile>

@@ -3,9 +3,9 @@
 // runs, and sending without a connection.
 #include "ipc_test_support.h"
 
-#include <qv/ipc_client.h>
-#include <qv/ipc_server.h>
-#include <qv/ipc_wire.h>
+#include <qv/services/ipc_client.h>
+#include <qv/services/ipc_server.h>
+#include <qv/services/ipc_wire.h>
 
 #include <QtEndian>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // start at once only one listens.
 #include "ipc_test_support.h"
 
-#include <qv/ipc_client.h>
-#include <qv/ipc_server.h>
+#include <qv/services/ipc_client.h>
+#include <qv/services/ipc_server.h>
 
 #include <QDir>
 #include <QFile>

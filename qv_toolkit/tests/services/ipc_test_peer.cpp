@@ -3,7 +3,7 @@
 //                                         exit 0 dropped, 3 could not connect, 4 kept
 //   qv_ipc_test_peer serve <socket path>  listens (world-accessible) and prints "listening";
 //                                         ends when its first peer leaves, or after 10 s
-#include <qv/ipc_wire.h>
+#include <qv/services/ipc_wire.h>
 
 #include <QCoreApplication>
 #include <QLocalServer>

@@ -1,7 +1,7 @@
 // The remote-control wire format, byte for byte, and what a payload may hold.
 #include "ipc_test_support.h"
 
-#include <qv/ipc_wire.h>
+#include <qv/services/ipc_wire.h>
 
 #include <QDataStream>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // The language suffix from the settings or the system, and the restart question.
 #include "services_test_support.h"
 
-#include <qv/language.h>
+#include <qv/services/language.h>
 
 #include <QAbstractButton>
 #include <QMessageBox>

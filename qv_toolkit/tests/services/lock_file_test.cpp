@@ -1,6 +1,6 @@
 // The lock on a file of its own: one holder at a time, a second one waits for it as long as it
 // was asked to, and the file goes with the last holder.
-#include <qv/lock_file.h>
+#include <qv/services/lock_file.h>
 
 #include <QFile>
 #include <QTemporaryDir>

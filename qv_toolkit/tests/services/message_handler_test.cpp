@@ -1,7 +1,7 @@
 // The Qt message handler's prefixes, streams and context suffix.
 #include "services_test_support.h"
 
-#include <qv/message_handler.h>
+#include <qv/services/message_handler.h>
 
 #include <gtest/gtest.h>
 #include <iostream>

@@ -9,10 +9,10 @@
 
 #include <qt_wait.h>
 
-#include <qv/language.h>
-#include <qv/settings_files.h>
-#include <qv/settings_store.h>
-#include <qv/unparsable_settings.h>
+#include <qv/services/language.h>
+#include <qv/services/settings_files.h>
+#include <qv/services/settings_store.h>
+#include <qv/services/unparsable_settings.h>
 
 #include <QDir>
 #include <QFile>

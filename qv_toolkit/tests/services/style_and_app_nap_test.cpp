@@ -1,8 +1,8 @@
 // The proxy style's tool-tip delays and the App Nap layer's activity slots.
 #include "services_test_support.h"
 
-#include <qv/app_nap.h>
-#include <qv/proxy_style.h>
+#include <qv/services/app_nap.h>
+#include <qv/services/proxy_style.h>
 
 #include <QStyle>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // click and drag, the frame of the visible area, and either side destroyed first.
 #include "views_test_support.h"
 
-#include <qv/graphics_view_navigation.h>
+#include <qv/widgets/graphics_view_navigation.h>
 
 #include <QScrollBar>
 

@@ -2,7 +2,7 @@
 // hooks, and the loupe beside the cursor (its place near the edges, its pixels and colour).
 #include "views_test_support.h"
 
-#include <qv/view_background.h>
+#include <qv/widgets/view_background.h>
 
 #include <QPainter>
 #include <gtest/gtest.h>

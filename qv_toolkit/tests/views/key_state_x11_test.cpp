@@ -3,7 +3,7 @@
 // view sees as a key event, still decides whether a move pans and a wheel turn zooms.
 #include "views_test_support.h"
 
-#include <qv/key_state.h>
+#include <qv/widgets/key_state.h>
 #include <x11_test_server.h>
 
 #include <QLineEdit>

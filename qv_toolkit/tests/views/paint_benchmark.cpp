@@ -4,8 +4,8 @@
 // comparison, drawing the whole photo into the fitted rectangle with nearest-neighbour
 // sampling (which aliases) and with bilinear sampling (which still aliases at this reduction).
 //     qv_views_paint_benchmark [runs]     (on the offscreen platform unless QT_QPA_PLATFORM says)
-#include <qv/graphics_view.h>
-#include <qv/scene_image.h>
+#include <qv/widgets/graphics_view.h>
+#include <qv/widgets/scene_image.h>
 
 #include <QApplication>
 #include <QElapsedTimer>

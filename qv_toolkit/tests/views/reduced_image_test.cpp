@@ -1,5 +1,5 @@
 // Reducing an image by powers of two for drawing: block means, sizes at the edges, alpha.
-#include <qv/reduced_image.h>
+#include <qv/widgets/reduced_image.h>
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -4,12 +4,12 @@
 // large photo fitted into a small view (drawn smoothly), and a thumbnail strip below.
 //     QT_QPA_PLATFORM=offscreen qv_views_screenshot <screenshot.png>
 // (the build target views_screenshot runs it into the build folder).
-#include <qv/graphics_view.h>
-#include <qv/graphics_view_navigation.h>
-#include <qv/toolkit_resources.h>
-#include <qv/view_widget.h>
-#include <qv/widget_box_scrollable.h>
-#include <qv/widget_thumbnail.h>
+#include <qv/widgets/graphics_view.h>
+#include <qv/widgets/graphics_view_navigation.h>
+#include <qv/widgets/toolkit_resources.h>
+#include <qv/widgets/view_widget.h>
+#include <qv/widgets/widget_box_scrollable.h>
+#include <qv/widgets/widget_thumbnail.h>
 
 #include <QApplication>
 #include <QConicalGradient>

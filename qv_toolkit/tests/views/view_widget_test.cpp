@@ -2,8 +2,8 @@
 // the image into its view and into a second view of the scene.
 #include "views_test_support.h"
 
-#include <qv/graphics_view_navigation.h>
-#include <qv/view_widget.h>
+#include <qv/widgets/graphics_view_navigation.h>
+#include <qv/widgets/view_widget.h>
 
 #include <QPushButton>
 #include <QScrollBar>

@@ -4,9 +4,9 @@
 // stk Qt tests' header.
 #include <qt_application.h>
 
-#include <qv/dark_scrollbars.h>
-#include <qv/graphics_view.h>
-#include <qv/scene_image.h>
+#include <qv/widgets/dark_scrollbars.h>
+#include <qv/widgets/graphics_view.h>
+#include <qv/widgets/scene_image.h>
 
 #include <QApplication>
 #include <QColor>

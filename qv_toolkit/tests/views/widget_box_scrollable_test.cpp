@@ -2,8 +2,8 @@
 // start, the ordered mouse callback lists, and the tile's size, margins and click.
 #include "views_test_support.h"
 
-#include <qv/widget_box_scrollable.h>
-#include <qv/widget_thumbnail.h>
+#include <qv/widgets/widget_box_scrollable.h>
+#include <qv/widgets/widget_thumbnail.h>
 
 #include <QHBoxLayout>
 #include <QScrollBar>

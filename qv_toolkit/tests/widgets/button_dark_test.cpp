@@ -1,6 +1,6 @@
 #include "widget_test_support.h"
 
-#include <qv/button_dark.h>
+#include <qv/widgets/button_dark.h>
 
 #include <QApplication>
 #include <QButtonGroup>

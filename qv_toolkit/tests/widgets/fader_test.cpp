@@ -1,7 +1,7 @@
 #include "widget_test_support.h"
 
-#include <qv/fader_normal_vertical.h>
-#include <qv/fader_normal_vertical_texts.h>
+#include <qv/widgets/fader_normal_vertical.h>
+#include <qv/widgets/fader_normal_vertical_texts.h>
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -3,24 +3,24 @@
 //     QT_QPA_PLATFORM=offscreen qv_widget_gallery <screenshot.png>
 // (the build target widget_gallery runs it into the build folder).
 #include <lfgui/qt_hybrid.h>
-#include <qv/button.h>
-#include <qv/button_custom.h>
-#include <qv/button_dark.h>
-#include <qv/button_html.h>
-#include <qv/button_toggle.h>
-#include <qv/button_toggle_switch.h>
-#include <qv/checkbox.h>
-#include <qv/clickable_label.h>
-#include <qv/combobox.h>
-#include <qv/fader_normal_vertical.h>
-#include <qv/fader_normal_vertical_texts.h>
-#include <qv/label.h>
-#include <qv/lineedit.h>
-#include <qv/message_box.h>
-#include <qv/radio.h>
-#include <qv/textedit.h>
-#include <qv/toolkit_resources.h>
-#include <qv/widget_fold_compat.h>
+#include <qv/widgets/button.h>
+#include <qv/widgets/button_custom.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/widgets/button_html.h>
+#include <qv/widgets/button_toggle.h>
+#include <qv/widgets/button_toggle_switch.h>
+#include <qv/widgets/checkbox.h>
+#include <qv/widgets/clickable_label.h>
+#include <qv/widgets/combobox.h>
+#include <qv/widgets/fader_normal_vertical.h>
+#include <qv/widgets/fader_normal_vertical_texts.h>
+#include <qv/widgets/label.h>
+#include <qv/widgets/lineedit.h>
+#include <qv/widgets/message_box.h>
+#include <qv/widgets/radio.h>
+#include <qv/widgets/textedit.h>
+#include <qv/widgets/toolkit_resources.h>
+#include <qv/widgets/widget_fold_compat.h>
 #include <stk/qt/lambda.h>
 #include <stk/qt/layout.h>
 

@@ -1,6 +1,6 @@
 #include "widget_test_support.h"
 
-#include <qv/message_box.h>
+#include <qv/widgets/message_box.h>
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The skin images and fonts are compiled in with the sizes and looks the widgets rely on.
 #include "widget_test_support.h"
 
-#include <qv/toolkit_resources.h>
+#include <qv/widgets/toolkit_resources.h>
 
 #include <QFile>
 #include <QFontDatabase>

@@ -1,12 +1,12 @@
 #include "widget_test_support.h"
 
-#include <qv/checkbox.h>
-#include <qv/clickable_label.h>
-#include <qv/combobox.h>
-#include <qv/label.h>
-#include <qv/lineedit.h>
-#include <qv/radio.h>
-#include <qv/textedit.h>
+#include <qv/widgets/checkbox.h>
+#include <qv/widgets/clickable_label.h>
+#include <qv/widgets/combobox.h>
+#include <qv/widgets/label.h>
+#include <qv/widgets/lineedit.h>
+#include <qv/widgets/radio.h>
+#include <qv/widgets/textedit.h>
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,10 +1,10 @@
 #include "widget_test_support.h"
 
-#include <qv/button.h>
-#include <qv/button_custom.h>
-#include <qv/button_html.h>
-#include <qv/button_toggle.h>
-#include <qv/button_toggle_switch.h>
+#include <qv/widgets/button.h>
+#include <qv/widgets/button_custom.h>
+#include <qv/widgets/button_html.h>
+#include <qv/widgets/button_toggle.h>
+#include <qv/widgets/button_toggle_switch.h>
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "widget_test_support.h"
 
-#include <qv/button_toggle_switch.h>
-#include <qv/widget_fold_compat.h>
+#include <qv/widgets/button_toggle_switch.h>
+#include <qv/widgets/widget_fold_compat.h>
 #include <stk/qt/layout.h>
 
 #include <QLabel>

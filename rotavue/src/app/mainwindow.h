@@ -15,9 +15,9 @@
 #include <thumbnails/unreadable_files.h>
 
 #include <lfgui/qt_hybrid.h>
-#include <qv/app_nap.h>
-#include <qv/ipc_server.h>
-#include <qv/settings_store.h>
+#include <qv/services/app_nap.h>
+#include <qv/services/ipc_server.h>
+#include <qv/services/settings_store.h>
 #include <stk/thread_pool.h>
 
 #include <QFont>

@@ -8,12 +8,12 @@
 #include <bundle/preset_bundle.h>
 #include <bundle/whole_file.h>
 
-#include <qv/button_dark.h>
-#include <qv/graphics_view.h>
-#include <qv/lineedit.h>
-#include <qv/message_box.h>
-#include <qv/unattended.h>
-#include <qv/view_widget.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/widgets/graphics_view.h>
+#include <qv/widgets/lineedit.h>
+#include <qv/widgets/message_box.h>
+#include <qv/image/unattended.h>
+#include <qv/widgets/view_widget.h>
 
 #include <QCoreApplication>
 #include <QFileDialog>

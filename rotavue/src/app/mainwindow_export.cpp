@@ -8,10 +8,10 @@
 #include <export/export_road.h>
 #include <export/validation.h>
 
-#include <qv/checkbox.h>
-#include <qv/lineedit.h>
-#include <qv/message_box.h>
-#include <qv/radio.h>
+#include <qv/widgets/checkbox.h>
+#include <qv/widgets/lineedit.h>
+#include <qv/widgets/message_box.h>
+#include <qv/widgets/radio.h>
 #include <stk/qt/lambda.h>
 #include <stk/scoped_timer.h>
 
@@ -150,7 +150,7 @@ void MainWindow::run_actions_after_export() {
 
 void MainWindow::show_export_message(const QString& text, bool critical) {
     const QString title = critical ? tr("Error") : tr("Info");
-    // While a controller is connected the box logs itself instead (qv/unattended.h).
+    // While a controller is connected the box logs itself instead (qv/image/unattended.h).
     if (critical)
         qv::message_box::critical(nullptr, title, text, QMessageBox::Ok, QMessageBox::Ok);
     else

@@ -6,12 +6,12 @@
 #include <app/dialog_settings.h>
 #include <app/panel_placement.h>
 
-#include <qv/about_box.h>
-#include <qv/button_dark.h>
-#include <qv/help.h>
-#include <qv/label.h>
-#include <qv/pixel.h>
-#include <qv/screen_image.h>
+#include <qv/services/about_box.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/services/help.h>
+#include <qv/widgets/label.h>
+#include <qv/image/pixel.h>
+#include <qv/widgets/screen_image.h>
 
 #include <QDesktopServices>
 #include <QGuiApplication>

@@ -7,12 +7,12 @@
 #include <hotspots/hotspot_list.h>
 #include <hotspots/placement_geometry.h>
 
-#include <qv/button_dark.h>
-#include <qv/graphics_view.h>
-#include <qv/lineedit.h>
-#include <qv/scene_image.h>
-#include <qv/screen_image.h>
-#include <qv/view_widget.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/widgets/graphics_view.h>
+#include <qv/widgets/lineedit.h>
+#include <qv/widgets/scene_image.h>
+#include <qv/widgets/screen_image.h>
+#include <qv/widgets/view_widget.h>
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -8,11 +8,11 @@
 #include <intake/intake_path.h>
 #include <intake/scan_dir.h>
 
-#include <qv/allocator_tuning.h>
-#include <qv/button_dark.h>
-#include <qv/checkbox.h>
-#include <qv/lineedit.h>
-#include <qv/message_box.h>
+#include <qv/image/allocator_tuning.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/widgets/checkbox.h>
+#include <qv/widgets/lineedit.h>
+#include <qv/widgets/message_box.h>
 #include <stk/scoped_timer.h>
 
 #include <QCoreApplication>
@@ -150,8 +150,8 @@ void MainWindow::report_refused_export_folder(const QString& marker) {
            "folder name (not empty, not \".\" or \"..\", without \"/\", \"\\\" or control characters).")
             .arg(QDir::toNativeSeparators(marker));
     std::cerr << message.toStdString() << std::endl;
-    // While a controller is connected the box logs itself instead (qv/unattended.h). On the heap,
-    // watched: a window destroyed while the box runs takes the box with it.
+    // While a controller is connected the box logs itself instead (qv/image/unattended.h). On the
+    // heap, watched: a window destroyed while the box runs takes the box with it.
     const QPointer<qv::message_box> box =
         new qv::message_box(QMessageBox::Critical, tr("Error"), message, QMessageBox::NoButton, this);
     qv::message_box::prepare(*box, QMessageBox::Ok, QMessageBox::Ok);

@@ -5,8 +5,8 @@
 
 #include <log/output_capture.h>
 
-#include <qv/button_dark.h>
-#include <qv/dark_scrollbars.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/widgets/dark_scrollbars.h>
 
 #include <QScrollBar>
 #include <QShortcut>

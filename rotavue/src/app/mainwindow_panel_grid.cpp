@@ -6,10 +6,10 @@
 #include <app/panel_placement.h>
 #include <grid/spin_grid.h>
 
-#include <qv/button_dark.h>
-#include <qv/checkbox.h>
-#include <qv/dark_scrollbars.h>
-#include <qv/lineedit.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/widgets/checkbox.h>
+#include <qv/widgets/dark_scrollbars.h>
+#include <qv/widgets/lineedit.h>
 
 #include <QLabel>
 #include <QScrollArea>

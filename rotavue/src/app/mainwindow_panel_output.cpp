@@ -7,13 +7,13 @@
 #include <export/export_road.h>
 #include <frames/group_frame.h>
 
-#include <qv/button_dark.h>
-#include <qv/checkbox.h>
-#include <qv/clickable_label.h>
-#include <qv/label.h>
-#include <qv/lineedit.h>
-#include <qv/merge_stylesheet.h>
-#include <qv/radio.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/widgets/checkbox.h>
+#include <qv/widgets/clickable_label.h>
+#include <qv/widgets/label.h>
+#include <qv/widgets/lineedit.h>
+#include <qv/widgets/merge_stylesheet.h>
+#include <qv/widgets/radio.h>
 
 #include <QButtonGroup>
 #include <QDesktopServices>

@@ -5,9 +5,9 @@
 #include <app/application_config.h>
 #include <options/option_keys.h>
 
-#include <qv/checkbox.h>
-#include <qv/lineedit.h>
-#include <qv/radio.h>
+#include <qv/widgets/checkbox.h>
+#include <qv/widgets/lineedit.h>
+#include <qv/widgets/radio.h>
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <sizes/size_rules.h>
 #include <thumbnails/thumbnail_image.h>
 
-#include <qv/allocator_tuning.h>
-#include <qv/button_dark.h>
-#include <qv/clickable_label.h>
-#include <qv/graphics_view.h>
-#include <qv/lineedit.h>
-#include <qv/pixel.h>
-#include <qv/view_widget.h>
-#include <qv/widget_box_scrollable.h>
-#include <qv/widget_thumbnail.h>
+#include <qv/image/allocator_tuning.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/widgets/clickable_label.h>
+#include <qv/widgets/graphics_view.h>
+#include <qv/widgets/lineedit.h>
+#include <qv/image/pixel.h>
+#include <qv/widgets/view_widget.h>
+#include <qv/widgets/widget_box_scrollable.h>
+#include <qv/widgets/widget_thumbnail.h>
 #include <stk/scoped_timer.h>
 
 #include <QFontMetrics>

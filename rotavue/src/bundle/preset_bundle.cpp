@@ -2,7 +2,7 @@
 
 #include "bundle/json_syntax.h"
 
-#include <qv/whole_file_qt.h>
+#include <qv/image/whole_file_qt.h>
 
 #include <stk/json.h>
 #include <stk/json_builder.h>

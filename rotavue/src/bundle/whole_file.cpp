@@ -1,6 +1,6 @@
 #include "bundle/whole_file.h"
 
-#include <qv/regular_file.h>
+#include <qv/image/regular_file.h>
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "export/compositing.h"
 
-#include <qv/image_freeimage.h>
+#include <qv/image/image_freeimage.h>
 
 namespace spin_export {
 

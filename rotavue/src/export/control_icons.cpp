@@ -8,7 +8,7 @@
 
 #include "resources/app_resources.h"
 
-#include <qv/regular_file.h>
+#include <qv/image/regular_file.h>
 
 namespace spin_export {
 

@@ -4,7 +4,7 @@
 // embedded as a data address, and its measured size.
 #include "viewer/export_values.h"
 
-#include <qv/whole_version.h>
+#include <qv/image/whole_version.h>
 
 #include <QByteArray>
 #include <QSize>

@@ -5,7 +5,7 @@
 #include "export/source_guard.h"
 #include "model/hotspot.h"
 
-#include <qv/whole_version.h>
+#include <qv/image/whole_version.h>
 
 #include <QSize>
 #include <QString>

@@ -16,7 +16,7 @@
 #include "viewer/escape.h"
 #include "viewer/viewer_code.h"
 
-#include <qv/allocator_tuning.h>
+#include <qv/image/allocator_tuning.h>
 
 #include <QDir>
 #include <QFileInfo>

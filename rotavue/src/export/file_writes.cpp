@@ -2,7 +2,7 @@
 
 #include "export/translation.h"
 
-#include <qv/whole_file_qt.h>
+#include <qv/image/whole_file_qt.h>
 
 namespace spin_export {
 

@@ -1,6 +1,6 @@
 #include "export/generated_files.h"
 
-#include <qv/regular_file.h>
+#include <qv/image/regular_file.h>
 
 #include <QFile>
 #include <QRegularExpression>

@@ -6,9 +6,9 @@
 #include "export/translation.h"
 #include "export/unsettled_files.h"
 
-#include <qv/image_unified.h>
-#include <qv/log_line.h>
-#include <qv/whole_version.h>
+#include <qv/image/image_unified.h>
+#include <qv/image/log_line.h>
+#include <qv/image/whole_version.h>
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <qv/whole_version.h>
+#include <qv/image/whole_version.h>
 
 #include <functional>
 #include <memory>

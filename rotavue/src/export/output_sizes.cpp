@@ -1,6 +1,6 @@
 #include "export/output_sizes.h"
 
-#include <qv/fit_into.h>
+#include <qv/image/fit_into.h>
 
 namespace spin_export {
 

@@ -1,6 +1,6 @@
 #include "export/picture_file.h"
 
-#include <qv/regular_file.h>
+#include <qv/image/regular_file.h>
 
 namespace spin_export {
 

@@ -2,7 +2,7 @@
 // A picture the export copies or embeds (a control icon, a hotspot's icon or image), read once as
 // one whole version of its file (another program may rewrite it meanwhile): the bytes checked and
 // measured are the bytes written. Only a regular file (or a resource) is read.
-#include <qv/whole_version.h>
+#include <qv/image/whole_version.h>
 
 #include <QByteArray>
 #include <QSize>

@@ -1,7 +1,7 @@
 #pragma once
 // What the export says of a file it did not read because another program was writing it: by what
 // was seen of it, and what the user can do about it.
-#include <qv/whole_version.h>
+#include <qv/image/whole_version.h>
 
 #include <QString>
 

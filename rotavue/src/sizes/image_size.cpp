@@ -1,7 +1,7 @@
 #include <sizes/image_size.h>
 
-#include <qv/image_unified.h>
-#include <qv/stored_pixel_size.h>
+#include <qv/image/image_unified.h>
+#include <qv/image/stored_pixel_size.h>
 
 #include <QFileInfo>
 

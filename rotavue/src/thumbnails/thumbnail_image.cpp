@@ -1,9 +1,9 @@
 // The thumbnail's and the preview's roads through the image library.
 #include "thumbnails/thumbnail_image.h"
 
-#include <qv/fit_into.h>
-#include <qv/image_load_reduced.h>
-#include <qv/image_unified.h>
+#include <qv/image/fit_into.h>
+#include <qv/image/image_load_reduced.h>
+#include <qv/image/image_unified.h>
 
 #include <algorithm>
 

@@ -5,10 +5,10 @@
 #include <app/application_config.h>
 #include <app/dialog_settings.h>
 
-#include <qv/button_dark.h>
-#include <qv/checkbox.h>
-#include <qv/label.h>
-#include <qv/lineedit.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/widgets/checkbox.h>
+#include <qv/widgets/label.h>
+#include <qv/widgets/lineedit.h>
 
 namespace {
 

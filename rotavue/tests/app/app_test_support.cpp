@@ -1,7 +1,7 @@
 #include "app_test_support.h"
 
-#include <qv/lineedit.h>
-#include <qv/radio.h>
+#include <qv/widgets/lineedit.h>
+#include <qv/widgets/radio.h>
 
 #include <QDesktopServices>
 

@@ -5,7 +5,7 @@
 #include <app/application.h>
 #include <app/mainwindow.h>
 
-#include <qv/message_handler.h>
+#include <qv/services/message_handler.h>
 
 #include <qt_wait.h>
 

@@ -4,10 +4,10 @@
 
 #include <app/dialog_settings.h>
 
-#include <qv/button_dark.h>
-#include <qv/checkbox.h>
-#include <qv/lineedit.h>
-#include <qv/radio.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/widgets/checkbox.h>
+#include <qv/widgets/lineedit.h>
+#include <qv/widgets/radio.h>
 
 #include <QDir>
 #include <QMessageBox>

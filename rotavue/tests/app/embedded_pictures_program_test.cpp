@@ -13,7 +13,7 @@
 #include "remote_program.h"
 #include "shown_colours.h"
 
-#include <qv/image_freeimage.h>
+#include <qv/image/image_freeimage.h>
 
 #include <QBuffer>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "scratch_mounts.h"
 #include "share_mounts.h"
 
-#include <qv/whole_version.h>
+#include <qv/image/whole_version.h>
 
 #include <QElapsedTimer>
 #include <QFile>

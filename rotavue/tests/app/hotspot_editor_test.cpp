@@ -2,7 +2,7 @@
 // hotspot only.
 #include "hotspot_test_support.h"
 
-#include <qv/clickable_label.h>
+#include <qv/widgets/clickable_label.h>
 
 #include <QSettings>
 

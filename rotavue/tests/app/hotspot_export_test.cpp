@@ -1,7 +1,7 @@
 // Hotspots placed with the mouse reach the export's central description.
 #include "hotspot_test_support.h"
 
-#include <qv/radio.h>
+#include <qv/widgets/radio.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,8 +2,8 @@
 // photographs; the admin configuration, which offers the hotspot editor.
 #include "hotspot_test_support.h"
 
-#include <qv/button_dark.h>
-#include <qv/lineedit.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/widgets/lineedit.h>
 
 #include <QCursor>
 

@@ -6,18 +6,18 @@
 
 #include <app/rotavue_hotspot.h>
 
-#include <qv/button_dark.h>
-#include <qv/checkbox.h>
-#include <qv/combobox.h>
-#include <qv/lineedit.h>
-#include <qv/textedit.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/widgets/checkbox.h>
+#include <qv/widgets/combobox.h>
+#include <qv/widgets/lineedit.h>
+#include <qv/widgets/textedit.h>
 
-#include <qv/graphics_view.h>
-#include <qv/scene_image.h>
-#include <qv/view_widget.h>
-#include <qv/clickable_label.h>
-#include <qv/widget_box_scrollable.h>
-#include <qv/widget_thumbnail.h>
+#include <qv/widgets/graphics_view.h>
+#include <qv/widgets/scene_image.h>
+#include <qv/widgets/view_widget.h>
+#include <qv/widgets/clickable_label.h>
+#include <qv/widgets/widget_box_scrollable.h>
+#include <qv/widgets/widget_thumbnail.h>
 
 #include <QDir>
 #include <QFileDialog>

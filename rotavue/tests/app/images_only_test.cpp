@@ -6,11 +6,11 @@
 #include <app/application_config.h>
 #include <app/dialog_settings.h>
 
-#include <qv/button_dark.h>
-#include <qv/checkbox.h>
-#include <qv/clickable_label.h>
-#include <qv/lineedit.h>
-#include <qv/radio.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/widgets/checkbox.h>
+#include <qv/widgets/clickable_label.h>
+#include <qv/widgets/lineedit.h>
+#include <qv/widgets/radio.h>
 
 #include <QScreen>
 

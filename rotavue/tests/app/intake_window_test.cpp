@@ -3,10 +3,10 @@
 #include "app_test_support.h"
 #include "window_photos.h"
 
-#include <qv/button_dark.h>
-#include <qv/checkbox.h>
-#include <qv/lineedit.h>
-#include <qv/widget_box_scrollable.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/widgets/checkbox.h>
+#include <qv/widgets/lineedit.h>
+#include <qv/widgets/widget_box_scrollable.h>
 
 #include <QDir>
 #include <QFileDialog>

@@ -2,9 +2,9 @@
 // boxes and its folder dialog, failures, and one export at a time.
 #include "app_test_support.h"
 
-#include <qv/checkbox.h>
-#include <qv/lineedit.h>
-#include <qv/radio.h>
+#include <qv/widgets/checkbox.h>
+#include <qv/widgets/lineedit.h>
+#include <qv/widgets/radio.h>
 
 #include <QDir>
 #include <QFile>

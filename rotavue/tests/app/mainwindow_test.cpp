@@ -6,9 +6,9 @@
 
 #include <log/output_capture.h>
 
-#include <qv/button_dark.h>
-#include <qv/label.h>
-#include <qv/lineedit.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/widgets/label.h>
+#include <qv/widgets/lineedit.h>
 
 #include <QAbstractButton>
 #include <QJsonDocument>

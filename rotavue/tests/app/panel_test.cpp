@@ -3,11 +3,11 @@
 // labels, the size warning, "Current", "Get name from source" and the open actions.
 #include "app_test_support.h"
 
-#include <qv/button_dark.h>
-#include <qv/checkbox.h>
-#include <qv/clickable_label.h>
-#include <qv/lineedit.h>
-#include <qv/radio.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/widgets/checkbox.h>
+#include <qv/widgets/clickable_label.h>
+#include <qv/widgets/lineedit.h>
+#include <qv/widgets/radio.h>
 
 #include <QLabel>
 #include <QMessageBox>

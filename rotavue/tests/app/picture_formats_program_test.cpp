@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include <qv/image_freeimage.h>
+#include <qv/image/image_freeimage.h>
 
 #include <cstdint>
 #include <functional>

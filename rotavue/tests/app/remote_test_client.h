@@ -2,7 +2,7 @@
 // A controller for the remote-control tests: a local socket that writes each command record at
 // once (flushed, so it arrives while the program is busy) and collects the messages the program
 // sends back, in the channel's own wire format.
-#include <qv/ipc_wire.h>
+#include <qv/services/ipc_wire.h>
 
 #include <qt_wait.h>
 

@@ -5,11 +5,11 @@
 #include "app_test_support.h"
 #include "remote_test_client.h"
 
-#include <qv/image_crossbreed.h>
-#include <qv/lineedit.h>
-#include <qv/message_box.h>
-#include <qv/radio.h>
-#include <qv/unattended.h>
+#include <qv/image/image_crossbreed.h>
+#include <qv/widgets/lineedit.h>
+#include <qv/widgets/message_box.h>
+#include <qv/widgets/radio.h>
+#include <qv/image/unattended.h>
 
 #include <QApplication>
 #include <QDir>

@@ -18,13 +18,13 @@
 #include <app/dialog_settings.h>
 #include <app/mainwindow.h>
 
-#include <qv/button_dark.h>
-#include <qv/clickable_label.h>
-#include <qv/label.h>
-#include <qv/lineedit.h>
-#include <qv/radio.h>
-#include <qv/widget_box_scrollable.h>
-#include <qv/widget_thumbnail.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/widgets/clickable_label.h>
+#include <qv/widgets/label.h>
+#include <qv/widgets/lineedit.h>
+#include <qv/widgets/radio.h>
+#include <qv/widgets/widget_box_scrollable.h>
+#include <qv/widgets/widget_thumbnail.h>
 
 #include <QDir>
 #include <QImage>

@@ -12,7 +12,7 @@
 #include "settings_on_a_share.h"
 #include "share_mounts.h"
 
-#include <qv/exclusive_claim.h>
+#include <qv/services/exclusive_claim.h>
 
 #include <QDir>
 #include <QFile>

@@ -15,10 +15,10 @@
 
 #include "export/export_road.h"
 
-#include <qv/allocator_tuning.h>
-#include <qv/exiftool.h>
-#include <qv/image_freeimage.h>
-#include <qv/whole_version.h>
+#include <qv/image/allocator_tuning.h>
+#include <qv/image/exiftool.h>
+#include <qv/image/image_freeimage.h>
+#include <qv/image/whole_version.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -12,7 +12,7 @@
 
 #include "export/export_road.h"
 
-#include <qv/image_freeimage.h>
+#include <qv/image/image_freeimage.h>
 
 #include <QCoreApplication>
 #include <QColor>

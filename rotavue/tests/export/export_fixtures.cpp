@@ -2,8 +2,8 @@
 
 #include "fixtures.h"
 
-#include <qv/exiftool.h>
-#include <qv/image_freeimage.h>
+#include <qv/image/exiftool.h>
+#include <qv/image/image_freeimage.h>
 
 #include <QDirIterator>
 #include <QFile>

@@ -6,7 +6,7 @@
 
 #include "export/export_road.h"
 
-#include <qv/allocator_tuning.h>
+#include <qv/image/allocator_tuning.h>
 
 #include <QFile>
 

@@ -9,7 +9,7 @@
 #include "export/output_sizes.h"
 #include "file_size_limit.h"
 
-#include <qv/image_freeimage.h>
+#include <qv/image/image_freeimage.h>
 #include <stk/whole_file.h>
 
 #include <QDateTime>

@@ -2,8 +2,8 @@
 // exported viewer place them at, with the looks they rely on.
 #include <qt_application.h>
 
-#include <qv/checkbox.h>
-#include <qv/toolkit_resources.h>
+#include <qv/widgets/checkbox.h>
+#include <qv/widgets/toolkit_resources.h>
 #include <resources/app_resources.h>
 
 #include <QFile>

@@ -3,9 +3,9 @@
 // buttons, the "Show Buttons:" group with its check boxes, the small buttons, the viewer's
 // buttons on light and dark pictures, and the empty preview. For a reviewer to look at.
 //     QT_QPA_PLATFORM=offscreen rotavue_app_resources_sheet <sheet.png>
-#include <qv/button_dark.h>
-#include <qv/checkbox.h>
-#include <qv/toolkit_resources.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/widgets/checkbox.h>
+#include <qv/widgets/toolkit_resources.h>
 #include <resources/app_resources.h>
 
 #include <QApplication>

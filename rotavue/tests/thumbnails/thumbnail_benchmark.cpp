@@ -13,9 +13,9 @@
 #include "sample_photo.h"
 #include "thumbnails/thumbnail_image.h"
 
-#include <qv/allocator_tuning.h>
-#include <qv/freeimage_handles.h>
-#include <qv/image_unified.h>
+#include <qv/image/allocator_tuning.h>
+#include <qv/image/freeimage_handles.h>
+#include <qv/image/image_unified.h>
 
 #include <QCoreApplication>
 #include <QImage>

@@ -3,7 +3,7 @@
 #include "fixtures.h"
 #include "thumbnails/thumbnail_image.h"
 
-#include <qv/exiftool.h>
+#include <qv/image/exiftool.h>
 
 #include <gtest/gtest.h>
 

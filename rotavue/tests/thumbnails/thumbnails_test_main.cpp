@@ -1,6 +1,6 @@
 // The thumbnail tests run inside a QGuiApplication (made when the tests start, not when they are
 // listed, and kept to the end: the offscreen platform leaves objects behind when destroyed).
-#include <qv/image_freeimage.h>
+#include <qv/image/image_freeimage.h>
 
 #include <QGuiApplication>
 

@@ -1,6 +1,6 @@
-#include <qv/bmp_newer_headers.h>
+#include <qv/image/formats/bmp_newer_headers.h>
 
-#include <qv/image_file_sections.h>
+#include <qv/image/formats/image_file_sections.h>
 
 #include <cstdio>
 

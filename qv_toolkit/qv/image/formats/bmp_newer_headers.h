@@ -8,7 +8,7 @@
 // (compression 6, which it refuses, also after a 40-byte header) given as bit fields (it reads the
 // same masks first). What it does not take of such a header is read here: an empty alpha mask
 // (the fourth byte of a 32-bit pixel then holds no alpha), a V5's embedded colour profile.
-#include <qv/freeimage_parts_load.h>
+#include <qv/image/freeimage_parts_load.h>
 
 #include <cstddef>
 #include <cstdint>

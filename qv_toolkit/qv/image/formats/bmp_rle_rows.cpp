@@ -1,7 +1,7 @@
-#include <qv/bmp_rle_rows.h>
+#include <qv/image/formats/bmp_rle_rows.h>
 
-#include <qv/bmp_newer_headers.h>
-#include <qv/image_file_sections.h>
+#include <qv/image/formats/bmp_newer_headers.h>
+#include <qv/image/formats/image_file_sections.h>
 
 #include <algorithm>
 #include <cstdint>

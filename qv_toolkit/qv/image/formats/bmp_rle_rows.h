@@ -3,7 +3,7 @@
 // comes before the one that ends the picture, which is how ImageMagick, and FreeImage's own
 // writer, write every such BMP: it then reads none of it. It is handed the file without that last
 // end of row, so that the end of the picture ends the last row, and every row is read as written.
-#include <qv/freeimage_parts_load.h>
+#include <qv/image/freeimage_parts_load.h>
 
 #include <cstddef>
 

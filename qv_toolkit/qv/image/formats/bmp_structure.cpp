@@ -1,9 +1,9 @@
-#include <qv/bmp_structure.h>
+#include <qv/image/formats/bmp_structure.h>
 
-#include <qv/bmp_newer_headers.h>
-#include <qv/decode_cost.h>
-#include <qv/file_structure.h>
-#include <qv/image_file_sections.h>
+#include <qv/image/formats/bmp_newer_headers.h>
+#include <qv/image/formats/decode_cost.h>
+#include <qv/image/formats/file_structure.h>
+#include <qv/image/formats/image_file_sections.h>
 
 #include <algorithm>
 #include <cstdint>

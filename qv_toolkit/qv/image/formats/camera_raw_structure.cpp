@@ -1,6 +1,6 @@
-#include <qv/camera_raw_structure.h>
+#include <qv/image/formats/camera_raw_structure.h>
 
-#include <qv/decode_cost.h>
+#include <qv/image/formats/decode_cost.h>
 
 #include <libraw.h>
 

@@ -1,4 +1,4 @@
-#include <qv/decode_cost.h>
+#include <qv/image/formats/decode_cost.h>
 
 namespace qv {
 

@@ -1,8 +1,8 @@
-#include <qv/exr_structure.h>
+#include <qv/image/formats/exr_structure.h>
 
-#include <qv/decode_cost.h>
-#include <qv/file_structure.h>
-#include <qv/image_file_sections.h>
+#include <qv/image/formats/decode_cost.h>
+#include <qv/image/formats/file_structure.h>
+#include <qv/image/formats/image_file_sections.h>
 
 #include <algorithm>
 #include <cstdint>

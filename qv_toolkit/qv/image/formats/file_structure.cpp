@@ -1,11 +1,11 @@
-#include <qv/file_structure.h>
+#include <qv/image/formats/file_structure.h>
 
-#include <qv/decode_cost.h>
-#include <qv/format_structure.h>
-#include <qv/image_file_sections.h>
-#include <qv/inflated_by_exiftool.h>
-#include <qv/tiff_memory_file.h>
-#include <qv/tiff_samples.h>
+#include <qv/image/formats/decode_cost.h>
+#include <qv/image/formats/format_structure.h>
+#include <qv/image/formats/image_file_sections.h>
+#include <qv/image/inflated_by_exiftool.h>
+#include <qv/image/tiff_memory_file.h>
+#include <qv/image/tiff_samples.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include <qv/fixed_picture_structure.h>
+#include <qv/image/formats/fixed_picture_structure.h>
 
-#include <qv/file_structure.h>
+#include <qv/image/formats/file_structure.h>
 
 #include <cstdint>
 

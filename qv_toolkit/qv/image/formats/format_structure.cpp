@@ -1,29 +1,29 @@
-#include <qv/format_structure.h>
+#include <qv/image/formats/format_structure.h>
 
-#include <qv/bmp_structure.h>
-#include <qv/dds_structure.h>
-#include <qv/decode_cost.h>
-#include <qv/exr_structure.h>
-#include <qv/file_structure.h>
-#include <qv/fixed_picture_structure.h>
-#include <qv/gif_structure.h>
-#include <qv/halo_cut_structure.h>
-#include <qv/ico_structure.h>
-#include <qv/iff_structure.h>
-#include <qv/inflated_by_exiftool.h>
-#include <qv/jpeg2000_structure.h>
-#include <qv/mng_structure.h>
-#include <qv/netpbm_structure.h>
-#include <qv/pcx_structure.h>
-#include <qv/pfm_structure.h>
-#include <qv/psd_structure.h>
-#include <qv/radiance_structure.h>
-#include <qv/sgi_structure.h>
-#include <qv/sun_raster_structure.h>
-#include <qv/targa_structure.h>
-#include <qv/wbmp_structure.h>
-#include <qv/webp_structure.h>
-#include <qv/x11_picture_structure.h>
+#include <qv/image/formats/bmp_structure.h>
+#include <qv/image/formats/dds_structure.h>
+#include <qv/image/formats/decode_cost.h>
+#include <qv/image/formats/exr_structure.h>
+#include <qv/image/formats/file_structure.h>
+#include <qv/image/formats/fixed_picture_structure.h>
+#include <qv/image/formats/gif_structure.h>
+#include <qv/image/formats/halo_cut_structure.h>
+#include <qv/image/formats/ico_structure.h>
+#include <qv/image/formats/iff_structure.h>
+#include <qv/image/inflated_by_exiftool.h>
+#include <qv/image/formats/jpeg2000_structure.h>
+#include <qv/image/formats/mng_structure.h>
+#include <qv/image/formats/netpbm_structure.h>
+#include <qv/image/formats/pcx_structure.h>
+#include <qv/image/formats/pfm_structure.h>
+#include <qv/image/formats/psd_structure.h>
+#include <qv/image/formats/radiance_structure.h>
+#include <qv/image/formats/sgi_structure.h>
+#include <qv/image/formats/sun_raster_structure.h>
+#include <qv/image/formats/targa_structure.h>
+#include <qv/image/formats/wbmp_structure.h>
+#include <qv/image/formats/webp_structure.h>
+#include <qv/image/formats/x11_picture_structure.h>
 
 namespace qv {
 

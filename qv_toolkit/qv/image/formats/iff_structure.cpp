@@ -1,7 +1,7 @@
-#include <qv/iff_structure.h>
+#include <qv/image/formats/iff_structure.h>
 
-#include <qv/file_structure.h>
-#include <qv/image_file_sections.h>
+#include <qv/image/formats/file_structure.h>
+#include <qv/image/formats/image_file_sections.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include <qv/image_file_sections.h>
+#include <qv/image/formats/image_file_sections.h>
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include <qv/image_format.h>
+#include <qv/image/formats/image_format.h>
 
-#include <qv/freeimage_handles.h>
-#include <qv/freeimage_setup.h>
-#include <qv/image_freeimage.h>
+#include <qv/image/freeimage_handles.h>
+#include <qv/image/freeimage_setup.h>
+#include <qv/image/image_freeimage.h>
 
 namespace qv {
 

@@ -1,7 +1,7 @@
-#include <qv/jpeg2000_structure.h>
+#include <qv/image/formats/jpeg2000_structure.h>
 
-#include <qv/decode_cost.h>
-#include <qv/image_file_sections.h>
+#include <qv/image/formats/decode_cost.h>
+#include <qv/image/formats/image_file_sections.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include <qv/jpeg_end_of_image.h>
+#include <qv/image/formats/jpeg_end_of_image.h>
 
-#include <qv/image_file_sections.h>
+#include <qv/image/formats/image_file_sections.h>
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
-#include <qv/kind_not_supported.h>
+#include <qv/image/formats/kind_not_supported.h>
 
-#include <qv/sgi_structure.h>
-#include <qv/sun_raster_structure.h>
-#include <qv/tiff_in_memory.h>
+#include <qv/image/formats/sgi_structure.h>
+#include <qv/image/formats/sun_raster_structure.h>
+#include <qv/image/tiff_in_memory.h>
 
 namespace qv {
 

@@ -1,6 +1,6 @@
-#include <qv/netpbm_structure.h>
+#include <qv/image/formats/netpbm_structure.h>
 
-#include <qv/file_structure.h>
+#include <qv/image/formats/file_structure.h>
 
 #include <cstdint>
 #include <optional>

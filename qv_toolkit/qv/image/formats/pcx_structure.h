@@ -7,7 +7,7 @@
 // bytes of the file. Rows the file does not hold, a palette cut short after them, rows shorter
 // than the width (the reader would read past them, or leave the pixels blank) and layouts of
 // planes the reader allocates but does not decode are damage.
-#include <qv/freeimage_parts_load.h>
+#include <qv/image/freeimage_parts_load.h>
 
 #include <cstddef>
 #include <string>

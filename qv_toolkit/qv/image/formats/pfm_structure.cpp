@@ -1,6 +1,6 @@
-#include <qv/pfm_structure.h>
+#include <qv/image/formats/pfm_structure.h>
 
-#include <qv/file_structure.h>
+#include <qv/image/formats/file_structure.h>
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include <qv/png_compressed_texts.h>
+#include <qv/image/formats/png_compressed_texts.h>
 
 #include <zlib.h>
 

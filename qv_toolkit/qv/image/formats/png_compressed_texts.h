@@ -3,7 +3,7 @@
 // program takes its tags from ExifTool; FreeImage would inflate each of these texts (up to 8 MB)
 // and hold them all, for nothing. They are measured here, and found for FreeImage to be handed
 // the file without them.
-#include <qv/image_file_sections.h>
+#include <qv/image/formats/image_file_sections.h>
 
 #include <cstddef>
 #include <cstdint>

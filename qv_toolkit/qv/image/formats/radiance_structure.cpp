@@ -1,6 +1,6 @@
-#include <qv/radiance_structure.h>
+#include <qv/image/formats/radiance_structure.h>
 
-#include <qv/file_structure.h>
+#include <qv/image/formats/file_structure.h>
 
 #include <cctype>
 #include <climits>

@@ -1,8 +1,8 @@
-#include <qv/sgi_structure.h>
+#include <qv/image/formats/sgi_structure.h>
 
-#include <qv/decode_cost.h>
-#include <qv/file_structure.h>
-#include <qv/image_file_sections.h>
+#include <qv/image/formats/decode_cost.h>
+#include <qv/image/formats/file_structure.h>
+#include <qv/image/formats/image_file_sections.h>
 
 #include <cstdint>
 

@@ -12,7 +12,7 @@
 // way round; with a colour map each pixel shows the entry of its value, as the reader shows it,
 // but the reader refuses a map of every entry (256 for 8 bits, 2 for 1), which is what writers
 // write.
-#include <qv/freeimage_parts_load.h>
+#include <qv/image/freeimage_parts_load.h>
 
 #include <array>
 #include <cstddef>

@@ -5,7 +5,7 @@
 // them, which may cross rows. And the postage stamp of a TGA 2.0 file, a thumbnail of up to
 // 255 × 255 the reader decodes on every load (reading as many bytes as it declares, whatever the
 // file holds) and nothing of the program uses, is cut from what the reader is handed.
-#include <qv/freeimage_parts_load.h>
+#include <qv/image/freeimage_parts_load.h>
 
 #include <cstddef>
 #include <string>

@@ -1,9 +1,9 @@
-#include <qv/unused_pictures.h>
+#include <qv/image/formats/unused_pictures.h>
 
-#include <qv/exr_structure.h>
+#include <qv/image/formats/exr_structure.h>
 
-#include <qv/image_file_sections.h>
-#include <qv/targa_structure.h>
+#include <qv/image/formats/image_file_sections.h>
+#include <qv/image/formats/targa_structure.h>
 
 #include <algorithm>
 #include <cstdint>

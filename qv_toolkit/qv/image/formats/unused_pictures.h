@@ -10,7 +10,7 @@
 // reaches none of them, whatever they claim; an EXIF block whose link to its thumbnail FreeImage
 // would read past the block's end is handed over without its byte order, and FreeImage reads none
 // of it.
-#include <qv/freeimage_parts_load.h>
+#include <qv/image/freeimage_parts_load.h>
 
 #include <cstddef>
 

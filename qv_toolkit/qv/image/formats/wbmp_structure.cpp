@@ -1,6 +1,6 @@
-#include <qv/wbmp_structure.h>
+#include <qv/image/formats/wbmp_structure.h>
 
-#include <qv/file_structure.h>
+#include <qv/image/formats/file_structure.h>
 
 #include <algorithm>
 #include <cstdint>

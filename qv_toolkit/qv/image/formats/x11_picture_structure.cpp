@@ -1,7 +1,7 @@
-#include <qv/x11_picture_structure.h>
+#include <qv/image/formats/x11_picture_structure.h>
 
-#include <qv/decode_cost.h>
-#include <qv/file_structure.h>
+#include <qv/image/formats/decode_cost.h>
+#include <qv/image/formats/file_structure.h>
 
 #include <FreeImage.h>
 
