@@ -62,9 +62,6 @@ bool leases_tell_of_writers(int fd) {
     return ::fstatfs(fd, &system) == 0 && !written_out_of_sight(static_cast<unsigned long>(system.f_type));
 }
 
-// A FUSE mount's files are opened by its server too, and by other machines behind it.
-constexpr unsigned long fuse_super_magic = 0x65735546;
-
 }  // namespace
 
 bool open_nowhere_else(int fd) {
@@ -72,7 +69,8 @@ bool open_nowhere_else(int fd) {
     if (!break_signal_is_harmless() || ::fstatfs(fd, &system) != 0)
         return false;
     const auto type = static_cast<unsigned long>(system.f_type);
-    if (type == fuse_super_magic || written_out_of_sight(type) || ::fcntl(fd, F_SETSIG, lease_break_signal) != 0 ||
+    // A FUSE mount's files are opened by its server too, and by other machines behind it.
+    if (type == FUSE_SUPER_MAGIC || written_out_of_sight(type) || ::fcntl(fd, F_SETSIG, lease_break_signal) != 0 ||
         ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0)
         return false;
     ::fcntl(fd, F_SETLEASE, F_UNLCK);

@@ -286,10 +286,6 @@ nanoseconds real_time_now() {
     return since_epoch(now);
 }
 
-bool further_apart_than(nanoseconds a, nanoseconds b, nanoseconds bound) {
-    return a - b > bound || b - a > bound;
-}
-
 bool surely_older_than(nanoseconds now, nanoseconds made, nanoseconds bound) {
     // How much later than its time a moment a file system dated may have been.
     const auto rounded_by = [](nanoseconds time) {

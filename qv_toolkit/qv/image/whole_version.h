@@ -66,16 +66,12 @@ struct file_state {
 // This machine's real-time clock, as file times count (since the epoch).
 std::chrono::nanoseconds real_time_now();
 
-// Whether the times `a` and `b` (of a file, of a clock) lie further than `bound` apart, either
-// way: a file dated as far ahead of a clock as one that old counts so (a server whose clock runs
-// ahead of this machine's, or was set back).
-bool further_apart_than(std::chrono::nanoseconds a, std::chrono::nanoseconds b, std::chrono::nanoseconds bound);
-
 // Whether a file dated `made` is older than `bound` at `now` (a time its file system's server
 // dated, or a clock), rounded against whoever would take the file away for that: a time of whole
 // seconds stands for any moment of the second after it (of the two seconds, where it is even: FAT
 // keeps two, SFTP one), so the file counts as made at the end of that. One dated further ahead of
-// `now` than `bound` counts as old too, as further_apart_than has it.
+// `now` than `bound` counts as old too (a server whose clock runs ahead of this machine's, or was
+// set back).
 bool surely_older_than(std::chrono::nanoseconds now, std::chrono::nanoseconds made, std::chrono::nanoseconds bound);
 
 // The state of the file `path` names, links followed, as its file system's server has it;

@@ -165,16 +165,6 @@ bool left_behind(exclusive_claim::sightings::guard_seen& seen, const guard_look&
     return surely_older_than(server_now, *standing.modified, exclusive_claim::unanswered_bound);
 }
 
-// Takes a flock on `fd` for the holder, waiting a moment for a judge's look (microseconds).
-int lock_for_holder(int fd) {
-    QElapsedTimer locking;
-    locking.start();
-    int error = 0;
-    while ((error = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno) == EWOULDBLOCK && locking.elapsed() < 100)
-        QThread::msleep(1);
-    return error;
-}
-
 }  // namespace
 
 bool guards_are_folders_in(const QString& folder) {
@@ -339,7 +329,7 @@ bool claim_guard::make_folder() {
     if (!fd.valid()) {
         fd = file_descriptor(::open(native(token_in(path_)).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (fd.valid())
-            lock_for_holder(fd.get());
+            flock_for_holder(fd.get());
     }
     hold(std::move(fd), token);
     return true;
@@ -349,7 +339,7 @@ QByteArray claim_guard::write_token(const file_descriptor& fd) {
     // Flocked before its token is written: a judge on this mount that finds it without a whole
     // token, or flocked, takes it as live.
     struct stat info {};
-    int error = lock_for_holder(fd.get());
+    int error = flock_for_holder(fd.get());
     if (error == 0 && ::fstat(fd.get(), &info) != 0)
         error = errno;
     const QByteArray token = token_start + own_lines() + maker_lines(info.st_dev) + "end\n";

@@ -1,9 +1,14 @@
 #include <qv/services/claim_token.h>
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QString>
 #include <QSysInfo>
+#include <QThread>
 
+#include <cerrno>
+
+#include <sys/file.h>
 #include <sys/sysmacros.h>
 
 namespace qv {
@@ -29,6 +34,15 @@ QByteArray maker_lines(dev_t device) {
 
 bool made_through_this_mount(const QByteArray& token, dev_t device) {
     return token.endsWith("end\n") && token.contains('\n' + maker_lines(device));
+}
+
+int flock_for_holder(int fd) {
+    QElapsedTimer locking;
+    locking.start();
+    int error = 0;
+    while ((error = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno) == EWOULDBLOCK && locking.elapsed() < 100)
+        QThread::msleep(1);
+    return error;
 }
 
 }  // namespace qv

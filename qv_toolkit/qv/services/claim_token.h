@@ -18,4 +18,8 @@ QByteArray maker_lines(dev_t device);
 // Whether `token`, whole, was made through the mount of `device` on this machine since its boot.
 bool made_through_this_mount(const QByteArray& token, dev_t device);
 
+// Takes an exclusive flock on `fd` for its holder, waiting a moment for a judge's shared look
+// (microseconds): 0, or the error (EWOULDBLOCK where the look went on).
+int flock_for_holder(int fd);
+
 }  // namespace qv

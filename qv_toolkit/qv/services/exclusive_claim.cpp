@@ -190,12 +190,7 @@ void exclusive_claim::take() {
         if (fd.valid()) {
             // Locked before the token is written: a judge on this mount that finds the file with
             // no whole token yet, or locked, takes it as live.
-            QElapsedTimer locking;
-            locking.start();
-            int lock_error = 0;
-            while ((lock_error = ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno) == EWOULDBLOCK &&
-                   locking.elapsed() < 100)
-                QThread::msleep(1);  // a judge's look takes microseconds
+            const int lock_error = flock_for_holder(fd.get());
             struct stat info {};
             const int error = lock_error != 0 ? lock_error : ::fstat(fd.get(), &info) != 0 ? errno : 0;
             const QByteArray token = new_token(info.st_dev);

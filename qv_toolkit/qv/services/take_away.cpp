@@ -4,13 +4,13 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
 
 #include <cerrno>
 #include <cstdio>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qv {
@@ -52,24 +52,27 @@ bool remove(const QString& path, bool folder) {
     return folder ? remove_folder_with_token(path) : remove_closed_file(path);
 }
 
-// Puts `moved_to` back at `path`, where nothing was made in its place meanwhile; else removes it.
-void put_back(const QString& moved_to, const QString& path, bool folder) {
+// Moves `moved_to` back to `path` where nothing was made in its place meanwhile: whether it is
+// back. A folder is renamed back, which fails where another stands there (every guard folder
+// holds its token); a file is linked back, which fails where one stands, and its moved name
+// removed. Where the file system makes no links (SMB), it is renamed back where nothing stands.
+bool moved_back(const QString& moved_to, const QString& path, bool folder) {
     const QByteArray source = native(moved_to);
     const QByteArray target = native(path);
-    // A folder is renamed back, which fails where another stands there (every guard folder holds
-    // its token); a file is linked back, which fails where one stands, then removed here. Where
-    // the file system makes no links (SMB), it is renamed back where nothing stands.
-    bool back = false;
-    if (folder) {
-        back = ::rename(source.constData(), target.constData()) == 0;
-    } else if (::link(source.constData(), target.constData()) == 0) {
-        back = true;
+    if (folder)
+        return ::rename(source.constData(), target.constData()) == 0;
+    if (::link(source.constData(), target.constData()) == 0) {
         remove_closed_file(moved_to);
-        return;
-    } else if (errno != EEXIST && !QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
-        back = ::rename(source.constData(), target.constData()) == 0;
+        return true;
     }
-    if (!back)
+    struct stat standing {};
+    return errno != EEXIST && ::lstat(target.constData(), &standing) != 0 && errno == ENOENT &&
+           ::rename(source.constData(), target.constData()) == 0;
+}
+
+// Puts `moved_to` back at `path`, where nothing was made in its place meanwhile; else removes it.
+void put_back(const QString& moved_to, const QString& path, bool folder) {
+    if (!moved_back(moved_to, path, folder))
         remove(moved_to, folder);
 }
 
@@ -115,9 +118,10 @@ taken_away take_away_if(const QString& path, bool folder, const std::function<bo
     letting_go();
     if (remove(moved_to, folder))
         return taken_away::removed;
-    // It can't be removed (a folder with more in it): put back, and said so.
+    // It can't be removed (a folder with more in it): put back where nothing was made in its place
+    // meanwhile, and said so.
     const int error = errno;
-    ::rename(native(moved_to).constData(), native(path).constData());
+    moved_back(moved_to, path, folder);
     errno = error;
     return taken_away::refused;
 }
