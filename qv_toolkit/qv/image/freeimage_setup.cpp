@@ -2,6 +2,7 @@
 #include <qv/image/formats/format_structure.h>
 #include <qv/image/freeimage_parts_load.h>
 #include <qv/image/formats/image_format.h>
+#include <qv/image/formats/kind_not_supported.h>
 #include <qv/image/image_freeimage.h>
 #include <qv/image/log_line.h>
 
@@ -92,7 +93,8 @@ namespace {
 FIBITMAP* decode_embedded_picture(FREE_IMAGE_FORMAT fif, const unsigned char* data, std::size_t size, int flags) {
     if (fif == raw_format() || !format_taken(fif))
         return nullptr;
-    if ((flags & FIF_LOAD_NOPIXELS) != FIF_LOAD_NOPIXELS && !format_damage(fif, data, size).empty())
+    if ((flags & FIF_LOAD_NOPIXELS) != FIF_LOAD_NOPIXELS &&
+        (!format_damage(fif, data, size).empty() || !kind_not_supported(fif, data, size).empty()))
         return nullptr;
     const freeimage_memory memory(FreeImage_OpenMemory(const_cast<BYTE*>(data), DWORD(size)));
     return load_main_picture(fif, memory.get(), data, size, flags).release();

@@ -63,15 +63,6 @@ const unsigned char* data_of(const QByteArray& bytes) {
     return reinterpret_cast<const unsigned char*>(bytes.constData());
 }
 
-std::string unsupported_tiff(const std::string& kind) {
-    return "it is a TIFF in " + kind + ", a kind of picture that is not supported";
-}
-
-// `kind` (bmp_unsupported_kind) as the reason a BMP is not read.
-std::string unsupported_bmp(const std::string& kind) {
-    return "it is " + kind + ", a kind of picture that is not supported";
-}
-
 // Why FreeImage gave no picture. A TIFF whose directory libtiff reads but whose header FreeImage
 // refuses is of a kind FreeImage can't hold (a CMYK TIFF with alpha, for one): that is said, in
 // words of the picture's kind; anything else is a file that does not decode.
@@ -85,7 +76,7 @@ std::string why_not_decoded(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QByte
     if (header)
         return does_not_decode;
     const std::string kind = tiff_picture_kind(data_of(bytes), std::size_t(bytes.size()));
-    return kind.empty() ? does_not_decode : unsupported_tiff(kind);
+    return kind.empty() ? does_not_decode : tiff_not_supported(kind);
 }
 
 // A kind FreeImage decodes wrong, by its format's own library: a grey TIFF with extra channels,
@@ -104,19 +95,13 @@ own_decoding decode_by_own_library(FREE_IMAGE_FORMAT fif, const QByteArray& byte
 // FreeImage said of a picture it could read only in part goes into `warnings`.
 freeimage_bitmap decode_pixels(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QByteArray& bytes, int decode_long_edge,
                                std::string& why_not, std::string& warnings) {
-    // A BMP the reader would refuse, or decode in wrong colours, is named by what it is.
-    if (fif == FIF_BMP)
-        if (const std::string kind = bmp_unsupported_kind(data_of(bytes), std::size_t(bytes.size())); !kind.empty()) {
-            why_not = unsupported_bmp(kind);
-            return nullptr;
-        }
     own_decoding own = decode_by_own_library(fif, bytes);
     switch (own.result) {
     case own_decoding::outcome::decoded:
         warnings = std::move(own.warnings);
         return std::move(own.bitmap);
     case own_decoding::outcome::unsupported:  // said only of TIFFs
-        why_not = unsupported_tiff(tiff_picture_kind(data_of(bytes), std::size_t(bytes.size())));
+        why_not = tiff_not_supported(tiff_picture_kind(data_of(bytes), std::size_t(bytes.size())));
         return nullptr;
     case own_decoding::outcome::failed: why_not = "the file does not decode as " + format_name(fif); return nullptr;
     case own_decoding::outcome::other_kind: break;

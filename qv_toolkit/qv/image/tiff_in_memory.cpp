@@ -1,5 +1,7 @@
 #include <qv/image/tiff_in_memory.h>
 
+#include <qv/image/formats/kind_not_supported.h>
+
 #include <qv/image/tiff_memory_file.h>
 #include <qv/image/tiff_samples.h>
 
@@ -73,6 +75,10 @@ std::string tiff_picture_kind(const unsigned char* bytes, std::size_t size) {
     return tif ? kind_of(tif.get(), samples_of(tif.get())) : std::string();
 }
 
+std::string tiff_not_supported(const std::string& kind) {
+    return not_supported_clause("a TIFF in " + kind);
+}
+
 std::string tiff_kind_not_supported(const unsigned char* bytes, std::size_t size) {
     const tiff_on_bytes tif(bytes, size);
     if (!tif)
@@ -88,7 +94,7 @@ std::string tiff_kind_not_supported(const unsigned char* bytes, std::size_t size
         return {};
     // Planes are named where they alone make the kind: one sample below a byte.
     const std::string planes = below_a_byte && s.per_pixel == 1 && s.separate_planes ? " in separate planes" : "";
-    return "it is a TIFF in " + kind_of(tif.get(), s) + planes + ", a kind of picture that is not supported";
+    return tiff_not_supported(kind_of(tif.get(), s) + planes);
 }
 
 bool tiff_is_grey(const unsigned char* bytes, std::size_t size) {

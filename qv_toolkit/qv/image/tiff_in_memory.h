@@ -18,6 +18,10 @@ std::vector<unsigned char> tiff_icc_profile(const unsigned char* bytes, std::siz
 // empty when the bytes hold no TIFF that libtiff reads.
 std::string tiff_picture_kind(const unsigned char* bytes, std::size_t size);
 
+// `kind` (tiff_picture_kind) as the reason a TIFF is not read: "it is a TIFF in …, a kind of
+// picture that is not supported".
+std::string tiff_not_supported(const std::string& kind);
+
 // Why the first directory's samples are of a kind FreeImage's TIFF reader takes for others, as a
 // clause ("it is a TIFF in grey at 1 bit a channel in separate planes, a kind of picture that is
 // not supported"); empty for every other TIFF. Such are samples below 8 bits more than one a pixel

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -392,8 +391,7 @@ std::string exr_damage(const unsigned char* data, std::size_t size) {
     const std::size_t at = read.end;
     std::uint64_t tables = 0;
     for (const part& p : parts)
-        tables = std::min(tables, std::numeric_limits<std::uint64_t>::max() - saturated_product(chunk_count(p), 8)) +
-                 saturated_product(chunk_count(p), 8);
+        tables = saturated_sum(tables, saturated_product(chunk_count(p), 8));
     if (tables > size - at)
         return "its table of chunks claims " + std::to_string(tables) + " bytes, more than the " +
                std::to_string(size - at) + " left of the file";

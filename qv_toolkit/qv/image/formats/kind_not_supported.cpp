@@ -1,5 +1,6 @@
 #include <qv/image/formats/kind_not_supported.h>
 
+#include <qv/image/formats/bmp_newer_headers.h>
 #include <qv/image/formats/sgi_structure.h>
 #include <qv/image/formats/sun_raster_structure.h>
 #include <qv/image/tiff_in_memory.h>
@@ -11,8 +12,16 @@ std::string kind_not_supported(FREE_IMAGE_FORMAT fif, const unsigned char* data,
     case FIF_RAS: return sun_raster_kind_not_supported(data, size);
     case FIF_SGI: return sgi_kind_not_supported(data, size);
     case FIF_TIFF: return tiff_kind_not_supported(data, size);
+    case FIF_BMP: {
+        const std::string kind = bmp_unsupported_kind(data, size);
+        return kind.empty() ? kind : not_supported_clause(kind);
+    }
     default: return {};
     }
+}
+
+std::string not_supported_clause(const std::string& what) {
+    return "it is " + what + ", a kind of picture that is not supported";
 }
 
 }  // namespace qv

@@ -10,9 +10,12 @@ namespace qv {
 
 // Why the `size` bytes at `data`, decoded as `fif`, are of a kind that is not supported, as a
 // clause ("it is an SGI image of 16 bits a channel, a kind of picture that is not supported");
-// empty for every other kind. Sun rasters (sun_raster_structure.h), SGI images (sgi_structure.h)
-// and TIFFs (tiff_in_memory.h, by what libtiff reads of them) are of such kinds; BMPs are named as
-// their headers are read for the decoder (bmp_newer_headers.h).
+// empty for every other kind. Sun rasters (sun_raster_structure.h), SGI images (sgi_structure.h),
+// TIFFs (tiff_in_memory.h, by what libtiff reads of them) and BMPs (bmp_newer_headers.h) are of
+// such kinds.
 std::string kind_not_supported(FREE_IMAGE_FORMAT fif, const unsigned char* data, std::size_t size);
+
+// `what` a file is ("an SGI image of 16 bits a channel") as the clause that refuses it.
+std::string not_supported_clause(const std::string& what);
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <qv/image/formats/decode_cost.h>
 #include <qv/image/formats/file_structure.h>
+#include <qv/image/formats/kind_not_supported.h>
 #include <qv/image/formats/image_file_sections.h>
 
 #include <cstdint>
@@ -66,7 +67,7 @@ std::string sgi_damage(const unsigned char* data, std::size_t size) {
 std::string sgi_kind_not_supported(const unsigned char* data, std::size_t size) {
     if (size < header_size || big_endian_16(data) != magic || data[3] != 2)
         return {};
-    return "it is an SGI image of 16 bits a channel, a kind of picture that is not supported";
+    return not_supported_clause("an SGI image of 16 bits a channel");
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include <qv/image/formats/sun_raster_structure.h>
 
 #include <qv/image/formats/file_structure.h>
+#include <qv/image/formats/kind_not_supported.h>
 #include <qv/image/formats/image_file_sections.h>
 
 #include <algorithm>
@@ -88,8 +89,8 @@ std::string sun_raster_kind_not_supported(const unsigned char* data, std::size_t
     const std::uint32_t depth = big_endian_32(data + 12);
     if ((depth != 1 && depth != 8) || big_endian_32(data + map_type_at) != raw_map)
         return {};
-    return "it is a Sun raster of " + std::to_string(depth) + (depth == 1 ? " bit" : " bits") +
-           " a pixel with a raw colour map, a kind of picture that is not supported";
+    return not_supported_clause("a Sun raster of " + std::to_string(depth) + (depth == 1 ? " bit" : " bits") +
+                                " a pixel with a raw colour map");
 }
 
 sun_raster_colours sun_raster_colours_put_right(const unsigned char* data, std::size_t size) {
