@@ -8,18 +8,18 @@
 // grey TIFFs with extra channels and the libpng decoding of grey PNGs below 8 bits with a
 // transparent grey. A crash, a sanitizer report or an allocation beyond libFuzzer's
 // -malloc_limit_mb (scripts/fuzz.sh sets it) is a finding.
-#include <qv/image/formats/bmp_rle_rows.h>
 #include <qv/image/exif_orientation.h>
+#include <qv/image/formats/bmp_rle_rows.h>
 #include <qv/image/formats/file_structure.h>
 #include <qv/image/formats/format_structure.h>
 #include <qv/image/formats/jpeg_end_of_image.h>
 #include <qv/image/formats/png_compressed_texts.h>
+#include <qv/image/formats/unused_pictures.h>
 #include <qv/image/png_grey_decoding.h>
 #include <qv/image/png_in_memory.h>
 #include <qv/image/tiff_grey_decoding.h>
 #include <qv/image/tiff_in_memory.h>
 #include <qv/image/tiff_memory_file.h>
-#include <qv/image/formats/unused_pictures.h>
 
 #include <tiffio.h>
 

@@ -1,8 +1,8 @@
 #include <qv/image/freeimage_setup.h>
 #include <qv/image/formats/format_structure.h>
-#include <qv/image/freeimage_parts_load.h>
 #include <qv/image/formats/image_format.h>
 #include <qv/image/formats/kind_not_supported.h>
+#include <qv/image/freeimage_parts_load.h>
 #include <qv/image/image_freeimage.h>
 #include <qv/image/log_line.h>
 

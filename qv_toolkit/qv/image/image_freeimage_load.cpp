@@ -4,17 +4,17 @@
 // converted, 8-bit BGRA pixels.
 #include <qv/image/image_freeimage.h>
 
+#include <qv/image/exif_orientation.h>
 #include <qv/image/formats/bmp_newer_headers.h>
 #include <qv/image/formats/camera_raw_structure.h>
-#include <qv/image/exif_orientation.h>
 #include <qv/image/formats/file_structure.h>
+#include <qv/image/formats/image_format.h>
+#include <qv/image/formats/jpeg_end_of_image.h>
+#include <qv/image/formats/kind_not_supported.h>
 #include <qv/image/freeimage_convert.h>
 #include <qv/image/freeimage_parts_load.h>
 #include <qv/image/freeimage_setup.h>
 #include <qv/image/icc_profile.h>
-#include <qv/image/formats/image_format.h>
-#include <qv/image/formats/jpeg_end_of_image.h>
-#include <qv/image/formats/kind_not_supported.h>
 #include <qv/image/log_line.h>
 #include <qv/image/monitor_profile_helper.h>
 #include <qv/image/plain_pbm_decoding.h>

@@ -5,8 +5,8 @@
 #include <qv/image/camera_raw.h>
 #include <qv/image/exiftool.h>
 #include <qv/image/formats/file_structure.h>
-#include <qv/image/freeimage_setup.h>
 #include <qv/image/formats/image_format.h>
+#include <qv/image/freeimage_setup.h>
 #include <qv/image/inflated_by_exiftool.h>
 #include <qv/image/orientation_text.h>
 #include <qv/image/regular_file.h>

@@ -1,12 +1,12 @@
 #include <qv/image/stored_pixel_size.h>
 
 #include <qv/image/formats/format_structure.h>
+#include <qv/image/formats/image_format.h>
+#include <qv/image/formats/kind_not_supported.h>
 #include <qv/image/freeimage_handles.h>
 #include <qv/image/freeimage_parts_load.h>
 #include <qv/image/freeimage_setup.h>
-#include <qv/image/formats/image_format.h>
 #include <qv/image/image_freeimage.h>
-#include <qv/image/formats/kind_not_supported.h>
 #include <qv/image/regular_file.h>
 
 namespace qv {

@@ -1,9 +1,9 @@
 #include <qv/services/about_box.h>
 
-#include <qv/widgets/clickable_label.h>
 #include <qv/services/git_version.h>
 #include <qv/services/library_info_dialog.h>
 #include <qv/services/services_resources.h>
+#include <qv/widgets/clickable_label.h>
 
 #include <stk/global_storage.h>
 

@@ -1,8 +1,8 @@
 #include <qv/services/app_info_box.h>
 
+#include <qv/image/unattended.h>
 #include <qv/services/git_version.h>
 #include <qv/widgets/message_box.h>
-#include <qv/image/unattended.h>
 
 #include <QKeySequence>
 #include <QShortcut>

@@ -25,8 +25,8 @@
 // behind. A guard is taken away, and removed by its holder, only where it is still the one judged
 // (take_away.h); what a program that ended in the middle of that left ("<claim>.guard.making-…",
 // "….taken-…") goes once it is older than the bound, with a guard made after.
-#include <qv/services/exclusive_claim.h>
 #include <qv/image/file_descriptor.h>
+#include <qv/services/exclusive_claim.h>
 
 #include <QByteArray>
 #include <QString>

@@ -1,12 +1,12 @@
 #include <qv/services/exclusive_claim.h>
 
-#include <qv/services/claim_guard.h>
-#include <qv/services/claim_token.h>
 #include <qv/image/file_descriptor.h>
 #include <qv/image/fresh_file.h>
+#include <qv/image/whole_version.h>
+#include <qv/services/claim_guard.h>
+#include <qv/services/claim_token.h>
 #include <qv/services/lock_file.h>
 #include <qv/services/take_away.h>
-#include <qv/image/whole_version.h>
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include <qv/services/help.h>
 
-#include <qv/services/language.h>
 #include <qv/image/whole_file_qt.h>
+#include <qv/services/language.h>
 
 #include <QCoreApplication>
 #include <QDebug>

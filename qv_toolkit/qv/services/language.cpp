@@ -1,9 +1,9 @@
 #include <qv/services/language.h>
 
-#include <qv/widgets/message_box.h>
+#include <qv/image/unattended.h>
 #include <qv/services/services_resources.h>
 #include <qv/services/settings_store.h>
-#include <qv/image/unattended.h>
+#include <qv/widgets/message_box.h>
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -29,9 +29,9 @@
 // whose destructor would write it under Qt's lock. Each write is looked at afterwards: one that
 // was not made is said once, and what it changed is kept for the run (each later write tries it
 // again). What the store finds is said once, as a warning in the log.
-#include <qv/services/exclusive_claim.h>
 #include <qv/image/fresh_file.h>
 #include <qv/image/whole_version.h>
+#include <qv/services/exclusive_claim.h>
 
 #include <QString>
 #include <QVariant>

@@ -1,7 +1,7 @@
 #include <qv/widgets/message_box.h>
 
-#include <qv/widgets/toolkit_resources.h>
 #include <qv/image/unattended.h>
+#include <qv/widgets/toolkit_resources.h>
 
 #include <QDialogButtonBox>
 #include <QLabel>

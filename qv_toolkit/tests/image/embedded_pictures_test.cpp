@@ -6,11 +6,11 @@
 #include "embedded_picture_fixtures.h"
 #include "fixtures.h"
 
+#include <qv/image/formats/unused_pictures.h>
 #include <qv/image/freeimage_parts_load.h>
 #include <qv/image/image_freeimage.h>
 #include <qv/image/image_load_reduced.h>
 #include <qv/image/stored_pixel_size.h>
-#include <qv/image/formats/unused_pictures.h>
 
 #include <gtest/gtest.h>
 

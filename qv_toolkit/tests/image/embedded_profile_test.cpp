@@ -5,8 +5,8 @@
 #include "fixtures.h"
 
 #include <qv/image/exiftool.h>
-#include <qv/image/image_load_reduced.h>
 #include <qv/image/icc_profile.h>
+#include <qv/image/image_load_reduced.h>
 #include <qv/image/image_unified.h>
 #include <qv/image/monitor_profile_helper.h>
 

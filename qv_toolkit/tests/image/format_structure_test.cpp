@@ -8,8 +8,8 @@
 
 #include <qv/image/formats/decode_cost.h>
 #include <qv/image/formats/format_structure.h>
-#include <qv/image/freeimage_parts_load.h>
 #include <qv/image/formats/image_format.h>
+#include <qv/image/freeimage_parts_load.h>
 #include <qv/image/image_freeimage.h>
 #include <qv/image/stored_pixel_size.h>
 

@@ -3,17 +3,17 @@
 #include <app/application_config.h>
 #include <resources/app_resources.h>
 
+#include <qv/image/pixel.h>
+#include <qv/image/qimage_encoding.h>
+#include <qv/image/unattended.h>
+#include <qv/image/whole_file_qt.h>
 #include <qv/widgets/button_dark.h>
 #include <qv/widgets/checkbox.h>
 #include <qv/widgets/dark_scrollbars.h>
 #include <qv/widgets/label.h>
 #include <qv/widgets/lineedit.h>
 #include <qv/widgets/message_box.h>
-#include <qv/image/pixel.h>
-#include <qv/image/qimage_encoding.h>
 #include <qv/widgets/radio.h>
-#include <qv/image/unattended.h>
-#include <qv/image/whole_file_qt.h>
 
 #include <QDir>
 #include <QFileDialog>

@@ -9,13 +9,13 @@
 #include <sizes/window_on_screen.h>
 #include <tasks/worker_pool_stop.h>
 
+#include <qv/image/exiftool.h>
+#include <qv/image/unattended.h>
 #include <qv/services/app_info_box.h>
 #include <qv/widgets/checkbox.h>
-#include <qv/image/exiftool.h>
 #include <qv/widgets/message_box.h>
 #include <qv/widgets/screen_image.h>
 #include <qv/widgets/toolkit_resources.h>
-#include <qv/image/unattended.h>
 
 #include <QApplication>
 #include <QCloseEvent>

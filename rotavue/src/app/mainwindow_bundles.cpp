@@ -8,11 +8,11 @@
 #include <bundle/preset_bundle.h>
 #include <bundle/whole_file.h>
 
+#include <qv/image/unattended.h>
 #include <qv/widgets/button_dark.h>
 #include <qv/widgets/graphics_view.h>
 #include <qv/widgets/lineedit.h>
 #include <qv/widgets/message_box.h>
-#include <qv/image/unattended.h>
 #include <qv/widgets/view_widget.h>
 
 #include <QCoreApplication>

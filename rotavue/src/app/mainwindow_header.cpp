@@ -6,11 +6,11 @@
 #include <app/dialog_settings.h>
 #include <app/panel_placement.h>
 
-#include <qv/services/about_box.h>
-#include <qv/widgets/button_dark.h>
-#include <qv/services/help.h>
-#include <qv/widgets/label.h>
 #include <qv/image/pixel.h>
+#include <qv/services/about_box.h>
+#include <qv/services/help.h>
+#include <qv/widgets/button_dark.h>
+#include <qv/widgets/label.h>
 #include <qv/widgets/screen_image.h>
 
 #include <QDesktopServices>

@@ -11,17 +11,17 @@
 #include <hotspots/icon_set.h>
 #include <hotspots/placement_geometry.h>
 
+#include <qv/image/fit_into.h>
+#include <qv/image/pixel.h>
+#include <qv/image/unattended.h>
 #include <qv/widgets/button_dark.h>
 #include <qv/widgets/checkbox.h>
 #include <qv/widgets/clickable_label.h>
 #include <qv/widgets/combobox.h>
-#include <qv/image/fit_into.h>
 #include <qv/widgets/graphics_view.h>
 #include <qv/widgets/lineedit.h>
 #include <qv/widgets/message_box.h>
-#include <qv/image/pixel.h>
 #include <qv/widgets/textedit.h>
-#include <qv/image/unattended.h>
 #include <qv/widgets/view_widget.h>
 #include <qv/widgets/widget_box_scrollable.h>
 

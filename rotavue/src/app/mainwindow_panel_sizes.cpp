@@ -5,10 +5,10 @@
 #include <app/application_config.h>
 #include <sizes/size_rules.h>
 
+#include <qv/image/unattended.h>
 #include <qv/widgets/clickable_label.h>
 #include <qv/widgets/lineedit.h>
 #include <qv/widgets/message_box.h>
-#include <qv/image/unattended.h>
 
 #include <QLabel>
 

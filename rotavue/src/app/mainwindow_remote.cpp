@@ -10,9 +10,9 @@
 #include <export/export_name.h>
 #include <remote/remote_arguments.h>
 
+#include <qv/image/unattended.h>
 #include <qv/widgets/button_dark.h>
 #include <qv/widgets/lineedit.h>
-#include <qv/image/unattended.h>
 
 #include <QDebug>
 #include <QGuiApplication>

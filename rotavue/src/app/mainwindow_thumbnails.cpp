@@ -9,11 +9,11 @@
 #include <thumbnails/thumbnail_image.h>
 
 #include <qv/image/allocator_tuning.h>
+#include <qv/image/pixel.h>
 #include <qv/widgets/button_dark.h>
 #include <qv/widgets/clickable_label.h>
 #include <qv/widgets/graphics_view.h>
 #include <qv/widgets/lineedit.h>
-#include <qv/image/pixel.h>
 #include <qv/widgets/view_widget.h>
 #include <qv/widgets/widget_box_scrollable.h>
 #include <qv/widgets/widget_thumbnail.h>

@@ -2,9 +2,9 @@
 // Placing a widget in an lfgui::qt_hybrid by fixed pixels, the way every panel of the main
 // window is laid out, and the small widgets the option panel is made of.
 #include <lfgui/qt_hybrid.h>
+#include <qv/image/pixel.h>
 #include <qv/widgets/button_dark.h>
 #include <qv/widgets/lineedit.h>
-#include <qv/image/pixel.h>
 
 #include <QLabel>
 #include <QString>

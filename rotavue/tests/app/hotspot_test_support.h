@@ -12,10 +12,10 @@
 #include <qv/widgets/lineedit.h>
 #include <qv/widgets/textedit.h>
 
+#include <qv/widgets/clickable_label.h>
 #include <qv/widgets/graphics_view.h>
 #include <qv/widgets/scene_image.h>
 #include <qv/widgets/view_widget.h>
-#include <qv/widgets/clickable_label.h>
 #include <qv/widgets/widget_box_scrollable.h>
 #include <qv/widgets/widget_thumbnail.h>
 

@@ -6,10 +6,10 @@
 #include "remote_test_client.h"
 
 #include <qv/image/image_crossbreed.h>
+#include <qv/image/unattended.h>
 #include <qv/widgets/lineedit.h>
 #include <qv/widgets/message_box.h>
 #include <qv/widgets/radio.h>
-#include <qv/image/unattended.h>
 
 #include <QApplication>
 #include <QDir>

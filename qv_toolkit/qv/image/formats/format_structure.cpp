@@ -10,7 +10,6 @@
 #include <qv/image/formats/halo_cut_structure.h>
 #include <qv/image/formats/ico_structure.h>
 #include <qv/image/formats/iff_structure.h>
-#include <qv/image/inflated_by_exiftool.h>
 #include <qv/image/formats/jpeg2000_structure.h>
 #include <qv/image/formats/mng_structure.h>
 #include <qv/image/formats/netpbm_structure.h>
@@ -24,6 +23,7 @@
 #include <qv/image/formats/wbmp_structure.h>
 #include <qv/image/formats/webp_structure.h>
 #include <qv/image/formats/x11_picture_structure.h>
+#include <qv/image/inflated_by_exiftool.h>
 
 namespace qv {
 

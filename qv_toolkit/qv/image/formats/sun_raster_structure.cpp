@@ -1,8 +1,8 @@
 #include <qv/image/formats/sun_raster_structure.h>
 
 #include <qv/image/formats/file_structure.h>
-#include <qv/image/formats/kind_not_supported.h>
 #include <qv/image/formats/image_file_sections.h>
+#include <qv/image/formats/kind_not_supported.h>
 
 #include <algorithm>
 #include <cstdint>
