@@ -509,6 +509,7 @@ TEST(FormatStructure, ATargasPostageStampIsNotDecoded) {
 // alpha, whatever masks the file gives), is named with what it is; bit fields with alpha
 // (compression 6), which the reader refuses by that number, are read as the bit fields they are.
 TEST(FormatStructure, BmpsOfKindsTheReaderMisreadsAreNamed) {
+    fixtures::scratch files;
     const auto grey = [](int, int) { return 0xFF808080u; };
     const auto with = [](bytes file, std::size_t at, std::initializer_list<unsigned char> values) {
         std::copy(values.begin(), values.end(), file.begin() + std::ptrdiff_t(at));
@@ -543,6 +544,10 @@ TEST(FormatStructure, BmpsOfKindsTheReaderMisreadsAreNamed) {
         testing::internal::GetCapturedStderr();
         EXPECT_TRUE(image.load_failure().toStdString().find(c.named) != std::string::npos)
             << c.what << ": " << image.load_failure().toStdString();
+        // Nor is its header's size believed.
+        const QString path = files.path("kind.bmp");
+        fixtures::write_file(path, c.file);
+        EXPECT_FALSE(qv::stored_pixel_size(path)) << c.what;
     }
 
     // Two pixels, red and green, of 32 bits: after a 40-byte header, four masks (the last
