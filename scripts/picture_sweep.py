@@ -22,6 +22,7 @@ exits with 1 when there is a finding, 77 when a tool it needs is missing.
 """
 
 import argparse
+import io
 import os
 import re
 import shutil
@@ -399,7 +400,7 @@ def netpbm_cases(sizes, s):
 def pillow_cases(sizes, s):
     cases = []
 
-    def pil(fmt, options, kind, suffix, mode, params=None, convert_kw=None, **extra):
+    def pil(fmt, options, kind, suffix, mode, params=None, sizes=sizes, **extra):
         params = params or {}
 
         def write(path, pixels, mode=mode, params=params, kind=kind, fmt=fmt):
@@ -454,9 +455,10 @@ def pillow_cases(sizes, s):
     pil("GIF", "", "rgb", "gif", "RGB", {"interlace": True})
     for mode, kind in (("1", "bw"), ("L", "grey"), ("P", "rgb"), ("RGB", "rgb")):
         pil("PCX", "", kind, "pcx", mode)
+    small = [size for size in sizes if max(size) <= 256]  # an icon holds at most 256 a side
     for mode, kind in (("RGBA", "rgba"), ("RGB", "rgb"), ("P", "rgb")):
-        pil("ICO", "", kind, "ico", mode)
-    pil("ICO", "", "rgba", "ico", "RGBA", {"bitmap_format": "bmp"})
+        pil("ICO", "", kind, "ico", mode, sizes=small)
+    pil("ICO", "", "rgba", "ico", "RGBA", {"bitmap_format": "bmp"}, sizes=small)
     for mode, kind in (("L", "grey"), ("RGB", "rgb"), ("RGBA", "rgba")):
         pil("SGI", "", kind, "sgi", mode)
     for mode, kind in (("L", "grey"), ("LA", "greya"), ("P", "rgb"), ("RGB", "rgb"), ("RGBA", "rgba")):
@@ -492,6 +494,8 @@ def tiff_layout_cases(sizes, s):
                 if compression == "jpeg" and kind == "rgba":
                     continue
                 for planar in ("contig", "separate"):
+                    if compression == "webp" and planar == "separate":
+                        continue  # "TIFF WEBP requires data to be stored contiguously": tiffcp's file is not legal
                     for tiles in ("", "-t -w 16 -l 16"):
                         options = f"-c {compression} -p {planar} {tiles}".strip()
                         item = 8 if planar == "separate" and tiles and kind == "rgb" and compression == "none" else None
@@ -854,8 +858,15 @@ def to_rgba8(values, maxval):
     return out
 
 
+def open_image(path):
+    """Pillow's image of the file's bytes: its TIFF reader hands a file descriptor to libtiff, which
+    may close it, so that another thread's file is closed instead."""
+    with open(path, "rb") as f:
+        return Image.open(io.BytesIO(f.read()))
+
+
 def decode_pillow(path, case, work):
-    image = Image.open(path)
+    image = open_image(path)
     image.seek(0)
     image.load()
     if image.mode in ("I;16", "I;16B", "I;16L", "I;16N"):
@@ -892,16 +903,23 @@ def decode_tiff2rgba(path, case, work):
     # their high byte: within the rounding tolerance).
     out = os.path.join(work, "tiff2rgba.tif")
     run(["tiff2rgba", "-c", "none", path, out])
-    return np.array(Image.open(out).convert("RGBA"))
+    return np.array(open_image(out).convert("RGBA"))
 
 
-def decode_tifffile_float(path, case, work):
-    values = tifffile.imread(path, key=0).astype(np.float64)
+def decode_tifffile(path, case, work):
+    """The samples as stored: floating point 0 to 1, integers over their type's whole range (TIFF's
+    default MaxSampleValue, 2 to the BitsPerSample less 1)."""
+    with tifffile.TiffFile(path) as tiff:
+        page = tiff.pages[0]
+        values = page.asarray()
+        separate = page.planarconfig == 2
+    if separate and values.ndim == 3:
+        values = np.moveaxis(values, 0, 2)
     if values.ndim == 2:
         values = values[:, :, None]
-    elif tifffile.TiffFile(path).pages[0].planarconfig == 2 and values.shape[0] in (1, 3, 4):
-        values = np.moveaxis(values, 0, 2)
-    return to_rgba8(values, 1.0)
+    if values.dtype.kind == "f":
+        return to_rgba8(values.astype(np.float64), 1.0)
+    return to_rgba8(values.astype(np.float64), float(np.iinfo(values.dtype).max))
 
 
 def decode_opj(path, case, work):
@@ -935,11 +953,17 @@ def decode_vips_exr(path, case, work):
 # - Sun raster: netpbm's rasttopnm, which reads a 32-bit raster's fourth byte as the format's
 #   padding byte (ImageMagick reads it as alpha), and which is the format's reference reader.
 # - TIFF: libtiff's RGBA reading (tiff2rgba), which takes a missing SamplesPerPixel as its
-#   default 1, as TIFF 6.0 says; floating point samples, which it does not take, by tifffile.
+#   default 1, as TIFF 6.0 says; floating point samples and integers of 32 bits, which it does not
+#   take, by tifffile, over the type's whole range (TIFF's default MaxSampleValue).
 # - JPEG 2000: opj_decompress, which scales each component by its declared precision.
 # - PCX: pcxtoppm, the writer's own reader.
 # - XBM: netpbm's xbmtopbm: a set bit is the foreground, black, as X11 draws a bitmap (ImageMagick
 #   agrees; Pillow reads and writes a set bit as white).
+# - ICO: ImageMagick, which lays a PNG icon's alpha as the PNG holds it (Pillow shows netpbm's PNG
+#   icons opaque).
+# - A reference outvoted: where the two other decoders agree with each other and both differ from
+#   it, they judge (libtiff's RGBA reading drops a grey picture's alpha and reads 16-bit grey
+#   tiles as black, which the TIFF specification does not allow).
 # - PNG: libpng through pngtopam; JPEG: libjpeg's djpeg; WebP: libwebp's dwebp.
 # - OpenEXR: libvips (OpenEXR's library), values as stored, 0 to 1 as black to white.
 # - PFM and Radiance: netpbm's pfmtopam / ImageMagick with the values as stored (the program
@@ -956,7 +980,7 @@ REFERENCES = {
     "SUN": [netpbm_reader(["rasttopnm"]), decode_pillow, decode_imagemagick],
     "SGI": [decode_imagemagick, decode_pillow],
     "TGA": [decode_pillow, decode_imagemagick],
-    "ICO": [decode_pillow, decode_imagemagick],
+    "ICO": [decode_imagemagick, decode_pillow],
     "XPM": [decode_imagemagick, netpbm_reader(["xpmtoppm"])],
     "XBM": [netpbm_reader(["xbmtopbm"]), decode_imagemagick, decode_pillow],
     "WBMP": [netpbm_reader(["wbmptopbm"]), decode_imagemagick],
@@ -977,8 +1001,8 @@ REFERENCES = {
 
 def decoders_of(case):
     decoders = list(REFERENCES[case.fmt])
-    if case.fmt == "TIFF" and case.float_values:
-        decoders = [decode_tifffile_float] + decoders
+    if case.fmt == "TIFF" and (case.float_values or re.search(r"uint32|int32|depth 32|mode=I\b", case.options)):
+        decoders = [decode_tifffile] + decoders
     return decoders
 
 
@@ -1142,7 +1166,8 @@ def refusal_of(message, path):
 
 
 def judge(case, answer, message, picture, work):
-    """(verdict, worst difference, note); verdicts: pass, FINDING, documented, skipped."""
+    """(verdict, worst difference, note); verdicts: pass, FINDING, documented (a kind the README
+    names as not supported), illegal (no decoder reads the file), skipped (no decoder to judge)."""
     why = refusal_of(message, case.path)
     if case.expect == "damaged":
         if answer == "error" and "damaged" in why:
@@ -1154,8 +1179,20 @@ def judge(case, answer, message, picture, work):
         documented = documented_unsupported(case)
         if documented and ("not supported" in why or "does not decode" in why or "not taken" in why):
             return "documented", "", f"{why} (README: {documented})"
-        return "FINDING", "", f"refused: {why}"
-    exported = np.array(Image.open(picture).convert("RGBA"))
+        readers = []
+        for decoder in decoders_of(case):
+            try:
+                decoder(case.path, case, work)
+                readers.append(decoder.__name__.replace("decode_", ""))
+            except Exception:
+                pass
+        if not readers:  # a writer's slip (its own reader refuses the file): not a legal file
+            return "illegal", "", f"{why}; no independent decoder reads the file either"
+        return "FINDING", "", f"refused: {why} ({', '.join(readers)} read it)"
+    with open(picture, "rb") as a, open(case.path, "rb") as b:
+        if a.read() == b.read():  # never so when the setup holds: a copy would judge itself
+            return "FINDING", "", "exported as a copy of its bytes: not judged"
+    exported = np.array(open_image(picture).convert("RGBA"))
     pictures = []
     notes = []
     for decoder in decoders_of(case):
@@ -1165,16 +1202,24 @@ def judge(case, answer, message, picture, work):
             notes.append(f"{decoder.__name__.replace('decode_', '')} can't read it ({str(failed)[:80].strip()})")
     if not pictures:
         return "skipped", "", "; ".join(notes) or "no decoder"
+    tolerance = LOSSY_TOLERANCE if case.lossy else LOSSLESS_TOLERANCE
+
+    def agree(a, b):
+        w, _ = difference(a, b)
+        return w is not None and w <= tolerance
+
     reference_name, reference = pictures[0]
+    if len(pictures) == 3 and agree(pictures[1][1], pictures[2][1]) and not agree(reference, pictures[1][1]):
+        notes.append(f"{reference_name} outvoted")
+        reference_name, reference = pictures[1]
     worst, mean = difference(exported, reference)
-    for name, other in pictures[1:]:
-        w, _ = difference(other, reference)
-        if w is None or w > (LOSSY_TOLERANCE if case.lossy else LOSSLESS_TOLERANCE):
+    for name, other in pictures:
+        if name != reference_name and not agree(other, reference):
+            w, _ = difference(other, reference)
             notes.append(f"{name} differs from {reference_name} ({'size' if w is None else w})")
     if worst is None:
         return "FINDING", "size", (f"exported {exported.shape[1]}x{exported.shape[0]}, {reference_name} shows "
                                    f"{reference.shape[1]}x{reference.shape[0]}; " + "; ".join(notes))
-    tolerance = LOSSY_TOLERANCE if case.lossy else LOSSLESS_TOLERANCE
     if worst > tolerance or (case.lossy and mean > LOSSY_MEAN_TOLERANCE):
         return "FINDING", str(worst), describe_difference(exported, reference, reference_name) + \
             ("; " + "; ".join(notes) if notes else "")
@@ -1276,11 +1321,11 @@ def main():
                 answer, message, picture = program.export(case.path, folder)
                 try:
                     verdict, worst, note = judge(case, answer, message, picture, work)
+                    if options.keep and picture:
+                        shutil.copy(picture, os.path.join(root, "files", case.name + ".exported.png"))
                 except Exception as failed:
                     verdict, worst, note = "FINDING", "", f"the judge failed: {failed}"
-                if options.keep and picture:
-                    shutil.copy(picture, os.path.join(root, "files", case.name + ".exported.png"))
-                shutil.rmtree(folder, ignore_errors=True) if not os.environ.get("SWEEP_KEEP_EXPORTS") else None
+                shutil.rmtree(folder, ignore_errors=True)
                 with lock:
                     results[case.name] = (answer, verdict, worst, note)
         finally:
