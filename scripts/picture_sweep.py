@@ -726,18 +726,21 @@ def bmp_and_sun_cases(sizes, s):
                     continue
                 options = f"header {header_size} bitfields alpha mask {alpha_mask:08X} fourth bytes " + \
                           ("alpha" if alpha_byte is None else str(alpha_byte))
-                item = 3 if header_size < 56 else 4 if alpha_byte == 0 else None
+                item = 3 if header_size < 56 and alpha_byte == 0 else 4 if alpha_mask and alpha_byte == 0 else None
 
                 def write(path, pixels, header_size=header_size, alpha_mask=alpha_mask, alpha_byte=alpha_byte):
                     write_bmp32(path, pixels, header_size, alpha_mask, alpha_byte)
 
                 cases.append(py_case("BMP", "picture_sweep", options, kind, size, "bmp", write, s, item=item))
-        for fourth in (0, 255):
-            def write(path, pixels, fourth=fourth):
-                write_sun32(path, pixels, fourth)
+        # At the odd width and one more: an even width shows the fourth byte's reading alone.
+        for width in (size[0], size[0] + 1):
+            for fourth in (0, 255):
+                def write(path, pixels, fourth=fourth):
+                    write_sun32(path, pixels, fourth)
 
-            cases.append(py_case("SUN", "picture_sweep", f"32 bits fourth byte {fourth}", "rgb", size, "ras", write, s,
-                                 item=4 if fourth == 0 else 5))
+                item = 5 if width % 2 else 4 if fourth == 0 else None
+                cases.append(py_case("SUN", "picture_sweep", f"32 bits fourth byte {fourth}", "rgb", (width, size[1]),
+                                     "ras", write, s, item=item))
     return cases
 
 
@@ -1247,7 +1250,7 @@ def slice_of(cases):
     of issue 68."""
     chosen, seen = [], set()
     for case in cases:
-        if case.size != SLICE_SIZE:
+        if case.size != SLICE_SIZE and not case.item:
             continue
         key = (case.fmt, case.writer)
         if key not in seen or case.item:
