@@ -330,11 +330,13 @@ def imagemagick_cases(sizes, s):
 def netpbm_cases(sizes, s):
     cases = []
 
-    def pbm(fmt, writer, options, kind, suffix, tail="", item=None, maxval=255, src="pnm", **extra):
+    def pbm(fmt, writer, options, kind, suffix, maxval=255, **extra):
+        """`writer` given `options` (a "(...)" note in them names the source only) and the source
+        as a PNM of `maxval`."""
+        given = re.sub(r"\(.*?\)", "", options).strip()
         for size in sizes:
             cases.append(cmd_case(fmt, writer, options or "(default)", kind, size, suffix,
-                                  f"{writer} {options} {{src}} {tail}> {{out}}", s, src=src, maxval=maxval,
-                                  item=item, **extra))
+                                  f"{writer} {given} {{src}} > {{out}}", s, src="pnm", maxval=maxval, **extra))
 
     for options in ("", "-8bit", "-24bit", "-planes 1", "-planes 4", "-stdpalette"):
         kind = "bw" if options == "-planes 1" else "rgb"
@@ -358,15 +360,14 @@ def netpbm_cases(sizes, s):
     pbm("WBMP", "pbmtowbmp", "", "bw", "wbmp")
     for options in ("-rgb", "-cmap", "-mono", "-norle -rgb"):
         kind = "grey" if options == "-mono" else "rgb"
-        pbm("TGA", "ppmtotga", options.replace(" (RLE)", ""), kind, "tga")
+        pbm("TGA", "ppmtotga", options, kind, "tga")
     for options in ("-rle", "-verbatim"):
         pbm("SGI", "pnmtosgi", options, "rgb", "sgi")
         pbm("SGI", "pnmtosgi", options + " (16 bits)", "rgb", "sgi", maxval=65535)
     pbm("PFM", "pamtopfm", "", "rgb", "pfm", float_values=True)
     pbm("PFM", "pamtopfm", "-endian little", "grey", "pfm", float_values=True)
-    for options in ("", "-compress", "-24if", "-hamif", "-cmaponly"):
-        if options != "-cmaponly":
-            pbm("IFF", "ppmtoilbm", options, "rgb", "iff")
+    for options in ("", "-compress", "-24if", "-hamif"):
+        pbm("IFF", "ppmtoilbm", options, "rgb", "iff")
     pbm("XPM", "ppmtoxpm", "", "rgb", "xpm")
     pbm("ICO", "pamtowinicon", "", "rgba", "ico")
     pbm("ICO", "pamtowinicon", "-pngthreshold 1", "rgba", "ico")
@@ -381,19 +382,6 @@ def netpbm_cases(sizes, s):
     pbm("PNM", "pnmtoplainpnm", "(P1)", "bw", "pbm")
     pbm("JPEG", "pnmtojpeg", "-quality 95", "rgb", "jpg", lossy=True)
     pbm("JPEG", "pnmtojpeg", "-quality 95 -progressive", "grey", "jpg", lossy=True)
-    # The option text holds what the writer was given; the "(...)" notes name the source only.
-    for case in cases:
-        opts = re.sub(r"\(.*?\)", "", case.options).strip()
-
-        def make(path, case=case, opts=opts):
-            m = re.search(r"maxval (\d+)", case.options)
-            maxval = int(m.group(1)) if m else 65535 if "16 bits" in case.options else 255
-            source = s.pnm(case.kind, case.size, maxval)
-            command = f"{case.writer} {opts} {source} > {path}"
-            case.reproduce = command
-            shell(command)
-
-        case.make = make
     return cases
 
 
@@ -795,8 +783,6 @@ def documented_unsupported(case):
 
 def pnm_pixels(data):
     """Pixels of a PNM or PAM (P1-P7), scaled from its maxval to 8 bits, with alpha where it has it."""
-    tokens = []
-    at = 0
     magic = data[:2]
     if magic == b"P7":
         header_end = data.index(b"ENDHDR\n") + 7
