@@ -937,8 +937,9 @@ def decode_vips_exr(path, case, work):
 
 # The reference decoder of each format, then the others compared with it (their disagreements are
 # noted, not findings). Decisions, where decoders disagree:
-# - BMP: Pillow, which reads the bit fields as the header declares them (BITMAPINFOHEADER with
-#   BI_BITFIELDS has no alpha mask: the fourth byte is not alpha; ImageMagick reads it as alpha).
+# - BMP: Pillow, which reads the fourth byte of a 32-bit pixel as alpha only where an alpha mask
+#   says so: BITMAPINFOHEADER leaves it unused in BI_RGB ("the high byte in each DWORD is not
+#   used") and has no alpha mask in BI_BITFIELDS; ImageMagick reads it as alpha.
 # - Sun raster: netpbm's rasttopnm, which reads a 32-bit raster's fourth byte as the format's
 #   padding byte (ImageMagick reads it as alpha), and which is the format's reference reader.
 # - TIFF: libtiff's RGBA reading (tiff2rgba), which takes a missing SamplesPerPixel as its
