@@ -952,8 +952,8 @@ def decode_vips_exr(path, case, work):
 # - ICO: ImageMagick, which lays a PNG icon's alpha as the PNG holds it (Pillow shows netpbm's PNG
 #   icons opaque).
 # - A reference outvoted: where the two other decoders agree with each other and both differ from
-#   it, they judge (libtiff's RGBA reading drops a grey picture's alpha and reads 16-bit grey
-#   tiles as black, which the TIFF specification does not allow).
+#   it, they judge (libtiff's RGBA reading reads 16-bit grey tiles as black; netpbm's pngtopam
+#   lays a 16-bit PNG's transparent colour on other pixels than those of that colour).
 # - PNG: libpng through pngtopam; JPEG: libjpeg's djpeg; WebP: libwebp's dwebp.
 # - OpenEXR: libvips (OpenEXR's library), values as stored, 0 to 1 as black to white.
 # - PFM and Radiance: netpbm's pfmtopam / ImageMagick with the values as stored (the program
@@ -993,6 +993,8 @@ def decoders_of(case):
     decoders = list(REFERENCES[case.fmt])
     if case.fmt == "TIFF" and (case.float_values or re.search(r"uint32|int32|depth 32|mode=I\b", case.options)):
         decoders = [decode_tifffile] + decoders
+    if case.fmt == "TIFF" and case.kind == "greya":  # libtiff's RGBA reading drops a grey picture's alpha
+        decoders = [decode_imagemagick] + [d for d in decoders if d is not decode_imagemagick]
     return decoders
 
 
@@ -1157,7 +1159,8 @@ def refusal_of(message, path):
 
 def judge(case, answer, message, picture, work):
     """(verdict, worst difference, note); verdicts: pass, FINDING, documented (a kind the README
-    names as not supported), illegal (no decoder reads the file), skipped (no decoder to judge)."""
+    names as not supported), illegal (no decoder reads the file), skipped (no decoder to judge),
+    unjudged (pixels whose display the format leaves open)."""
     why = refusal_of(message, case.path)
     if case.expect == "damaged":
         if answer == "error" and "damaged" in why:
@@ -1179,6 +1182,11 @@ def judge(case, answer, message, picture, work):
         if not readers:  # a writer's slip (its own reader refuses the file): not a legal file
             return "illegal", "", f"{why}; no independent decoder reads the file either"
         return "FINDING", "", f"refused: {why} ({', '.join(readers)} read it)"
+    if case.fmt == "TIFF" and re.search(r"dtype=int|mode=I\b", case.options):
+        # Signed samples: TIFF leaves their display open (SMinSampleValue and SMaxSampleValue
+        # default to the type's range), and libtiff, ImageMagick and Pillow each show them
+        # otherwise: only the answer is judged.
+        return "unjudged", "", "signed samples, whose display TIFF leaves open"
     with open(picture, "rb") as a, open(case.path, "rb") as b:
         if a.read() == b.read():  # never so when the setup holds: a copy would judge itself
             return "FINDING", "", "exported as a copy of its bytes: not judged"
