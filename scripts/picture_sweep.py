@@ -247,7 +247,7 @@ def imagemagick_cases(sizes, s):
                     "-define png:color-type=4", "-define png:color-type=6 -define png:bit-depth=16", "-interlace PNG"):
         im("PNG", options, "grey" if "color-type=0" in options or "color-type=4" in options else "rgba", "PNG")
     for prefix in ("PNG8:", "PNG24:", "PNG32:", "PNG48:", "PNG64:", "PNG00:"):
-        im("PNG", prefix, "rgba" if prefix in ("PNG32:", "PNG64:", "PNG8:") else "rgb", "PNG", prefix)
+        im("PNG", "", "rgba" if prefix in ("PNG32:", "PNG64:", "PNG8:") else "rgb", "PNG", prefix)
     for prefix in ("BMP2:", "BMP3:", "BMP:"):
         for kind in ("rgb", "rgba", "grey", "bw"):
             if prefix == "BMP2:" and kind == "rgba":
@@ -307,7 +307,7 @@ def imagemagick_cases(sizes, s):
     for options in ("", "-compress RLE", "-depth 16", "-colorspace CMYK"):
         for kind in ("rgb", "grey", "rgba"):
             im("PSD", options, kind, "psd")
-    im("PSD", "PSB:", "rgb", "psb", "PSB:")
+    im("PSD", "", "rgb", "psb", "PSB:")
     im("HDR", "", "rgb", "pic", "HDR:")
     im("PFM", "", "rgb", "pfm", float_values=True)
     im("PFM", "-colorspace Gray", "grey", "pfm", float_values=True)
