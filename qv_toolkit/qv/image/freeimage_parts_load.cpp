@@ -2,11 +2,14 @@
 
 #include <qv/image/formats/bmp_newer_headers.h>
 #include <qv/image/formats/bmp_rle_rows.h>
+#include <qv/image/formats/jpeg2000_structure.h>
 #include <qv/image/formats/jpeg_end_of_image.h>
 #include <qv/image/formats/pcx_structure.h>
 #include <qv/image/formats/png_compressed_texts.h>
 #include <qv/image/formats/sun_raster_structure.h>
+#include <qv/image/formats/tiff_default_tags.h>
 #include <qv/image/formats/unused_pictures.h>
+#include <qv/image/jpeg2000_precision.h>
 
 #include <algorithm>
 #include <array>
@@ -169,6 +172,11 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
         parts = {{0, end}};
         patches.push_back({end, {0xFF, 0xD9}});
     }
+    if (fif == FIF_TIFF) {
+        byte_patches supplied = tiff_default_tags_supplied(data, size, patches);
+        patches.insert(patches.end(), supplied.begin(), supplied.end());
+        std::sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
+    }
     const sun_raster_colours sun_colours = fif == FIF_RAS ? sun_raster_colours_put_right(data, size) : sun_raster_colours();
     if (!sun_colours.patches.empty()) {
         patches.insert(patches.end(), sun_colours.patches.begin(), sun_colours.patches.end());
@@ -187,6 +195,8 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
     // them the other way round.
     if (fif == FIF_PFM && decoded && FreeImage_HasPixels(decoded.get()))
         FreeImage_FlipVertical(decoded.get());
+    if ((fif == FIF_J2K || fif == FIF_JP2) && decoded && FreeImage_HasPixels(decoded.get()))
+        scale_jpeg2000_samples(decoded.get(), jpeg2000_precisions(data, size));
     if (decoded && !sun_colours.palette.empty())
         set_palette(decoded.get(), sun_colours.palette);
     // The reader takes the fourth byte of a 32-bit BMP for alpha whatever the masks say, and also

@@ -43,7 +43,10 @@ freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* dat
 // - a Sun raster with the colours of its file (sun_raster_structure.h), one decode at a time (its
 //   reader keeps the run it is in the middle of where every decode shares it);
 // - an MNG's first picture without its compressed texts, as a PNG's;
-// and a PFM's rows are put in the order of every other format's.
+// - a TIFF without SamplesPerPixel or BitsPerSample with them at their defaults
+//   (tiff_default_tags.h);
+// and a PFM's rows are put in the order of every other format's, and a JPEG 2000 picture's samples
+// are scaled by their precision (jpeg2000_precision.h).
 freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, const unsigned char* data, std::size_t size,
                                    int flags);
 

@@ -21,8 +21,8 @@
 #include <qv/image/png_grey_decoding.h>
 #include <qv/image/png_in_memory.h>
 #include <qv/image/regular_file.h>
-#include <qv/image/tiff_grey_decoding.h>
 #include <qv/image/tiff_in_memory.h>
+#include <qv/image/tiff_own_decoding.h>
 
 #include <raw_loader/plugin_raw.h>
 
@@ -79,11 +79,12 @@ std::string why_not_decoded(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QByte
     return kind.empty() ? does_not_decode : tiff_not_supported(kind);
 }
 
-// A kind FreeImage decodes wrong, by its format's own library: a grey TIFF with extra channels,
-// a grey PNG below 8 bits with a transparent grey; and a plain PBM here.
+// A kind FreeImage decodes wrong, by its format's own library: a grey TIFF with extra channels
+// and grey and RGB TIFFs in tiles of separate planes (which it refuses), a grey PNG below 8 bits
+// with a transparent grey; and a plain PBM here.
 own_decoding decode_by_own_library(FREE_IMAGE_FORMAT fif, const QByteArray& bytes) {
     switch (fif) {
-    case FIF_TIFF: return decode_tiff_grey_with_extras(data_of(bytes), std::size_t(bytes.size()));
+    case FIF_TIFF: return decode_tiff_by_libtiff(data_of(bytes), std::size_t(bytes.size()));
     case FIF_PNG: return decode_png_grey_with_transparent_grey(data_of(bytes), std::size_t(bytes.size()));
     case FIF_PBM: return decode_plain_pbm(data_of(bytes), std::size_t(bytes.size()));
     default: return {};

@@ -1,9 +1,9 @@
-#include <qv/image/tiff_grey_decoding.h>
+#include <qv/image/tiff_own_decoding.h>
 
 #include <qv/image/tiff_memory_file.h>
-#include <qv/image/tiff_samples.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,28 +54,41 @@ bool read_strile(TIFF* tif, const strile_grid& grid, const strile_area& area, in
     return got >= 0 && std::uint64_t(got) >= needed;
 }
 
-// How the stored samples become the picture's grey.
-struct grey_rule {
-    bool associated_alpha;  // the grey is premultiplied: divided by its alpha
+// How the stored samples become the picture's colour.
+struct colour_rule {
+    bool associated_alpha;  // the colour is premultiplied: divided by its alpha
     bool white_is_zero;     // turned round after that
 };
 
-// One row of `count` pixels whose grey and alpha samples lie `grey_step` and `alpha_step` apart,
-// into four channels: bytes blue, green, red, alpha, or words red, green, blue, alpha.
+// Where the samples of one row of a strip or tile lie: each of red, green and blue (for grey the
+// grey's, all three) and alpha, and how far apart a channel's samples are.
 template <typename Sample>
-void put_row(const Sample* grey, std::size_t grey_step, const Sample* alpha, std::size_t alpha_step, std::uint32_t count,
-             grey_rule rule, Sample* out) {
+struct row_samples {
+    std::array<const Sample*, 4> first;
+    std::array<std::size_t, 4> step;
+};
+
+// One row of `count` pixels into four channels: bytes blue, green, red, alpha, or words red,
+// green, blue, alpha.
+template <typename Sample>
+void put_row(row_samples<Sample> row, std::uint32_t count, colour_rule rule, Sample* out) {
     constexpr unsigned max = Sample(~Sample(0));
-    constexpr int alpha_channel = sizeof(Sample) == 1 ? FI_RGBA_ALPHA : 3;
-    for (std::uint32_t i = 0; i < count; ++i, grey += grey_step, alpha += alpha_step, out += 4) {
-        unsigned value = *grey;
-        const unsigned a = *alpha;
-        if (rule.associated_alpha)
-            value = a == 0 ? 0 : std::min(max, (value * max + a / 2) / a);
-        if (rule.white_is_zero)
-            value = max - value;
-        out[0] = out[1] = out[2] = Sample(value);
-        out[alpha_channel] = Sample(a);
+    constexpr bool bytes = sizeof(Sample) == 1;
+    constexpr std::array<int, 4> channel = {bytes ? FI_RGBA_RED : 0, bytes ? FI_RGBA_GREEN : 1, bytes ? FI_RGBA_BLUE : 2,
+                                            bytes ? FI_RGBA_ALPHA : 3};
+    for (std::uint32_t i = 0; i < count; ++i, out += 4) {
+        const unsigned a = *row.first[3];
+        for (int c = 0; c < 3; ++c) {
+            unsigned value = *row.first[std::size_t(c)];
+            if (rule.associated_alpha)
+                value = a == 0 ? 0 : std::min(max, (value * max + a / 2) / a);
+            if (rule.white_is_zero)
+                value = max - value;
+            out[channel[std::size_t(c)]] = Sample(value);
+        }
+        out[channel[3]] = Sample(a);
+        for (std::size_t c = 0; c < 4; ++c)
+            row.first[c] += row.step[c];
     }
 }
 
@@ -84,70 +97,92 @@ struct strips_in_part {
     std::uint32_t damaged = 0, all = 0;
 };
 
-// Grey (and its alpha) into `bitmap`, each strip or tile's rows straight into the bitmap's rows:
-// only the grey and alpha samples are read, in one pass. A strip that does not decode whole is
-// taken as FreeImage takes an RGBA one: its rows as libtiff left them in the buffer (those it
-// decoded, the rest as the buffer held them), and counted in `in_part`; a tile that does not
-// makes it refuse the file, as FreeImage does.
+// The colour (grey, or red, green and blue) and alpha into `bitmap`, each strip or tile's rows
+// straight into the bitmap's rows: only those samples are read, in one pass. A strip that does not
+// decode whole is taken as FreeImage takes an RGBA one: its rows as libtiff left them in the
+// buffer (those it decoded, the rest as the buffer held them), and counted in `in_part`; a tile
+// that does not makes it refuse the file, as FreeImage does.
 template <typename Sample>
 bool decode_into(TIFF* tif, const tiff_samples& s, FIBITMAP* bitmap, std::uint32_t width, std::uint32_t height,
                  strips_in_part& in_part) {
     const strile_grid grid = grid_of(tif, width, height);
     if (grid.size <= 0 || grid.width == 0 || grid.rows == 0)
         return false;
-    const bool alpha_plane = s.separate_planes && s.alpha >= 0;
-    // The samples a pixel has in one strip or tile: all of them, or one of its plane.
-    const std::size_t per_pixel = s.separate_planes ? 1 : s.per_pixel;
-    std::vector<Sample> greys(std::size_t(grid.size) / sizeof(Sample) + 1);
-    std::vector<Sample> alphas(alpha_plane ? greys.size() : 0);
+    // The sample each channel takes (red, green and blue the grey's for grey; alpha, or none).
+    const bool grey = s.grey();
+    const std::array<int, 4> sample_of = {0, grey ? 0 : 1, grey ? 0 : 2, s.alpha};
+    // What is read of each strip or tile: all its samples, or the plane of each sample taken.
+    std::vector<int> planes_read = {0};
+    if (s.separate_planes) {
+        if (!grey)
+            planes_read.insert(planes_read.end(), {1, 2});
+        if (s.alpha >= 0)
+            planes_read.push_back(s.alpha);
+    }
+    const std::size_t per_pixel = s.separate_planes ? 1 : s.per_pixel;  // in what is read
+    std::vector<std::vector<Sample>> read(planes_read.size(), std::vector<Sample>(std::size_t(grid.size) / sizeof(Sample) + 1));
+    const auto buffer_of = [&](int sample) -> const Sample* {
+        if (!s.separate_planes)
+            return read[0].data() + sample;
+        return read[std::size_t(std::find(planes_read.begin(), planes_read.end(), sample) - planes_read.begin())].data();
+    };
     const Sample opaque = Sample(~Sample(0));
-    const grey_rule rule{s.alpha >= 0 && s.associated_alpha, s.photometric == PHOTOMETRIC_MINISWHITE};
+    const colour_rule rule{s.alpha >= 0 && s.associated_alpha, s.photometric == PHOTOMETRIC_MINISWHITE};
     BYTE* const bits = FreeImage_GetBits(bitmap);
     const std::size_t pitch = FreeImage_GetPitch(bitmap);
     for (std::uint32_t y = 0; y < height; y += grid.rows)
         for (std::uint32_t x = 0; x < width; x += grid.width) {
             const strile_area area{x, y, std::min(grid.width, width - x), std::min(grid.rows, height - y)};
-            const bool greys_read = read_strile(tif, grid, area, 0, per_pixel, greys);
-            const bool alphas_read = !alpha_plane || read_strile(tif, grid, area, s.alpha, 1, alphas);
-            if (!greys_read || !alphas_read) {
+            bool whole = true;
+            for (std::size_t p = 0; p < planes_read.size(); ++p)
+                whole = read_strile(tif, grid, area, planes_read[p], per_pixel, read[p]) && whole;
+            if (!whole) {
                 if (grid.tiled)
                     return false;
                 ++in_part.damaged;
             }
             ++in_part.all;
             for (std::uint32_t row = 0; row < area.rows; ++row) {
-                const std::size_t first = std::size_t(row) * grid.width;  // pixel of the row in the strip or tile
-                const Sample* grey = greys.data() + first * per_pixel;
-                const Sample* alpha = &opaque;
-                std::size_t alpha_step = 0;
-                if (alpha_plane) {
-                    alpha = alphas.data() + first;
-                    alpha_step = 1;
-                } else if (s.alpha >= 0) {
-                    alpha = grey + s.alpha;
-                    alpha_step = per_pixel;
+                const std::size_t first = std::size_t(row) * grid.width * per_pixel;  // of the row in what is read
+                row_samples<Sample> samples{};
+                for (std::size_t c = 0; c < 4; ++c) {
+                    const bool none = sample_of[c] < 0;
+                    samples.first[c] = none ? &opaque : buffer_of(sample_of[c]) + first;
+                    samples.step[c] = none ? 0 : per_pixel;
                 }
                 // FreeImage's rows are bottom-up.
                 BYTE* const line = bits + pitch * (height - 1 - (area.y + row));
-                put_row(grey, per_pixel, alpha, alpha_step, area.width, rule,
-                        reinterpret_cast<Sample*>(line) + 4 * std::size_t(area.x));
+                put_row(samples, area.width, rule, reinterpret_cast<Sample*>(line) + 4 * std::size_t(area.x));
             }
         }
     return true;
 }
 
+bool grey_with_extras(const tiff_samples& s) {
+    return s.grey() && s.extras > 0;
+}
+
+bool unsigned_bytes_or_words(const tiff_samples& s) {
+    return s.format == SAMPLEFORMAT_UINT && (s.bits == 8 || s.bits == 16);
+}
+
 }  // namespace
 
-own_decoding decode_tiff_grey_with_extras(const unsigned char* bytes, std::size_t size) {
+bool tiff_separate_tiles_decoded(const tiff_samples& s) {
+    const bool rgb = s.has_photometric && s.photometric == PHOTOMETRIC_RGB && s.colour_samples() == 3;
+    return (s.grey() || rgb) && unsigned_bytes_or_words(s);
+}
+
+own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size) {
     own_decoding decoding;
     const tiff_on_bytes tif(bytes, size);
     if (!tif)
         return decoding;
     const tiff_samples s = samples_of(tif.get());
-    if (!s.grey() || s.extras == 0)
+    const bool separate_tiles = s.tiled && s.separate_planes && tiff_separate_tiles_decoded(s);
+    if (!grey_with_extras(s) && !separate_tiles)
         return decoding;
-    const bool depth_read_here = s.format == SAMPLEFORMAT_UINT && (s.bits == 8 || s.bits == 16);
-    if (!depth_read_here) {
+    if (!unsigned_bytes_or_words(s)) {
         // Without an alpha channel the extra samples are ignored, as FreeImage ignores them.
         if (s.alpha >= 0)
             decoding.result = own_decoding::outcome::unsupported;
