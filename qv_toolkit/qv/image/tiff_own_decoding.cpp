@@ -166,6 +166,17 @@ bool unsigned_bytes_or_words(const tiff_samples& s) {
     return s.format == SAMPLEFORMAT_UINT && (s.bits == 8 || s.bits == 16);
 }
 
+bool in_separate_tiles_decoded(const tiff_samples& s) {
+    return s.tiled && s.separate_planes && tiff_separate_tiles_decoded(s);
+}
+
+std::pair<std::uint32_t, std::uint32_t> size_of(TIFF* tif) {
+    std::uint32_t width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    return {width, height};
+}
+
 }  // namespace
 
 bool tiff_separate_tiles_decoded(const tiff_samples& s) {
@@ -179,8 +190,7 @@ own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size
     if (!tif)
         return decoding;
     const tiff_samples s = samples_of(tif.get());
-    const bool separate_tiles = s.tiled && s.separate_planes && tiff_separate_tiles_decoded(s);
-    if (!grey_with_extras(s) && !separate_tiles)
+    if (!grey_with_extras(s) && !in_separate_tiles_decoded(s))
         return decoding;
     if (!unsigned_bytes_or_words(s)) {
         // Without an alpha channel the extra samples are ignored, as FreeImage ignores them.
@@ -188,9 +198,7 @@ own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size
             decoding.result = own_decoding::outcome::unsupported;
         return decoding;
     }
-    std::uint32_t width = 0, height = 0;
-    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
+    const auto [width, height] = size_of(tif.get());
     decoding.result = own_decoding::outcome::failed;
     if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
         return decoding;
@@ -211,6 +219,17 @@ own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size
                             " strips did not decode whole (libtiff: " +
                             (tif.last_error().empty() ? std::string("fewer rows than they hold") : tif.last_error()) + ")";
     return decoding;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> tiff_size_decoded_by_libtiff(const unsigned char* bytes,
+                                                                                   std::size_t size) {
+    const tiff_on_bytes tif(bytes, size);
+    if (!tif)
+        return std::nullopt;
+    const tiff_samples s = samples_of(tif.get());
+    if ((!grey_with_extras(s) && !in_separate_tiles_decoded(s)) || !unsigned_bytes_or_words(s))
+        return std::nullopt;
+    return size_of(tif.get());
 }
 
 }  // namespace qv

@@ -8,6 +8,9 @@
 #include <qv/image/tiff_samples.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace qv {
 
@@ -20,5 +23,10 @@ bool tiff_separate_tiles_decoded(const tiff_samples& s);
 // contiguous or in separate planes. Unsupported: grey with alpha at another depth or in floating
 // point (tiff_picture_kind names it).
 own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size);
+
+// The width and height of the first directory where it is of a kind decode_tiff_by_libtiff
+// decodes (FreeImage refuses the header of those in tiles of separate planes); none otherwise.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> tiff_size_decoded_by_libtiff(const unsigned char* bytes,
+                                                                                   std::size_t size);
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 #include "fixtures.h"
 #include "older_format_fixtures.h"
 #include "format_fixtures.h"
+#include "stored_sample_fixtures.h"
 
 #include "../../fuzz/load_road.h"
 
@@ -110,6 +111,11 @@ private:
     qv::freeimage_bitmap floats_, floats_with_alpha_;
 };
 
+// A sample's stored value for the TIFFs made by the fixtures: it changes along both axes.
+unsigned sample(int x, int y, int, int bits) {
+    return unsigned(x * 11 + y * 7) % (1u << bits);
+}
+
 std::vector<seed> seeds(const seed_maker& maker) {
     const QString opaque = maker.opaque(), transparent = maker.transparent();
     const auto im = [&maker](const QString& source, const QString& options, const QString& format) {
@@ -138,6 +144,12 @@ std::vector<seed> seeds(const seed_maker& maker) {
         {"interlaced.png", im(opaque, "-interlace PNG", "PNG24")},
         {"lzw_predictor.tif", im(opaque, "-compress LZW -define tiff:predictor=2", "TIFF")},
         {"deflate.tif", im(opaque, "-compress Zip", "TIFF")},
+        {"separate_tiles.tif", im(opaque, "-interlace Plane -define tiff:tile-geometry=16x16", "TIFF")},
+        {"separate_tiles_alpha16.tif", im(transparent, "-depth 16 -interlace Plane -define tiff:tile-geometry=16x16", "TIFF")},
+        // Without SamplesPerPixel, as Pillow writes grey and palette pictures.
+        {"grey_untagged.tif", [] { return fixtures::tiff_without_samples_per_pixel({PHOTOMETRIC_MINISBLACK, 8}, 24, 16, sample); }},
+        {"palette_untagged_tiles.tif",
+         [] { return fixtures::tiff_without_samples_per_pixel({PHOTOMETRIC_PALETTE, 8, true, false, true}, 24, 16, sample); }},
         {"jpeg.tif", im(opaque, "-compress JPEG", "TIFF")},
         {"packbits.tif", im(opaque, "-compress RLE", "TIFF")},
         {"tiled.tif", im(opaque, "-compress LZW -define tiff:tile-geometry=16x16", "TIFF")},
@@ -220,6 +232,8 @@ std::vector<seed> seeds(const seed_maker& maker) {
         {"lossy.j2k", im(opaque, "-quality 40", "J2K")},
         {"lossy.jp2", im(opaque, "-quality 40", "JP2")},
         {"rgba.jp2", im(transparent, {}, "JP2")},
+        {"twelve_bits.j2k", im(opaque, "-depth 12", "J2K")},
+        {"grey_four_bits.jp2", im(opaque, "-colorspace Gray -depth 4", "JP2")},
         {"picture.mng", im(opaque, {}, "MNG")},
         {"alpha.jng", im(transparent, {}, "JNG")},
         {"camera.dng", [&maker] { return maker.dng(); }},

@@ -3,12 +3,13 @@
 // byte order and in BigTIFF (FreeImage took an 8-bit grey or palette picture without the first for
 // one with alpha); JPEG 2000 samples of every precision from 1 to 16 bits fill the range of the
 // bitmap (FreeImage left them as stored: a 12-bit white was 4095 of 65535); grey and RGB TIFFs in
-// tiles of separate planes, with alpha or not, at 8 and 16 bits, decode (FreeImage refused them),
-// and those of other kinds are named.
+// tiles of separate planes, with alpha or not, at 8 and 16 bits, decode (FreeImage refused them,
+// and gave no size of their header), and those of other kinds are named.
 #include "fixtures.h"
 #include "stored_sample_fixtures.h"
 
 #include <qv/image/image_freeimage.h>
+#include <qv/image/stored_pixel_size.h>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,8 @@ TEST(StoredSamples, TiffsInTilesOfSeparatePlanesDecodeOrAreNamed) {
         fixtures::write_file(path, fixtures::tiff_in_separate_tiles(c.tiff, width, height, stored_value));
         const image_freeimage image = loaded(path, qv::load_depth::keep_16_bit_channels);
         ASSERT_TRUE(image) << c.name << ": " << image.load_failure().toStdString();
+        // FreeImage refuses even the header: the size is libtiff's.
+        EXPECT_EQ(qv::stored_pixel_size(path), QSize(width, height)) << c.name;
         const bool alpha = c.tiff.extra == EXTRASAMPLE_UNASSALPHA;
         const unsigned full = c.tiff.bits == 16 ? 65535 : 255;
         int wrong = 0;
