@@ -76,9 +76,11 @@ void put_row(row_samples<Sample> row, std::uint32_t count, colour_rule rule, Sam
     constexpr bool bytes = sizeof(Sample) == 1;
     constexpr std::array<int, 4> channel = {bytes ? FI_RGBA_RED : 0, bytes ? FI_RGBA_GREEN : 1, bytes ? FI_RGBA_BLUE : 2,
                                             bytes ? FI_RGBA_ALPHA : 3};
+    // Grey: one value for all three.
+    const int colours = row.first[1] == row.first[0] && row.first[2] == row.first[0] ? 1 : 3;
     for (std::uint32_t i = 0; i < count; ++i, out += 4) {
         const unsigned a = *row.first[3];
-        for (int c = 0; c < 3; ++c) {
+        for (int c = 0; c < colours; ++c) {
             unsigned value = *row.first[std::size_t(c)];
             if (rule.associated_alpha)
                 value = a == 0 ? 0 : std::min(max, (value * max + a / 2) / a);
@@ -86,6 +88,8 @@ void put_row(row_samples<Sample> row, std::uint32_t count, colour_rule rule, Sam
                 value = max - value;
             out[channel[std::size_t(c)]] = Sample(value);
         }
+        if (colours == 1)
+            out[channel[1]] = out[channel[2]] = out[channel[0]];
         out[channel[3]] = Sample(a);
         for (std::size_t c = 0; c < 4; ++c)
             row.first[c] += row.step[c];

@@ -77,8 +77,10 @@ byte_patches tiff_default_tags_supplied(const unsigned char* data, std::size_t s
     copy.insert(copy.end(), next.begin(), next.end());
     const std::vector<unsigned char> count = tiff.encoded(first->entries + added, tiff.count_size());
     copy.insert(copy.begin(), count.begin(), count.end());
-    // A directory starts on a word boundary.
+    // A directory starts on a word boundary, where a classic TIFF's offset reaches.
     const std::size_t padding = size % 2;
+    if (!tiff.big() && std::uint64_t(size) + padding > 0xFFFFFFFFu)
+        return {};
     copy.insert(copy.begin(), padding, 0);
     return {{link, tiff.encoded(size + padding, tiff.value_size())}, {size, std::move(copy)}};
 }
