@@ -106,6 +106,8 @@ add_library(qv_image STATIC
   qv/image/formats/unused_pictures.cpp
   qv/image/formats/unused_pictures.h
   qv/image/unattended.h
+  qv/image/unused_alpha.cpp
+  qv/image/unused_alpha.h
   qv/image/formats/webp_structure.cpp
   qv/image/formats/webp_structure.h
   qv/image/image_simple.cpp

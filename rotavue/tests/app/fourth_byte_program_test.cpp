@@ -168,7 +168,8 @@ TEST_F(fourth_byte, pictures_whose_alpha_is_0_everywhere_show_their_colours) {
         by_magick(none_opaque, {}, "PNG32:01 rgba.png"),
         by_magick(none_opaque, {}, "PNG64:02 rgba 16 bits.png"),
         by_magick(none_opaque, {}, "TIFF:03 rgba.tif"),
-        by_magick(none_opaque, {"-compress", "none"}, "TGA:04 rgba.tga"),
+        // ImageMagick writes a Targa's rows top first, and marks them so only when told to.
+        by_magick(none_opaque, {"-compress", "none", "-orient", "TopLeft"}, "TGA:04 rgba.tga"),
         by_magick(source(600, 400, 255, 0), {}, "PNG32:05 quarter transparent.png"),
     };
     std::vector<std::vector<rgba>> expected;
