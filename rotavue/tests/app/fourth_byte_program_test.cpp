@@ -92,19 +92,11 @@ protected:
         return ppm;
     }
 
-    void export_sizes() const {
-        home.store_setting("output_width", "300");
-        home.store_setting("output_height", "300");
-        home.store_setting("output_full_width", "500");
-        home.store_setting("output_full_height", "500");
-        home.store_setting("always_export_jpeg", true);
-    }
-
     // Exports `photographs` in one row, "ok"; each exported picture shows in each quarter what
     // `expected` gives for its photograph.
     void expect_exported_as(const QStringList& photographs, const std::vector<std::vector<rgba>>& expected) {
         ASSERT_FALSE(HasFailure());
-        export_sizes();
+        home.store_output_boxes(300, 500, true);
         const QVariantMap answer = app_test::start_and_export(home, program, controller, photographs);
         EXPECT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString() << "\n"
                                                             << program->output();

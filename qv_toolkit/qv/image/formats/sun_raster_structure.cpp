@@ -21,7 +21,7 @@ constexpr std::uint64_t greatest_count = 0xFFFF;  // what the reader's 16-bit co
 constexpr std::uint64_t run_bytes = 3, greatest_run = 256;
 constexpr unsigned char run_mark = 0x80;
 
-constexpr std::size_t zero_in_rle_header = 20;  // the high byte of the type, 2
+constexpr std::size_t zero_in_rle_header = 20;  // 0 in every RLE raster: the high byte of its type (2)
 
 // What the header says.
 struct raster_header {
