@@ -10,6 +10,7 @@
 #include <qv/image/formats/tiff_default_tags.h>
 #include <qv/image/formats/unused_pictures.h>
 #include <qv/image/jpeg2000_precision.h>
+#include <qv/image/unused_alpha.h>
 
 #include <algorithm>
 #include <array>
@@ -127,28 +128,6 @@ void set_palette(FIBITMAP* dib, const std::vector<std::array<std::uint8_t, 3>>& 
     }
 }
 
-// Whether every pixel of the 32-bit `dib` has alpha 0.
-bool alpha_all_zero(FIBITMAP* dib) {
-    const unsigned width = FreeImage_GetWidth(dib), height = FreeImage_GetHeight(dib);
-    for (unsigned y = 0; y < height; ++y) {
-        const BYTE* line = FreeImage_GetScanLine(dib, int(y));
-        for (unsigned x = 0; x < width; ++x)
-            if (line[4 * x + FI_RGBA_ALPHA] != 0)
-                return false;
-    }
-    return true;
-}
-
-void make_opaque(FIBITMAP* dib) {
-    const unsigned width = FreeImage_GetWidth(dib), height = FreeImage_GetHeight(dib);
-    for (unsigned y = 0; y < height; ++y) {
-        BYTE* line = FreeImage_GetScanLine(dib, int(y));
-        for (unsigned x = 0; x < width; ++x)
-            line[4 * x + FI_RGBA_ALPHA] = 0xFF;
-    }
-    FreeImage_SetTransparent(dib, FALSE);
-}
-
 }  // namespace
 
 freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* data, const byte_ranges& parts,
@@ -164,6 +143,7 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
     byte_ranges parts = fif == FIF_PNG || fif == FIF_MNG ? png_without_compressed_texts(data, size)
                         : fif == FIF_BMP                 ? bmp_parts_to_decode(data, size)
                         : fif == FIF_PCX                 ? pcx_parts_to_decode(data, size)
+                        : fif == FIF_RAS                 ? sun_raster_rows_as_read(data, size)
                                                          : byte_ranges();
     byte_patches patches = fif == FIF_BMP ? bmp_patches_as_info_header(data, size) : links_to_unused_pictures_cut(data, size);
     if (fif == FIF_JPEG && end_of_image_supplied(data, size)) {
@@ -199,10 +179,10 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
         scale_jpeg2000_samples(decoded.get(), jpeg2000_precisions(data, size));
     if (decoded && !sun_colours.palette.empty())
         set_palette(decoded.get(), sun_colours.palette);
-    // The reader takes the fourth byte of a 32-bit BMP for alpha whatever the masks say, and also
-    // where it is reserved: all 0, it is no alpha (a picture that shows nothing is no photograph).
-    if (fif == FIF_BMP && decoded && FreeImage_HasPixels(decoded.get()) && FreeImage_GetBPP(decoded.get()) == 32 &&
-        (bmp_alpha_unused(data, size) || (bmp_fourth_byte_may_be_reserved(data, size) && alpha_all_zero(decoded.get()))))
+    // The readers take the fourth byte of a 32-bit pixel for alpha: a BMP's whatever its bit fields
+    // say, a Sun raster's, which is a pad before the colours.
+    if (decoded && FreeImage_HasPixels(decoded.get()) && FreeImage_GetBPP(decoded.get()) == 32 &&
+        ((fif == FIF_BMP && bmp_alpha_unused(data, size)) || fif == FIF_RAS))
         make_opaque(decoded.get());
     return decoded;
 }

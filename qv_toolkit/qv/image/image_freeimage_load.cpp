@@ -23,6 +23,7 @@
 #include <qv/image/regular_file.h>
 #include <qv/image/tiff_in_memory.h>
 #include <qv/image/tiff_own_decoding.h>
+#include <qv/image/unused_alpha.h>
 
 #include <raw_loader/plugin_raw.h>
 
@@ -231,13 +232,6 @@ void for_each_four_channel_pixel(FIBITMAP* dib, Visit visit) {
     }
 }
 
-// The fourth channel set opaque (after a CMYK conversion it still holds K).
-void make_opaque(FIBITMAP* dib) {
-    for_each_four_channel_pixel(dib, [](auto* px, unsigned max, int, int) {
-        px[3] = static_cast<std::remove_reference_t<decltype(*px)>>(max);
-    });
-}
-
 // CMYK ink without a profile: the plain complement, as FreeImage itself converts it.
 void naive_cmyk_to_rgb(FIBITMAP* dib) {
     for_each_four_channel_pixel(dib, [](auto* px, unsigned max, int red, int blue) {
@@ -275,7 +269,7 @@ void bring_to_rgb_profile(FIBITMAP* dib, chosen_profile& chosen, bool cmyk_pixel
     const cmsColorSpaceSignature space = cmsGetColorSpace(chosen.profile.get());
     if (cmyk_pixels) {
         if (space == cmsSigCmykData && convert_to_srgb(dib, chosen, deep ? TYPE_CMYK_16 : TYPE_CMYK_8)) {
-            make_opaque(dib);
+            make_opaque(dib);  // the fourth channel still holds K
             log_line(stdout, path + ": CMYK converted to sRGB with its profile");
         } else {
             naive_cmyk_to_rgb(dib);
@@ -428,6 +422,11 @@ bool image_freeimage::load_contents(QByteArray bytes, const QString& path, const
     bitmap_ = lay_out(std::move(decoded));
     if (!bitmap_)
         return refuse_load(path, "its pixels can't be converted");
+    // An alpha 0 everywhere is a channel the writer left unused, not a picture that shows nothing
+    // (web browsers show such BMPs opaque); the check ends at the first pixel with any alpha. A
+    // CMYK picture's fourth channel is its black.
+    if (!cmyk_pixels && alpha_zero_everywhere(bitmap_.get()))
+        make_opaque(bitmap_.get());
     bring_to_rgb_profile(bitmap_.get(), chosen, cmyk_pixels, grey_pixels, p);
 
     icc_profile_ = std::move(chosen.profile);

@@ -180,6 +180,13 @@ std::vector<seed> seeds(const seed_maker& maker) {
                  return std::uint32_t((x * 40 + y * 3) << 24 | 0x3080C0);
              });
          }},
+        {"three_masks.bmp", [] {  // bit fields without an alpha mask after a 40-byte header
+             fixtures::bytes v2 = fixtures::bmp_with_newer_header({52, 6, 4, 32, 0, {}}, [](int x, int y) {
+                 return std::uint32_t(0x3080C0 + x * 8 + y);
+             });
+             v2[14] = 40;
+             return v2;
+         }},
         {"v5_profile.bmp", [] {
              return fixtures::bmp_with_newer_header({124, 6, 4, 24, 0, fixtures::adobe_rgb_profile_bytes()}, [](int x, int y) {
                  return std::uint32_t(0xFF000000 | x << 20 | y << 8);
@@ -209,6 +216,9 @@ std::vector<seed> seeds(const seed_maker& maker) {
         {"rgb.ras", im(opaque, {}, "SUN")},
         {"palette.ras", im(opaque, "-type Palette", "SUN")},
         {"bilevel.ras", im(opaque, "-type Bilevel", "SUN")},
+        // 32 bits at an odd width, whose rows need no pad: stored in RGB order, and RLE-coded.
+        {"odd_width_32.ras", [] { return fixtures::sun_raster_32(5, 4, 3, [](int x, int y) { return std::uint32_t(x * 0x30405060 + y * 0x10); }); }},
+        {"odd_width_32_rle.ras", [] { return fixtures::sun_raster_32(5, 4, 2, [](int x, int) { return x < 3 ? 0x80808080u : 0x00102030u; }); }},
         {"colours.xpm", im(opaque, "-colors 8", "XPM")},
         {"bilevel.xbm", im(opaque, {}, "XBM")},
         {"bilevel.wbmp", im(opaque, {}, "WBMP")},
