@@ -12,6 +12,7 @@
 #include <qv/services/exclusive_claim.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
@@ -114,12 +115,13 @@ const held_case held_cases[] = {
 class held_while_letting_go : public ::testing::TestWithParam<held_case>, protected kept_settings {};
 
 // Program A is held up (stopped) at a step of letting go of the settings' lock after its export's
-// save, under the lock's guard, whose token it keeps open; the guard is dated back past the bound, as
-// if A had been held that long. Program B, through the other mount where there are two, exports
-// meanwhile. Where B's export is refused, its answer and its log name what stands and never call
-// A's guard left by a program that ended: on SMB, whose server keeps a file that is open, it says
-// that the guard is held open by a program that may still run. A, let go on, answers "ok"; B's next
-// exports are "ok" too; no number is used twice, and nothing is left beside the settings.
+// save, under the lock's guard, whose token it keeps open. Program B, through the other mount where
+// there are two, exports again and again meanwhile, until A has been held for longer than the bound
+// (or B is answered "ok"). B's refusals and its log name what stands and never call A's guard left by
+// a program that ended: on SMB, whose server keeps a file that is open, B can't take it, and once
+// it is older than the bound B says that it is held open by a program that may still run. A, let go
+// on, answers "ok"; B's next exports are "ok" too; no number is used twice, and nothing is left
+// beside the settings.
 TEST_P(held_while_letting_go, a_living_programs_guard_is_never_named_as_left_by_one_that_ended) {
     const QString skip = keep_settings(users_settings, GetParam().where.kind, GetParam().where.mounts);
     if (!settings)
@@ -136,29 +138,29 @@ TEST_P(held_while_letting_go, a_living_programs_guard_is_never_named_as_left_by_
 
     a.ask_export();
     ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped letting go of its lock");
-    const QString served_guard = settings->served_settings() + ".write-lock.guard";
-    ASSERT_TRUE(QFileInfo::exists(served_guard)) << "A holds the lock's guard";
-    for (const QString& file : {served_guard + "/token", served_guard})
-        if (QFileInfo::exists(file))
-            EXPECT_TRUE(date_back(file, 6 * bound_s)) << file.toStdString();
+    QElapsedTimer held;
+    held.start();
+    ASSERT_TRUE(QFileInfo::exists(settings->served_settings() + ".write-lock.guard")) << "A holds the lock's guard";
 
-    b.ask_export();
-    const QVariantMap meanwhile = b.export_answer();
-    const std::string said = message_of(meanwhile);
-    EXPECT_EQ(said.find(left_by_an_ended_program), std::string::npos) << said;
-    EXPECT_EQ(b.program->output().find(left_by_an_ended_program), std::string::npos) << b.program->output();
+    const QString guard = settings->settings(other_mount) + ".write-lock.guard";
     std::optional<int> b_number;
-    if (meanwhile.value("Result") == "ok") {
-        b_number = app_test::viewer_export_number(b.home.path("www/shoe.html"));
-    } else {
-        const QString guard = settings->settings(other_mount) + ".write-lock.guard";
-        EXPECT_NE(said.find(quoted(guard).toStdString()), std::string::npos) << "names the guard: " << said;
-        if (GetParam().where.kind == share_kind::smb) {
-            EXPECT_NE(said.find("held open by a program that may still run"), std::string::npos) << said;
+    std::string last_refusal;
+    while (!b_number && held.elapsed() < (bound_s + 3) * 1000) {
+        b.ask_export();
+        const QVariantMap answer = b.export_answer();
+        if (answer.value("Result") == "ok") {
+            b_number = app_test::viewer_export_number(b.home.path("www/shoe.html"));
+            break;
         }
+        last_refusal = message_of(answer);
+        EXPECT_EQ(last_refusal.find(left_by_an_ended_program), std::string::npos) << last_refusal;
+        EXPECT_NE(last_refusal.find(quoted(guard).toStdString()), std::string::npos) << "names the guard: " << last_refusal;
+        QTest::qWait(500);
     }
+    EXPECT_EQ(b.program->output().find(left_by_an_ended_program), std::string::npos) << b.program->output();
     if (GetParam().where.kind == share_kind::smb) {
-        EXPECT_EQ(meanwhile.value("Result").toString().toStdString(), "error") << "A keeps its guard's token open";
+        EXPECT_FALSE(b_number) << "A keeps its guard's token open";
+        EXPECT_NE(last_refusal.find("held open by a program that may still run"), std::string::npos) << last_refusal;
     }
 
     a.go_on();
