@@ -3,14 +3,15 @@
 #include <stk/whole_file.h>
 #include <stk/whole_file_names.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <functional>
 #include <map>
-#include <thread>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -109,10 +110,8 @@ void remove_leftovers(const std::string& folder,
     for (const auto& [token, files] : files_by_writer(listing.get())) {
         if (!old(files.last_modified))
             continue;
-        bool all_ours = true;
-        for (const std::string& name : files.names)
-            all_ours = all_ours && ours(token, name);
-        if (!all_ours)
+        const auto of_this_writer = [&ours, &token = token](const std::string& name) { return ours(token, name); };
+        if (!std::all_of(files.names.begin(), files.names.end(), of_this_writer))
             continue;
         std::optional<taken_lock> lock;
         if (!files.lock.empty() && !lock.emplace(folder_descriptor, files.lock).held())
