@@ -32,34 +32,19 @@ using app_test::kept_settings;
 using app_test::message_of;
 using app_test::quoted;
 using app_test::settings_name;
+using app_test::settings_place;
 using app_test::settings_program;
-using app_test::write_bytes;
-using fixtures::date_back;
 using share_kind = app_test::served_share::kind;
 
-const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=1\nshow_play=false\n";
+const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=1\n";
 const int bound_s = int(qv::exclusive_claim::unanswered_bound.count());
 const char left_by_an_ended_program[] = "left by a program that ended";
 
-struct place {
-    const char* what;
-    std::optional<share_kind> kind;
-    int mounts;
-};
-
-void PrintTo(const place& p, std::ostream* out) {
-    *out << p.what;
-}
-
-const place on_this_disk{"this machine's disk", std::nullopt, 1};
-const place on_sshfs{"sshfs", share_kind::sshfs, 1};
-const place on_smb{"SMB", share_kind::smb, 1};
-const place through_two_sshfs_mounts{"two sshfs mounts", share_kind::sshfs, 2};
-const place through_two_smb_mounts{"two SMB mounts", share_kind::smb, 2};
-
-std::string place_name(const place& p) {
-    return !p.kind ? "disk" : *p.kind == share_kind::sshfs ? "sshfs" : "smb";
-}
+const settings_place on_this_disk{"this machine's disk", std::nullopt, 1};
+const settings_place on_sshfs{"sshfs", share_kind::sshfs, 1};
+const settings_place on_smb{"SMB", share_kind::smb, 1};
+const settings_place through_two_sshfs_mounts{"two sshfs mounts", share_kind::sshfs, 2};
+const settings_place through_two_smb_mounts{"two SMB mounts", share_kind::smb, 2};
 
 // What checks and saves cut short leave beside the settings file at `served`, as the server has
 // it: the files of a check of whether it can be written (".qv-writing-…"), and Qt's temporary
@@ -82,8 +67,8 @@ void date_back_all_beside(const QString& served, int seconds) {
             continue;
         if (QFileInfo(folder.filePath(name)).isDir())
             for (const QString& inside : QDir(folder.filePath(name)).entryList(QDir::Files | QDir::Hidden | QDir::System))
-                date_back(folder.filePath(name) + "/" + inside, seconds);
-        date_back(folder.filePath(name), seconds);
+                fixtures::date_back(folder.filePath(name) + "/" + inside, seconds);
+        fixtures::date_back(folder.filePath(name), seconds);
     }
 }
 
@@ -98,7 +83,7 @@ const letting_go_step moved_aside{"just after it moved its lock aside", "QV_STOP
 const letting_go_step opened_there{"just after it opened its lock there", "QV_STOP_AFTER_OPENING_MOVED"};
 
 struct held_case {
-    place where;
+    settings_place where;
     letting_go_step step;
 };
 
@@ -191,12 +176,12 @@ TEST_P(held_while_letting_go, a_living_programs_guard_is_never_named_as_left_by_
 
 INSTANTIATE_TEST_SUITE_P(held_letting_go, held_while_letting_go, ::testing::ValuesIn(held_cases),
                          [](const ::testing::TestParamInfo<held_case>& info) {
-                             return place_name(info.param.where) + "_" + std::to_string(info.index % 2);
+                             return app_test::kind_name(info.param.where) + "_" + std::to_string(info.index % 2);
                          });
 
 // ---- What checks and saves cut short leave beside the settings ----
 
-class left_beside_the_settings : public ::testing::TestWithParam<place>, protected kept_settings {};
+class left_beside_the_settings : public ::testing::TestWithParam<settings_place>, protected kept_settings {};
 
 // A check of whether the settings can be written (made where the settings' lock can't be used: a
 // folder stands at its name) leaves nothing beside them once it is done.
@@ -246,14 +231,14 @@ TEST_P(left_beside_the_settings, by_programs_that_ended_are_taken_away_by_a_late
     const QStringList old_ones{".qv-writing-4242-00000000000000aa-lock", ".qv-writing-4243-00000000000000bb.conf",
                                ".qv-writing-4243-00000000000000bb-lock", settings_name + ".JHRVib"};
     for (const QString& name : old_ones)
-        ASSERT_TRUE(write_bytes(folder + name, name.endsWith("-lock") ? QByteArray() : QByteArray("[General]\n")));
+        ASSERT_TRUE(app_test::write_bytes(folder + name, name.endsWith("-lock") ? QByteArray() : QByteArray("[General]\n")));
     const QStringList not_of_the_form{settings_name + ".JHRVi", settings_name + ".JHRVibb", settings_name + ".JH-Vib",
                                       settings_name + ".bak", "Other.conf.JHRVib", settings_name + "JHRVib"};
     for (const QString& name : not_of_the_form)
-        ASSERT_TRUE(write_bytes(folder + name, "mine\n"));
+        ASSERT_TRUE(app_test::write_bytes(folder + name, "mine\n"));
     date_back_all_beside(served, 6 * bound_s);
     const QString fresh = settings_name + ".FreshQ";
-    ASSERT_TRUE(write_bytes(folder + fresh, "[General]\n"));
+    ASSERT_TRUE(app_test::write_bytes(folder + fresh, "[General]\n"));
 
     int ok = 0;
     for (int tries = 0; tries < 6 && ok < 2; ++tries) {
@@ -274,6 +259,6 @@ TEST_P(left_beside_the_settings, by_programs_that_ended_are_taken_away_by_a_late
 }
 
 INSTANTIATE_TEST_SUITE_P(checks_and_saves_left, left_beside_the_settings, ::testing::Values(on_this_disk, on_sshfs, on_smb),
-                         [](const ::testing::TestParamInfo<place>& info) { return place_name(info.param); });
+                         [](const ::testing::TestParamInfo<settings_place>& info) { return app_test::kind_name(info.param); });
 
 }  // namespace
