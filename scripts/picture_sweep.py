@@ -942,8 +942,10 @@ def decode_vips_exr(path, case, work):
 # The reference decoder of each format, then the others compared with it (their disagreements are
 # noted, not findings). Decisions, where decoders disagree:
 # - BMP: Pillow, which reads the fourth byte of a 32-bit pixel as alpha only where an alpha mask
-#   says so: BITMAPINFOHEADER leaves it unused in BI_RGB ("the high byte in each DWORD is not
-#   used") and has no alpha mask in BI_BITFIELDS; ImageMagick reads it as alpha.
+#   says so (BITMAPINFOHEADER has no alpha mask in BI_BITFIELDS; ImageMagick reads it as alpha);
+#   but a 32-bit BI_RGB BMP, whose header says its high byte is "not used", by ImageMagick: that
+#   byte is alpha unless it is 0 everywhere, as web browsers show such BMPs and as writers that
+#   put alpha there (Pillow's RGBA, ImageMagick's bmp3:alpha) mean it.
 # - Sun raster: netpbm's rasttopnm, which reads a 32-bit raster's fourth byte as the format's
 #   padding byte (ImageMagick reads it as alpha), and which is the format's reference reader.
 # - TIFF: libtiff's RGBA reading (tiff2rgba), which takes a missing SamplesPerPixel as its
@@ -993,8 +995,16 @@ REFERENCES = {
 }
 
 
+def bmp_32_bits_without_bit_fields(path):
+    with open(path, "rb") as file:
+        header = file.read(34)
+    return len(header) == 34 and header[:2] == b"BM" and struct.unpack_from("<HI", header, 28) == (32, 0)
+
+
 def decoders_of(case):
     decoders = list(REFERENCES[case.fmt])
+    if case.fmt == "BMP" and bmp_32_bits_without_bit_fields(case.path):
+        decoders = [decode_imagemagick] + [d for d in decoders if d is not decode_imagemagick]
     if case.fmt == "TIFF" and (case.float_values or re.search(r"uint32|int32|depth 32|mode=I\b", case.options)):
         decoders = [decode_tifffile] + decoders
     if case.fmt == "TIFF" and case.kind == "greya":  # libtiff's RGBA reading drops a grey picture's alpha
