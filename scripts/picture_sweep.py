@@ -945,7 +945,9 @@ def decode_vips_exr(path, case, work):
 #   says so (BITMAPINFOHEADER has no alpha mask in BI_BITFIELDS; ImageMagick reads it as alpha);
 #   but a 32-bit BI_RGB BMP, whose header says its high byte is "not used", by ImageMagick: that
 #   byte is alpha unless it is 0 everywhere, as web browsers show such BMPs and as writers that
-#   put alpha there (Pillow's RGBA, ImageMagick's bmp3:alpha) mean it.
+#   put alpha there (Pillow's RGBA, ImageMagick's bmp3:alpha) mean it; and one of the 52-byte
+#   header, which holds no alpha mask, by bmptopnm (Pillow reads no such header, ImageMagick reads
+#   an alpha mask from the bytes after it).
 # - Sun raster: netpbm's rasttopnm, which reads a 32-bit raster's fourth byte as the format's
 #   padding byte (ImageMagick reads it as alpha), and which is the format's reference reader.
 # - TIFF: libtiff's RGBA reading (tiff2rgba), which takes a missing SamplesPerPixel as its
@@ -995,16 +997,25 @@ REFERENCES = {
 }
 
 
-def bmp_32_bits_without_bit_fields(path):
+def bmp_header(path):
+    """The info header's size, bits a pixel and compression of a BMP; None for any other file."""
     with open(path, "rb") as file:
         header = file.read(34)
-    return len(header) == 34 and header[:2] == b"BM" and struct.unpack_from("<HI", header, 28) == (32, 0)
+    if len(header) < 34 or header[:2] != b"BM":
+        return None
+    return struct.unpack_from("<I", header, 14)[0], *struct.unpack_from("<HI", header, 28)
 
 
 def decoders_of(case):
     decoders = list(REFERENCES[case.fmt])
-    if case.fmt == "BMP" and bmp_32_bits_without_bit_fields(case.path):
-        decoders = [decode_imagemagick] + [d for d in decoders if d is not decode_imagemagick]
+    header = bmp_header(case.path) if case.fmt == "BMP" else None
+    if header and header[1:] == (32, 0):
+        # BI_RGB of 32 bits: the fourth byte is alpha unless it is 0 everywhere, as web browsers
+        # show it; Pillow and bmptopnm ignore it, so ImageMagick alone judges.
+        decoders = [decode_imagemagick]
+    elif header and header[0] == 52:
+        # A V2 header holds no alpha mask; ImageMagick reads one from the bytes after it.
+        decoders = [netpbm_reader(["bmptopnm"])]
     if case.fmt == "TIFF" and (case.float_values or re.search(r"uint32|int32|depth 32|mode=I\b", case.options)):
         decoders = [decode_tifffile] + decoders
     if case.fmt == "TIFF" and case.kind == "greya":  # libtiff's RGBA reading drops a grey picture's alpha
