@@ -170,10 +170,11 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
         patches.push_back({end, {0xFF, 0xD9}});
     }
     const sun_raster_colours sun_colours = fif == FIF_RAS ? sun_raster_colours_put_right(data, size) : sun_raster_colours();
-    if (!sun_colours.patches.empty()) {
-        patches.insert(patches.end(), sun_colours.patches.begin(), sun_colours.patches.end());
-        std::sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
-    }
+    const bool pixels = (flags & FIF_LOAD_NOPIXELS) != FIF_LOAD_NOPIXELS;
+    const byte_patches pcx_widened = fif == FIF_PCX && pixels ? pcx_widened_for_decoding(data, size) : byte_patches();
+    for (const byte_patches* more : {&sun_colours.patches, &pcx_widened})
+        patches.insert(patches.end(), more->begin(), more->end());
+    std::sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
     freeimage_bitmap decoded;
     const std::unique_lock<std::mutex> decoding = one_sun_raster_decode_at_a_time(fif, flags);
     if (parts.empty() && patches.empty()) {
@@ -189,6 +190,10 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
         FreeImage_FlipVertical(decoded.get());
     if (decoded && !sun_colours.palette.empty())
         set_palette(decoded.get(), sun_colours.palette);
+    // Decoded a pixel wider, which the rows' padding held: cut back to its width.
+    if (!pcx_widened.empty() && decoded && FreeImage_HasPixels(decoded.get()))
+        decoded.reset(FreeImage_Copy(decoded.get(), 0, 0, int(FreeImage_GetWidth(decoded.get())) - 1,
+                                     int(FreeImage_GetHeight(decoded.get()))));
     // The reader takes the fourth byte of a 32-bit BMP for alpha whatever the masks say, and also
     // where it is reserved: all 0, it is no alpha (a picture that shows nothing is no photograph).
     if (fif == FIF_BMP && decoded && FreeImage_HasPixels(decoded.get()) && FreeImage_GetBPP(decoded.get()) == 32 &&
