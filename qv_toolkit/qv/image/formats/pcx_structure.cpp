@@ -147,9 +147,11 @@ byte_ranges pcx_parts_to_decode(const unsigned char* data, std::size_t size) {
             end = *end_of_rows + palette_bytes;
     }
     const std::uint64_t row_bytes = header->row_bytes();
+    // Of rows of one byte, nothing is skipped; rows the file does not hold are damage, measured
+    // before it is decoded.
     const bool rows_skipped = !header->rle && (header->planes == 1 || (header->planes == 4 && header->bits == 1)) &&
-                              row_bytes >= 2;  // of one byte, nothing is skipped
-    if (!rows_skipped || header_size + row_bytes * header->height > size)  // damaged: measured before it is decoded
+                              row_bytes >= 2 && header_size + row_bytes * header->height <= size;
+    if (!rows_skipped)
         return end == size ? byte_ranges() : byte_ranges{{0, std::size_t(end)}};
     byte_ranges parts;
     parts.reserve(std::size_t(2 * header->height + 2));
