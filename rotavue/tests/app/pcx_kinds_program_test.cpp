@@ -1,9 +1,11 @@
 // PCX files as ppmtopcx and ImageMagick write them, exported through the real program: every kind
 // its reader takes (one plane of 1 or 8 bits, four planes of a bit for 16 colours, three planes of
-// 8 bits; RLE-coded or stored; an 8-bit one with more bytes after its palette), at widths that fill their rows' bytes and widths that leave
-// padding bits or bytes, odd and even, show what pcxtoppm (or, of stored rows, which it does not
-// read, ImageMagick) shows of the same file, in each quarter and in the last column; and 8-bit PCX files whose palette is missing after their rows (cut
-// exactly there, RLE-coded or stored) are named as damaged, the photographs beside them exported.
+// 8 bits; RLE-coded or stored; an 8-bit one with more bytes after its palette), at widths that
+// fill their rows' bytes and widths that leave padding bits or bytes, odd and even, show what
+// pcxtoppm (or, of stored rows, which it does not read, ImageMagick) shows of the same file, in
+// each quarter and in the last column; and 8-bit PCX files whose palette is missing after their
+// rows (cut exactly there, RLE-coded or stored) are named as damaged, the photographs beside them
+// exported.
 #include "fixtures.h"
 #include "remote_program.h"
 #include "shown_colours.h"
@@ -58,7 +60,8 @@ const pcx_writer writers[] = {
     {"06 stored palette.pcx", "convert", {"-type", "Palette", "-compress", "none"}, 8, 1, false},
     {"07 stored true colour.pcx", "convert", {"-type", "TrueColor", "-compress", "none"}, 8, 3, false},
     // More after the palette, as a file padded to a disk's blocks has: pcxtoppm and ImageMagick
-    // take the palette after the rows.
+    // take the palette, marked, after the rows (Pillow, as FreeImage, looks at the last 769 bytes
+    // alone and shows greys, which the format never gives an 8-bit picture of version 5).
     {"08 palette and more.pcx", "ppmtopcx", {"-8bit"}, 8, 1, true, 1000},
 };
 
@@ -152,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(widths, pcx_kinds, ::testing::Values(7, 9, 10, 15, 16, 
 // ImageMagick's and ppmtopcx's 8-bit PCX, RLE-coded and stored, cut exactly before the 769 bytes
 // of their palette (its mark, then 256 colours): their colours are gone, as pcxtoppm and
 // ImageMagick say of them (the format's version 5 puts a palette after the rows of every 8-bit
-// picture; the header's palette information says how to read one, it stands for none).
+// picture; the header's palette information tells how to read it, not that there is none).
 TEST(pcx_palette, missing_after_the_rows_is_named_as_damaged) {
     app_test::program_home home;
     std::unique_ptr<app_test::rotavue_process> program;
