@@ -94,8 +94,8 @@ add_library(qv_image STATIC
   qv/image/stored_orientation.h
   qv/image/stored_pixel_size.cpp
   qv/image/stored_pixel_size.h
-  qv/image/tiff_grey_decoding.cpp
-  qv/image/tiff_grey_decoding.h
+  qv/image/tiff_own_decoding.cpp
+  qv/image/tiff_own_decoding.h
   qv/image/tiff_in_memory.cpp
   qv/image/tiff_in_memory.h
   qv/image/tiff_memory_file.cpp
@@ -103,9 +103,16 @@ add_library(qv_image STATIC
   qv/image/tiff_samples.cpp
   qv/image/tiff_samples.h
   qv/image/unattended.cpp
+  qv/image/jpeg2000_precision.cpp
+  qv/image/jpeg2000_precision.h
   qv/image/formats/unused_pictures.cpp
   qv/image/formats/unused_pictures.h
+  qv/image/formats/tiff_bytes.h
+  qv/image/formats/tiff_default_tags.cpp
+  qv/image/formats/tiff_default_tags.h
   qv/image/unattended.h
+  qv/image/unused_alpha.cpp
+  qv/image/unused_alpha.h
   qv/image/formats/webp_structure.cpp
   qv/image/formats/webp_structure.h
   qv/image/image_simple.cpp

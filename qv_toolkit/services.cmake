@@ -95,6 +95,8 @@ add_library(qv_services STATIC
   qv/services/qt_settings_lock.h
   qv/services/settings_files.cpp
   qv/services/settings_files.h
+  qv/services/settings_leftovers.cpp
+  qv/services/settings_leftovers.h
   qv/services/settings_store.cpp
   qv/services/settings_store.h
   qv/services/take_away.cpp

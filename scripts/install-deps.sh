@@ -21,7 +21,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils imagemagick locales libvips-tools libtiff-tools libjpeg-turbo-progs netpbm
   libopenjp2-tools webp
-  clang nodejs npm python3
+  clang nodejs npm python3 python3-pil python3-tifffile python3-numpy
   fuse3 bindfs fuse-overlayfs
   samba smbnetfs sshfs openssh-server openssh-client iproute2
 )

@@ -17,7 +17,7 @@
 #include <qv/image/formats/unused_pictures.h>
 #include <qv/image/png_grey_decoding.h>
 #include <qv/image/png_in_memory.h>
-#include <qv/image/tiff_grey_decoding.h>
+#include <qv/image/tiff_own_decoding.h>
 #include <qv/image/tiff_in_memory.h>
 #include <qv/image/tiff_memory_file.h>
 
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qv::tiff_picture_kind(data, size);
     qv::tiff_is_grey(data, size);
     if (sound && tiff_of_fuzzable_size(data, size))
-        qv::decode_tiff_grey_with_extras(data, size);
+        qv::decode_tiff_by_libtiff(data, size);
     if (sound && png_of_fuzzable_size(data, size))
         qv::decode_png_grey_with_transparent_grey(data, size);
     return 0;

@@ -71,7 +71,7 @@ whole_file::~whole_file() {
     if (descriptor_ >= 0)
         ::close(descriptor_);
     if (!committed_ && !temporary_.empty())
-        ::unlink(temporary_.c_str());
+        unlink_closed_file(AT_FDCWD, temporary_.c_str());
     end_writing();
 }
 
@@ -80,9 +80,13 @@ void whole_file::end_writing() {
         return;
     if (!temporary_.empty())
         ::unlink(whole_file_names::exiftool_file_of(temporary_).c_str());
-    ::unlink(lock_.c_str());
+    // Removed while its lock is held, where the server lets it; one that removes no open file
+    // (SMB) removes it once it is closed.
+    const bool removed = ::unlink(lock_.c_str()) == 0 || errno != EBUSY;
     ::close(lock_descriptor_);
     lock_descriptor_ = -1;
+    if (!removed)
+        unlink_closed_file(AT_FDCWD, lock_.c_str());
     lock_.clear();
 }
 

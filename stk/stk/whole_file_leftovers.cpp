@@ -1,12 +1,17 @@
 #include <stk/whole_file_leftovers.h>
 
+#include <stk/whole_file.h>
 #include <stk/whole_file_names.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -38,8 +43,12 @@ constexpr std::time_t leftover_age_seconds = 60 * 60;
 struct writer_files {
     std::vector<std::string> names;  // the new file and ExifTool's temporary file
     std::string lock;                // the lock file; empty when there is none
-    std::time_t last_modified = 0;   // the latest of them all
+    timespec last_modified{};        // the latest of them all
 };
+
+bool later(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
 
 std::map<std::string, writer_files, std::less<>> files_by_writer(DIR* listing) {
     std::map<std::string, writer_files, std::less<>> writers;
@@ -54,8 +63,8 @@ std::map<std::string, writer_files, std::less<>> files_by_writer(DIR* listing) {
             files.lock = entry->d_name;
         else
             files.names.emplace_back(entry->d_name);
-        if (status.st_mtime > files.last_modified)
-            files.last_modified = status.st_mtime;
+        if (later(status.st_mtim, files.last_modified))
+            files.last_modified = status.st_mtim;
     }
     return writers;
 }
@@ -89,16 +98,20 @@ private:
     int descriptor_;
 };
 
-}  // namespace
-
-void remove_whole_file_leftovers(const std::string& folder) {
+// Removes from `folder` the files of the writers that have ended whose files `ours` all takes (by
+// the writer's token and a file's name) and whose latest time `old` finds old.
+void remove_leftovers(const std::string& folder,
+                      const std::function<bool(const std::string& token, const std::string& name)>& ours,
+                      const std::function<bool(const timespec& modified)>& old) {
     const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
     if (!listing)
         return;
     const int folder_descriptor = dirfd(listing.get());
-    const std::time_t now = std::time(nullptr);
     for (const auto& [token, files] : files_by_writer(listing.get())) {
-        if (now - files.last_modified < leftover_age_seconds)
+        if (!old(files.last_modified))
+            continue;
+        const auto of_this_writer = [&ours, &token = token](const std::string& name) { return ours(token, name); };
+        if (!std::all_of(files.names.begin(), files.names.end(), of_this_writer))
             continue;
         std::optional<taken_lock> lock;
         if (!files.lock.empty() && !lock.emplace(folder_descriptor, files.lock).held())
@@ -106,10 +119,45 @@ void remove_whole_file_leftovers(const std::string& folder) {
         for (const std::string& name : files.names)
             unlinkat(folder_descriptor, name.c_str(), 0);
         // The lock file goes last, while its lock is held: as long as the other files lie there,
-        // it tells about them.
-        if (lock)
-            unlinkat(folder_descriptor, files.lock.c_str(), 0);
+        // it tells about them. A server that removes no open file (SMB) removes it once it is closed.
+        if (lock && unlinkat(folder_descriptor, files.lock.c_str(), 0) != 0 && errno == EBUSY) {
+            lock.reset();
+            unlink_closed_file(folder_descriptor, files.lock.c_str());
+        }
     }
+}
+
+}  // namespace
+
+bool unlink_closed_file(int folder, const char* name) {
+    // The release of a close takes milliseconds to reach an SMB server.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    for (;;) {
+        if (unlinkat(folder, name, 0) == 0 || errno == ENOENT)
+            return true;
+        if (errno != EBUSY || std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void remove_whole_file_leftovers(const std::string& folder) {
+    const std::time_t now = std::time(nullptr);
+    remove_leftovers(
+        folder, [](const std::string&, const std::string&) { return true; },
+        [now](const timespec& modified) { return now - modified.tv_sec >= leftover_age_seconds; });
+}
+
+void remove_whole_file_leftovers_of(const std::string& target, const std::function<bool(const timespec& modified)>& old) {
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string suffix = whole_file_names::suffix_of(target);
+    remove_leftovers(
+        folder,
+        [&suffix](const std::string& token, const std::string& name) {
+            return name == std::string(whole_file_marker) + token + suffix;
+        },
+        old);
 }
 
 }  // namespace stk

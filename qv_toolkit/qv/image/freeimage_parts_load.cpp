@@ -2,11 +2,15 @@
 
 #include <qv/image/formats/bmp_newer_headers.h>
 #include <qv/image/formats/bmp_rle_rows.h>
+#include <qv/image/formats/jpeg2000_structure.h>
 #include <qv/image/formats/jpeg_end_of_image.h>
 #include <qv/image/formats/pcx_structure.h>
 #include <qv/image/formats/png_compressed_texts.h>
 #include <qv/image/formats/sun_raster_structure.h>
+#include <qv/image/formats/tiff_default_tags.h>
 #include <qv/image/formats/unused_pictures.h>
+#include <qv/image/jpeg2000_precision.h>
+#include <qv/image/unused_alpha.h>
 
 #include <algorithm>
 #include <array>
@@ -124,28 +128,6 @@ void set_palette(FIBITMAP* dib, const std::vector<std::array<std::uint8_t, 3>>& 
     }
 }
 
-// Whether every pixel of the 32-bit `dib` has alpha 0.
-bool alpha_all_zero(FIBITMAP* dib) {
-    const unsigned width = FreeImage_GetWidth(dib), height = FreeImage_GetHeight(dib);
-    for (unsigned y = 0; y < height; ++y) {
-        const BYTE* line = FreeImage_GetScanLine(dib, int(y));
-        for (unsigned x = 0; x < width; ++x)
-            if (line[4 * x + FI_RGBA_ALPHA] != 0)
-                return false;
-    }
-    return true;
-}
-
-void make_opaque(FIBITMAP* dib) {
-    const unsigned width = FreeImage_GetWidth(dib), height = FreeImage_GetHeight(dib);
-    for (unsigned y = 0; y < height; ++y) {
-        BYTE* line = FreeImage_GetScanLine(dib, int(y));
-        for (unsigned x = 0; x < width; ++x)
-            line[4 * x + FI_RGBA_ALPHA] = 0xFF;
-    }
-    FreeImage_SetTransparent(dib, FALSE);
-}
-
 }  // namespace
 
 freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* data, const byte_ranges& parts,
@@ -161,6 +143,7 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
     byte_ranges parts = fif == FIF_PNG || fif == FIF_MNG ? png_without_compressed_texts(data, size)
                         : fif == FIF_BMP                 ? bmp_parts_to_decode(data, size)
                         : fif == FIF_PCX                 ? pcx_parts_to_decode(data, size)
+                        : fif == FIF_RAS                 ? sun_raster_rows_as_read(data, size)
                                                          : byte_ranges();
     byte_patches patches = fif == FIF_BMP ? bmp_patches_as_info_header(data, size) : links_to_unused_pictures_cut(data, size);
     if (fif == FIF_JPEG && end_of_image_supplied(data, size)) {
@@ -168,6 +151,11 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
         const std::size_t end = jpeg_data_end(data, size);
         parts = {{0, end}};
         patches.push_back({end, {0xFF, 0xD9}});
+    }
+    if (fif == FIF_TIFF) {
+        byte_patches supplied = tiff_default_tags_supplied(data, size, patches);
+        patches.insert(patches.end(), supplied.begin(), supplied.end());
+        std::sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
     }
     const sun_raster_colours sun_colours = fif == FIF_RAS ? sun_raster_colours_put_right(data, size) : sun_raster_colours();
     const bool pixels = (flags & FIF_LOAD_NOPIXELS) != FIF_LOAD_NOPIXELS;
@@ -188,16 +176,18 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
     // them the other way round.
     if (fif == FIF_PFM && decoded && FreeImage_HasPixels(decoded.get()))
         FreeImage_FlipVertical(decoded.get());
+    if ((fif == FIF_J2K || fif == FIF_JP2) && decoded && FreeImage_HasPixels(decoded.get()))
+        scale_jpeg2000_samples(decoded.get(), jpeg2000_precisions(data, size));
     if (decoded && !sun_colours.palette.empty())
         set_palette(decoded.get(), sun_colours.palette);
     // Decoded a pixel wider, which the rows' padding held: cut back to its width.
     if (!pcx_widened.empty() && decoded && FreeImage_HasPixels(decoded.get()))
         decoded.reset(FreeImage_Copy(decoded.get(), 0, 0, int(FreeImage_GetWidth(decoded.get())) - 1,
                                      int(FreeImage_GetHeight(decoded.get()))));
-    // The reader takes the fourth byte of a 32-bit BMP for alpha whatever the masks say, and also
-    // where it is reserved: all 0, it is no alpha (a picture that shows nothing is no photograph).
-    if (fif == FIF_BMP && decoded && FreeImage_HasPixels(decoded.get()) && FreeImage_GetBPP(decoded.get()) == 32 &&
-        (bmp_alpha_unused(data, size) || (bmp_fourth_byte_may_be_reserved(data, size) && alpha_all_zero(decoded.get()))))
+    // The readers take the fourth byte of a 32-bit pixel for alpha: a BMP's whatever its bit fields
+    // say, a Sun raster's, which is a pad before the colours.
+    if (decoded && FreeImage_HasPixels(decoded.get()) && FreeImage_GetBPP(decoded.get()) == 32 &&
+        ((fif == FIF_BMP && bmp_alpha_unused(data, size)) || fif == FIF_RAS))
         make_opaque(decoded.get());
     return decoded;
 }

@@ -32,19 +32,22 @@ freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* dat
 //   would decode them, also for a header alone, and no measure of the file covers them;
 // - a PNG without its compressed texts: FreeImage would inflate each (up to 8 MB) and hold them
 //   all, also for its header alone, and the program takes its tags from ExifTool;
-// - a BMP with a newer header as one with a 40-byte header, and 32-bit pixels whose masks give
-//   them no alpha, or stored without bit fields with every fourth byte 0, opaque
-//   (bmp_newer_headers.h); an 8-bit RLE BMP without the end of its last row
-//   where the end of the picture follows it (bmp_rle_rows.h);
+// - a BMP with a newer header as one with a 40-byte header, and 32-bit pixels whose bit fields
+//   give them no alpha opaque (bmp_newer_headers.h); an 8-bit RLE BMP without the end of its last
+//   row where the end of the picture follows it (bmp_rle_rows.h);
 // - a Huffman-coded JPEG that ends without its end of image is given one, after its data without
 //   the zeros that may follow it (jpeg_end_of_image.h);
 // - a stored PCX of one plane (or four of a bit) with the bytes its reader skips after each row,
 //   an 8-bit one ending with its palette, and a 16-colour one of an odd width a pixel wider, cut
 //   back once decoded (pcx_structure.h);
-// - a Sun raster with the colours of its file (sun_raster_structure.h), one decode at a time (its
-//   reader keeps the run it is in the middle of where every decode shares it);
+// - a Sun raster with the colours of its file, 32-bit pixels opaque (their fourth byte a pad) and
+//   in rows of an odd width as the file holds them (sun_raster_structure.h), one decode at a time
+//   (its reader keeps the run it is in the middle of where every decode shares it);
 // - an MNG's first picture without its compressed texts, as a PNG's;
-// and a PFM's rows are put in the order of every other format's.
+// - a TIFF without SamplesPerPixel or BitsPerSample with them at their defaults
+//   (tiff_default_tags.h);
+// and a PFM's rows are put in the order of every other format's, and a JPEG 2000 picture's samples
+// are scaled by their precision (jpeg2000_precision.h).
 freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, const unsigned char* data, std::size_t size,
                                    int flags);
 

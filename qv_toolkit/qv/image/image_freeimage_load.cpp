@@ -21,8 +21,9 @@
 #include <qv/image/png_grey_decoding.h>
 #include <qv/image/png_in_memory.h>
 #include <qv/image/regular_file.h>
-#include <qv/image/tiff_grey_decoding.h>
 #include <qv/image/tiff_in_memory.h>
+#include <qv/image/tiff_own_decoding.h>
+#include <qv/image/unused_alpha.h>
 
 #include <raw_loader/plugin_raw.h>
 
@@ -79,11 +80,12 @@ std::string why_not_decoded(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QByte
     return kind.empty() ? does_not_decode : tiff_not_supported(kind);
 }
 
-// A kind FreeImage decodes wrong, by its format's own library: a grey TIFF with extra channels,
-// a grey PNG below 8 bits with a transparent grey; and a plain PBM here.
+// A kind FreeImage decodes wrong, by its format's own library: a grey TIFF with extra channels
+// and grey and RGB TIFFs in tiles of separate planes (which it refuses), a grey PNG below 8 bits
+// with a transparent grey; and a plain PBM here.
 own_decoding decode_by_own_library(FREE_IMAGE_FORMAT fif, const QByteArray& bytes) {
     switch (fif) {
-    case FIF_TIFF: return decode_tiff_grey_with_extras(data_of(bytes), std::size_t(bytes.size()));
+    case FIF_TIFF: return decode_tiff_by_libtiff(data_of(bytes), std::size_t(bytes.size()));
     case FIF_PNG: return decode_png_grey_with_transparent_grey(data_of(bytes), std::size_t(bytes.size()));
     case FIF_PBM: return decode_plain_pbm(data_of(bytes), std::size_t(bytes.size()));
     default: return {};
@@ -230,13 +232,6 @@ void for_each_four_channel_pixel(FIBITMAP* dib, Visit visit) {
     }
 }
 
-// The fourth channel set opaque (after a CMYK conversion it still holds K).
-void make_opaque(FIBITMAP* dib) {
-    for_each_four_channel_pixel(dib, [](auto* px, unsigned max, int, int) {
-        px[3] = static_cast<std::remove_reference_t<decltype(*px)>>(max);
-    });
-}
-
 // CMYK ink without a profile: the plain complement, as FreeImage itself converts it.
 void naive_cmyk_to_rgb(FIBITMAP* dib) {
     for_each_four_channel_pixel(dib, [](auto* px, unsigned max, int red, int blue) {
@@ -274,7 +269,7 @@ void bring_to_rgb_profile(FIBITMAP* dib, chosen_profile& chosen, bool cmyk_pixel
     const cmsColorSpaceSignature space = cmsGetColorSpace(chosen.profile.get());
     if (cmyk_pixels) {
         if (space == cmsSigCmykData && convert_to_srgb(dib, chosen, deep ? TYPE_CMYK_16 : TYPE_CMYK_8)) {
-            make_opaque(dib);
+            make_opaque(dib);  // the fourth channel still holds K
             log_line(stdout, path + ": CMYK converted to sRGB with its profile");
         } else {
             naive_cmyk_to_rgb(dib);
@@ -427,6 +422,11 @@ bool image_freeimage::load_contents(QByteArray bytes, const QString& path, const
     bitmap_ = lay_out(std::move(decoded));
     if (!bitmap_)
         return refuse_load(path, "its pixels can't be converted");
+    // An alpha 0 everywhere is a channel the writer left unused, not a picture that shows nothing
+    // (web browsers show such BMPs opaque); the check ends at the first pixel with any alpha. A
+    // CMYK picture's fourth channel is its black.
+    if (!cmyk_pixels && alpha_zero_everywhere(bitmap_.get()))
+        make_opaque(bitmap_.get());
     bring_to_rgb_profile(bitmap_.get(), chosen, cmyk_pixels, grey_pixels, p);
 
     icc_profile_ = std::move(chosen.profile);

@@ -3,6 +3,7 @@
 #include <qv/image/formats/kind_not_supported.h>
 
 #include <qv/image/tiff_memory_file.h>
+#include <qv/image/tiff_own_decoding.h>
 #include <qv/image/tiff_samples.h>
 
 #include <cstdint>
@@ -59,6 +60,22 @@ std::string kind_of(TIFF* tif, const tiff_samples& s) {
     return kind + sample_format(s.format) + " at " + plural(s.bits, "bit", "bits") + " a channel";
 }
 
+// Whether FreeImage's reader refuses the picture for its tiles of separate planes: it reads every
+// kind in tiles itself, and refuses them so, but those it hands to libtiff's RGBA interface
+// (YCbCr and Lab) or reads as LogLuv.
+bool separate_tiles_refused(const tiff_samples& s) {
+    if (!s.tiled || !s.separate_planes)
+        return false;
+    switch (s.has_photometric ? s.photometric : PHOTOMETRIC_MINISWHITE) {
+    case PHOTOMETRIC_YCBCR:
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+    case PHOTOMETRIC_ITULAB:
+    case PHOTOMETRIC_LOGLUV: return false;
+    default: return true;
+    }
+}
+
 }  // namespace
 
 std::vector<unsigned char> tiff_icc_profile(const unsigned char* bytes, std::size_t size) {
@@ -90,10 +107,14 @@ std::string tiff_kind_not_supported(const unsigned char* bytes, std::size_t size
     const bool misread = (below_a_byte && (s.per_pixel > 1 || s.separate_planes)) ||
                          (indexed && (s.per_pixel > 1 || s.format != SAMPLEFORMAT_UINT)) ||
                          (inks && (s.colour_samples() < 4 || s.format == SAMPLEFORMAT_IEEEFP));
-    if (!misread)
+    // Those in tiles of separate planes that libtiff decodes here are not refused (tiff_own_decoding.h).
+    const bool tiles_refused = separate_tiles_refused(s) && !tiff_separate_tiles_decoded(s);
+    if (!misread && !tiles_refused)
         return {};
-    // Planes are named where they alone make the kind: one sample below a byte.
-    const std::string planes = below_a_byte && s.per_pixel == 1 && s.separate_planes ? " in separate planes" : "";
+    // Planes are named where they alone make the kind: one sample below a byte, or tiles of them.
+    const std::string planes = tiles_refused ? " in tiles of separate planes"
+                               : below_a_byte && s.per_pixel == 1 && s.separate_planes ? " in separate planes"
+                                                                                        : "";
     return tiff_not_supported(kind_of(tif.get(), s) + planes);
 }
 

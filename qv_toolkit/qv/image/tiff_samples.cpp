@@ -19,6 +19,7 @@ tiff_samples samples_of(TIFF* tif) {
     if (!extras_tagged)
         TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra_count, &extra_kinds);
     s.separate_planes = planar == PLANARCONFIG_SEPARATE;
+    s.tiled = TIFFIsTiled(tif);
     s.extras = extra_kinds ? std::min(extra_count, s.per_pixel) : 0;
     for (int i = 0; i < s.extras; ++i)
         if (extra_kinds[i] == EXTRASAMPLE_ASSOCALPHA || extra_kinds[i] == EXTRASAMPLE_UNASSALPHA) {

@@ -16,6 +16,7 @@ struct tiff_samples {
     std::uint16_t bits = 1;
     std::uint16_t format = SAMPLEFORMAT_UINT;
     bool separate_planes = false;
+    bool tiled = false;
 
     int colour_samples() const { return per_pixel - extras; }
     // Grey, black or white as 0, with one colour sample.

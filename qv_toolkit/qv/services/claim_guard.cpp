@@ -29,6 +29,9 @@ using steady = std::chrono::steady_clock;
 
 constexpr char token_start[] = "rotavue guard\n";
 
+// What is known of a guard whose token its server keeps because someone has it open.
+constexpr char held_open[] = "it is held open by a program that may still run";
+
 QString system_error(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
@@ -237,7 +240,9 @@ claim_guard::claim_guard(const QString& claim, bool as_folder, exclusive_claim::
         if (!standing.ended_here) {
             const auto now = steady::now();
             if (!seen.guard || seen.guard->identity != standing.identity)
-                seen.guard = exclusive_claim::sightings::guard_seen{standing.identity, now, {}, false};
+                seen.guard = exclusive_claim::sightings::guard_seen{standing.identity, now, {}, false, false};
+            if (seen.guard->held_open && error_.isEmpty())
+                error_ = QLatin1String(held_open);
             if (!left_behind(*seen.guard, standing, now, clock_probe_))
                 return;
         }
@@ -247,9 +252,17 @@ claim_guard::claim_guard(const QString& claim, bool as_folder, exclusive_claim::
         });
         if (taken == taken_away::refused) {
             const int refusal = errno;
-            // One that its holder keeps open (an SMB server refuses to move it) has a live holder.
-            if (refusal == EBUSY || refusal == EACCES)
+            // One whose token someone keeps open (an SMB server refuses to move or remove it) may
+            // have a live holder: it is waited for, looked at again only a second later (each look
+            // moves it aside), and named as what is known of it.
+            if (refusal == EBUSY || refusal == EACCES) {
+                if (seen.guard) {
+                    seen.guard->held_open = true;
+                    seen.guard->since = steady::now();
+                }
+                error_ = QLatin1String(held_open);
                 return;
+            }
             fail(refusal, QStringLiteral("its guard \"%1\", left by a program that ended, can't be removed (%2)")
                               .arg(path_, system_error(refusal)));
             return;

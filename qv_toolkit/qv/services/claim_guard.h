@@ -23,7 +23,9 @@
 // holder stopped for a second inside its guard is alive. Where no such file can be made, or the
 // guard has no time, one that has stood the same at those looks for the whole bound was left
 // behind. A guard is taken away, and removed by its holder, only where it is still the one judged
-// (take_away.h); what a program that ended in the middle of that left ("<claim>.guard.making-…",
+// (take_away.h); one whose token its server keeps because someone has it open (SMB) may have a live
+// holder, whatever its age: it is put back, waited for, and named as held open by a program that may
+// still run. What a program that ended in the middle of that left ("<claim>.guard.making-…",
 // "….taken-…") goes once it is older than the bound, with a guard made after.
 #include <qv/image/file_descriptor.h>
 #include <qv/services/exclusive_claim.h>

@@ -61,6 +61,9 @@ public:
             std::chrono::steady_clock::time_point since;
             std::optional<clock_reading> server_clock;  // none where it could not be read
             bool server_clock_read;
+            // Its server refused its removal because someone has its token open: its holder may
+            // live.
+            bool held_open;
         };
         std::optional<guard_seen> guard;
         // When what programs that ended left of guards being made or taken away was last looked for.

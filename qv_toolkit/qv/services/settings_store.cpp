@@ -3,6 +3,7 @@
 #include <qv/image/fresh_file.h>
 #include <qv/services/qt_settings_lock.h>
 #include <qv/services/settings_files.h>
+#include <qv/services/settings_leftovers.h>
 #include <qv/services/unparsable_settings.h>
 
 #include <QCoreApplication>
@@ -260,9 +261,10 @@ std::optional<settings_store::access> settings_store::take_store_lock(exclusive_
                           .arg(claim.in_the_way(), unreadable)
                           .arg(exclusive_claim::unanswered_bound.count());
         say_once(once::guard_stands,
-                 text("The settings file \"%1\" is not written now: the guard \"%2\" of its lock stands%3, as a "
-                      "program that ends while it takes or lets go of the lock leaves it; it is taken away once it "
-                      "is %4 seconds old. What was changed is kept for this run, and each later change tries again.")
+                 text("The settings file \"%1\" is not written now: the guard \"%2\" of its lock stands%3 (a "
+                      "program holds it while it takes or lets go of the lock, and leaves it where it ends there); "
+                      "one left so is taken away once it is %4 seconds old. What was changed is kept for this run, "
+                      "and each later change tries again.")
                      .arg(path_, claim.in_the_way(), unreadable)
                      .arg(exclusive_claim::unanswered_bound.count()));
         return access::blocked;
@@ -388,6 +390,7 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
                      .arg(exclusive_claim::unanswered_bound.count()));
         return claim_taken();
     }
+    remove_leftovers(claim);
     const std::optional<file_state> before = state_;
     bool replaced = qt_write(all, before);
     if (!replaced) {
@@ -477,6 +480,14 @@ bool settings_store::qt_write(const QVariantMap& all, const std::optional<file_s
     for (const QString& key : file_->allKeys())
         on_disk_.insert(key, file_->value(key));
     return true;
+}
+
+void settings_store::remove_leftovers(const exclusive_claim& claim) {
+    const qint64 bound_ms = std::chrono::milliseconds(exclusive_claim::unanswered_bound).count();
+    if (!claim.taken_at() || (leftovers_looked_for_.isValid() && !leftovers_looked_for_.hasExpired(bound_ms)))
+        return;
+    leftovers_looked_for_.start();
+    remove_settings_leftovers(path_, *claim.taken_at(), exclusive_claim::unanswered_bound);
 }
 
 QString settings_store::store_lock() const {

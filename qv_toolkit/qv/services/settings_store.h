@@ -33,6 +33,7 @@
 #include <qv/image/whole_version.h>
 #include <qv/services/exclusive_claim.h>
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -129,6 +130,10 @@ private:
     // Qt's write of `all` over the file as it is now; whether the file was replaced, as its server
     // has it after.
     bool qt_write(const QVariantMap& all, const std::optional<file_state>& before);
+    // Removes what saves cut short and checks left beside the file once it is older than the
+    // claim's bound by the server's clock (settings_leftovers.h), at most once a bound; the claim
+    // is this run's, and dates the server's time.
+    void remove_leftovers(const exclusive_claim& claim);
     // The store's lock beside the file, and the answer of a write whose claim was taken from it.
     QString store_lock() const;
     QString claim_taken() const;
@@ -165,6 +170,8 @@ private:
     bool waited_in_vain_ = false;
     // What the takes of the store's lock saw of its guard, from one write to the next.
     std::shared_ptr<exclusive_claim::sightings> lock_sightings_ = std::make_shared<exclusive_claim::sightings>();
+    // When what saves cut short and checks left beside the file was last looked for.
+    QElapsedTimer leftovers_looked_for_;
     // The device of the settings' folder as last seen with the settings in it, or made; none while
     // it was never there.
     std::optional<dev_t> folder_device_;

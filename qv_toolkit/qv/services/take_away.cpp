@@ -85,7 +85,10 @@ QString name_of_own(const QString& path, const char* what) {
 }
 
 bool remove_folder_with_token(const QString& path) {
-    remove_closed_file(path + QStringLiteral("/token"));
+    // A token the server keeps because someone has it open (SMB's EBUSY) is its holder's: the
+    // folder stays, and errno says why.
+    if (!remove_closed_file(path + QStringLiteral("/token")) && errno == EBUSY)
+        return false;
     // A token that a judge had open as it was removed stays for as long under a hidden name in the
     // folder, on a FUSE mount: a moment.
     QElapsedTimer tried;

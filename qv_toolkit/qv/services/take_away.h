@@ -21,7 +21,8 @@ enum class taken_away {
     removed,   // it was the one judged, and is gone
     not_there, // nothing stood at the path
     put_back,  // it was another, and stands again (or stood nowhere it guards)
-    refused,   // it could not be moved or removed (errno says why), and stands as it was
+    refused,   // it could not be moved or removed (errno says why: EBUSY or EACCES where someone
+               // has it open), and stands as it was
 };
 
 taken_away take_away_if(const QString& path, bool folder, const std::function<bool(const QString& moved)>& the_one_judged,
@@ -32,7 +33,8 @@ taken_away take_away_if(const QString& path, bool folder, const std::function<bo
 QString name_of_own(const QString& path, const char* what);
 
 // Removes the folder at `path` and the file "token" in it, as closed files (SMB refuses to remove
-// what anyone has open, for a moment also after a close); whether it is gone.
+// what anyone has open, for a moment also after a close); whether it is gone. Where the server
+// keeps the token because someone has it open, errno is EBUSY.
 bool remove_folder_with_token(const QString& path);
 
 }  // namespace qv

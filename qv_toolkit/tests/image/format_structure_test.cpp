@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -498,6 +499,41 @@ TEST(FormatStructure, PicturesShowTheColoursTheirFormatsDefine) {
     }
 }
 
+// 32-bit Sun rasters, whose rows are whole 16-bit words at every width and whose pixels each
+// begin with a pad byte (no alpha, as the format defines it and netpbm reads it): stored in BGR and
+// RGB order, and RLE-coded, also in runs that go on over many rows and in runs of the mark byte
+// itself, show every pixel's colour, opaque; one a byte short is damaged.
+TEST(FormatStructure, SunRastersOf32BitsShowTheirColoursAtEveryWidth) {
+    constexpr std::uint32_t stored = 1, rle = 2, rgb_order = 3;
+    const struct {
+        const char* what;
+        std::function<std::uint32_t(int, int)> pixel;  // 0xPPRRGGBB
+    } pictures[] = {
+        {"varied", [](int x, int y) { return std::uint32_t(x * 0x01030507 + y * 0x0B0D1113 + 0x40); }},
+        {"of runs over rows", [](int x, int y) { return x == 2 && y == 39 ? 0x80FF0000u : 0x80808080u; }},
+        {"of runs of grey, pads 0", [](int x, int y) { return x == 0 && y == 0 ? 0x000000FFu : 0x00404040u; }},
+    };
+    for (const auto& picture : pictures)
+        for (const std::uint32_t type : {stored, rle, rgb_order})
+            for (const int width : {1, 3, 4, 299}) {
+                const int height = 40;
+                const bytes raster = fixtures::sun_raster_32(std::uint32_t(width), height, type, picture.pixel);
+                const std::string what = std::string(picture.what) + ", type " + std::to_string(type) + ", " +
+                                         std::to_string(width) + " wide";
+                qv::image_freeimage decoded;
+                if (!load_without_tags(decoded, raster, "pixels.ras")) {
+                    ADD_FAILURE() << what;
+                    continue;
+                }
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        ASSERT_EQ(decoded.get(x, y), 0xFF000000u | picture.pixel(x, y)) << what << ", pixel " << x << ", " << y;
+                EXPECT_NE(damage_of(bytes(raster.begin(), raster.end() - 1)).find(std::to_string(width) + " × 40 pixels"),
+                          std::string::npos)
+                    << what << ", a byte short";
+            }
+}
+
 // A TGA 2.0 file's postage stamp is a thumbnail FreeImage decodes on every load, reading as many
 // bytes as it declares: the decoder is handed the file without the link to it.
 TEST(FormatStructure, ATargasPostageStampIsNotDecoded) {
@@ -572,11 +608,17 @@ TEST(FormatStructure, BmpsOfKindsTheReaderMisreadsAreNamed) {
 
     // Two pixels, red and green, of 32 bits: after a 40-byte header, four masks (the last
     // alpha's) and the red one half transparent; without bit fields, the fourth byte reserved
-    // (0, as Windows writes it: the picture is opaque) or holding alpha where any is not 0.
+    // (0, as Windows writes it: the picture is opaque) or holding alpha where any is not 0. Bit
+    // fields without an alpha mask (three masks after a 40-byte header, a 52-byte header) give the
+    // fourth byte no meaning; an alpha mask whose alpha is 0 everywhere is an unused channel.
     const bytes fields = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF};
     bytes with_fields = {0, 0, 0xFF, 0x80, 0, 0xFF, 0, 0xFF};
     with_fields.insert(with_fields.begin(), fields.begin(), fields.end());
+    bytes with_three_fields = {0, 0, 0xFF, 0x80, 0, 0xFF, 0, 0};
+    with_three_fields.insert(with_three_fields.begin(), fields.begin(), fields.begin() + 12);
     const auto red_and_green = [](int x, int) { return x == 0 ? 0x00FF0000u : 0x0000FF00u; };
+    // The fourth byte of the first pixel after a 52-byte header set.
+    const auto fourth_byte_set = [&with](bytes v2) { return with(v2, 14 + 52 + 3, {0x80}); };
     const struct {
         const char* what;
         bytes file;
@@ -589,6 +631,14 @@ TEST(FormatStructure, BmpsOfKindsTheReaderMisreadsAreNamed) {
         {"reserved bytes after a V5 header", with(fixtures::bmp_with_newer_header({124, 2, 1, 32, 0, {}}, red_and_green), 30, {0}),
          0xFFFF0000u, 0xFF00FF00u},
         {"alpha without bit fields", fixtures::bmp(2, 1, 32, 0, {0, 0, 0xFF, 0x80, 0, 0xFF, 0, 0}), 0x80FF0000u, 0x0000FF00u},
+        {"bit fields without an alpha mask after a 40-byte header",
+         with(fixtures::bmp(2, 1, 32, 3, with_three_fields), 10, {14 + 40 + 12}), 0xFFFF0000u, 0xFF00FF00u},
+        {"bit fields after a 52-byte header", fourth_byte_set(fixtures::bmp_with_newer_header({52, 2, 1, 32, 0, {}}, red_and_green)),
+         0xFFFF0000u, 0xFF00FF00u},
+        {"alpha 0 everywhere after a 56-byte header", fixtures::bmp_with_newer_header({56, 2, 1, 32, 0xFF000000, {}}, red_and_green),
+         0xFFFF0000u, 0xFF00FF00u},
+        {"alpha 0 everywhere after a V5 header", fixtures::bmp_with_newer_header({124, 2, 1, 32, 0xFF000000, {}}, red_and_green),
+         0xFFFF0000u, 0xFF00FF00u},
     };
     for (const auto& c : decoded_cases) {
         qv::image_freeimage decoded;

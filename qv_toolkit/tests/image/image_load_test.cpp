@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -59,6 +61,23 @@ qv::freeimage_bitmap typed_bitmap(FREE_IMAGE_TYPE type, int rows, Fill fill) {
         auto* line = reinterpret_cast<Pixel*>(FreeImage_GetScanLine(dib.get(), y));
         fill(line[0], y);
         fill(line[1], y);
+    }
+    return dib;
+}
+
+// A 32-bit bitmap of one colour per row (0xAARRGGBB), written as typed_bitmap writes its rows.
+qv::freeimage_bitmap bgra_bitmap(const std::vector<std::uint32_t>& rows) {
+    qv::freeimage_bitmap dib(
+        FreeImage_Allocate(2, int(rows.size()), 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+    for (int y = 0; y < int(rows.size()); ++y) {
+        const std::uint32_t c = rows[std::size_t(y)];
+        BYTE* line = FreeImage_GetScanLine(dib.get(), y);
+        for (int x = 0; x < 2; ++x) {
+            line[4 * x + FI_RGBA_RED] = BYTE(c >> 16);
+            line[4 * x + FI_RGBA_GREEN] = BYTE(c >> 8);
+            line[4 * x + FI_RGBA_BLUE] = BYTE(c);
+            line[4 * x + FI_RGBA_ALPHA] = BYTE(c >> 24);
+        }
     }
     return dib;
 }
@@ -119,6 +138,17 @@ const std::vector<layout_case>& layout_cases() {
              });
          },
          {255, 0, 0, 128}, {0, 0, 255, 255}},
+        // An alpha 0 everywhere is an unused channel, at 8 and at 16 bits; 0 in places, it is
+        // transparency.
+        {"alpha0.png", FIF_PNG, [] { return bgra_bitmap({0x00C86432, 0x000A141E}); }, {200, 100, 50, 255}, {10, 20, 30, 255}},
+        {"alpha0_64.png", FIF_PNG,
+         [] {
+             return typed_bitmap<FIRGBA16>(FIT_RGBA16, 2, [](FIRGBA16& p, int y) {
+                 p = y == 0 ? FIRGBA16{0xFFFF, 0, 0, 0} : FIRGBA16{0, 0, 0xFFFF, 0};
+             });
+         },
+         {255, 0, 0, 255}, {0, 0, 255, 255}},
+        {"alpha0_above.png", FIF_PNG, [] { return bgra_bitmap({0x00C86432, 0x010A141E}); }, {200, 100, 50, 0}, {10, 20, 30, 1}},
         // 16-bit grey keeps its tones: no stretching between the darkest and the brightest pixel.
         {"grey16.png", FIF_PNG,
          [] {

@@ -10,6 +10,7 @@
 #include "fixtures.h"
 #include "older_format_fixtures.h"
 #include "format_fixtures.h"
+#include "stored_sample_fixtures.h"
 
 #include "../../fuzz/load_road.h"
 
@@ -110,6 +111,11 @@ private:
     qv::freeimage_bitmap floats_, floats_with_alpha_;
 };
 
+// A sample's stored value for the TIFFs made by the fixtures: it changes along both axes.
+unsigned sample(int x, int y, int, int bits) {
+    return unsigned(x * 11 + y * 7) % (1u << bits);
+}
+
 std::vector<seed> seeds(const seed_maker& maker) {
     const QString opaque = maker.opaque(), transparent = maker.transparent();
     const auto im = [&maker](const QString& source, const QString& options, const QString& format) {
@@ -138,6 +144,12 @@ std::vector<seed> seeds(const seed_maker& maker) {
         {"interlaced.png", im(opaque, "-interlace PNG", "PNG24")},
         {"lzw_predictor.tif", im(opaque, "-compress LZW -define tiff:predictor=2", "TIFF")},
         {"deflate.tif", im(opaque, "-compress Zip", "TIFF")},
+        {"separate_tiles.tif", im(opaque, "-interlace Plane -define tiff:tile-geometry=16x16", "TIFF")},
+        {"separate_tiles_alpha16.tif", im(transparent, "-depth 16 -interlace Plane -define tiff:tile-geometry=16x16", "TIFF")},
+        // Without SamplesPerPixel, as Pillow writes grey and palette pictures.
+        {"grey_untagged.tif", [] { return fixtures::tiff_without_samples_per_pixel({PHOTOMETRIC_MINISBLACK, 8}, 24, 16, sample); }},
+        {"palette_untagged_tiles.tif",
+         [] { return fixtures::tiff_without_samples_per_pixel({PHOTOMETRIC_PALETTE, 8, true, false, true}, 24, 16, sample); }},
         {"jpeg.tif", im(opaque, "-compress JPEG", "TIFF")},
         {"packbits.tif", im(opaque, "-compress RLE", "TIFF")},
         {"tiled.tif", im(opaque, "-compress LZW -define tiff:tile-geometry=16x16", "TIFF")},
@@ -167,6 +179,13 @@ std::vector<seed> seeds(const seed_maker& maker) {
              return fixtures::bmp_with_newer_header({108, 6, 4, 32, 0xFF000000, {}}, [](int x, int y) {
                  return std::uint32_t((x * 40 + y * 3) << 24 | 0x3080C0);
              });
+         }},
+        {"three_masks.bmp", [] {  // bit fields without an alpha mask after a 40-byte header
+             fixtures::bytes v2 = fixtures::bmp_with_newer_header({52, 6, 4, 32, 0, {}}, [](int x, int y) {
+                 return std::uint32_t(0x3080C0 + x * 8 + y);
+             });
+             v2[14] = 40;
+             return v2;
          }},
         {"v5_profile.bmp", [] {
              return fixtures::bmp_with_newer_header({124, 6, 4, 24, 0, fixtures::adobe_rgb_profile_bytes()}, [](int x, int y) {
@@ -204,6 +223,9 @@ std::vector<seed> seeds(const seed_maker& maker) {
         {"rgb.ras", im(opaque, {}, "SUN")},
         {"palette.ras", im(opaque, "-type Palette", "SUN")},
         {"bilevel.ras", im(opaque, "-type Bilevel", "SUN")},
+        // 32 bits at an odd width, whose rows need no pad: stored in RGB order, and RLE-coded.
+        {"odd_width_32.ras", [] { return fixtures::sun_raster_32(5, 4, 3, [](int x, int y) { return std::uint32_t(x * 0x30405060 + y * 0x10); }); }},
+        {"odd_width_32_rle.ras", [] { return fixtures::sun_raster_32(5, 4, 2, [](int x, int) { return x < 3 ? 0x80808080u : 0x00102030u; }); }},
         {"colours.xpm", im(opaque, "-colors 8", "XPM")},
         {"bilevel.xbm", im(opaque, {}, "XBM")},
         {"bilevel.wbmp", im(opaque, {}, "WBMP")},
@@ -227,6 +249,8 @@ std::vector<seed> seeds(const seed_maker& maker) {
         {"lossy.j2k", im(opaque, "-quality 40", "J2K")},
         {"lossy.jp2", im(opaque, "-quality 40", "JP2")},
         {"rgba.jp2", im(transparent, {}, "JP2")},
+        {"twelve_bits.j2k", im(opaque, "-depth 12", "J2K")},
+        {"grey_four_bits.jp2", im(opaque, "-colorspace Gray -depth 4", "JP2")},
         {"picture.mng", im(opaque, {}, "MNG")},
         {"alpha.jng", im(transparent, {}, "JNG")},
         {"camera.dng", [&maker] { return maker.dng(); }},

@@ -254,6 +254,43 @@ bytes sun_raster(std::uint32_t width, std::uint32_t height, std::uint32_t depth,
     return file.raw(map).written();
 }
 
+bytes sun_raster_32(std::uint32_t width, std::uint32_t height, std::uint32_t type,
+                    const std::function<std::uint32_t(int, int)>& pixel) {
+    constexpr std::uint32_t rgb_order = 3, byte_encoded = 2;
+    bytes pixels;
+    for (int y = 0; y < int(height); ++y)
+        for (int x = 0; x < int(width); ++x) {
+            const std::uint32_t p = pixel(x, y);
+            const int blue_first[3] = {0, 8, 16}, red_first[3] = {16, 8, 0};
+            pixels.push_back(static_cast<unsigned char>(p >> 24));
+            for (int shift : type == rgb_order ? red_first : blue_first)
+                pixels.push_back(static_cast<unsigned char>(p >> shift));
+        }
+    if (type == byte_encoded) {
+        // A run of three or more bytes, or of the mark itself, as the mark, its count less one and
+        // the byte (a lone mark as the mark and 0); any other byte as itself.
+        constexpr unsigned char mark = 0x80;
+        bytes coded;
+        for (std::size_t i = 0; i < pixels.size();) {
+            const unsigned char b = pixels[i];
+            std::size_t n = 1;
+            while (i + n < pixels.size() && pixels[i + n] == b && n < 256)
+                ++n;
+            if (n >= 3 || (b == mark && n == 2))
+                coded.insert(coded.end(), {mark, static_cast<unsigned char>(n - 1), b});
+            else if (b == mark)
+                coded.insert(coded.end(), {mark, 0});
+            else
+                coded.insert(coded.end(), n, b);
+            i += n;
+        }
+        pixels = std::move(coded);
+    }
+    file_writer file;
+    file.big(0x59A66A95, 4).big(width, 4).big(height, 4).big(32, 4).big(pixels.size(), 4).big(type, 4);
+    return file.big(0, 4).big(0, 4).raw(pixels).written();
+}
+
 bytes xpm(const std::string& values, const std::vector<std::string>& rows) {
     file_writer file;
     file.text("/* XPM */\nstatic char *picture[] = {\n\"" + values + "\",\n\"a c #FF0000\",\n");

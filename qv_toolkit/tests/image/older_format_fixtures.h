@@ -6,6 +6,7 @@
 #include "fixtures.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ bytes sgi_rows_sharing_one_run(std::uint16_t width, std::uint16_t height);
 // and a colour map of `map` bytes, holding no pixels.
 bytes sun_raster(std::uint32_t width, std::uint32_t height, std::uint32_t depth, std::uint32_t map_type = 0,
                  const bytes& map = {});
+// A Sun raster of `width` × `height` pixels of 32 bits, each `pixel(x, y)` (0xPPRRGGBB): its pad
+// byte P, then blue, green and red, or red, green and blue where `type` is 3 (RGB); the pixels
+// stored (`type` 1 or 3) or RLE-coded (2), in runs of up to 256 bytes that go on over rows.
+bytes sun_raster_32(std::uint32_t width, std::uint32_t height, std::uint32_t type,
+                    const std::function<std::uint32_t(int, int)>& pixel);
 
 // An XPM whose values declare `width` × `height` pixels of one character each, with one colour,
 // holding the `rows` it gives.

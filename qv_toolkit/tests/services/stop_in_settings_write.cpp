@@ -11,7 +11,11 @@
 //   QV_STOP_BEFORE_MAKING=<path>  before it makes <path> by an exclusive create (Qt's lock beside
 //                                 the settings file: the moment before Qt's write), the first time;
 //   QV_STOP_AT_REMOVING=<path>    before it removes <path>, by unlink or by a rename away from its
-//                                 name (a program letting go of the store's lock), the first time.
+//                                 name (a program letting go of the store's lock), the first time;
+//   QV_STOP_AFTER_MOVING_AWAY=<path>  once it has renamed <path> away (a program letting go of the
+//                                 store's lock moves it aside first), the first time;
+//   QV_STOP_AFTER_OPENING_MOVED=<path>  once it has opened a file it moved aside from <path>
+//                                 ("<path>.taken-…", to look at it there), the first time.
 // The program stops itself (SIGSTOP); a SIGCONT lets the call go on. Built without sanitizers:
 // a sanitizer build of the program runs with it under ASAN_OPTIONS=verify_asan_link_order=0.
 #include <dlfcn.h>
@@ -67,6 +71,16 @@ void note_made(const char* path) {
         stop_the_first_time();
 }
 
+// Whether `path` names a file moved aside from the file QV_STOP_AFTER_OPENING_MOVED names.
+bool names_moved_wanted_file(const char* path) {
+    if (path == nullptr)
+        return false;
+    const std::string moved(path);
+    const std::size_t at = moved.rfind(".taken-");
+    return at != std::string::npos && moved.find('/', at) == std::string::npos &&
+           names_wanted_file(moved.substr(0, at).c_str(), "QV_STOP_AFTER_OPENING_MOVED");
+}
+
 template <typename Function>
 Function next_definition(const char* symbol) {
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, symbol));
@@ -81,6 +95,8 @@ extern "C" int rename(const char* from, const char* to) {
     const int result = real(from, to);
     if (result == 0)
         note_made(to);  // a folder made whole under a name of its own, and renamed into place
+    if (result == 0 && names_wanted_file(from, "QV_STOP_AFTER_MOVING_AWAY"))
+        stop_the_first_time();
     return result;
 }
 
@@ -113,6 +129,8 @@ int open_and_note(const char* path, int flags, va_list arguments) {
     const int fd = real(path, flags, mode);
     if (fd >= 0 && exclusive)
         note_made(path);
+    if (fd >= 0 && names_moved_wanted_file(path))
+        stop_the_first_time();
     return fd;
 }
 

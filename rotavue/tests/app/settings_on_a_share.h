@@ -15,11 +15,29 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace app_test {
 
 inline const QString settings_name = "Rotavue v2.conf";
+
+// Where a test keeps the settings, for a table's row: this machine's disk (no kind), or a share
+// mounted `mounts` times.
+struct settings_place {
+    const char* what;
+    std::optional<served_share::kind> kind;
+    int mounts;
+};
+
+inline void PrintTo(const settings_place& p, std::ostream* out) {
+    *out << p.what;
+}
+
+// The place's kind, as a test's name ends.
+inline std::string kind_name(const settings_place& p) {
+    return !p.kind ? "disk" : *p.kind == served_share::kind::sshfs ? "sshfs" : "smb";
+}
 
 // The locks beside the settings file at `settings`, Rotavue's and Qt's, the file that reads the
 // server's clock beside Rotavue's, and what is moved out of the way or made whole beside them

@@ -103,12 +103,7 @@ byte_patches bmp_patches_as_info_header(const unsigned char* data, std::size_t s
 
 bool bmp_alpha_unused(const unsigned char* data, std::size_t size) {
     const std::optional<bmp_info> bmp = read_bmp_info(data, size);
-    return bmp && bmp->bits == 32 && bit_fields_coded(*bmp) && bmp->alpha_mask_given && bmp->masks[3] == 0;
-}
-
-bool bmp_fourth_byte_may_be_reserved(const unsigned char* data, std::size_t size) {
-    const std::optional<bmp_info> bmp = read_bmp_info(data, size);
-    return bmp && bmp->bits == 32 && bmp->compression == 0;
+    return bmp && bmp->bits == 32 && bit_fields_coded(*bmp) && (!bmp->alpha_mask_given || bmp->masks[3] == 0);
 }
 
 std::vector<unsigned char> bmp_icc_profile(const unsigned char* data, std::size_t size) {

@@ -6,8 +6,8 @@
 // fields. The reader is handed the file as a 40-byte one: the header's size given as 40, what
 // follows the masks left out, the pixels' offset moved back as much, and bit fields with alpha
 // (compression 6, which it refuses, also after a 40-byte header) given as bit fields (it reads the
-// same masks first). What it does not take of such a header is read here: an empty alpha mask
-// (the fourth byte of a 32-bit pixel then holds no alpha), a V5's embedded colour profile.
+// same masks first). What it does not take of such a header is read here: an alpha mask empty or
+// not given (the fourth byte of a 32-bit pixel then holds no alpha), a V5's embedded colour profile.
 #include <qv/image/freeimage_parts_load.h>
 
 #include <cstddef>
@@ -47,13 +47,10 @@ bool is_newer_bmp_header(std::uint32_t header_size);
 byte_ranges bmp_parts_as_info_header(const unsigned char* data, std::size_t size);
 byte_patches bmp_patches_as_info_header(const unsigned char* data, std::size_t size);
 
-// Whether the fourth byte of the 32-bit pixels holds no alpha, as an empty alpha mask of bit
-// fields in a newer header says (FreeImage takes that byte for alpha, whatever the masks).
+// Whether the fourth byte of the 32-bit pixels holds no alpha, as bit fields without an alpha
+// mask say (three masks after a 40-byte header, a 52-byte header) or with an empty one
+// (FreeImage takes that byte for alpha, whatever the masks).
 bool bmp_alpha_unused(const unsigned char* data, std::size_t size);
-
-// Whether the fourth byte of the 32-bit pixels may be reserved, not alpha: stored without bit
-// fields, where Windows writes it as 0 (and others their alpha). FreeImage takes it for alpha.
-bool bmp_fourth_byte_may_be_reserved(const unsigned char* data, std::size_t size);
 
 // A V5 header's embedded colour profile (colour space "MBED"), where the file holds it whole;
 // empty for any other (a linked profile names a file elsewhere, which is not read).

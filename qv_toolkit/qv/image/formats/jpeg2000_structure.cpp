@@ -77,6 +77,7 @@ struct codestream_measure {
     bool deep = false;                // more than 8 bits a sample
     std::uint64_t least_code_block = 64 * 64;
     std::uint64_t data_bytes = 0;     // of its tile-parts
+    std::vector<unsigned> precisions;  // of each component, in bits
 };
 
 // The code blocks of a COD's or COC's coding style (from its style byte): their size, and each
@@ -137,7 +138,8 @@ std::string measure_codestream(const unsigned char* data, std::size_t at, std::s
         const unsigned dx = comp[1], dy = comp[2];
         if (dx == 0 || dy == 0 || (comp[0] & 0x7F) + 1u > 31)
             return {};
-        found.deep = found.deep || (comp[0] & 0x7F) + 1u > 8;
+        found.precisions.push_back((comp[0] & 0x7Fu) + 1);
+        found.deep = found.deep || found.precisions.back() > 8;
         const std::uint64_t samples =
             saturated_product(ceiling_division(x1, dx) - ceiling_division(x0, dx), ceiling_division(y1, dy) - ceiling_division(y0, dy));
         found.samples = saturated_sum(found.samples, samples);
@@ -211,35 +213,75 @@ std::string cost_of(const codestream_measure& m, std::uint64_t palette_columns) 
     return cost_beyond_photographs({pixels, bytes, camera_pixel_bytes}, m.width, m.height, m.data_bytes);
 }
 
+// What a JP2 file holds as OpenJPEG reads it: its boxes, the header's too, and the first
+// codestream box; why they claim more than the file holds.
+struct jp2_contents {
+    std::string damage;
+    std::optional<box_found> codestream;
+    std::vector<unsigned> palette_precisions;  // of a palette box's columns
+};
+
+jp2_contents read_jp2(const unsigned char* data, std::size_t size) {
+    jp2_contents jp2;
+    std::string inner;
+    jp2.damage = walk_boxes(data, 0, size, [&](const std::string& type, const box_found& box) {
+        if (type == "jp2c" && !jp2.codestream) {
+            jp2.codestream = box;
+        } else if (type == "jp2h" && inner.empty()) {
+            inner = walk_boxes(data, box.at, box.end, [&](const std::string& header_type, const box_found& header_box) {
+                // Its entries (2 bytes), its columns, then each column's depth less one (and its sign).
+                if (header_type == "pclr" && header_box.end - header_box.at >= 3) {
+                    const std::size_t columns = data[header_box.at + 2];
+                    jp2.palette_precisions.clear();
+                    for (std::size_t c = 0; c < columns && header_box.at + 3 + c < header_box.end; ++c)
+                        jp2.palette_precisions.push_back((data[header_box.at + 3 + c] & 0x7Fu) + 1);
+                    jp2.palette_precisions.resize(columns, 8);
+                }
+            });
+        }
+    });
+    if (jp2.damage.empty())
+        jp2.damage = inner;
+    return jp2;
+}
+
+bool is_jp2(const unsigned char* data, std::size_t size) {
+    return size >= sizeof jp2_signature && std::memcmp(data, jp2_signature, sizeof jp2_signature) == 0;
+}
+
 }  // namespace
 
 std::string jpeg2000_damage(const unsigned char* data, std::size_t size) {
     std::optional<codestream_measure> measure;
     std::uint64_t palette_columns = 0;
-    if (size >= sizeof jp2_signature && std::memcmp(data, jp2_signature, sizeof jp2_signature) == 0) {
-        // OpenJPEG reads the boxes, the header's too, and the first codestream box.
-        std::optional<box_found> codestream;
-        std::string inner;
-        const std::string why = walk_boxes(data, 0, size, [&](const std::string& type, const box_found& box) {
-            if (type == "jp2c" && !codestream) {
-                codestream = box;
-            } else if (type == "jp2h" && inner.empty()) {
-                inner = walk_boxes(data, box.at, box.end, [&](const std::string& header_type, const box_found& header_box) {
-                    if (header_type == "pclr" && header_box.end - header_box.at >= 3)
-                        palette_columns = data[header_box.at + 2];
-                });
-            }
-        });
-        if (!why.empty() || !inner.empty())
-            return why.empty() ? inner : why;
-        if (!codestream)
+    if (is_jp2(data, size)) {
+        const jp2_contents jp2 = read_jp2(data, size);
+        if (!jp2.damage.empty())
+            return jp2.damage;
+        if (!jp2.codestream)
             return {};
-        if (std::string damage = measure_codestream(data, codestream->at, codestream->end, measure); !damage.empty())
+        palette_columns = jp2.palette_precisions.size();
+        if (std::string damage = measure_codestream(data, jp2.codestream->at, jp2.codestream->end, measure); !damage.empty())
             return damage;
     } else if (std::string damage = measure_codestream(data, 0, size, measure); !damage.empty()) {
         return damage;
     }
     return measure ? cost_of(*measure, palette_columns) : std::string();
+}
+
+std::vector<unsigned> jpeg2000_precisions(const unsigned char* data, std::size_t size) {
+    std::optional<codestream_measure> measure;
+    if (!is_jp2(data, size)) {
+        measure_codestream(data, 0, size, measure);
+        return measure ? measure->precisions : std::vector<unsigned>();
+    }
+    const jp2_contents jp2 = read_jp2(data, size);
+    if (!jp2.damage.empty() || !jp2.codestream)
+        return {};
+    measure_codestream(data, jp2.codestream->at, jp2.codestream->end, measure);
+    if (!measure)
+        return {};
+    return jp2.palette_precisions.empty() ? measure->precisions : jp2.palette_precisions;
 }
 
 }  // namespace qv

@@ -9,11 +9,17 @@
 // at 32 bits (decode_peak_benchmark: 15.6 bytes a pixel of RGB, 21.0 of RGBA in tiles).
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace qv {
 
 // Why the bytes of a J2K or JP2 file claim more than they hold, as a clause; empty when they
 // don't, and for headers OpenJPEG refuses before it allocates the picture.
 std::string jpeg2000_damage(const unsigned char* data, std::size_t size);
+
+// The precision (bits) of each component OpenJPEG decodes from the J2K or JP2 file: as its SIZ
+// marker declares it, or a JP2 palette's columns' where the file has a palette. Empty where the
+// bytes hold no codestream whose size OpenJPEG takes.
+std::vector<unsigned> jpeg2000_precisions(const unsigned char* data, std::size_t size);
 
 }  // namespace qv

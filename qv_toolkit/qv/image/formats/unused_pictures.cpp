@@ -4,6 +4,7 @@
 
 #include <qv/image/formats/image_file_sections.h>
 #include <qv/image/formats/targa_structure.h>
+#include <qv/image/formats/tiff_bytes.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -18,44 +19,6 @@
 namespace qv {
 
 namespace {
-
-// The bytes of a TIFF structure (a TIFF file, or the TIFF block of an EXIF segment or resource)
-// as its header orders them; BigTIFF where its header says so.
-class tiff_structure {
-public:
-    tiff_structure(const unsigned char* data, std::size_t size) : data_(data), size_(size) {
-        if (starts_with(data, size, "II", 2) || starts_with(data, size, "MM", 2)) {
-            big_endian_ = data[0] == 'M';
-            const std::uint16_t version = size >= 4 ? std::uint16_t(number(2, 2)) : 0;
-            big_ = version == 43 && size >= 16;
-            valid_ = (version == 42 && size >= 8) || big_;  // with the first directory's offset
-        }
-    }
-
-    explicit operator bool() const { return valid_; }
-    bool big() const { return big_; }
-    bool holds(std::uint64_t at, std::uint64_t count) const { return at <= size_ && count <= size_ - at; }
-
-    // The unsigned number of `length` bytes (at most 8) at `at`, which must lie within.
-    std::uint64_t number(std::size_t at, std::size_t length) const {
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < length; ++i)
-            value |= std::uint64_t(data_[at + i]) << (8 * (big_endian_ ? length - 1 - i : i));
-        return value;
-    }
-
-    std::uint64_t first_directory() const { return big_ ? number(8, 8) : number(4, 4); }
-    std::size_t count_size() const { return big_ ? 8 : 2; }
-    std::size_t entry_size() const { return big_ ? 20 : 12; }
-    std::size_t value_size() const { return big_ ? 8 : 4; }  // also of a link and an entry's count
-
-private:
-    const unsigned char* data_;
-    std::size_t size_;
-    bool big_endian_ = false;
-    bool big_ = false;
-    bool valid_ = false;
-};
 
 // Collects the patches, at the file's offsets.
 class patcher {
@@ -185,18 +148,12 @@ void cut_photoshop_links(const unsigned char* data, std::size_t at, std::size_t 
 // count is set to none) and its Photoshop thumbnail resource, all of its first directory.
 void cut_tiff_links(const unsigned char* data, std::size_t size, patcher& patches) {
     const tiff_structure tiff(data, size);
-    if (!tiff)
-        return;
-    const std::uint64_t first = tiff.first_directory();
-    if (!tiff.holds(first, tiff.count_size()))
-        return;
-    const std::uint64_t entries = tiff.number(std::size_t(first), tiff.count_size());
-    const std::uint64_t entries_at = first + tiff.count_size();
-    if (entries > size / tiff.entry_size() || !tiff.holds(entries_at, entries * tiff.entry_size()))
+    const std::optional<tiff_structure::directory> first = tiff ? tiff.first_directory_entries() : std::nullopt;
+    if (!first)
         return;
     constexpr std::uint16_t sub_directories = 330, photoshop = 34377;
-    for (std::uint64_t i = 0; i < entries; ++i) {
-        const std::size_t entry = std::size_t(entries_at + i * tiff.entry_size());
+    for (std::uint64_t i = 0; i < first->entries; ++i) {
+        const std::size_t entry = first->entries_at + std::size_t(i) * tiff.entry_size();
         const std::uint64_t tag = tiff.number(entry, 2);
         const std::size_t count_at = entry + 4;
         const std::size_t value_at = count_at + tiff.value_size();
@@ -209,9 +166,9 @@ void cut_tiff_links(const unsigned char* data, std::size_t size, patcher& patche
                 cut_photoshop_links(data, std::size_t(at), std::size_t(count), patches);
         }
     }
-    const std::uint64_t link = entries_at + entries * tiff.entry_size();
-    if (tiff.holds(link, tiff.value_size()) && tiff.number(std::size_t(link), tiff.value_size()) != 0)
-        patches.zero(std::size_t(link), tiff.value_size());
+    const std::size_t link = first->link_at;
+    if (tiff.holds(link, tiff.value_size()) && tiff.number(link, tiff.value_size()) != 0)
+        patches.zero(link, tiff.value_size());
 }
 
 // A PSD's image resources: after its header and its colour mode data.

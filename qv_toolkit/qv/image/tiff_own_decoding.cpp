@@ -1,0 +1,239 @@
+#include <qv/image/tiff_own_decoding.h>
+
+#include <qv/image/tiff_memory_file.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+// How the picture is cut into strips or tiles: the decoded bytes of one, the pixels a row of one
+// holds (the picture's width for strips) and its rows.
+struct strile_grid {
+    bool tiled = false;
+    tmsize_t size = 0;
+    std::uint32_t width = 0, rows = 0;
+};
+
+strile_grid grid_of(TIFF* tif, std::uint32_t width, std::uint32_t height) {
+    strile_grid grid;
+    grid.tiled = TIFFIsTiled(tif);
+    grid.size = grid.tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
+    if (grid.tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &grid.width);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &grid.rows);
+    } else {
+        grid.width = width;
+        grid.rows = height;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &grid.rows);
+        grid.rows = std::min(grid.rows, height);
+    }
+    return grid;
+}
+
+// Where a strip or tile lies in the picture: its first column and row, its width and rows.
+struct strile_area {
+    std::uint32_t x, y, width, rows;
+};
+
+// Decodes the strip or tile of `plane` at `area` into `buffer`; false when libtiff can't, or
+// gives fewer samples than the area holds (`per_pixel` a pixel).
+template <typename Sample>
+bool read_strile(TIFF* tif, const strile_grid& grid, const strile_area& area, int plane, std::size_t per_pixel,
+                 std::vector<Sample>& buffer) {
+    const tmsize_t got =
+        grid.tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, area.x, area.y, 0, std::uint16_t(plane)), buffer.data(),
+                                         grid.size)
+                   : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, area.y, std::uint16_t(plane)), buffer.data(), grid.size);
+    const std::uint64_t needed = (std::uint64_t(area.rows - 1) * grid.width + area.width) * per_pixel * sizeof(Sample);
+    return got >= 0 && std::uint64_t(got) >= needed;
+}
+
+// How the stored samples become the picture's colour.
+struct colour_rule {
+    bool associated_alpha;  // the colour is premultiplied: divided by its alpha
+    bool white_is_zero;     // turned round after that
+};
+
+// Where the samples of one row of a strip or tile lie: each of red, green and blue (for grey the
+// grey's, all three) and alpha, and how far apart a channel's samples are.
+template <typename Sample>
+struct row_samples {
+    std::array<const Sample*, 4> first;
+    std::array<std::size_t, 4> step;
+};
+
+// One row of `count` pixels into four channels: bytes blue, green, red, alpha, or words red,
+// green, blue, alpha.
+template <typename Sample>
+void put_row(row_samples<Sample> row, std::uint32_t count, colour_rule rule, Sample* out) {
+    constexpr unsigned max = Sample(~Sample(0));
+    constexpr bool bytes = sizeof(Sample) == 1;
+    constexpr std::array<int, 4> channel = {bytes ? FI_RGBA_RED : 0, bytes ? FI_RGBA_GREEN : 1, bytes ? FI_RGBA_BLUE : 2,
+                                            bytes ? FI_RGBA_ALPHA : 3};
+    // Grey: one value for all three.
+    const int colours = row.first[1] == row.first[0] && row.first[2] == row.first[0] ? 1 : 3;
+    for (std::uint32_t i = 0; i < count; ++i, out += 4) {
+        const unsigned a = *row.first[3];
+        for (int c = 0; c < colours; ++c) {
+            unsigned value = *row.first[std::size_t(c)];
+            if (rule.associated_alpha)
+                value = a == 0 ? 0 : std::min(max, (value * max + a / 2) / a);
+            if (rule.white_is_zero)
+                value = max - value;
+            out[channel[std::size_t(c)]] = Sample(value);
+        }
+        if (colours == 1)
+            out[channel[1]] = out[channel[2]] = out[channel[0]];
+        out[channel[3]] = Sample(a);
+        for (std::size_t c = 0; c < 4; ++c)
+            row.first[c] += row.step[c];
+    }
+}
+
+// The strips that did not decode whole, of how many.
+struct strips_in_part {
+    std::uint32_t damaged = 0, all = 0;
+};
+
+// The colour (grey, or red, green and blue) and alpha into `bitmap`, each strip or tile's rows
+// straight into the bitmap's rows: only those samples are read, in one pass. A strip that does not
+// decode whole is taken as FreeImage takes an RGBA one: its rows as libtiff left them in the
+// buffer (those it decoded, the rest as the buffer held them), and counted in `in_part`; a tile
+// that does not makes it refuse the file, as FreeImage does.
+template <typename Sample>
+bool decode_into(TIFF* tif, const tiff_samples& s, FIBITMAP* bitmap, std::uint32_t width, std::uint32_t height,
+                 strips_in_part& in_part) {
+    const strile_grid grid = grid_of(tif, width, height);
+    if (grid.size <= 0 || grid.width == 0 || grid.rows == 0)
+        return false;
+    // The sample each channel takes (red, green and blue the grey's for grey; alpha, or none).
+    const bool grey = s.grey();
+    const std::array<int, 4> sample_of = {0, grey ? 0 : 1, grey ? 0 : 2, s.alpha};
+    // What is read of each strip or tile: all its samples, or the plane of each sample taken.
+    std::vector<int> planes_read = {0};
+    if (s.separate_planes) {
+        if (!grey)
+            planes_read.insert(planes_read.end(), {1, 2});
+        if (s.alpha >= 0)
+            planes_read.push_back(s.alpha);
+    }
+    const std::size_t per_pixel = s.separate_planes ? 1 : s.per_pixel;  // in what is read
+    std::vector<std::vector<Sample>> read(planes_read.size(), std::vector<Sample>(std::size_t(grid.size) / sizeof(Sample) + 1));
+    const auto buffer_of = [&](int sample) -> const Sample* {
+        if (!s.separate_planes)
+            return read[0].data() + sample;
+        return read[std::size_t(std::find(planes_read.begin(), planes_read.end(), sample) - planes_read.begin())].data();
+    };
+    const Sample opaque = Sample(~Sample(0));
+    const colour_rule rule{s.alpha >= 0 && s.associated_alpha, s.photometric == PHOTOMETRIC_MINISWHITE};
+    BYTE* const bits = FreeImage_GetBits(bitmap);
+    const std::size_t pitch = FreeImage_GetPitch(bitmap);
+    for (std::uint32_t y = 0; y < height; y += grid.rows)
+        for (std::uint32_t x = 0; x < width; x += grid.width) {
+            const strile_area area{x, y, std::min(grid.width, width - x), std::min(grid.rows, height - y)};
+            bool whole = true;
+            for (std::size_t p = 0; p < planes_read.size(); ++p)
+                whole = read_strile(tif, grid, area, planes_read[p], per_pixel, read[p]) && whole;
+            if (!whole) {
+                if (grid.tiled)
+                    return false;
+                ++in_part.damaged;
+            }
+            ++in_part.all;
+            for (std::uint32_t row = 0; row < area.rows; ++row) {
+                const std::size_t first = std::size_t(row) * grid.width * per_pixel;  // of the row in what is read
+                row_samples<Sample> samples{};
+                for (std::size_t c = 0; c < 4; ++c) {
+                    const bool none = sample_of[c] < 0;
+                    samples.first[c] = none ? &opaque : buffer_of(sample_of[c]) + first;
+                    samples.step[c] = none ? 0 : per_pixel;
+                }
+                // FreeImage's rows are bottom-up.
+                BYTE* const line = bits + pitch * (height - 1 - (area.y + row));
+                put_row(samples, area.width, rule, reinterpret_cast<Sample*>(line) + 4 * std::size_t(area.x));
+            }
+        }
+    return true;
+}
+
+bool grey_with_extras(const tiff_samples& s) {
+    return s.grey() && s.extras > 0;
+}
+
+bool unsigned_bytes_or_words(const tiff_samples& s) {
+    return s.format == SAMPLEFORMAT_UINT && (s.bits == 8 || s.bits == 16);
+}
+
+bool in_separate_tiles_decoded(const tiff_samples& s) {
+    return s.tiled && s.separate_planes && tiff_separate_tiles_decoded(s);
+}
+
+std::pair<std::uint32_t, std::uint32_t> size_of(TIFF* tif) {
+    std::uint32_t width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    return {width, height};
+}
+
+}  // namespace
+
+bool tiff_separate_tiles_decoded(const tiff_samples& s) {
+    const bool rgb = s.has_photometric && s.photometric == PHOTOMETRIC_RGB && s.colour_samples() == 3;
+    return (s.grey() || rgb) && unsigned_bytes_or_words(s);
+}
+
+own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size) {
+    own_decoding decoding;
+    const tiff_on_bytes tif(bytes, size);
+    if (!tif)
+        return decoding;
+    const tiff_samples s = samples_of(tif.get());
+    if (!grey_with_extras(s) && !in_separate_tiles_decoded(s))
+        return decoding;
+    if (!unsigned_bytes_or_words(s)) {
+        // Without an alpha channel the extra samples are ignored, as FreeImage ignores them.
+        if (s.alpha >= 0)
+            decoding.result = own_decoding::outcome::unsupported;
+        return decoding;
+    }
+    const auto [width, height] = size_of(tif.get());
+    decoding.result = own_decoding::outcome::failed;
+    if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
+        return decoding;
+    const bool deep = s.bits == 16;
+    freeimage_bitmap bitmap(deep ? FreeImage_AllocateT(FIT_RGBA16, int(width), int(height))
+                                 : FreeImage_Allocate(int(width), int(height), 32));
+    if (!bitmap)
+        return decoding;
+    strips_in_part in_part;
+    const bool decoded = deep ? decode_into<std::uint16_t>(tif.get(), s, bitmap.get(), width, height, in_part)
+                              : decode_into<std::uint8_t>(tif.get(), s, bitmap.get(), width, height, in_part);
+    if (!decoded)
+        return decoding;
+    decoding.result = own_decoding::outcome::decoded;
+    decoding.bitmap = std::move(bitmap);
+    if (in_part.damaged > 0)
+        decoding.warnings = std::to_string(in_part.damaged) + " of its " + std::to_string(in_part.all) +
+                            " strips did not decode whole (libtiff: " +
+                            (tif.last_error().empty() ? std::string("fewer rows than they hold") : tif.last_error()) + ")";
+    return decoding;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> tiff_size_decoded_by_libtiff(const unsigned char* bytes,
+                                                                                   std::size_t size) {
+    const tiff_on_bytes tif(bytes, size);
+    if (!tif)
+        return std::nullopt;
+    const tiff_samples s = samples_of(tif.get());
+    if ((!grey_with_extras(s) && !in_separate_tiles_decoded(s)) || !unsigned_bytes_or_words(s))
+        return std::nullopt;
+    return size_of(tif.get());
+}
+
+}  // namespace qv

@@ -1,0 +1,137 @@
+#include "stored_sample_fixtures.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace fixtures {
+
+namespace {
+
+// `count` samples of `bits` each from `at(i)`, packed as libtiff takes them: bits below a byte
+// from the most significant on, wider ones in the machine's order (libtiff swaps them for the file).
+bytes packed(int count, int bits, const std::function<unsigned(int)>& at) {
+    bytes row;
+    if (bits < 8) {
+        row.assign(std::size_t((count * bits + 7) / 8), 0);
+        for (int i = 0; i < count; ++i)
+            row[std::size_t(i * bits / 8)] |= std::uint8_t(at(i) << (8 - bits - i * bits % 8));
+        return row;
+    }
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t value = at(i);
+        unsigned char sample[4];
+        if (bits == 8)
+            sample[0] = std::uint8_t(value);
+        else if (bits == 16)
+            *reinterpret_cast<std::uint16_t*>(sample) = std::uint16_t(value);
+        else
+            std::memcpy(sample, &value, 4);
+        row.insert(row.end(), sample, sample + bits / 8);
+    }
+    return row;
+}
+
+void set_palette(TIFF* tif, int bits) {
+    std::array<std::vector<std::uint16_t>, 3> map;
+    for (unsigned i = 0; i < (1u << bits); ++i)
+        for (std::size_t c = 0; c < 3; ++c)
+            map[c].push_back(untagged_tiff::palette_entry(i)[c]);
+    TIFFSetField(tif, TIFFTAG_COLORMAP, map[0].data(), map[1].data(), map[2].data());
+}
+
+// The tile of one plane at (x0, y0), 16 × 16 samples, those beyond the picture 0.
+bytes tile_of(int x0, int y0, int width, int height, int sample, int bits, const stored_values& value) {
+    bytes tile;
+    for (int y = y0; y < y0 + 16; ++y) {
+        const bytes row = packed(16, bits, [&](int i) {
+            const int x = x0 + i;
+            return x < width && y < height ? value(x, y, sample, bits) : 0u;
+        });
+        tile.insert(tile.end(), row.begin(), row.end());
+    }
+    return tile;
+}
+
+TIFF* opened(const scratch& files, const char* mode) {
+    TIFF* tif = TIFFOpen(files.utf8("written.tif").c_str(), mode);
+    if (!tif)
+        throw std::runtime_error("libtiff could not write a TIFF");
+    return tif;
+}
+
+}  // namespace
+
+std::array<std::uint16_t, 3> untagged_tiff::palette_entry(unsigned index) {
+    return {std::uint16_t(index * 97 % 256 * 257), std::uint16_t((255 - index) % 256 * 257), std::uint16_t(index * 31 % 256 * 257)};
+}
+
+bytes tiff_without_samples_per_pixel(const untagged_tiff& tiff, int width, int height, const stored_values& value) {
+    scratch files;
+    const std::string mode = std::string("w") + (tiff.big_endian ? "b" : "l") + (tiff.big_tiff ? "8" : "");
+    TIFF* tif = opened(files, mode.c_str());
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(height));
+    if (tiff.bits != 1)
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, tiff.bits);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, tiff.photometric);
+    if (tiff.photometric == PHOTOMETRIC_PALETTE)
+        set_palette(tif, tiff.bits);
+    bool written = true;
+    if (tiff.tiled) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16u);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, 16u);
+        for (int y = 0; y < height; y += 16)
+            for (int x = 0; x < width; x += 16) {
+                bytes tile = tile_of(x, y, width, height, 0, tiff.bits, value);
+                written = written && TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, std::uint32_t(x), std::uint32_t(y), 0, 0),
+                                                          tile.data(), tmsize_t(tile.size())) >= 0;
+            }
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 5u);
+        for (int y = 0; y < height; ++y) {
+            bytes row = packed(width, tiff.bits, [&](int x) { return value(x, y, 0, tiff.bits); });
+            written = written && TIFFWriteScanline(tif, row.data(), std::uint32_t(y), 0) >= 0;
+        }
+    }
+    TIFFClose(tif);
+    if (!written)
+        throw std::runtime_error("libtiff could not write the pixels");
+    return read_file(files.path("written.tif"));
+}
+
+bytes tiff_in_separate_tiles(const separate_tiles_tiff& tiff, int width, int height, const stored_values& value) {
+    scratch files;
+    TIFF* tif = opened(files, "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, tiff.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, tiff.samples);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, tiff.format);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, tiff.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16u);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 16u);
+    if (tiff.extra) {
+        const std::uint16_t kinds[] = {*tiff.extra};
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, std::uint16_t(1), kinds);
+    }
+    if (tiff.photometric == PHOTOMETRIC_PALETTE)
+        set_palette(tif, tiff.bits);
+    bool written = true;
+    for (int sample = 0; sample < tiff.samples; ++sample)
+        for (int y = 0; y < height; y += 16)
+            for (int x = 0; x < width; x += 16) {
+                bytes tile = tile_of(x, y, width, height, sample, tiff.bits, value);
+                written = written && TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, std::uint32_t(x), std::uint32_t(y), 0,
+                                                                               std::uint16_t(sample)),
+                                                          tile.data(), tmsize_t(tile.size())) >= 0;
+            }
+    TIFFClose(tif);
+    if (!written)
+        throw std::runtime_error("libtiff could not write the tiles");
+    return read_file(files.path("written.tif"));
+}
+
+}  // namespace fixtures

@@ -1,0 +1,43 @@
+#pragma once
+// TIFFs of sample layouts some writers use, made with libtiff: without a SamplesPerPixel tag (and at
+// 1 bit without BitsPerSample), as Pillow writes its grey and palette pictures, and in tiles of
+// separate planes, as tiffcp and tifffile write them on request. Each sample's stored value comes
+// from a function of the pixel, the sample and its bits.
+#include "fixtures.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace fixtures {
+
+// The stored value of `sample` of pixel (x, y) at `bits` bits.
+using stored_values = std::function<unsigned(int x, int y, int sample, int bits)>;
+
+// One sample of `bits` a pixel, in strips of 5 rows or tiles of 16 × 16, in either byte order,
+// classic or BigTIFF. A palette's entry `i` is palette_entry(i).
+struct untagged_tiff {
+    std::uint16_t photometric;
+    std::uint16_t bits;
+    bool big_endian = false;
+    bool big_tiff = false;
+    bool tiled = false;
+    // Red, green and blue of 16 bits, each a byte's value times 257.
+    static std::array<std::uint16_t, 3> palette_entry(unsigned index);
+};
+bytes tiff_without_samples_per_pixel(const untagged_tiff& tiff, int width, int height, const stored_values& value);
+
+// `samples` of `bits` each in planes of their own, in tiles of 16 × 16 (LZW-compressed), the
+// sample after the colour ones of the `extra` kind where there is one; a palette's entries as
+// untagged_tiff's.
+struct separate_tiles_tiff {
+    std::uint16_t photometric;
+    std::uint16_t bits;
+    std::uint16_t samples;
+    std::optional<std::uint16_t> extra = std::nullopt;
+    std::uint16_t format = SAMPLEFORMAT_UINT;
+};
+bytes tiff_in_separate_tiles(const separate_tiles_tiff& tiff, int width, int height, const stored_values& value);
+
+}  // namespace fixtures

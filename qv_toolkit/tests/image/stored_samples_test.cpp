@@ -1,0 +1,207 @@
+// Samples stored as some writers store them, loaded as they are meant: a TIFF without its
+// SamplesPerPixel or BitsPerSample tag takes the tag's default (1), as libtiff reads it, in either
+// byte order and in BigTIFF (FreeImage took an 8-bit grey or palette picture without the first for
+// one with alpha); JPEG 2000 samples of every precision from 1 to 16 bits fill the range of the
+// bitmap (FreeImage left them as stored: a 12-bit white was 4095 of 65535); grey and RGB TIFFs in
+// tiles of separate planes, with alpha or not, at 8 and 16 bits, decode (FreeImage refused them,
+// and gave no size of their header), and those of other kinds are named.
+#include "fixtures.h"
+#include "stored_sample_fixtures.h"
+
+#include <qv/image/image_freeimage.h>
+#include <qv/image/stored_pixel_size.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qv::image_freeimage;
+
+// Red, green, blue and alpha of pixel (x, y) of a loaded 32-bit or RGBA16 image.
+std::array<unsigned, 4> channels_at(const image_freeimage& image, int x, int y) {
+    if (image.bytes_per_pixel() == 8) {
+        const auto* px = reinterpret_cast<const std::uint16_t*>(image.data_row(y)) + 4 * x;
+        return {px[0], px[1], px[2], px[3]};
+    }
+    const unsigned char* px = image.data_row(y) + 4 * x;
+    return {px[FI_RGBA_RED], px[FI_RGBA_GREEN], px[FI_RGBA_BLUE], px[FI_RGBA_ALPHA]};
+}
+
+image_freeimage loaded(const QString& path, qv::load_depth depth) {
+    testing::internal::CaptureStdout();
+    image_freeimage image(path, qv::metadata_map(), depth);
+    testing::internal::GetCapturedStdout();
+    return image;
+}
+
+constexpr int width = 20, height = 12;
+
+// A stored value of `bits` bits that differs from its neighbours' and runs through the range.
+unsigned stored_value(int x, int y, int sample, int bits) {
+    return unsigned(x * 37 + y * 101 + sample * 59) % (1u << std::min(bits, 16));
+}
+
+TEST(StoredSamples, TiffsWithoutSamplesPerPixelOrBitsPerSampleTakeTheirDefaults) {
+    fixtures::scratch files;
+    const struct {
+        const char* name;
+        fixtures::untagged_tiff tiff;
+    } cases[] = {
+        {"grey 8", {PHOTOMETRIC_MINISBLACK, 8}},
+        {"grey 8 big-endian", {PHOTOMETRIC_MINISBLACK, 8, true}},
+        {"grey 8 BigTIFF", {PHOTOMETRIC_MINISBLACK, 8, false, true}},
+        {"grey 8 BigTIFF big-endian", {PHOTOMETRIC_MINISBLACK, 8, true, true}},
+        {"white is zero 8", {PHOTOMETRIC_MINISWHITE, 8}},
+        {"palette 8", {PHOTOMETRIC_PALETTE, 8}},
+        {"palette 8 tiles", {PHOTOMETRIC_PALETTE, 8, false, false, true}},
+        {"palette 4", {PHOTOMETRIC_PALETTE, 4}},
+        {"grey 16", {PHOTOMETRIC_MINISBLACK, 16}},
+        {"grey 1 without either tag", {PHOTOMETRIC_MINISBLACK, 1}},
+    };
+    for (const auto& c : cases) {
+        const QString path = files.path(QString(c.name) + ".tif");
+        fixtures::write_file(path, fixtures::tiff_without_samples_per_pixel(c.tiff, width, height, stored_value));
+        const image_freeimage image = loaded(path, qv::load_depth::keep_16_bit_channels);
+        ASSERT_TRUE(image) << c.name << ": " << image.load_failure().toStdString();
+        const unsigned greatest = (1u << c.tiff.bits) - 1;
+        const unsigned full = c.tiff.bits == 16 ? 65535 : 255;
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const unsigned value = stored_value(x, y, 0, c.tiff.bits);
+                std::array<unsigned, 4> expected;
+                if (c.tiff.photometric == PHOTOMETRIC_PALETTE) {
+                    const std::array<std::uint16_t, 3> entry = fixtures::untagged_tiff::palette_entry(value);
+                    expected = {entry[0] / 257u, entry[1] / 257u, entry[2] / 257u, 255};
+                } else {
+                    const unsigned grey = (c.tiff.photometric == PHOTOMETRIC_MINISWHITE ? greatest - value : value) * full / greatest;
+                    expected = {grey, grey, grey, full};
+                }
+                const std::array<unsigned, 4> got = channels_at(image, x, y);
+                if (got != expected && ++wrong <= 3)
+                    ADD_FAILURE() << c.name << " at " << x << "," << y << ": " << got[0] << "/" << got[1] << "/" << got[2]
+                                  << " alpha " << got[3] << ", stored " << value;
+            }
+    }
+}
+
+// opj_compress refuses raw samples of 4 components of 4 bits or more in a picture of 20 × 12.
+constexpr int j2k_width = 40, j2k_height = 24;
+
+// The stored values of `samples` a pixel as opj_compress reads raw samples: one component after
+// the other, of a byte each up to 8 bits, of two (most significant first) above.
+std::string raw_values(int samples, int bits) {
+    std::string file;
+    for (int s = 0; s < samples; ++s)
+        for (int y = 0; y < j2k_height; ++y)
+            for (int x = 0; x < j2k_width; ++x) {
+                const unsigned value = stored_value(x, y, s, bits);
+                if (bits > 8)
+                    file += char(value >> 8);
+                file += char(value & 0xFF);
+            }
+    return file;
+}
+
+TEST(StoredSamples, JpegTwoThousandSamplesOfEveryPrecisionFillTheRange) {
+    fixtures::scratch files;
+    const struct {
+        const char* kind;
+        int samples;
+        const char* suffix;
+    } kinds[] = {{"grey", 1, "j2k"}, {"rgb", 3, "jp2"}, {"rgba", 4, "jp2"}, {"rgb codestream", 3, "j2k"}};
+    for (int bits = 1; bits <= 16; ++bits)
+        for (const auto& kind : kinds) {
+            const unsigned greatest = (1u << bits) - 1;
+            const QString name = QStringLiteral("%1 bits %2").arg(bits).arg(kind.kind);
+            const QString source = files.path(name + ".raw"), path = files.path(name + "." + kind.suffix);
+            fixtures::write_file(source, raw_values(kind.samples, bits));
+            // Two resolutions: a picture this small has no room for more.
+            ASSERT_TRUE(fixtures::tool_output("opj_compress", {"-i", source, "-F",
+                                                               QStringLiteral("%1,%2,%3,%4,u").arg(j2k_width).arg(j2k_height).arg(kind.samples).arg(bits),
+                                                               "-n", "2", "-o", path}));
+            for (const qv::load_depth depth : {qv::load_depth::bgra8, qv::load_depth::keep_16_bit_channels}) {
+                const image_freeimage image = loaded(path, depth);
+                ASSERT_TRUE(image) << name.toStdString() << ": " << image.load_failure().toStdString();
+                const double full = image.bytes_per_pixel() == 8 ? 65535 : 255;
+                int wrong = 0;
+                for (int y = 0; y < j2k_height; ++y)
+                    for (int x = 0; x < j2k_width; ++x) {
+                        const std::array<unsigned, 4> got = channels_at(image, x, y);
+                        for (int c = 0; c < 4; ++c) {
+                            const int sample = kind.samples == 1 ? (c < 3 ? 0 : -1) : c < kind.samples ? c : -1;
+                            const double expected = sample < 0 ? full : std::round(stored_value(x, y, sample, bits) * full / greatest);
+                            if (std::abs(got[std::size_t(c)] - expected) > 1 && ++wrong <= 3)
+                                ADD_FAILURE() << name.toStdString() << (full > 255 ? " at 16 bits" : "") << " at " << x << ","
+                                              << y << " channel " << c << ": " << got[std::size_t(c)] << ", not " << expected;
+                        }
+                    }
+            }
+        }
+}
+
+TEST(StoredSamples, TiffsInTilesOfSeparatePlanesDecodeOrAreNamed) {
+    fixtures::scratch files;
+    const struct {
+        const char* name;
+        fixtures::separate_tiles_tiff tiff;
+    } decoded[] = {
+        {"rgb 8", {PHOTOMETRIC_RGB, 8, 3}},
+        {"rgb 16", {PHOTOMETRIC_RGB, 16, 3}},
+        {"rgb alpha 8", {PHOTOMETRIC_RGB, 8, 4, EXTRASAMPLE_UNASSALPHA}},
+        {"rgb alpha 16", {PHOTOMETRIC_RGB, 16, 4, EXTRASAMPLE_UNASSALPHA}},
+        {"rgb and an extra sample that is no alpha", {PHOTOMETRIC_RGB, 8, 4, EXTRASAMPLE_UNSPECIFIED}},
+        {"grey 8", {PHOTOMETRIC_MINISBLACK, 8, 1}},
+        {"grey 16", {PHOTOMETRIC_MINISBLACK, 16, 1}},
+    };
+    for (const auto& c : decoded) {
+        const QString path = files.path(QString(c.name) + ".tif");
+        fixtures::write_file(path, fixtures::tiff_in_separate_tiles(c.tiff, width, height, stored_value));
+        const image_freeimage image = loaded(path, qv::load_depth::keep_16_bit_channels);
+        ASSERT_TRUE(image) << c.name << ": " << image.load_failure().toStdString();
+        // FreeImage refuses even the header: the size is libtiff's.
+        EXPECT_EQ(qv::stored_pixel_size(path), QSize(width, height)) << c.name;
+        const bool alpha = c.tiff.extra == EXTRASAMPLE_UNASSALPHA;
+        const unsigned full = c.tiff.bits == 16 ? 65535 : 255;
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool grey = c.tiff.samples == 1;
+                const std::array<unsigned, 4> expected = {
+                    stored_value(x, y, 0, c.tiff.bits), stored_value(x, y, grey ? 0 : 1, c.tiff.bits),
+                    stored_value(x, y, grey ? 0 : 2, c.tiff.bits), alpha ? stored_value(x, y, 3, c.tiff.bits) : full};
+                const std::array<unsigned, 4> got = channels_at(image, x, y);
+                if (got != expected && ++wrong <= 3)
+                    ADD_FAILURE() << c.name << " at " << x << "," << y << ": " << got[0] << "/" << got[1] << "/" << got[2]
+                                  << " alpha " << got[3];
+            }
+    }
+    const struct {
+        const char* name;
+        fixtures::separate_tiles_tiff tiff;
+        const char* named;
+    } named[] = {
+        {"float", {PHOTOMETRIC_RGB, 32, 3, {}, SAMPLEFORMAT_IEEEFP}, "it is a TIFF in RGB in floating point at 32 bits a channel in tiles of separate planes"},
+        {"cmyk", {PHOTOMETRIC_SEPARATED, 8, 4}, "it is a TIFF in CMYK at 8 bits a channel in tiles of separate planes"},
+        {"palette", {PHOTOMETRIC_PALETTE, 8, 1}, "it is a TIFF in indexed colours at 8 bits a channel in tiles of separate planes"},
+    };
+    for (const auto& c : named) {
+        const QString path = files.path(QString(c.name) + ".tif");
+        fixtures::write_file(path, fixtures::tiff_in_separate_tiles(c.tiff, width, height, stored_value));
+        testing::internal::CaptureStderr();
+        const image_freeimage image = loaded(path, qv::load_depth::bgra8);
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(image) << c.name;
+        EXPECT_EQ(image.load_failure().toStdString(), std::string(c.named) + ", a kind of picture that is not supported")
+            << c.name;
+    }
+}
+
+}  // namespace
