@@ -22,6 +22,7 @@ packages=(
   xvfb xauth x11-apps x11-utils imagemagick locales libvips-tools libtiff-tools libjpeg-turbo-progs netpbm
   libopenjp2-tools webp
   clang nodejs npm python3 python3-pil python3-tifffile python3-numpy
+  openexr pfstools
   fuse3 bindfs fuse-overlayfs
   samba smbnetfs sshfs openssh-server openssh-client iproute2
 )

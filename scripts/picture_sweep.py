@@ -1,0 +1,1375 @@
+#!/usr/bin/python3
+"""Legal pictures of every format the load takes, written by every writer this machine has, exported
+through the real program and judged against an independent decoder of the same file.
+
+Usage: scripts/picture_sweep.py PROGRAM [--slice] [--only REGEX] [--keep FOLDER] [--jobs N]
+
+  PROGRAM      the built rotavue (build/rotavue/rotavue)
+  --slice      a representative slice (every format and every writer at least once, and the cases
+               of the faults mended before): a couple of minutes on two cores
+  --only REGEX only the cases whose name matches
+  --keep DIR   keeps the files, the exports and the table there (else a temporary folder)
+  --jobs N     programs run side by side, each in a home of its own (default: the cores, at most 6)
+
+Each file is exported as the second photograph after a PNG of 128 x 128 whose full size box is its
+own size: every photograph's full size picture is then the decoded picture saved again as PNG at
+its own size (never a copy of its bytes: the files under test are never named .png), with its
+transparency kept. Every "ok" is compared over all pixels with the reference decoder of its
+format (REFERENCES below, with the reasons of each choice); every refusal with what is true of the
+file: a legal file refused as damaged is a finding, and so is one named as not supported unless
+the README names its kind so (NOT_SUPPORTED below). Prints a table of every file and the findings;
+exits with 1 when there is a finding, 77 when a tool it needs is missing.
+"""
+
+import argparse
+import io
+import os
+import re
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+try:
+    import numpy as np
+    from PIL import Image
+    import tifffile
+except ImportError as missing:  # install-deps.sh installs them
+    print(f"picture_sweep: skipped, {missing.name} is missing (scripts/install-deps.sh installs it)")
+    sys.exit(77)
+
+TOOLS = ["convert", "pngtopam", "pamtopam", "ppmtopcx", "pcxtoppm", "pnmtorast", "rasttopnm", "ppmtobmp",
+         "pnmtotiff", "pamtogif", "pbmtoxbm", "pbmtowbmp", "ppmtotga", "pnmtosgi", "pamtopfm", "ppmtoilbm",
+         "ppmtoxpm", "pamtowinicon", "tiffcp", "tiff2rgba", "opj_compress", "opj_decompress", "cwebp", "dwebp",
+         "cjpeg", "djpeg", "vips", "vipsheader", "pfsinpfm", "pfsoutexr", "exrmaketiled", "pamtojpeg2k"]
+
+# ---------------------------------------------------------------------------------------------
+# Source pictures: four flat quadrants, made in code.
+
+COLOURS = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)]  # red, green, blue, yellow
+GREYS = [51, 128, 204, 255]  # 20, 50, 80 and 100 %
+ALPHAS = [255, 255, 128, 0]  # the third quadrant half transparent, the fourth wholly
+
+SIZES = [(1, 5), (7, 6), (9, 10), (61, 11), (301, 201)]
+SLICE_SIZE = (9, 10)
+
+
+def source_pixels(kind, width, height):
+    """RGBA pixels of a source picture: 'rgb', 'grey', 'rgba', 'greya', 'bw' (black and white)."""
+    pixels = np.zeros((height, width, 4), np.uint8)
+    for y in range(height):
+        for x in range(width):
+            q = (2 if y * 2 >= height else 0) + (1 if x * 2 >= width else 0)
+            if kind in ("rgb", "rgba"):
+                colour = COLOURS[q]
+            elif kind in ("grey", "greya"):
+                colour = (GREYS[q],) * 3
+            else:
+                colour = (0,) * 3 if q in (0, 3) else (255,) * 3
+            alpha = ALPHAS[q] if kind in ("rgba", "greya") else 255
+            pixels[y, x] = colour + (alpha,)
+    return pixels
+
+
+class Sources:
+    """The source pictures of one size as files: PNG (RGBA, RGB or L), PPM/PGM/PAM of any maxval."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.lock = threading.Lock()
+
+    def pixels(self, kind, size):
+        return source_pixels(kind, *size)
+
+    def png(self, kind, size):
+        path = os.path.join(self.folder, f"src_{kind}_{size[0]}x{size[1]}.png")
+        with self.lock:
+            if not os.path.exists(path):
+                p = self.pixels(kind, size)
+                if kind in ("grey",):
+                    image = Image.fromarray(p[:, :, 0], "L")
+                elif kind == "bw":
+                    image = Image.fromarray(p[:, :, 0], "L").convert("1")
+                elif kind == "greya":
+                    image = Image.fromarray(p[:, :, [0, 3]], "LA")
+                elif kind == "rgb":
+                    image = Image.fromarray(p[:, :, :3], "RGB")
+                else:
+                    image = Image.fromarray(p, "RGBA")
+                image.save(path)
+        return path
+
+    def pnm(self, kind, size, maxval=255):
+        """A raw PNM (P4 for 'bw', P5 for greys, P6 for colours, P7 with alpha) at `maxval`."""
+        suffix = {"bw": "pbm", "grey": "pgm", "rgb": "ppm"}.get(kind, "pam")
+        path = os.path.join(self.folder, f"src_{kind}_{size[0]}x{size[1]}_{maxval}.{suffix}")
+        with self.lock:
+            if not os.path.exists(path):
+                write_pnm(path, self.pixels(kind, size), kind, maxval)
+        return path
+
+
+def write_pnm(path, pixels, kind, maxval):
+    height, width = pixels.shape[:2]
+    if kind == "bw":
+        bits = (pixels[:, :, 0] < 128).astype(np.uint8)
+        data = np.packbits(bits, axis=1).tobytes()
+        header = f"P4\n{width} {height}\n".encode()
+    else:
+        channels = {"grey": [0], "rgb": [0, 1, 2], "greya": [0, 3], "rgba": [0, 1, 2, 3]}[kind]
+        values = np.round(pixels[:, :, channels].astype(np.float64) * maxval / 255).astype(np.uint32)
+        data = values.astype(">u2" if maxval > 255 else np.uint8).tobytes()
+        if kind in ("grey", "rgb"):
+            header = f"P{5 if kind == 'grey' else 6}\n{width} {height}\n{maxval}\n".encode()
+        else:
+            tupltype = "GRAYSCALE_ALPHA" if kind == "greya" else "RGB_ALPHA"
+            header = (f"P7\nWIDTH {width}\nHEIGHT {height}\nDEPTH {len(channels)}\nMAXVAL {maxval}\n"
+                      f"TUPLTYPE {tupltype}\nENDHDR\n").encode()
+    with open(path, "wb") as out:
+        out.write(header + data)
+
+
+def write_pfm(path, pixels, kind, little_endian=True):
+    """A PFM of the source's values (0 to 1), bottom row first as the format stores them."""
+    height, width = pixels.shape[:2]
+    grey = kind in ("grey", "greya")
+    values = pixels[:, :, [0] if grey else [0, 1, 2]].astype(np.float32) / 255
+    values = values[::-1]
+    data = values.astype("<f4" if little_endian else ">f4").tobytes()
+    header = f"{'Pf' if grey else 'PF'}\n{width} {height}\n{-1.0 if little_endian else 1.0}\n".encode()
+    with open(path, "wb") as out:
+        out.write(header + data)
+
+
+# ---------------------------------------------------------------------------------------------
+# Cases: one file each, its writer and options, how it is made and what is true of it.
+
+class Case:
+    def __init__(self, fmt, writer, options, kind, size, suffix, make, lossy=False, item=None, expect="ok",
+                 float_values=False):
+        self.fmt = fmt
+        self.writer = writer
+        self.options = options
+        self.kind = kind
+        self.size = size
+        self.suffix = suffix
+        self.make = make  # make(path): writes the file
+        self.lossy = lossy
+        self.item = item  # the fault of issue 68 this case shows, where it is one
+        self.expect = expect  # "ok", or "damaged" for a file cut on purpose
+        self.float_values = float_values
+        self.name = re.sub(r"[^A-Za-z0-9_.=+-]+", "_", f"{fmt}-{writer}-{options}-{kind}-{size[0]}x{size[1]}")
+        self.path = None
+        self.reproduce = ""
+
+    def reproducer(self):
+        return self.reproduce or f"{self.writer} {self.options}"
+
+
+def run(command, stdin=None, timeout=60):
+    completed = subprocess.run(command, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               timeout=timeout)
+    if completed.returncode != 0:
+        raise RuntimeError(f"{' '.join(map(str, command))}: {completed.stderr.decode(errors='replace')[-300:]}")
+    return completed.stdout
+
+
+def shell(command):
+    """`command` run by sh, with PATH and pipes: the case's reproducer too."""
+    completed = subprocess.run(["sh", "-c", command], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    if completed.returncode != 0:
+        raise RuntimeError(f"{command}: {completed.stderr.decode(errors='replace')[-300:]}")
+
+
+def cmd_case(fmt, writer, options, kind, size, suffix, template, sources, src="png", maxval=255, **extra):
+    """A case written by a command line: {src} the source file, {out} the file written."""
+    case = Case(fmt, writer, options, kind, size, suffix, None, **extra)
+
+    def make(path):
+        source = sources.png(kind, size) if src == "png" else sources.pnm(kind, size, maxval)
+        command = template.format(src=source, out=path)
+        case.reproduce = command
+        shell(command)
+
+    case.make = make
+    return case
+
+
+def py_case(fmt, writer, options, kind, size, suffix, function, sources, **extra):
+    """A case written in Python: function(path, pixels)."""
+    case = Case(fmt, writer, options, kind, size, suffix, None, **extra)
+
+    def make(path):
+        case.reproduce = f"python3: {writer} {options}"
+        function(path, sources.pixels(kind, size))
+
+    case.make = make
+    return case
+
+
+def cut_case(base, suffix_note, cut, item=None):
+    """A file of `base` cut short by `cut(bytes) -> bytes`: damaged, to be named so."""
+    case = Case(base.fmt, base.writer, base.options + " " + suffix_note, base.kind, base.size, base.suffix, None,
+                item=item, expect="damaged")
+
+    def make(path):
+        whole_path = path + ".whole." + base.suffix
+        base.make(whole_path)
+        with open(whole_path, "rb") as whole:
+            data = whole.read()
+        with open(path, "wb") as out:
+            out.write(cut(data))
+        case.reproduce = f"{base.reproduce or base.reproducer()}  then {suffix_note}"
+
+    case.make = make
+    return case
+
+
+def imagemagick_cases(sizes, s):
+    cases = []
+
+    def im(fmt, options, kind, suffix, prefix="", note="", **extra):
+        label = " ".join(part for part in (options, prefix, note) if part) or "(default)"
+        for size in sizes:
+            cases.append(cmd_case(fmt, "convert", label, kind, size, suffix,
+                                  f"convert {{src}} {options} {prefix}{{out}}", s, **extra))
+
+    for kind in ("rgb", "grey", "rgba", "bw"):
+        im("PNG", "", kind, "PNG")
+    for options in ("-define png:color-type=0 -define png:bit-depth=1", "-define png:color-type=0 -define png:bit-depth=2",
+                    "-define png:color-type=0 -define png:bit-depth=4", "-define png:color-type=0 -define png:bit-depth=16",
+                    "-define png:color-type=3 -define png:bit-depth=8", "-define png:color-type=2 -define png:bit-depth=16",
+                    "-define png:color-type=4", "-define png:color-type=6 -define png:bit-depth=16", "-interlace PNG"):
+        im("PNG", options, "grey" if "color-type=0" in options or "color-type=4" in options else "rgba", "PNG")
+    for prefix in ("PNG8:", "PNG24:", "PNG32:", "PNG48:", "PNG64:", "PNG00:"):
+        im("PNG", "", "rgba" if prefix in ("PNG32:", "PNG64:", "PNG8:") else "rgb", "PNG", prefix)
+    for prefix in ("BMP2:", "BMP3:", "BMP:"):
+        for kind in ("rgb", "rgba", "grey", "bw"):
+            if prefix == "BMP2:" and kind == "rgba":
+                continue
+            im("BMP", "", kind, "bmp", prefix)
+        im("BMP", "-type Palette", "rgb", "bmp", prefix)
+    im("BMP", "-define bmp3:alpha=true", "rgba", "bmp", "BMP3:")
+    im("BMP", "-type TrueColorAlpha", "rgb", "bmp", "BMP:", "(alpha all 255)")
+    im("BMP", "-compress RLE -type Palette", "rgb", "bmp", "BMP3:")
+    for compress in ("None", "LZW", "Zip", "RLE", "JPEG", "LZMA", "Zstd", "WebP"):
+        for kind in ("rgb", "grey", "rgba"):
+            im("TIFF", f"-compress {compress}", kind, "tif", lossy=compress in ("JPEG", "WebP"))
+    for options in ("-depth 16", "-depth 16 -define quantum:format=floating-point", "-depth 32 -define quantum:format=floating-point",
+                    "-depth 32", "-depth 4", "-depth 2", "-type Palette", "-type PaletteAlpha", "-type Bilevel",
+                    "-type Grayscale -depth 4", "-type GrayscaleAlpha -depth 16", "-interlace Plane",
+                    "-interlace Plane -define tiff:tile-geometry=16x16", "-define tiff:tile-geometry=16x16",
+                    "-define tiff:predictor=2 -compress LZW", "-define tiff:predictor=2 -compress Zip -depth 16",
+                    "-define tiff:rows-per-strip=1", "-endian MSB", "-endian LSB -depth 16", "-compress Group4",
+                    "-compress Fax", "-colorspace CMYK", "-define tiff:alpha=associated", "-define tiff:alpha=unassociated"):
+        kind = "rgba" if "Alpha" in options or "alpha=" in options else "rgb"
+        if "Group4" in options or "Fax" in options or "Bilevel" in options:
+            kind = "bw"
+        if "Grayscale" in options:
+            kind = "greya" if "Alpha" in options else "grey"
+        im("TIFF", options, kind, "tif", float_values="floating-point" in options)
+    for options in ("-quality 95 -sampling-factor 4:4:4", "-quality 90 -sampling-factor 4:2:2",
+                    "-quality 90 -sampling-factor 4:2:0", "-quality 90 -interlace JPEG", "-colorspace Gray -quality 95",
+                    "-colorspace CMYK -quality 95"):
+        im("JPEG", options, "grey" if "Gray" in options else "rgb", "jpg", lossy=True)
+    for options, kind in (("", "rgb"), ("", "rgba"), ("-interlace GIF", "rgb"), ("", "grey"), ("", "bw")):
+        im("GIF", options, kind, "gif")
+    im("GIF", "", "rgb", "gif", "GIF87:")
+    for options in ("-compress None", "-compress RLE"):
+        for kind in ("rgb", "rgba", "grey"):
+            im("TGA", options, kind, "tga")
+        im("TGA", options + " -type Palette", "rgb", "tga")
+    for kind in ("rgb", "grey", "bw"):
+        im("PCX", "", kind, "pcx")
+    im("PCX", "-type Palette", "rgb", "pcx")
+    for kind in ("rgb", "rgba"):
+        im("ICO", "", kind, "ico")
+    for options in ("-compress RLE", "-compress None", "-depth 16", "-depth 16 -compress RLE"):
+        for kind in ("rgb", "grey", "rgba"):
+            im("SGI", options, kind, "sgi")
+    for options, kind in (("", "rgb"), ("", "rgba"), ("", "grey"), ("", "bw"), ("-type Palette", "rgb")):
+        im("SUN", options, kind, "ras", item=5 if kind == "rgba" else None)
+    im("SUN", "-type TrueColorAlpha", "rgb", "ras", note="(alpha all 255)", item=5)
+    for kind in ("rgb", "rgba"):
+        im("XPM", "", kind, "xpm")
+    im("XBM", "", "bw", "xbm")
+    im("WBMP", "", "bw", "wbmp")
+    for kind, suffix in (("bw", "pbm"), ("grey", "pgm"), ("rgb", "ppm")):
+        im("PNM", "", kind, suffix)
+        im("PNM", "-compress none", kind, suffix)
+        if kind != "bw":
+            im("PNM", "-depth 16", kind, suffix)
+    for options in ("", "-compress RLE", "-depth 16", "-colorspace CMYK"):
+        for kind in ("rgb", "grey", "rgba"):
+            im("PSD", options, kind, "psd")
+    im("PSD", "", "rgb", "psb", "PSB:")
+    im("HDR", "", "rgb", "pic", "HDR:")
+    im("PFM", "", "rgb", "pfm", float_values=True)
+    im("PFM", "-colorspace Gray", "grey", "pfm", float_values=True)
+    for options in ("", "-quality 50", "-depth 16", "-define jp2:tilewidth=16 -define jp2:tileheight=16"):
+        for kind in ("rgb", "grey", "rgba"):
+            im("JP2", options, kind, "jp2", lossy="quality" in options)
+    im("J2K", "", "rgb", "j2k", "J2K:")
+    for options in ("-define webp:lossless=true", "-quality 90", "-define webp:lossless=true -define webp:exact=true"):
+        for kind in ("rgb", "rgba"):
+            im("WEBP", options, kind, "webp", lossy="lossless" not in options)
+    for options in ("-define dds:compression=none", "-define dds:compression=dxt1", "-define dds:compression=dxt5"):
+        for kind in ("rgb", "rgba"):
+            im("DDS", options + " -define dds:mipmaps=0", kind, "dds", lossy="dxt" in options)
+    for kind in ("rgb", "rgba"):
+        im("MNG", "", kind, "mng")
+        im("JNG", "-quality 95", kind, "jng", lossy=True)
+    return cases
+
+
+def netpbm_cases(sizes, s):
+    cases = []
+
+    def pbm(fmt, writer, options, kind, suffix, maxval=255, **extra):
+        """`writer` given `options` (a "(...)" note in them names the source only) and the source
+        as a PNM of `maxval`."""
+        given = re.sub(r"\(.*?\)", "", options).strip()
+        for size in sizes:
+            cases.append(cmd_case(fmt, writer, options or "(default)", kind, size, suffix,
+                                  f"{writer} {given} {{src}} > {{out}}", s, src="pnm", maxval=maxval, **extra))
+
+    for options in ("", "-8bit", "-24bit", "-planes 1", "-planes 4", "-stdpalette"):
+        kind = "bw" if options == "-planes 1" else "rgb"
+        pbm("PCX", "ppmtopcx", options, kind, "pcx", item=7 if options == "-planes 4" else None)
+    for options in ("", "-standard", "-rle"):
+        for kind in ("rgb", "grey", "bw"):
+            pbm("SUN", "pnmtorast", options, kind, "ras")
+    for options in ("-bpp 24", "-bpp 8", "-bpp 4", "-bpp 1", "-windows -bpp 24", "-os2 -bpp 24", "-os2 -bpp 8"):
+        kind = "bw" if options.endswith("-bpp 1") else "rgb"
+        pbm("BMP", "ppmtobmp", options, kind, "bmp")
+    for options in ("", "-lzw", "-flate", "-packbits", "-predictor 2 -lzw", "-msb2lsb", "-minisblack", "-truecolor",
+                    "-rowsperstrip 1", "-g4", "-g3", "-color"):
+        kind = "bw" if options in ("-g4", "-g3", "-msb2lsb", "-minisblack") else "rgb"
+        pbm("TIFF", "pnmtotiff", options, kind, "tif")
+    pbm("TIFF", "pnmtotiff", "(16 bits)", "rgb", "tif", maxval=65535)
+    for options in ("", "-interlace", "-sort"):
+        pbm("GIF", "pamtogif", options, "rgb", "gif")
+    pbm("GIF", "pamtogif", "(alpha)", "rgba", "gif")
+    for options in ("-x10", "-x11"):
+        pbm("XBM", "pbmtoxbm", options, "bw", "xbm")
+    pbm("WBMP", "pbmtowbmp", "", "bw", "wbmp")
+    for options in ("-rgb", "-cmap", "-mono", "-norle -rgb"):
+        kind = "grey" if options == "-mono" else "rgb"
+        pbm("TGA", "ppmtotga", options, kind, "tga")
+    for options in ("-rle", "-verbatim"):
+        pbm("SGI", "pnmtosgi", options, "rgb", "sgi")
+        pbm("SGI", "pnmtosgi", options + " (16 bits)", "rgb", "sgi", maxval=65535)
+    pbm("PFM", "pamtopfm", "", "rgb", "pfm", float_values=True)
+    pbm("PFM", "pamtopfm", "-endian little", "grey", "pfm", float_values=True)
+    for options in ("", "-compress", "-24if", "-hamif"):
+        pbm("IFF", "ppmtoilbm", options, "rgb", "iff")
+    pbm("XPM", "ppmtoxpm", "", "rgb", "xpm")
+    pbm("ICO", "pamtowinicon", "", "rgba", "ico")
+    pbm("ICO", "pamtowinicon", "-pngthreshold 1", "rgba", "ico")
+    pbm("PNG", "pnmtopng", "", "rgb", "PNG")
+    pbm("PNG", "pnmtopng", "-interlace", "grey", "PNG")
+    pbm("PNG", "pnmtopng", "(16 bits)", "rgb", "PNG", maxval=65535)
+    for maxval in (1, 3, 15, 255, 1023, 4095, 65535):
+        for kind, suffix in (("grey", "pgm"), ("rgb", "ppm")):
+            pbm("PNM", "pamtopnm", f"(maxval {maxval})", kind, suffix, maxval=maxval)
+            pbm("PNM", "pnmtoplainpnm", f"(maxval {maxval})", kind, suffix, maxval=maxval)
+    pbm("PNM", "pamtopnm", "(P4)", "bw", "pbm")
+    pbm("PNM", "pnmtoplainpnm", "(P1)", "bw", "pbm")
+    pbm("JPEG", "pnmtojpeg", "-quality 95", "rgb", "jpg", lossy=True)
+    pbm("JPEG", "pnmtojpeg", "-quality 95 -progressive", "grey", "jpg", lossy=True)
+    return cases
+
+
+def pillow_cases(sizes, s):
+    cases = []
+
+    def pil(fmt, options, kind, suffix, mode, params=None, sizes=sizes, **extra):
+        params = params or {}
+
+        def write(path, pixels, mode=mode, params=params, kind=kind, fmt=fmt):
+            image = Image.fromarray(pixels, "RGBA")
+            if kind in ("grey", "greya", "bw"):
+                image = Image.fromarray(pixels[:, :, 0], "L") if kind != "greya" else \
+                    Image.fromarray(pixels[:, :, [0, 3]], "LA")
+            if mode == "I;16":
+                image = Image.fromarray((pixels[:, :, 0].astype(np.uint16) * 257), "I;16")
+            elif mode == "I":
+                image = Image.fromarray((pixels[:, :, 0].astype(np.int32) * 257), "I")
+            elif mode == "F":
+                image = Image.fromarray(pixels[:, :, 0].astype(np.float32) / 255, "F")
+            elif mode == "P" and kind == "rgba":
+                image = image.quantize(8)
+            elif mode == "P":
+                image = image.convert("RGB").convert("P", palette=Image.ADAPTIVE, colors=8) if image.mode != "L" \
+                    else image.convert("P")
+            elif mode == "PA":
+                image = image.convert("PA")
+            else:
+                image = image.convert(mode)
+            if fmt == "ICO":  # Pillow writes only the icon sizes asked for that fit the picture: none by default
+                params = dict(params, sizes=[image.size])
+            image.save(path, **params)
+
+        for size in sizes:
+            label = " ".join([f"mode={mode}"] + [f"{k}={v}" for k, v in params.items()])
+            cases.append(py_case(fmt, "Pillow", label, kind, size, suffix, write, s, **extra))
+
+    for mode, kind in (("1", "bw"), ("L", "grey"), ("LA", "greya"), ("I;16", "grey"), ("I", "grey"), ("P", "rgb"),
+                       ("RGB", "rgb"), ("RGBA", "rgba")):
+        pil("PNG", "", kind, "PNG", mode)
+    pil("PNG", "", "rgb", "PNG", "P", {"bits": 4})
+    pil("PNG", "", "rgba", "PNG", "P")
+    for mode, kind in (("1", "bw"), ("L", "grey"), ("P", "rgb"), ("RGB", "rgb"), ("RGBA", "rgba")):
+        pil("BMP", "", kind, "bmp", mode)
+    tiff_modes = (("1", "bw"), ("L", "grey"), ("LA", "greya"), ("P", "rgb"), ("RGB", "rgb"), ("RGBA", "rgba"),
+                  ("CMYK", "rgb"), ("I;16", "grey"), ("I", "grey"), ("F", "grey"), ("YCbCr", "rgb"), ("LAB", "rgb"))
+    for compression in (None, "tiff_lzw", "tiff_adobe_deflate", "packbits", "tiff_jpeg"):
+        for mode, kind in tiff_modes:
+            if compression == "tiff_jpeg" and mode not in ("L", "RGB", "YCbCr", "CMYK"):
+                continue
+            params = {"compression": compression} if compression else {}
+            item = 1 if mode in ("L", "P") else None
+            pil("TIFF", "", kind, "tif", mode, params, item=item, lossy=compression == "tiff_jpeg",
+                float_values=mode == "F")
+    for compression in ("group3", "group4"):
+        pil("TIFF", "", "bw", "tif", "1", {"compression": compression})
+    for mode, kind in (("1", "bw"), ("L", "grey"), ("P", "rgb"), ("RGB", "rgb"), ("RGBA", "rgba")):
+        pil("GIF", "", kind, "gif", mode)
+    pil("GIF", "", "rgb", "gif", "RGB", {"interlace": True})
+    for mode, kind in (("1", "bw"), ("L", "grey"), ("P", "rgb"), ("RGB", "rgb")):
+        pil("PCX", "", kind, "pcx", mode)
+    small = [size for size in sizes if max(size) <= 256]  # an icon holds at most 256 a side
+    for mode, kind in (("RGBA", "rgba"), ("RGB", "rgb"), ("P", "rgb")):
+        pil("ICO", "", kind, "ico", mode, sizes=small)
+    pil("ICO", "", "rgba", "ico", "RGBA", {"bitmap_format": "bmp"}, sizes=small)
+    for mode, kind in (("L", "grey"), ("RGB", "rgb"), ("RGBA", "rgba")):
+        pil("SGI", "", kind, "sgi", mode)
+    for mode, kind in (("L", "grey"), ("LA", "greya"), ("P", "rgb"), ("RGB", "rgb"), ("RGBA", "rgba")):
+        pil("TGA", "", kind, "tga", mode)
+        pil("TGA", "", kind, "tga", mode, {"compression": "tga_rle"})
+    for mode, kind in (("1", "bw"), ("L", "grey"), ("I", "grey"), ("RGB", "rgb")):
+        pil("PNM", "", kind, {"1": "pbm", "RGB": "ppm"}.get(mode, "pgm"), mode)
+    pil("XBM", "", "bw", "xbm", "1")
+    for mode, kind in (("RGB", "rgb"), ("RGBA", "rgba")):
+        pil("WEBP", "", kind, "webp", mode, {"lossless": True})
+        pil("WEBP", "", kind, "webp", mode, {"lossless": True, "exact": True})
+        pil("WEBP", "", kind, "webp", mode, {"quality": 90}, lossy=True)
+    for mode, kind in (("L", "grey"), ("RGB", "rgb"), ("CMYK", "rgb")):
+        pil("JPEG", "", kind, "jpg", mode, {"quality": 95}, lossy=True)
+    pil("JPEG", "", "rgb", "jpg", "RGB", {"quality": 95, "subsampling": 0, "progressive": True}, lossy=True)
+    for mode, kind in (("L", "grey"), ("LA", "greya"), ("RGB", "rgb"), ("RGBA", "rgba"), ("I;16", "grey")):
+        pil("JP2", "", kind, "jp2", mode)
+    pil("J2K", "", "rgb", "j2k", "RGB", {"no_jp2": True})
+    pil("JP2", "", "rgb", "jp2", "RGB", {"irreversible": True, "quality_mode": "rates", "quality_layers": [20]},
+        lossy=True)
+    pil("JP2", "", "rgb", "jp2", "RGB", {"tile_size": (4, 4)})
+    for mode, kind in (("RGBA", "rgba"), ("RGB", "rgb")):
+        pil("DDS", "", kind, "dds", mode)
+    return cases
+
+
+def tiff_layout_cases(sizes, s):
+    """tiffcp's and tifffile's layouts: compressions, predictors, planes, tiles, sample formats, depths."""
+    cases = []
+    for size in sizes:
+        for kind, base in (("rgb", "rgb"), ("grey", "grey"), ("rgba", "rgba")):
+            for compression in ("none", "lzw", "lzw:2", "zip", "zip:2", "packbits", "jpeg", "lzma", "zstd", "webp"):
+                if compression == "jpeg" and kind == "rgba":
+                    continue
+                for planar in ("contig", "separate"):
+                    if compression == "webp" and planar == "separate":
+                        continue  # "TIFF WEBP requires data to be stored contiguously": tiffcp's file is not legal
+                    for tiles in ("", "-t -w 16 -l 16"):
+                        options = f"-c {compression} -p {planar} {tiles}".strip()
+                        item = 8 if planar == "separate" and tiles and kind == "rgb" and compression == "none" else None
+                        cases.append(cmd_case("TIFF", "tiffcp", options, kind, size, "tif",
+                                              f"convert {{src}} -compress None {{out}}.in.tif && tiffcp {options} {{out}}.in.tif {{out}}",
+                                              s, item=item, lossy=compression in ("jpeg", "webp")))
+        cases.append(cmd_case("TIFF", "tiffcp", "-c none -s -r 1 (16 bits)", "rgb", size, "tif",
+                              "convert {src} -depth 16 -compress None {out}.in.tif && tiffcp -c none -s -r 1 {out}.in.tif {out}", s))
+        cases.append(cmd_case("TIFF", "tiffcp", "-c zip:2 -p separate -t (16 bits)", "rgb", size, "tif",
+                              "convert {src} -depth 16 -compress None {out}.in.tif && tiffcp -c zip:2 -p separate -t {out}.in.tif {out}", s))
+        cases.append(cmd_case("TIFF", "tiffcp", "-c lzw (Pillow L, no SamplesPerPixel)", "grey", size, "tif",
+                              sys.executable + " -c \"from PIL import Image; Image.open('{src}').convert('L').save('{out}.in.tif')\" && tiffcp -c lzw {out}.in.tif {out}",
+                              s, item=1))
+
+        for dtype in ("uint8", "uint16", "uint32", "int8", "int16", "float16", "float32", "float64"):
+            for photometric, kind in (("minisblack", "grey"), ("rgb", "rgb")):
+                for planar in ("contig", "separate"):
+                    for tiled in (False, True):
+                        for compression in (None, "zlib"):
+                            for predictor in ((None, True) if compression else (None,)):
+                                options = f"dtype={dtype} photometric={photometric} planarconfig={planar}"
+                                options += " tile=(16,16)" if tiled else ""
+                                options += f" compression={compression}" if compression else ""
+                                options += " predictor" if predictor else ""
+
+                                def write(path, pixels, dtype=dtype, photometric=photometric, planar=planar, tiled=tiled,
+                                          compression=compression, predictor=predictor, kind=kind):
+                                    data = pixels[:, :, 0] if kind == "grey" else pixels[:, :, :3]
+                                    values = scaled_to(data, dtype)
+                                    if planar == "separate" and values.ndim == 3:
+                                        values = np.moveaxis(values, 2, 0)
+                                    kw = {"photometric": photometric, "planarconfig": planar}
+                                    if tiled:
+                                        kw["tile"] = (16, 16)
+                                    if compression:
+                                        kw["compression"] = compression
+                                        if predictor:
+                                            kw["predictor"] = True
+                                    tifffile.imwrite(path, values, **kw)
+
+                                item = 8 if dtype == "uint8" and kind == "rgb" and planar == "separate" and tiled else None
+                                cases.append(py_case("TIFF", "tifffile", options, kind, size, "tif", write, s, item=item,
+                                                     float_values=dtype.startswith("float")))
+
+        def palette(path, pixels):
+            colours = [tuple(c) for c in COLOURS]
+            index = np.zeros(pixels.shape[:2], np.uint8)
+            for i, c in enumerate(colours):
+                index[np.all(pixels[:, :, :3] == c, axis=2)] = i
+            colormap = np.zeros((3, 256), np.uint16)
+            for i, c in enumerate(colours):
+                colormap[:, i] = [v * 257 for v in c]
+            tifffile.imwrite(path, index, photometric="palette", colormap=colormap)
+
+        cases.append(py_case("TIFF", "tifffile", "photometric=palette", "rgb", size, "tif", palette, s))
+
+        def bilevel(path, pixels):
+            tifffile.imwrite(path, pixels[:, :, 0] >= 128, photometric="minisblack")
+
+        cases.append(py_case("TIFF", "tifffile", "dtype=bool photometric=minisblack", "bw", size, "tif", bilevel, s))
+
+        def rgba_extra(path, pixels):
+            tifffile.imwrite(path, pixels, photometric="rgb", extrasamples=["unassalpha"])
+
+        cases.append(py_case("TIFF", "tifffile", "photometric=rgb extrasamples=unassalpha", "rgba", size, "tif",
+                             rgba_extra, s))
+    return cases
+
+
+def scaled_to(data, dtype):
+    """8-bit source values as `dtype`: the full range of an integer type, 0 to 1 in floating point."""
+    unit = data.astype(np.float64) / 255
+    if dtype.startswith("float"):
+        return unit.astype(dtype)
+    info = np.iinfo(dtype)
+    # Signed samples hold 0 to their largest value: libtiff and every reader take negatives as below black.
+    return np.round(unit * info.max).astype(dtype)
+
+
+def jpeg2000_cases(sizes, s):
+    """opj_compress at every precision from 1 to 16 (from a PGM/PPM of that maxval), and its options."""
+    cases = []
+    for size in sizes:
+        # A codestream's 6 resolution levels (the default) need 32 pixels a side.
+        smaller = min(size)
+        levels = "" if smaller >= 32 else f"-n {max(1, smaller.bit_length())}"
+        for precision in range(1, 17):
+            maxval = (1 << precision) - 1
+            for kind in ("grey", "rgb"):
+                for suffix in ("jp2", "j2k"):
+                    item = 2 if 8 < precision < 16 else None
+                    cases.append(cmd_case("JP2" if suffix == "jp2" else "J2K", "opj_compress",
+                                          f"(precision {precision}) {levels}".strip(), kind, size, suffix,
+                                          f"opj_compress -i {{src}} {levels} -o {{out}}", s, src="pnm", maxval=maxval,
+                                          item=item))
+        for options in ("-I -r 20", "-n 1", "-t 4,4", "-p RPCL -SOP -EPH", "-b 4,4 -c [8,8]", "-mct 0", "-TP R",
+                        "-M 63", "-r 40,20,10"):
+            for kind in ("rgb", "rgba"):
+                src = "png" if kind == "rgba" else "pnm"
+                given = options if "-n " in options else f"{options} {levels}".strip()
+                cases.append(cmd_case("JP2", "opj_compress", given, kind, size, "jp2",
+                                      f"opj_compress -i {{src}} {given} -o {{out}}", s, src=src,
+                                      lossy=options.startswith("-I") or "-r 40" in options))
+        for options in ("", "-mode=real -compression=4"):
+            cases.append(cmd_case("J2K", "pamtojpeg2k", options or "(default)", "rgb", size, "j2k",
+                                  f"pamtojpeg2k {options} {{src}} > {{out}}", s, src="pnm", lossy=bool(options)))
+    return cases
+
+
+def webp_cases(sizes, s):
+    cases = []
+    for size in sizes:
+        for options in ("-lossless", "-lossless -exact", "-q 90", "-near_lossless 60", "-q 90 -sharp_yuv",
+                        "-lossless -z 9", "-q 90 -alpha_q 50", "-q 90 -m 6"):
+            for kind in ("rgb", "rgba"):
+                cases.append(cmd_case("WEBP", "cwebp", options, kind, size, "webp",
+                                      f"cwebp -quiet {options} {{src}} -o {{out}}", s,
+                                      lossy="lossless" not in options or "near" in options))
+    return cases
+
+
+def jpeg_cases(sizes, s):
+    cases = []
+    for size in sizes:
+        for options in ("-quality 95", "-quality 95 -progressive", "-quality 95 -arithmetic", "-quality 95 -optimize",
+                        "-quality 95 -sample 1x1", "-quality 95 -restart 1", "-quality 95 -dct float",
+                        "-quality 95 -grayscale", "-quality 100 -sample 2x2"):
+            cases.append(cmd_case("JPEG", "cjpeg", options, "rgb", size, "jpg",
+                                  f"cjpeg {options} {{src}} > {{out}}", s, src="pnm", lossy=True))
+    return cases
+
+
+def openexr_cases(sizes, s):
+    """pfstools' OpenEXR writer (on OpenEXR's library) in every compression it offers, and OpenEXR's
+    exrmaketiled in every compression; from a PFM of the source's values."""
+    cases = []
+    compressions = ("NO", "RLE", "ZIPS", "ZIP", "PIZ", "PXR24")
+    for size in sizes:
+        for kind in ("rgb", "grey"):
+            for compression in compressions:
+                for depth in ("", "--float32"):
+                    options = f"--compression {compression} {depth}".strip()
+
+                    def write(path, pixels, options=options, kind=kind):
+                        pfm = path + ".in.pfm"
+                        write_pfm(pfm, pixels, "rgb")
+                        shell(f"pfsinpfm {pfm} | pfsoutexr {options} {path}")
+
+                    cases.append(py_case("EXR", "pfsoutexr", options, kind, size, "exr", write, s,
+                                         lossy=compression == "PXR24",
+                                         float_values=True))
+            for compression in ("none", "rle", "zip", "piz", "pxr24", "b44", "b44a", "dwaa", "dwab"):
+                def tiled(path, pixels, compression=compression):
+                    pfm = path + ".in.pfm"
+                    write_pfm(pfm, pixels, "rgb")
+                    shell(f"pfsinpfm {pfm} | pfsoutexr --compression NO {path}.in.exr && "
+                          f"exrmaketiled -z {compression} -t 16 16 {path}.in.exr {path}")
+
+                cases.append(py_case("EXR", "exrmaketiled", f"-z {compression} -t 16 16", kind, size, "exr", tiled, s,
+                                     lossy=compression in ("b44", "b44a", "dwaa", "dwab", "pxr24"), float_values=True))
+    return cases
+
+
+def own_cases(sizes, s):
+    """Files for which no tool on the machine is a writer: PFM written here, and cut files."""
+    cases = []
+    for size in sizes:
+        for little in (True, False):
+            for kind in ("rgb", "grey"):
+                def write(path, pixels, little=little, kind=kind):
+                    write_pfm(path, pixels, kind, little)
+
+                cases.append(py_case("PFM", "picture_sweep", f"{'little' if little else 'big'}-endian", kind, size,
+                                     "pfm", write, s, float_values=True))
+    return cases
+
+
+def write_bmp32(path, pixels, header_size, alpha_mask, alpha_byte=None):
+    """A 32-bit BMP in bit fields (red 00FF0000, green 0000FF00, blue 000000FF, `alpha_mask`) with a
+    header of `header_size` bytes (40: the masks after it, 52: the three masks in it, 56 and more:
+    the alpha mask too); its fourth bytes `alpha_byte`, else the picture's alpha."""
+    height, width = pixels.shape[:2]
+    rows = pixels[::-1][:, :, [2, 1, 0, 3]].copy()
+    if alpha_byte is not None:
+        rows[:, :, 3] = alpha_byte
+    data = rows.tobytes()
+    masks = struct.pack("<III", 0x00FF0000, 0x0000FF00, 0x000000FF)
+    header = struct.pack("<IiiHHIIiiII", header_size, width, height, 1, 32, 3, len(data), 2835, 2835, 0, 0)
+    if header_size == 40:
+        header += masks
+        extra = b""
+    else:
+        header += masks
+        if header_size >= 56:
+            header += struct.pack("<I", alpha_mask)
+        extra = b""
+        if header_size >= 108:
+            extra += b"BGRs" + bytes(36) + bytes(12)  # LCS_WINDOWS_COLOR_SPACE, no end points or gammas
+        if header_size == 124:
+            extra += struct.pack("<IIII", 4, 0, 0, 0)  # LCS_GM_IMAGES, no profile
+    info = header + extra
+    offset = 14 + len(info)
+    with open(path, "wb") as out:
+        out.write(b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + info + data)
+
+
+def write_sun32(path, pixels, fourth_byte):
+    """A 32-bit Sun raster (standard type, no colour map): each pixel a byte before blue, green and
+    red; rows already a whole number of 16-bit words."""
+    height, width = pixels.shape[:2]
+    rows = np.zeros((height, width, 4), np.uint8)
+    rows[:, :, 0] = pixels[:, :, 3] if fourth_byte is None else fourth_byte
+    rows[:, :, 1:] = pixels[:, :, [2, 1, 0]]
+    data = rows.tobytes()
+    with open(path, "wb") as out:
+        out.write(struct.pack(">8I", 0x59A66A95, width, height, 32, len(data), 1, 0, 0) + data)
+
+
+def bmp_and_sun_cases(sizes, s):
+    """32-bit BMPs in bit fields with every header, with and without an alpha mask, their fourth
+    bytes all 0 or holding alpha; 32-bit Sun rasters whose fourth byte is 0 or 255."""
+    cases = []
+    for size in sizes:
+        for header_size in (40, 52, 56, 108, 124):
+            for alpha_mask, alpha_byte, kind in ((0, 0, "rgb"), (0, 255, "rgb"), (0xFF000000, 0, "rgb"),
+                                                 (0xFF000000, None, "rgba")):
+                if header_size < 56 and alpha_mask:
+                    continue
+                options = f"header {header_size} bitfields alpha mask {alpha_mask:08X} fourth bytes " + \
+                          ("alpha" if alpha_byte is None else str(alpha_byte))
+                item = 3 if header_size < 56 and alpha_byte == 0 else 4 if alpha_mask and alpha_byte == 0 else None
+
+                def write(path, pixels, header_size=header_size, alpha_mask=alpha_mask, alpha_byte=alpha_byte):
+                    write_bmp32(path, pixels, header_size, alpha_mask, alpha_byte)
+
+                cases.append(py_case("BMP", "picture_sweep", options, kind, size, "bmp", write, s, item=item))
+        # At the odd width and one more: an even width shows the fourth byte's reading alone.
+        for width in (size[0], size[0] + 1):
+            for fourth in (0, 255):
+                def write(path, pixels, fourth=fourth):
+                    write_sun32(path, pixels, fourth)
+
+                item = 5 if width % 2 else 4 if fourth == 0 else None
+                cases.append(py_case("SUN", "picture_sweep", f"32 bits fourth byte {fourth}", "rgb", (width, size[1]),
+                                     "ras", write, s, item=item))
+    return cases
+
+
+def cut_cases(cases):
+    """An 8-bit PCX cut exactly before its 256-colour palette (the marker byte 12 and 768 bytes)."""
+    cut = []
+    for case in cases:
+        if case.fmt == "PCX" and case.writer in ("ppmtopcx", "convert") and \
+                case.options in ("-8bit", "-type Palette") and case.expect == "ok":
+            cut.append(cut_case(case, "cut before its palette", lambda data: data[:-769], item=6))
+    return cut
+
+
+def all_cases(sizes, s):
+    cases = []
+    for make in (imagemagick_cases, netpbm_cases, pillow_cases, tiff_layout_cases, jpeg2000_cases, webp_cases,
+                 jpeg_cases, openexr_cases, own_cases, bmp_and_sun_cases):
+        cases += make(sizes, s)
+    cases += cut_cases(cases)
+    return cases
+
+
+# ---------------------------------------------------------------------------------------------
+# Kinds the README names as not supported or not taken (its words), and the cases of them.
+
+NOT_SUPPORTED = [
+    # (case name pattern, the README's words)
+    (r"^TIFF-.*(depth_2|depth_4)-(rgb|rgba)", "TIFFs whose samples FreeImage's reader takes for others (below 8 bits "
+                                                "more than one a pixel or in separate planes ...)"),
+    (r"^TIFF-.*PaletteAlpha", "TIFFs ... indexed colours with alpha"),
+    (r"^TIFF-.*(int8|int16)-.*palette", "TIFFs ... indexed colours ... of other than unsigned integers"),
+    (r"^SGI-.*(depth_16|16_bits)", "SGI images of 16 bits a channel (which FreeImage refuses)"),
+    (r"^BMP-convert-.*RLE", "a BMP ... in RLE8 or RLE4 stored top row first"),
+]
+
+
+def documented_unsupported(case):
+    if case.fmt == "PCX":
+        with open(case.path, "rb") as f:
+            header = f.read(128)
+        bits, planes = header[3], header[65]
+        if (bits == 1 and planes in (2, 3)) or (bits in (2, 4) and planes == 1):
+            return "ppmtopcx's 2-plane, 3-plane and packed PCX, which FreeImage does not read (issue 68: kept)"
+    separate_tiles = re.search(r"planarconfig=separate_tile|-p_separate_-t_|interlace_Plane_-define_tiff_tile", case.name)
+    if case.fmt == "TIFF" and separate_tiles and (case.kind not in ("grey", "rgb") or
+                                                  re.search(r"dtype=(?!uint8|uint16)", case.name)):
+        return "TIFFs in tiles of separate planes other than grey or RGB of 8 or 16 bits"
+    for pattern, words in NOT_SUPPORTED:
+        if re.search(pattern, case.name):
+            return words
+    return None
+
+
+# ---------------------------------------------------------------------------------------------
+# Independent decoders: each returns RGBA 8-bit pixels (height x width x 4) or raises.
+
+def pnm_pixels(data):
+    """Pixels of a PNM or PAM (P1-P7), scaled from its maxval to 8 bits, with alpha where it has it."""
+    magic = data[:2]
+    if magic == b"P7":
+        header_end = data.index(b"ENDHDR\n") + 7
+        fields = dict(line.split(None, 1) for line in data[3:header_end - 7].decode().splitlines()
+                      if line and not line.startswith("#") and " " in line)
+        width, height, depth, maxval = (int(fields[k]) for k in ("WIDTH", "HEIGHT", "DEPTH", "MAXVAL"))
+        raw = data[header_end:]
+        tupltype = fields.get("TUPLTYPE", "").strip()
+        values = np.frombuffer(raw, ">u2" if maxval > 255 else np.uint8, width * height * depth)
+        values = values.reshape(height, width, depth).astype(np.float64)
+        if tupltype.startswith("BLACKANDWHITE"):
+            maxval = 1
+        return to_rgba8(values, maxval)
+    at = 2
+    needed = 3 if magic in (b"P1", b"P4") else 4
+    tokens = [magic]
+    while len(tokens) < needed:
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at)
+            continue
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        tokens.append(data[start:at])
+    width, height = int(tokens[1]), int(tokens[2])
+    maxval = 1 if magic in (b"P1", b"P4") else int(tokens[3])
+    depth = 3 if magic in (b"P3", b"P6") else 1
+    body = data[at + 1:]
+    if magic in (b"P1", b"P2", b"P3"):
+        text = data[at:].decode()
+        if magic == b"P1":
+            digits = [int(c) for c in text if c in "01"]
+        else:
+            digits = [int(t) for t in text.split()]
+        values = np.array(digits[:width * height * depth], np.float64)
+    elif magic == b"P4":
+        bits = np.unpackbits(np.frombuffer(body, np.uint8)[:((width + 7) // 8) * height].reshape(height, -1), axis=1)
+        values = bits[:, :width].astype(np.float64)
+    else:
+        values = np.frombuffer(body, ">u2" if maxval > 255 else np.uint8, width * height * depth).astype(np.float64)
+    values = values.reshape(height, width, depth)
+    if magic in (b"P1", b"P4"):
+        values = 1 - values  # 1 is black
+    return to_rgba8(values, maxval)
+
+
+def to_rgba8(values, maxval):
+    """Samples of 0 to maxval (grey, grey+alpha, RGB, RGBA) as RGBA of 8 bits, rounded."""
+    v = np.round(np.clip(values, 0, maxval) * 255.0 / maxval).astype(np.uint8)
+    h, w, depth = v.shape
+    out = np.full((h, w, 4), 255, np.uint8)
+    if depth in (1, 2):
+        out[:, :, :3] = v[:, :, :1]
+        if depth == 2:
+            out[:, :, 3] = v[:, :, 1]
+    else:
+        out[:, :, :3] = v[:, :, :3]
+        if depth >= 4:
+            out[:, :, 3] = v[:, :, 3]
+    return out
+
+
+def open_image(path):
+    """Pillow's image of the file's bytes: its TIFF reader hands a file descriptor to libtiff, which
+    may close it, so that another thread's file is closed instead."""
+    with open(path, "rb") as f:
+        return Image.open(io.BytesIO(f.read()))
+
+
+def decode_pillow(path, case, work):
+    image = open_image(path)
+    image.seek(0)
+    image.load()
+    if image.mode in ("I;16", "I;16B", "I;16L", "I;16N"):
+        return to_rgba8(np.array(image).astype(np.float64)[:, :, None], 65535)
+    if image.mode == "I":
+        return to_rgba8(np.array(image).astype(np.float64)[:, :, None], 65535)
+    if image.mode == "F":
+        return to_rgba8(np.array(image).astype(np.float64)[:, :, None], 1.0)
+    return np.array(image.convert("RGBA"))
+
+
+def decode_imagemagick(path, case, work):
+    # Floating point pictures (PFM, Radiance, floating TIFF) hold their values as stored: declared
+    # sRGB after the read, so that ImageMagick does not lay a tone curve over the linear values.
+    declare = ["-set", "colorspace", "sRGB"] if case.float_values or case.fmt in ("HDR", "PFM") else []
+    data = run(["convert", path + "[0]"] + declare + ["-alpha", "set", "-type", "TrueColorAlpha", "-depth", "8",
+                                                       "pam:-"])
+    return pnm_pixels(data)
+
+
+def netpbm_reader(command):
+    def decode(path, case, work):
+        return pnm_pixels(run(command + [path]))
+    decode.__name__ = command[0]
+    return decode
+
+
+def decode_png_netpbm(path, case, work):
+    return pnm_pixels(run(["pngtopam", "-alphapam", path]))
+
+
+def decode_tiff2rgba(path, case, work):
+    # libtiff's RGBA reading of every photometric, depth and layout (its 16-bit samples taken by
+    # their high byte: within the rounding tolerance).
+    out = os.path.join(work, "tiff2rgba.tif")
+    run(["tiff2rgba", "-c", "none", path, out])
+    return np.array(open_image(out).convert("RGBA"))
+
+
+def decode_tifffile(path, case, work):
+    """The samples as stored: floating point 0 to 1, integers over their type's whole range (TIFF's
+    default MaxSampleValue, 2 to the BitsPerSample less 1)."""
+    with tifffile.TiffFile(path) as tiff:
+        page = tiff.pages[0]
+        values = page.asarray()
+        separate = page.planarconfig == 2
+    if separate and values.ndim == 3:
+        values = np.moveaxis(values, 0, 2)
+    if values.ndim == 2:
+        values = values[:, :, None]
+    if values.dtype.kind == "f":
+        return to_rgba8(values.astype(np.float64), 1.0)
+    return to_rgba8(values.astype(np.float64), float(np.iinfo(values.dtype).max))
+
+
+def decode_opj(path, case, work):
+    out = os.path.join(work, "opj.pnm")  # P5/P6, or P7 with alpha
+    run(["opj_decompress", "-i", path, "-o", out])
+    with open(out, "rb") as f:
+        return pnm_pixels(f.read())
+
+
+def decode_dwebp(path, case, work):
+    return pnm_pixels(run(["dwebp", path, "-pam", "-o", "-"]))
+
+
+def decode_djpeg(path, case, work):
+    return pnm_pixels(run(["djpeg", "-pnm", path]))
+
+
+def decode_vips_exr(path, case, work):
+    width, height, bands = (int(run(["vipsheader", "-f", f, path]).decode()) for f in ("width", "height", "bands"))
+    raw = os.path.join(work, "vips.raw")
+    run(["vips", "cast", path, raw + ".v", "float"])
+    run(["vips", "rawsave", raw + ".v", raw])
+    values = np.fromfile(raw, np.float32).reshape(height, width, bands).astype(np.float64)
+    return to_rgba8(values, 1.0)
+
+
+# The reference decoder of each format, then the others compared with it (their disagreements are
+# noted, not findings). Decisions, where decoders disagree:
+# - BMP: Pillow, which reads the fourth byte of a 32-bit pixel as alpha only where an alpha mask
+#   says so: BITMAPINFOHEADER leaves it unused in BI_RGB ("the high byte in each DWORD is not
+#   used") and has no alpha mask in BI_BITFIELDS; ImageMagick reads it as alpha.
+# - Sun raster: netpbm's rasttopnm, which reads a 32-bit raster's fourth byte as the format's
+#   padding byte (ImageMagick reads it as alpha), and which is the format's reference reader.
+# - TIFF: libtiff's RGBA reading (tiff2rgba), which takes a missing SamplesPerPixel as its
+#   default 1, as TIFF 6.0 says; floating point samples and integers of 32 bits, which it does not
+#   take, by tifffile, over the type's whole range (TIFF's default MaxSampleValue).
+# - JPEG 2000: opj_decompress, which scales each component by its declared precision.
+# - PCX: pcxtoppm, the writer's own reader.
+# - XBM: netpbm's xbmtopbm: a set bit is the foreground, black, as X11 draws a bitmap (ImageMagick
+#   agrees; Pillow reads and writes a set bit as white).
+# - ICO: ImageMagick, which lays a PNG icon's alpha as the PNG holds it (Pillow shows netpbm's PNG
+#   icons opaque).
+# - A reference outvoted: where the two other decoders agree with each other and both differ from
+#   it, they judge (libtiff's RGBA reading reads 16-bit grey tiles as black; netpbm's pngtopam
+#   lays a 16-bit PNG's transparent colour on other pixels than those of that colour).
+# - PNG: libpng through pngtopam; JPEG: libjpeg's djpeg; WebP: libwebp's dwebp.
+# - OpenEXR: libvips (OpenEXR's library), values as stored, 0 to 1 as black to white.
+# - PFM and Radiance: netpbm's pfmtopam / ImageMagick with the values as stored (the program
+#   exports them without a tone curve, as the README says).
+# - A picture whose every alpha is 0 is taken as opaque (issue 68: many writers leave an unused
+#   fourth byte at 0), whatever the decoder shows.
+REFERENCES = {
+    "PNG": [decode_png_netpbm, decode_pillow, decode_imagemagick],
+    "JPEG": [decode_djpeg, decode_pillow, decode_imagemagick],
+    "TIFF": [decode_tiff2rgba, decode_pillow, decode_imagemagick],
+    "BMP": [decode_pillow, decode_imagemagick, netpbm_reader(["bmptopnm"])],
+    "GIF": [decode_pillow, decode_imagemagick],
+    "PCX": [netpbm_reader(["pcxtoppm"]), decode_pillow, decode_imagemagick],
+    "SUN": [netpbm_reader(["rasttopnm"]), decode_pillow, decode_imagemagick],
+    "SGI": [decode_imagemagick, decode_pillow],
+    "TGA": [decode_pillow, decode_imagemagick],
+    "ICO": [decode_imagemagick, decode_pillow],
+    "XPM": [decode_imagemagick, netpbm_reader(["xpmtoppm"])],
+    "XBM": [netpbm_reader(["xbmtopbm"]), decode_imagemagick, decode_pillow],
+    "WBMP": [netpbm_reader(["wbmptopbm"]), decode_imagemagick],
+    "PNM": [netpbm_reader(["pamtopam"]), decode_imagemagick, decode_pillow],
+    "PSD": [decode_imagemagick, decode_pillow],
+    "HDR": [decode_imagemagick],
+    "PFM": [netpbm_reader(["pfmtopam", "-maxval", "65535"]), decode_imagemagick],
+    "EXR": [decode_vips_exr],
+    "JP2": [decode_opj, decode_imagemagick, decode_pillow],
+    "J2K": [decode_opj, decode_imagemagick, decode_pillow],
+    "WEBP": [decode_dwebp, decode_pillow, decode_imagemagick],
+    "DDS": [decode_pillow, decode_imagemagick],
+    "MNG": [decode_imagemagick],
+    "JNG": [decode_imagemagick],
+    "IFF": [netpbm_reader(["ilbmtoppm"]), decode_imagemagick],
+}
+
+
+def decoders_of(case):
+    decoders = list(REFERENCES[case.fmt])
+    if case.fmt == "TIFF" and (case.float_values or re.search(r"uint32|int32|depth 32|mode=I\b", case.options)):
+        decoders = [decode_tifffile] + decoders
+    if case.fmt == "TIFF" and case.kind == "greya":  # libtiff's RGBA reading drops a grey picture's alpha
+        decoders = [decode_imagemagick] + [d for d in decoders if d is not decode_imagemagick]
+    return decoders
+
+
+# Tolerances (largest difference of a channel): 2 for lossless codings (16 bits to 8 rounded or
+# cut, floating values rounded); lossy codings (JPEG, lossy WebP, irreversible JPEG 2000, DXT,
+# OpenEXR's lossy compressions) are decoded by other IDCT, upsampling and filter choices: 48 on a
+# pixel (quadrant edges), 4 on average.
+LOSSLESS_TOLERANCE = 2
+LOSSY_TOLERANCE = 48
+LOSSY_MEAN_TOLERANCE = 4.0
+
+
+def difference(a, b):
+    """The largest and the mean channel difference of two RGBA pictures; wholly transparent pixels
+    in both are alike whatever colour they carry."""
+    if a.shape != b.shape:
+        return None, None
+    d = np.abs(a.astype(np.int32) - b.astype(np.int32))
+    both_clear = (a[:, :, 3] == 0) & (b[:, :, 3] == 0)
+    d[both_clear] = 0
+    return int(d.max()), float(d.mean())
+
+
+def opaque_when_all_clear(pixels):
+    if pixels is not None and pixels.shape[2] == 4 and not pixels[:, :, 3].any():
+        pixels = pixels.copy()
+        pixels[:, :, 3] = 255
+    return pixels
+
+
+# ---------------------------------------------------------------------------------------------
+# The program, driven over its socket (the README's wire format).
+
+def qstring(text):
+    data = text.encode("utf-16-be")
+    return struct.pack(">I", len(data)) + data
+
+
+def qvariant(value):
+    if isinstance(value, str):
+        return struct.pack(">IB", 10, 0) + qstring(value)
+    if isinstance(value, int):
+        return struct.pack(">IBi", 2, 0, value)
+    return struct.pack(">IBI", 11, 0, len(value)) + b"".join(map(qstring, value))
+
+
+def record(name, args):
+    payload = struct.pack(">IBI", 8, 0, len(args))
+    for key in sorted(args, reverse=True):
+        payload += qstring(key) + qvariant(args[key])
+    return qstring(name) + struct.pack(">I", len(payload)) + payload
+
+
+def read_exact(sock, count):
+    data = b""
+    while len(data) < count:
+        chunk = sock.recv(count - len(data))
+        if not chunk:
+            raise ConnectionError("the program closed the connection")
+        data += chunk
+    return data
+
+
+def read_record(sock):
+    def text(data, at):
+        (size,) = struct.unpack_from(">I", data, at)
+        return data[at + 4:at + 4 + size].decode("utf-16-be"), at + 4 + size
+    (size,) = struct.unpack(">I", read_exact(sock, 4))
+    name = read_exact(sock, size).decode("utf-16-be")
+    (size,) = struct.unpack(">I", read_exact(sock, 4))
+    payload = read_exact(sock, size)
+    (count,) = struct.unpack_from(">I", payload, 5)
+    args, at = {}, 9
+    for _ in range(count):
+        key, at = text(payload, at)
+        at += 5
+        args[key], at = text(payload, at)
+    return name, args
+
+
+LEAD_SIDE = 128
+ANSWER_TIMEOUT_S = 180
+
+
+class Program:
+    """One running program in a home of its own, exporting one file at a time after a lead PNG."""
+
+    def __init__(self, executable, home, lead_folder):
+        self.executable = executable
+        self.home = home
+        self.process = None
+        self.sock = None
+        for sub in ("config/Quorvane", "tmp", "exports"):
+            os.makedirs(os.path.join(home, sub), exist_ok=True)
+        # The preview box is below the lead's size (the photographs are scaled for the previews),
+        # the full size box is the lead's own size: "100.00%", so every photograph's full size
+        # picture is the photograph saved again at its own size; PNG, as the lead is a PNG.
+        with open(os.path.join(home, "config/Quorvane/Rotavue v2.conf"), "w") as conf:
+            conf.write("[General]\noutput_width=101\noutput_height=101\n"
+                       f"output_full_width={LEAD_SIDE}\noutput_full_height={LEAD_SIDE}\nalways_export_jpeg=false\n")
+        # The program keeps its photographs in natural order of their paths: the lead's folder
+        # comes before every file's.
+        self.lead = os.path.join(lead_folder, "lead.png")
+        self.start()
+
+    def start(self):
+        env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                   TMPDIR=os.path.join(self.home, "tmp"), QT_QPA_PLATFORM="offscreen")
+        self.log = open(os.path.join(self.home, "program.log"), "ab")
+        self.process = subprocess.Popen([self.executable, "--enable-remote"], env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT, start_new_session=True)
+        socket_path = os.path.join(self.home, "tmp", "qv.rotavue.ipc")
+        deadline = time.monotonic() + 120
+        while True:
+            try:
+                self.sock = socket.socket(socket.AF_UNIX)
+                self.sock.connect(socket_path)
+                break
+            except OSError:
+                self.sock.close()
+                if time.monotonic() > deadline or self.process.poll() is not None:
+                    raise RuntimeError(f"the program in {self.home} did not open its socket")
+                time.sleep(0.2)
+        self.sock.settimeout(ANSWER_TIMEOUT_S)
+
+    def stop(self):
+        if self.sock:
+            self.sock.close()
+        if self.process and self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait(timeout=30)
+        self.log.close()
+
+    def export(self, path, folder):
+        """The answer ("ok" or "error", message) and the full size picture of `path` (or None)."""
+        try:
+            self.sock.sendall(record("DoAction", {"Name": "Reset"}) +
+                              record("LoadFiles", {"Files": [self.lead, path]}) +
+                              record("SetPath", {"Name": "ExportLocation", "Value": folder}) +
+                              record("SetPath", {"Name": "OutputFolder", "Value": "x"}) +
+                              record("DoAction", {"Name": "Export", "VLayers": 1}))
+            _, args = read_record(self.sock)
+        except (OSError, ConnectionError) as failed:
+            alive = self.process.poll() is None
+            self.stop()
+            self.start()
+            return "no answer", f"{'timed out' if alive else 'the program ended'}: {failed}", None
+        picture = os.path.join(folder, "x", "full_0_1.png")
+        return args.get("Result", "?"), args.get("Message", ""), picture if os.path.exists(picture) else None
+
+
+# ---------------------------------------------------------------------------------------------
+# Judging.
+
+def refusal_of(message, path):
+    """The program's reason for leaving `path` out, from its answer."""
+    at = message.find(path)
+    if at < 0:
+        return message
+    return message[at + len(path):].split("; it was left out")[0].lstrip(": ")
+
+
+def judge(case, answer, message, picture, work):
+    """(verdict, worst difference, note); verdicts: pass, FINDING, documented (a kind the README
+    names as not supported), illegal (no decoder reads the file), skipped (no decoder to judge),
+    unjudged (pixels whose display the format leaves open)."""
+    why = refusal_of(message, case.path)
+    if case.expect == "damaged":
+        if answer == "error" and "damaged" in why:
+            return "pass", "", "named as damaged"
+        return "FINDING", "", f"a damaged file answered {answer}: {why or 'exported'}"
+    if answer == "no answer":
+        return "FINDING", "", message
+    if answer != "ok" or picture is None:
+        documented = documented_unsupported(case)
+        if documented and ("not supported" in why or "does not decode" in why or "not taken" in why):
+            return "documented", "", f"{why} (README: {documented})"
+        readers = []
+        for decoder in decoders_of(case):
+            try:
+                decoder(case.path, case, work)
+                readers.append(decoder.__name__.replace("decode_", ""))
+            except Exception:
+                pass
+        if not readers:  # a writer's slip (its own reader refuses the file): not a legal file
+            return "illegal", "", f"{why}; no independent decoder reads the file either"
+        return "FINDING", "", f"refused: {why} ({', '.join(readers)} read it)"
+    if case.fmt == "TIFF" and re.search(r"dtype=int|mode=I\b", case.options):
+        # Signed samples: TIFF leaves their display open (SMinSampleValue and SMaxSampleValue
+        # default to the type's range), and libtiff, ImageMagick and Pillow each show them
+        # otherwise: only the answer is judged.
+        return "unjudged", "", "signed samples, whose display TIFF leaves open"
+    with open(picture, "rb") as a, open(case.path, "rb") as b:
+        if a.read() == b.read():  # never so when the setup holds: a copy would judge itself
+            return "FINDING", "", "exported as a copy of its bytes: not judged"
+    exported = np.array(open_image(picture).convert("RGBA"))
+    pictures = []
+    notes = []
+    for decoder in decoders_of(case):
+        try:
+            pictures.append((decoder.__name__.replace("decode_", ""), opaque_when_all_clear(decoder(case.path, case, work))))
+        except Exception as failed:  # a decoder that can't read it: the next one judges
+            notes.append(f"{decoder.__name__.replace('decode_', '')} can't read it ({str(failed)[:80].strip()})")
+    if not pictures:
+        return "skipped", "", "; ".join(notes) or "no decoder"
+    tolerance = LOSSY_TOLERANCE if case.lossy else LOSSLESS_TOLERANCE
+
+    def agree(a, b):
+        w, _ = difference(a, b)
+        return w is not None and w <= tolerance
+
+    reference_name, reference = pictures[0]
+    if len(pictures) == 3 and agree(pictures[1][1], pictures[2][1]) and not agree(reference, pictures[1][1]):
+        notes.append(f"{reference_name} outvoted")
+        reference_name, reference = pictures[1]
+    worst, mean = difference(exported, reference)
+    for name, other in pictures:
+        if name != reference_name and not agree(other, reference):
+            w, _ = difference(other, reference)
+            notes.append(f"{name} differs from {reference_name} ({'size' if w is None else w})")
+    if worst is None:
+        return "FINDING", "size", (f"exported {exported.shape[1]}x{exported.shape[0]}, {reference_name} shows "
+                                   f"{reference.shape[1]}x{reference.shape[0]}; " + "; ".join(notes))
+    if worst > tolerance or (case.lossy and mean > LOSSY_MEAN_TOLERANCE):
+        return "FINDING", str(worst), describe_difference(exported, reference, reference_name) + \
+            ("; " + "; ".join(notes) if notes else "")
+    return "pass", str(worst), f"as {reference_name}" + ("; " + "; ".join(notes) if notes else "")
+
+
+def describe_difference(exported, reference, reference_name):
+    """Where the pictures differ most: the quadrant centres and the worst pixel."""
+    h, w = reference.shape[:2]
+    d = np.abs(exported.astype(np.int32) - reference.astype(np.int32)).max(axis=2)
+    y, x = np.unravel_index(int(d.argmax()), d.shape)
+    parts = [f"worst at ({x},{y}): program {tuple(exported[y, x])}, {reference_name} {tuple(reference[y, x])}"]
+    centres = []
+    for qy in (h // 4, (3 * h) // 4):
+        for qx in (w // 4, (3 * w) // 4):
+            centres.append(f"{tuple(exported[qy, qx])} vs {tuple(reference[qy, qx])}")
+    parts.append("quadrants " + ", ".join(centres))
+    return "; ".join(parts)
+
+
+# ---------------------------------------------------------------------------------------------
+
+def slice_of(cases):
+    """Every format and every writer at least once at the slice's size, and every case of the faults
+    of issue 68."""
+    chosen, seen = [], set()
+    for case in cases:
+        if case.size != SLICE_SIZE and not case.item:
+            continue
+        key = (case.fmt, case.writer)
+        if key not in seen or case.item:
+            if key not in seen or (case.item, case.kind, case.fmt) not in seen:
+                chosen.append(case)
+                seen.add(key)
+                seen.add((case.item, case.kind, case.fmt))
+    return chosen
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("program")
+    parser.add_argument("--slice", action="store_true")
+    parser.add_argument("--only")
+    parser.add_argument("--keep")
+    parser.add_argument("--jobs", type=int, default=min(os.cpu_count() or 2, 6))
+    options = parser.parse_args()
+
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        print(f"picture_sweep: skipped, missing tools: {' '.join(missing)} (scripts/install-deps.sh installs them)")
+        return 77
+    if not os.access(options.program, os.X_OK):
+        print(f"picture_sweep: no program at {options.program}")
+        return 2
+
+    root = os.path.abspath(options.keep) if options.keep else tempfile.mkdtemp(prefix="picture_sweep.")
+    for sub in ("0lead", "sources", "files", "homes", "work"):
+        os.makedirs(os.path.join(root, sub), exist_ok=True)
+    Image.new("RGB", (LEAD_SIDE, LEAD_SIDE), (128, 128, 128)).save(os.path.join(root, "0lead", "lead.png"))
+    sources = Sources(os.path.join(root, "sources"))
+    cases = all_cases([SLICE_SIZE] if options.slice else SIZES, sources)
+    if options.slice:
+        cases = slice_of(cases)
+    if options.only:
+        cases = [c for c in cases if re.search(options.only, c.name)]
+    names = set()
+    for i, case in enumerate(cases):
+        if case.name in names:
+            case.name += f"-{i}"
+        names.add(case.name)
+        case.path = os.path.join(root, "files", case.name + "." + case.suffix)
+
+    # Each worker writes a file, exports it through its program and judges it, one case after
+    # the other: writing and exporting run side by side.
+    unwritten = []
+    results = {}
+    queue = list(cases)
+    lock = threading.Lock()
+    started = time.monotonic()
+
+    def worker(number):
+        home = os.path.join(root, "homes", f"program{number}")
+        program = Program(os.path.abspath(options.program), home, os.path.join(root, "0lead"))
+        work = os.path.join(root, "work", f"w{number}")
+        os.makedirs(work, exist_ok=True)
+        try:
+            while True:
+                with lock:
+                    if not queue:
+                        return
+                    case = queue.pop(0)
+                try:
+                    case.make(case.path)
+                except Exception as failed:
+                    with lock:
+                        unwritten.append((case, str(failed)))
+                    continue
+                folder = os.path.join(home, "exports", case.name)
+                answer, message, picture = program.export(case.path, folder)
+                try:
+                    verdict, worst, note = judge(case, answer, message, picture, work)
+                    if options.keep and picture:
+                        shutil.copy(picture, os.path.join(root, "files", case.name + ".exported.png"))
+                except Exception as failed:
+                    verdict, worst, note = "FINDING", "", f"the judge failed: {failed}"
+                shutil.rmtree(folder, ignore_errors=True)
+                with lock:
+                    results[case.name] = (answer, verdict, worst, note)
+        finally:
+            program.stop()
+
+    threads = [threading.Thread(target=worker, args=(n,)) for n in range(max(1, min(options.jobs, len(cases))))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    unwritten_names = {c.name for c, _ in unwritten}
+
+    lines = [f"{'file':70} | {'writer':13} | {'options':50} | answer | verdict | worst | note"]
+    findings = []
+    counts = {}
+    for case in cases:
+        if case.name in unwritten_names:
+            continue
+        answer, verdict, worst, note = results.get(case.name, ("?", "FINDING", "", "not exported"))
+        counts[verdict] = counts.get(verdict, 0) + 1
+        lines.append(f"{case.name:70} | {case.writer:13} | {case.options[:50]:50} | {answer:6} | {verdict:7} | "
+                     f"{worst:5} | {note}")
+        if verdict == "FINDING":
+            item = f"[issue 68 item {case.item}] " if case.item else ""
+            findings.append(f"{item}{case.name}: {note}\n    made by: {case.reproducer()}\n    file: {case.path}")
+    lines.append("")
+    lines.append(f"{len(cases)} cases: " + ", ".join(f"{v} {n}" for v, n in sorted(counts.items())) +
+                 f"; {len(unwritten)} not written by their writer; {time.monotonic() - started:.0f} s of exports")
+    for case, why in unwritten:
+        lines.append(f"not written: {case.name}: {why.strip()[:200]}")
+    lines.append("")
+    lines.append(f"Findings ({len(findings)}):" if findings else "No findings.")
+    lines += findings
+    report = "\n".join(lines)
+    print(report)
+    if options.keep:
+        with open(os.path.join(root, "table.txt"), "w") as out:
+            out.write(report + "\n")
+    else:
+        shutil.rmtree(root, ignore_errors=True)
+    return 1 if findings else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
