@@ -158,10 +158,11 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
         std::sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
     }
     const sun_raster_colours sun_colours = fif == FIF_RAS ? sun_raster_colours_put_right(data, size) : sun_raster_colours();
-    if (!sun_colours.patches.empty()) {
-        patches.insert(patches.end(), sun_colours.patches.begin(), sun_colours.patches.end());
-        std::sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
-    }
+    const bool pixels = (flags & FIF_LOAD_NOPIXELS) != FIF_LOAD_NOPIXELS;
+    const byte_patches pcx_widened = fif == FIF_PCX && pixels ? pcx_widened_for_decoding(data, size) : byte_patches();
+    for (const byte_patches* more : {&sun_colours.patches, &pcx_widened})
+        patches.insert(patches.end(), more->begin(), more->end());
+    std::stable_sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
     freeimage_bitmap decoded;
     const std::unique_lock<std::mutex> decoding = one_sun_raster_decode_at_a_time(fif, flags);
     if (parts.empty() && patches.empty()) {
@@ -179,6 +180,10 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
         scale_jpeg2000_samples(decoded.get(), jpeg2000_precisions(data, size));
     if (decoded && !sun_colours.palette.empty())
         set_palette(decoded.get(), sun_colours.palette);
+    // Decoded a pixel wider, which the rows' padding held: cut back to its width.
+    if (!pcx_widened.empty() && decoded && FreeImage_HasPixels(decoded.get()))
+        decoded.reset(FreeImage_Copy(decoded.get(), 0, 0, int(FreeImage_GetWidth(decoded.get())) - 1,
+                                     int(FreeImage_GetHeight(decoded.get()))));
     // The readers take the fourth byte of a 32-bit pixel for alpha: a BMP's whatever its bit fields
     // say, a Sun raster's, which is a pad before the colours.
     if (decoded && FreeImage_HasPixels(decoded.get()) && FreeImage_GetBPP(decoded.get()) == 32 &&
