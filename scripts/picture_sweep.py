@@ -772,6 +772,9 @@ def documented_unsupported(case):
         bits, planes = header[3], header[65]
         if (bits == 1 and planes in (2, 3)) or (bits in (2, 4) and planes == 1):
             return "ppmtopcx's 2-plane, 3-plane and packed PCX, which FreeImage does not read (issue 68: kept)"
+        left, top, right, bottom = struct.unpack_from("<4H", header, 4)
+        if left == right or top == bottom:
+            return "PCX files one pixel wide or high (which FreeImage refuses)"
     separate_tiles = re.search(r"planarconfig=separate_tile|-p_separate_-t_|interlace_Plane_-define_tiff_tile", case.name)
     if case.fmt == "TIFF" and separate_tiles and (case.kind not in ("grey", "rgb") or
                                                   re.search(r"dtype=(?!uint8|uint16)", case.name)):

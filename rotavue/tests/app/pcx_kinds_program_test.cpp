@@ -195,3 +195,42 @@ TEST(pcx_palette, missing_after_the_rows_is_named_as_damaged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture one pixel wide or high, which pcxtoppm, ImageMagick and Pillow read and FreeImage's
+// reader refuses (its window must span two pixels), is named for what it is, not as a file that
+// does not decode; the photographs beside it are exported.
+TEST(pcx_sides, one_pixel_wide_or_high_is_named_as_not_supported) {
+    app_test::program_home home;
+    std::unique_ptr<app_test::rotavue_process> program;
+    app_test::remote_test_client controller;
+    home.make_photos(2);
+    QStringList thin;
+    for (const QSize size : {QSize(1, 5), QSize(9, 1)}) {
+        const QString source = home.path(QStringLiteral("source %1x%2.png").arg(size.width()).arg(size.height()));
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(qRgb(40, 170, 90));
+        ASSERT_TRUE(picture.save(source));
+        for (const char* type : {"TrueColor", "Palette"}) {
+            thin << home.path(QStringLiteral("photos/%1x%2 %3.pcx").arg(size.width()).arg(size.height()).arg(type));
+            app_test::convert({source, "-type", type, "PCX:" + thin.back()});
+            ASSERT_TRUE(fixtures::tool_output("pcxtoppm", {thin.back()})) << "pcxtoppm reads " << thin.back().toStdString();
+        }
+    }
+    ASSERT_FALSE(HasFailure());
+    const QVariantMap answer = app_test::start_and_export(home, program, controller,
+                                                          QStringList{home.path("photos/01.jpg")} + thin +
+                                                              QStringList{home.path("photos/02.jpg")});
+    EXPECT_EQ(answer.value("Result").toString().toStdString(), "error");
+    const QString message = answer.value("Message").toString();
+    for (const QString& path : thin) {
+        const int named = message.indexOf(path);
+        EXPECT_TRUE(named >= 0 && message.indexOf("it is a PCX one pixel wide or high, a kind of picture that is not supported",
+                                                  named) >= 0)
+            << path.toStdString() << ": " << message.toStdString();
+    }
+    EXPECT_EQ(QDir(home.path("www/shoe")).entryList({"*.jpg"}).size(), 4);
+}
+
+}  // namespace

@@ -1,21 +1,29 @@
 #include <qv/image/formats/kind_not_supported.h>
 
 #include <qv/image/formats/bmp_newer_headers.h>
+#include <qv/image/formats/pcx_structure.h>
 #include <qv/image/formats/sgi_structure.h>
 #include <qv/image/formats/sun_raster_structure.h>
 #include <qv/image/tiff_in_memory.h>
 
 namespace qv {
 
+namespace {
+
+// The clause of a kind told by what it is ("a BMP holding a JPEG"); none for none.
+std::string clause_of(const std::string& kind) {
+    return kind.empty() ? kind : not_supported_clause(kind);
+}
+
+}  // namespace
+
 std::string kind_not_supported(FREE_IMAGE_FORMAT fif, const unsigned char* data, std::size_t size) {
     switch (fif) {
     case FIF_RAS: return sun_raster_kind_not_supported(data, size);
     case FIF_SGI: return sgi_kind_not_supported(data, size);
     case FIF_TIFF: return tiff_kind_not_supported(data, size);
-    case FIF_BMP: {
-        const std::string kind = bmp_unsupported_kind(data, size);
-        return kind.empty() ? kind : not_supported_clause(kind);
-    }
+    case FIF_PCX: return clause_of(pcx_kind_not_supported(data, size));
+    case FIF_BMP: return clause_of(bmp_unsupported_kind(data, size));
     default: return {};
     }
 }

@@ -16,7 +16,8 @@ constexpr std::uint64_t greatest_run = 256;  // from two bytes
 constexpr std::uint64_t palette_bytes = 769;  // its mark, then 256 colours
 constexpr unsigned char palette_mark = 0x0C;
 
-// A PCX's header, as its reader takes it; none where it refuses it before it allocates anything.
+// A PCX's header, as its reader takes it (and one of a window one pixel wide or high, which it
+// refuses); none where it refuses it before it allocates anything.
 struct pcx_header {
     bool rle = false;
     unsigned bits = 0, planes = 0;
@@ -35,8 +36,8 @@ std::optional<pcx_header> header_of(const unsigned char* data, std::size_t size)
         return std::nullopt;
     const std::uint16_t left = little_endian_16(data + 4), top = little_endian_16(data + 6);
     const std::uint16_t right = little_endian_16(data + 8), bottom = little_endian_16(data + 10);
-    if (left >= right || top >= bottom)
-        return std::nullopt;
+    if (left > right || top > bottom)
+        return std::nullopt;  // a window of one pixel is measured too, though its reader refuses it
     header.rle = encoding == 1;
     header.width = right - left + 1u;
     header.height = bottom - top + 1u;
@@ -133,6 +134,14 @@ std::string pcx_damage(const unsigned char* data, std::size_t size) {
     if (after_rows == 0 || (!palette_at_the_end(data, size) && !palette_after_the_rows(data, size, *end_of_rows)))
         return "its colour palette is missing";
     return {};
+}
+
+std::string pcx_kind_not_supported(const unsigned char* data, std::size_t size) {
+    if (size < header_size || data[0] != 0x0A || data[1] > 5 || data[2] > 1)
+        return {};
+    const bool one_column = little_endian_16(data + 4) == little_endian_16(data + 8);
+    const bool one_row = little_endian_16(data + 6) == little_endian_16(data + 10);
+    return one_column || one_row ? "a PCX one pixel wide or high" : std::string();
 }
 
 byte_ranges pcx_parts_to_decode(const unsigned char* data, std::size_t size) {

@@ -19,6 +19,10 @@ namespace qv {
 // for headers the reader refuses by itself before it allocates anything.
 std::string pcx_damage(const unsigned char* data, std::size_t size);
 
+// What a PCX is where its reader refuses it though other readers take it: a window one pixel wide
+// or high (its reader asks for two at the least); empty for any other.
+std::string pcx_kind_not_supported(const unsigned char* data, std::size_t size);
+
 // The parts of a PCX to hand its reader. Of a stored picture of one plane, or of four planes of a
 // bit, it reads each row and then skips as many bytes again less one (it counts the row it read
 // as one byte): each row is handed to it followed by that many bytes of itself, and what follows
