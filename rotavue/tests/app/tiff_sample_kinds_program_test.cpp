@@ -100,6 +100,7 @@ write('int16 rgb', numpy.int16, 'rgb', 3)
 write('float64 rgb', numpy.float64, 'rgb', 3)
 subprocess.check_call(['convert', '-size', '64x48', 'xc:red', 'xc:blue', 'xc:lime', 'xc:yellow', '-append',
                        '-type', 'Palette', folder + '/palette 2 bits.tif'])
+subprocess.check_call(['convert', '-size', '64x48', 'xc:grey', folder + '/a readable photograph.png'])
 )";
 
 TEST_F(tiff_sample_kinds, kinds_not_decoded_are_named_with_what_they_are) {
@@ -124,7 +125,9 @@ TEST_F(tiff_sample_kinds, kinds_not_decoded_are_named_with_what_they_are) {
         paths << photos + "/" + k.file + ".tif";
     const std::optional<QByteArray> palette = fixtures::tool_output("tiffinfo", {paths.back()});
     ASSERT_TRUE(palette && palette->contains("Bits/Sample: 2") && palette->contains("palette color")) << paths.back().toStdString();
-    const QVariantMap answer = app_test::start_and_export(home, program, controller, paths);
+    // A readable photograph first: the output's sizes come from it.
+    const QVariantMap answer =
+        app_test::start_and_export(home, program, controller, QStringList{photos + "/a readable photograph.png"} + paths);
     EXPECT_EQ(answer.value("Result").toString(), "error");
     const QString message = answer.value("Message").toString();
     for (const auto& k : kinds) {
