@@ -1,17 +1,10 @@
 #include <qv/image/premultiplied_alpha.h>
 
-#include <algorithm>
 #include <cstdint>
 
 namespace qv {
 
 namespace {
-
-template <typename Sample>
-Sample divided(unsigned value, unsigned alpha) {
-    constexpr unsigned max = Sample(~Sample(0));
-    return Sample(alpha == 0 ? 0 : std::min(max, (value * max + alpha / 2) / alpha));
-}
 
 // Every pixel of four `Sample`s, alpha at `alpha_at`.
 template <typename Sample>
@@ -25,7 +18,7 @@ void divide_rows(FIBITMAP* dib, int alpha_at) {
                 continue;
             for (int c = 0; c < 4; ++c)
                 if (c != alpha_at)
-                    pixel[c] = divided<Sample>(pixel[c], alpha);
+                    pixel[c] = divided_by_alpha<Sample>(pixel[c], alpha);
         }
     }
 }
