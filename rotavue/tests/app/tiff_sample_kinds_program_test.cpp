@@ -1,5 +1,6 @@
 // TIFFs of sample kinds beyond unsigned bytes and words, exported through the real program: RGB
-// with associated (premultiplied) alpha at 8 and 16 bits, as ImageMagick and tifffile write it,
+// with associated (premultiplied) alpha at 8 and 16 bits, as ImageMagick and tifffile write it
+// (and grey, and RGB in tiles of separate planes, with it, which libtiff decodes here),
 // judged by ImageMagick, which divides the colour by the alpha as the format defines; grey of
 // unsigned integers at 16 and 32 bits and of floating point, judged by tifffile's samples scaled
 // by their type's range (not by the picture's greatest value); kinds not decoded, named so with
@@ -42,7 +43,15 @@ for bits, kind in ((8, numpy.uint8), (16, numpy.uint16)):
                      for colour in colours]
     tifffile.imwrite('%s/associated alpha %d bits tifffile.tif' % (folder, bits), quarters(premultiplied, 4, kind),
                      photometric='rgb', extrasamples=['assocalpha'])
-for name in ('8 bits imagemagick', '16 bits imagemagick', '8 bits tifffile', '16 bits tifffile'):
+    # Those libtiff decodes here: grey with alpha, and RGB with alpha in tiles of separate planes.
+    grey = [(round(g * c[3] / 255 * top), round(c[3] / 255 * top)) for g, c in zip(greys, colours)]
+    tifffile.imwrite('%s/associated alpha %d bits grey.tif' % (folder, bits), quarters(grey, 2, kind),
+                     photometric='minisblack', extrasamples=['assocalpha'])
+    tifffile.imwrite('%s/associated alpha %d bits tiled planes.tif' % (folder, bits),
+                     numpy.ascontiguousarray(numpy.moveaxis(quarters(premultiplied, 4, kind), -1, 0)),
+                     photometric='rgb', planarconfig='separate', tile=(16, 16), extrasamples=['assocalpha'])
+for name in ('8 bits imagemagick', '16 bits imagemagick', '8 bits tifffile', '16 bits tifffile', '8 bits grey',
+             '16 bits grey', '8 bits tiled planes', '16 bits tiled planes'):
     shutil.copy('%s/associated alpha %s.tif' % (folder, name), judges)
 # Grey: tifffile's samples scaled by the type's range are the judge.
 for name, kind, top in (('uint16', numpy.uint16, 65535), ('uint32', numpy.uint32, 4294967295),
@@ -70,7 +79,7 @@ TEST_F(tiff_sample_kinds, associated_alpha_and_deep_greys_export_with_their_colo
         // The associated alpha's judge is ImageMagick's reading of a copy of the file.
         judged << judges + "/" + (name.startsWith("grey") ? QFileInfo(name).completeBaseName() + ".png" : name);
     }
-    ASSERT_EQ(paths.size(), 7);
+    ASSERT_EQ(paths.size(), 11);
     for (const QString& path : paths.filter("associated")) {
         const std::optional<QByteArray> tags = fixtures::tool_output("tiffinfo", {path});
         ASSERT_TRUE(tags && tags->contains("Extra Samples: 1<assoc-alpha>")) << path.toStdString();
