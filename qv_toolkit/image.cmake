@@ -111,6 +111,8 @@ add_library(qv_image STATIC
   qv/image/formats/tiff_default_tags.cpp
   qv/image/formats/tiff_default_tags.h
   qv/image/unattended.h
+  qv/image/premultiplied_alpha.cpp
+  qv/image/premultiplied_alpha.h
   qv/image/unused_alpha.cpp
   qv/image/unused_alpha.h
   qv/image/formats/webp_structure.cpp

@@ -760,6 +760,13 @@ NOT_SUPPORTED = [
                                                 "more than one a pixel or in separate planes ...)"),
     (r"^TIFF-.*PaletteAlpha", "TIFFs ... indexed colours with alpha"),
     (r"^TIFF-.*(int8|int16)-.*palette", "TIFFs ... indexed colours ... of other than unsigned integers"),
+    (r"^TIFF-tifffile-dtype=float16_photometric=(minisblack|rgb_planarconfig=separate|rgb_planarconfig=contig_tile)",
+     "TIFFs ... 16-bit floating point in grey, in tiles or in separate planes"),
+    (r"^TIFF-tifffile-dtype=uint32_photometric=rgb|^TIFF-convert--depth_32-rgb", "TIFFs that FreeImage refuses (RGB of "
+                                                                                 "32-bit unsigned ... integers ...)"),
+    (r"^TIFF-tifffile-dtype=int(8|16|32)_photometric=rgb", "TIFFs that FreeImage refuses (RGB of ... signed integers ...)"),
+    (r"^TIFF-tifffile-dtype=float64_photometric=rgb", "TIFFs that FreeImage refuses (... RGB in 64-bit floating point ...)"),
+    (r"^TIFF-convert--type_Palette-", "TIFFs that FreeImage refuses (... indexed colours at 2 bits)"),
     (r"^SGI-.*(depth_16|16_bits)", "SGI images of 16 bits a channel (which FreeImage refuses)"),
     (r"^BMP-convert-.*RLE", "a BMP ... in RLE8 or RLE4 stored top row first"),
 ]

@@ -98,8 +98,11 @@ bool is_cmyk(FIBITMAP* dib) {
 
 freeimage_bitmap scalar_to_grey8(FIBITMAP* dib) {
     switch (FreeImage_GetImageType(dib)) {
+    // Unsigned integers by their type's range, not by the picture's least and greatest values.
     case FIT_UINT16:
         return map_to_grey8<std::uint16_t>(dib, [](std::uint16_t v) { return static_cast<BYTE>(v >> 8); });
+    case FIT_UINT32:
+        return map_to_grey8<std::uint32_t>(dib, [](std::uint32_t v) { return static_cast<BYTE>(v >> 24); });
     case FIT_FLOAT: return map_to_grey8<float>(dib, unit_float_to_8<float>);
     case FIT_DOUBLE: return map_to_grey8<double>(dib, unit_float_to_8<double>);
     default: return freeimage_bitmap(FreeImage_ConvertToStandardType(dib, TRUE));

@@ -10,6 +10,8 @@
 #include <qv/image/formats/tiff_default_tags.h>
 #include <qv/image/formats/unused_pictures.h>
 #include <qv/image/jpeg2000_precision.h>
+#include <qv/image/premultiplied_alpha.h>
+#include <qv/image/tiff_in_memory.h>
 #include <qv/image/unused_alpha.h>
 
 #include <algorithm>
@@ -178,6 +180,10 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
         FreeImage_FlipVertical(decoded.get());
     if ((fif == FIF_J2K || fif == FIF_JP2) && decoded && FreeImage_HasPixels(decoded.get()))
         scale_jpeg2000_samples(decoded.get(), jpeg2000_precisions(data, size));
+    // The TIFF reader hands on colour stored multiplied by its alpha as it is (an alpha 0
+    // everywhere is a channel left unused, the picture opaque: its colour is kept).
+    if (fif == FIF_TIFF && decoded && tiff_alpha_associated(data, size) && !alpha_zero_everywhere(decoded.get()))
+        divide_by_alpha(decoded.get());
     if (decoded && !sun_colours.palette.empty())
         set_palette(decoded.get(), sun_colours.palette);
     // Decoded a pixel wider, which the rows' padding held: cut back to its width.

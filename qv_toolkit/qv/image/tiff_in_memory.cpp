@@ -104,23 +104,38 @@ std::string tiff_kind_not_supported(const unsigned char* bytes, std::size_t size
     const bool below_a_byte = s.bits < 8;
     const bool indexed = s.has_photometric && s.photometric == PHOTOMETRIC_PALETTE;
     const bool inks = s.has_photometric && s.photometric == PHOTOMETRIC_SEPARATED;
+    // Half floats it reads only as RGB in strips of all samples of a pixel.
+    const bool half_float = s.format == SAMPLEFORMAT_IEEEFP && s.bits == 16;
+    const bool half_float_misread = half_float && (s.grey() || s.tiled || s.separate_planes);
     const bool misread = (below_a_byte && (s.per_pixel > 1 || s.separate_planes)) ||
                          (indexed && (s.per_pixel > 1 || s.format != SAMPLEFORMAT_UINT)) ||
-                         (inks && (s.colour_samples() < 4 || s.format == SAMPLEFORMAT_IEEEFP));
+                         (inks && (s.colour_samples() < 4 || s.format == SAMPLEFORMAT_IEEEFP)) || half_float_misread;
     // Those in tiles of separate planes that libtiff decodes here are not refused (tiff_own_decoding.h).
     const bool tiles_refused = separate_tiles_refused(s) && !tiff_separate_tiles_decoded(s);
     if (!misread && !tiles_refused)
         return {};
-    // Planes are named where they alone make the kind: one sample below a byte, or tiles of them.
+    // The layout is named where it alone makes the kind: one sample below a byte in planes, half
+    // floats in colour in tiles or planes, or tiles of planes.
+    const bool half_float_colour = half_float_misread && !s.grey();
     const std::string planes = tiles_refused ? " in tiles of separate planes"
-                               : below_a_byte && s.per_pixel == 1 && s.separate_planes ? " in separate planes"
-                                                                                        : "";
+                               : ((below_a_byte && s.per_pixel == 1) || half_float_colour) && s.separate_planes
+                                   ? " in separate planes"
+                               : half_float_colour && s.tiled ? " in tiles"
+                                                              : "";
     return tiff_not_supported(kind_of(tif.get(), s) + planes);
 }
 
 bool tiff_is_grey(const unsigned char* bytes, std::size_t size) {
     const tiff_on_bytes tif(bytes, size);
     return tif && samples_of(tif.get()).grey();
+}
+
+bool tiff_alpha_associated(const unsigned char* bytes, std::size_t size) {
+    const tiff_on_bytes tif(bytes, size);
+    if (!tif)
+        return false;
+    const tiff_samples s = samples_of(tif.get());
+    return s.alpha >= 0 && s.associated_alpha;
 }
 
 }  // namespace qv

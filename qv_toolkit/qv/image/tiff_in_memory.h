@@ -26,12 +26,16 @@ std::string tiff_not_supported(const std::string& kind);
 // clause ("it is a TIFF in grey at 1 bit a channel in separate planes, a kind of picture that is
 // not supported"); empty for every other TIFF. Such are samples below 8 bits more than one a pixel
 // or in separate planes, indexed colours with more than one sample a pixel or of other than
-// unsigned integers, and inks in fewer than four samples or in floating point: the reader stopped
-// the program on an assertion or a bad address, or showed the pixels black.
+// unsigned integers, inks in fewer than four samples or in floating point, and 16-bit floating
+// point in grey, in tiles or in separate planes: the reader stopped the program on an assertion
+// or a bad address, showed the pixels black or in other colours, or refused them as damaged.
 std::string tiff_kind_not_supported(const unsigned char* bytes, std::size_t size);
 
 // Whether the first directory holds grey pixels (one colour sample, black or white as 0), with
 // or without extra samples.
 bool tiff_is_grey(const unsigned char* bytes, std::size_t size);
+
+// Whether the first directory's alpha is associated: its colour stored multiplied by it.
+bool tiff_alpha_associated(const unsigned char* bytes, std::size_t size);
 
 }  // namespace qv

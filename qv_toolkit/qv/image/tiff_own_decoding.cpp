@@ -1,5 +1,6 @@
 #include <qv/image/tiff_own_decoding.h>
 
+#include <qv/image/premultiplied_alpha.h>
 #include <qv/image/tiff_memory_file.h>
 
 #include <algorithm>
@@ -83,7 +84,7 @@ void put_row(row_samples<Sample> row, std::uint32_t count, colour_rule rule, Sam
         for (int c = 0; c < colours; ++c) {
             unsigned value = *row.first[std::size_t(c)];
             if (rule.associated_alpha)
-                value = a == 0 ? 0 : std::min(max, (value * max + a / 2) / a);
+                value = divided_by_alpha<Sample>(value, a);
             if (rule.white_is_zero)
                 value = max - value;
             out[channel[std::size_t(c)]] = Sample(value);

@@ -6,8 +6,7 @@
 // codestreams, judged against opj_decompress, also at a camera's size; RGB TIFFs in tiles of separate planes, at 8 and 16 bits, with alpha, as tiffcp and
 // tifffile write them, judged against libtiff's own RGBA reading (tiff2rgba).
 #include "fixtures.h"
-#include "remote_program.h"
-#include "shown_colours.h"
+#include "judged_exports.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,14 +23,8 @@
 
 namespace {
 
-using app_test::near;
-using app_test::rgba;
-using app_test::shown_colours;
-
 // Debian's, with the modules its packages add (Pillow, tifffile, numpy), whatever else PATH offers.
 const QString python = QStringLiteral("/usr/bin/python3");
-
-const QPointF quarter_points[4] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
 
 // Each quarter's red, green, blue and alpha as fractions of the greatest value: no value at either
 // end of the range (a precision's scale shows in every channel), the third quarter half covered.
@@ -95,37 +88,9 @@ protected:
         return fixtures::tool_output(program, arguments).has_value();
     }
 
-    // `paths` exported as JPEG; the answer is "ok", and each exported picture (preview and full
-    // size) shows in every quarter what the picture at the same index of `judged` shows there, laid
-    // over white as a JPEG of a transparent picture is.
     void expect_exported_as_judged(const QStringList& files, const QStringList& judged,
                                    int answer_timeout_ms = app_test::program_timeout_ms) {
-        ASSERT_EQ(files.size(), judged.size());
-        // The program exports photographs in the order of their names: each is numbered first.
-        QStringList paths;
-        for (int i = 0; i < files.size(); ++i) {
-            const QFileInfo file(files[i]);
-            paths << file.dir().filePath(QStringLiteral("%1 ").arg(i, 3, 10, QLatin1Char('0')) + file.fileName());
-            ASSERT_TRUE(QFile::rename(files[i], paths.back())) << files[i].toStdString();
-        }
-        home.store_output_boxes(300, 500, true);
-        const QVariantMap answer = app_test::start_and_export(home, program, controller, paths, {}, {}, answer_timeout_ms);
-        ASSERT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString() << "\n"
-                                                           << program->output();
-        std::vector<app_test::looked_at> looks;
-        for (const QPointF& point : quarter_points)
-            looks.push_back({point, true});
-        for (int i = 0; i < paths.size(); ++i) {
-            const std::vector<rgba> expected = shown_colours(judged[i], looks);
-            for (const char* prefix : {"", "full_"}) {
-                const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i));
-                const std::vector<rgba> shown = shown_colours(picture, looks);
-                for (std::size_t q = 0; q < 4; ++q)
-                    EXPECT_TRUE(near(shown[q], expected[q], 16))
-                        << QFileInfo(paths[i]).fileName().toStdString() << " as " << prefix << "picture shows " << shown[q]
-                        << " in quarter " << q << ", " << QFileInfo(judged[i]).fileName().toStdString() << " " << expected[q];
-            }
-        }
+        app_test::expect_exported_as_judged(home, program, controller, files, judged, answer_timeout_ms);
     }
 
     app_test::program_home home;

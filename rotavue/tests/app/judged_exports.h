@@ -1,0 +1,53 @@
+#pragma once
+// Photographs exported through the real program and each exported picture compared, quarter by
+// quarter, with what another decoder's picture of the same file shows.
+#include "remote_program.h"
+#include "shown_colours.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace app_test {
+
+// `files` exported as JPEG; the answer is "ok", and each exported picture (preview and full size)
+// shows in every quarter what the picture at the same index of `judged` shows there, laid over
+// white as a JPEG of a transparent picture is.
+inline void expect_exported_as_judged(program_home& home, std::unique_ptr<rotavue_process>& program,
+                                      remote_test_client& controller, const QStringList& files,
+                                      const QStringList& judged, int answer_timeout_ms = program_timeout_ms) {
+    static const QPointF quarter_points[4] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+    ASSERT_EQ(files.size(), judged.size());
+    // The program exports photographs in the order of their names: each is numbered first.
+    QStringList paths;
+    for (int i = 0; i < files.size(); ++i) {
+        const QFileInfo file(files[i]);
+        paths << file.dir().filePath(QStringLiteral("%1 ").arg(i, 3, 10, QLatin1Char('0')) + file.fileName());
+        ASSERT_TRUE(QFile::rename(files[i], paths.back())) << files[i].toStdString();
+    }
+    home.store_output_boxes(300, 500, true);
+    const QVariantMap answer = start_and_export(home, program, controller, paths, {}, {}, answer_timeout_ms);
+    ASSERT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString() << "\n"
+                                                       << program->output();
+    std::vector<looked_at> looks;
+    for (const QPointF& point : quarter_points)
+        looks.push_back({point, true});
+    for (int i = 0; i < paths.size(); ++i) {
+        const std::vector<rgba> expected = shown_colours(judged[i], looks);
+        for (const char* prefix : {"", "full_"}) {
+            const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i));
+            const std::vector<rgba> shown = shown_colours(picture, looks);
+            for (std::size_t q = 0; q < 4; ++q)
+                EXPECT_TRUE(near(shown[q], expected[q], 16))
+                    << QFileInfo(paths[i]).fileName().toStdString() << " as " << prefix << "picture shows " << shown[q]
+                    << " in quarter " << q << ", " << QFileInfo(judged[i]).fileName().toStdString() << " " << expected[q];
+        }
+    }
+}
+
+}  // namespace app_test

@@ -1,0 +1,150 @@
+// TIFFs of sample kinds beyond unsigned bytes and words, exported through the real program: RGB
+// with associated (premultiplied) alpha at 8 and 16 bits, as ImageMagick and tifffile write it
+// (and grey, and RGB in tiles of separate planes, with it, which libtiff decodes here),
+// judged by ImageMagick, which divides the colour by the alpha as the format defines; grey of
+// unsigned integers at 16 and 32 bits and of floating point, judged by tifffile's samples scaled
+// by their type's range (not by the picture's greatest value); kinds not decoded, named so with
+// what they are.
+#include "fixtures.h"
+#include "judged_exports.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Debian's, with the modules its packages add (Pillow, tifffile, numpy), whatever else PATH offers.
+const QString python = QStringLiteral("/usr/bin/python3");
+
+// Quarters of 64 × 48: red, green, blue half covered and yellow, or greys of 20, 50, 80 and 65 %
+// of the greatest value of the sample kind (none at 100 %, so that scaling by the picture's
+// greatest value shows).
+const char* const quarters_script = R"(
+import shutil, subprocess, sys, numpy, tifffile
+from PIL import Image
+folder, judges = sys.argv[1], sys.argv[2]
+def quarters(values, channels, kind):
+    picture = numpy.zeros((48, 64, channels) if channels > 1 else (48, 64), kind)
+    for i, value in enumerate(values):
+        picture[(i // 2) * 24:(i // 2) * 24 + 24, (i % 2) * 32:(i % 2) * 32 + 32] = value
+    return picture
+colours = [(255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 128), (255, 255, 0, 255)]
+greys = [0.2, 0.5, 0.8, 0.65]
+Image.fromarray(quarters(colours, 4, numpy.uint8), 'RGBA').save(judges + '/source rgba.png')
+# Associated alpha: ImageMagick's and tifffile's, whose colour the writer multiplied by the alpha.
+for depth in ('8', '16'):
+    subprocess.check_call(['convert', judges + '/source rgba.png', '-depth', depth, '-define', 'tiff:alpha=associated',
+                           '%s/associated alpha %s bits imagemagick.tif' % (folder, depth)])
+for bits, kind in ((8, numpy.uint8), (16, numpy.uint16)):
+    top = (1 << bits) - 1
+    premultiplied = [tuple(round(c * colour[3] / 255 / 255 * top) for c in colour[:3]) + (round(colour[3] / 255 * top),)
+                     for colour in colours]
+    tifffile.imwrite('%s/associated alpha %d bits tifffile.tif' % (folder, bits), quarters(premultiplied, 4, kind),
+                     photometric='rgb', extrasamples=['assocalpha'])
+    # Those libtiff decodes here: grey with alpha, and RGB with alpha in tiles of separate planes.
+    grey = [(round(g * c[3] / 255 * top), round(c[3] / 255 * top)) for g, c in zip(greys, colours)]
+    tifffile.imwrite('%s/associated alpha %d bits grey.tif' % (folder, bits), quarters(grey, 2, kind),
+                     photometric='minisblack', extrasamples=['assocalpha'])
+    tifffile.imwrite('%s/associated alpha %d bits tiled planes.tif' % (folder, bits),
+                     numpy.ascontiguousarray(numpy.moveaxis(quarters(premultiplied, 4, kind), -1, 0)),
+                     photometric='rgb', planarconfig='separate', tile=(16, 16), extrasamples=['assocalpha'])
+for name in ('8 bits imagemagick', '16 bits imagemagick', '8 bits tifffile', '16 bits tifffile', '8 bits grey',
+             '16 bits grey', '8 bits tiled planes', '16 bits tiled planes'):
+    shutil.copy('%s/associated alpha %s.tif' % (folder, name), judges)
+# Grey: tifffile's samples scaled by the type's range are the judge.
+for name, kind, top in (('uint16', numpy.uint16, 65535), ('uint32', numpy.uint32, 4294967295),
+                        ('float32', numpy.float32, 1.0)):
+    path = '%s/grey %s.tif' % (folder, name)
+    tifffile.imwrite(path, quarters([g * top for g in greys], 1, kind), photometric='minisblack')
+    shown = numpy.round(tifffile.imread(path).astype(numpy.float64) / top * 255).astype(numpy.uint8)
+    Image.fromarray(shown, 'L').save(judges + '/grey %s.png' % name)
+)";
+
+class tiff_sample_kinds : public ::testing::Test {
+protected:
+    app_test::program_home home;
+    std::unique_ptr<app_test::rotavue_process> program;
+    app_test::remote_test_client controller;
+};
+
+TEST_F(tiff_sample_kinds, associated_alpha_and_deep_greys_export_with_their_colours) {
+    const QString photos = home.path("photos"), judges = home.path("judges");
+    ASSERT_TRUE(QDir().mkpath(photos) && QDir().mkpath(judges));
+    ASSERT_TRUE(fixtures::tool_output(python, {"-c", quarters_script, photos, judges}));
+    QStringList paths, judged;
+    for (const QString& name : QDir(photos).entryList({"*.tif"}, QDir::Files, QDir::Name)) {
+        paths << photos + "/" + name;
+        // The associated alpha's judge is ImageMagick's reading of a copy of the file.
+        judged << judges + "/" + (name.startsWith("grey") ? QFileInfo(name).completeBaseName() + ".png" : name);
+    }
+    ASSERT_EQ(paths.size(), 11);
+    for (const QString& path : paths.filter("associated")) {
+        const std::optional<QByteArray> tags = fixtures::tool_output("tiffinfo", {path});
+        ASSERT_TRUE(tags && tags->contains("Extra Samples: 1<assoc-alpha>")) << path.toStdString();
+    }
+    app_test::expect_exported_as_judged(home, program, controller, paths, judged);
+}
+
+// Kinds the program does not decode, each named with what it is: grey of 16-bit floating point
+// in strips or tiles, which FreeImage showed in garbage colours; RGB of 16-bit floating point in
+// tiles or separate planes, which it refused as damaged; and RGB of 32-bit unsigned or of signed
+// integers, of 64-bit floating point, and indexed colours at 2 bits.
+const char* const not_decoded_script = R"(
+import subprocess, sys, numpy, tifffile
+folder = sys.argv[1]
+def write(name, kind, photometric, samples, **layout):
+    picture = numpy.zeros((48, 64, samples) if samples > 1 else (48, 64), kind)
+    picture[:24] = 1
+    if layout.get('planarconfig') == 'separate':
+        picture = numpy.ascontiguousarray(numpy.moveaxis(picture, -1, 0))
+    tifffile.imwrite('%s/%s.tif' % (folder, name), picture, photometric=photometric, **layout)
+write('float16 grey strips', numpy.float16, 'minisblack', 1)
+write('float16 grey tiles', numpy.float16, 'minisblack', 1, tile=(16, 16))
+write('float16 rgb tiles', numpy.float16, 'rgb', 3, tile=(16, 16))
+write('float16 rgb planes', numpy.float16, 'rgb', 3, planarconfig='separate')
+write('uint32 rgb', numpy.uint32, 'rgb', 3)
+write('int16 rgb', numpy.int16, 'rgb', 3)
+write('float64 rgb', numpy.float64, 'rgb', 3)
+subprocess.check_call(['convert', '-size', '64x48', 'xc:red', 'xc:blue', 'xc:lime', 'xc:yellow', '-append',
+                       '-type', 'Palette', folder + '/palette 2 bits.tif'])
+subprocess.check_call(['convert', '-size', '64x48', 'xc:grey', folder + '/a readable photograph.png'])
+)";
+
+TEST_F(tiff_sample_kinds, kinds_not_decoded_are_named_with_what_they_are) {
+    const QString photos = home.path("photos");
+    ASSERT_TRUE(QDir().mkpath(photos));
+    ASSERT_TRUE(fixtures::tool_output(python, {"-c", not_decoded_script, photos}));
+    const struct {
+        const char* file;
+        const char* kind;
+    } kinds[] = {
+        {"float16 grey strips", "grey in floating point at 16 bits a channel"},
+        {"float16 grey tiles", "grey in floating point at 16 bits a channel"},
+        {"float16 rgb tiles", "RGB in floating point at 16 bits a channel in tiles"},
+        {"float16 rgb planes", "RGB in floating point at 16 bits a channel in separate planes"},
+        {"uint32 rgb", "RGB at 32 bits a channel"},
+        {"int16 rgb", "RGB in signed integers at 16 bits a channel"},
+        {"float64 rgb", "RGB in floating point at 64 bits a channel"},
+        {"palette 2 bits", "indexed colours at 2 bits a channel"},
+    };
+    QStringList paths;
+    for (const auto& k : kinds)
+        paths << photos + "/" + k.file + ".tif";
+    const std::optional<QByteArray> palette = fixtures::tool_output("tiffinfo", {paths.back()});
+    ASSERT_TRUE(palette && palette->contains("Bits/Sample: 2") && palette->contains("palette color")) << paths.back().toStdString();
+    // A readable photograph first: the output's sizes come from it.
+    const QVariantMap answer =
+        app_test::start_and_export(home, program, controller, QStringList{photos + "/a readable photograph.png"} + paths);
+    EXPECT_EQ(answer.value("Result").toString(), "error");
+    const QString message = answer.value("Message").toString();
+    for (const auto& k : kinds) {
+        const int named = message.indexOf(photos + "/" + k.file + ".tif");
+        const int kind = message.indexOf(QStringLiteral("a TIFF in ") + k.kind, named);
+        EXPECT_TRUE(named >= 0 && kind >= 0 && message.indexOf("a kind of picture that is not supported", kind) >= 0)
+            << k.file << " is not named as " << k.kind << ": " << message.toStdString();
+    }
+}
+
+}  // namespace
