@@ -2,6 +2,7 @@
 
 #include <qv/image/formats/bmp_newer_headers.h>
 #include <qv/image/formats/bmp_rle_rows.h>
+#include <qv/image/formats/dds_structure.h>
 #include <qv/image/formats/jpeg2000_structure.h>
 #include <qv/image/formats/jpeg_end_of_image.h>
 #include <qv/image/formats/pcx_structure.h>
@@ -162,6 +163,13 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
         patches.insert(patches.end(), sun_colours.patches.begin(), sun_colours.patches.end());
         std::sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
     }
+    // A header alone keeps its true sides.
+    const std::optional<dds_block_sides> dds_sides =
+        fif == FIF_DDS && (flags & FIF_LOAD_NOPIXELS) != FIF_LOAD_NOPIXELS ? dds_sides_in_blocks(data, size) : std::nullopt;
+    if (dds_sides) {
+        patches.insert(patches.end(), dds_sides->patches.begin(), dds_sides->patches.end());
+        std::sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
+    }
     freeimage_bitmap decoded;
     const std::unique_lock<std::mutex> decoding = one_sun_raster_decode_at_a_time(fif, flags);
     if (parts.empty() && patches.empty()) {
@@ -177,6 +185,8 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
         FreeImage_FlipVertical(decoded.get());
     if ((fif == FIF_J2K || fif == FIF_JP2) && decoded && FreeImage_HasPixels(decoded.get()))
         scale_jpeg2000_samples(decoded.get(), jpeg2000_precisions(data, size));
+    if (dds_sides && decoded && FreeImage_HasPixels(decoded.get()))
+        decoded.reset(FreeImage_Copy(decoded.get(), 0, 0, int(dds_sides->width), int(dds_sides->height)));
     if (decoded && !sun_colours.palette.empty())
         set_palette(decoded.get(), sun_colours.palette);
     // The readers take the fourth byte of a 32-bit pixel for alpha: a BMP's whatever its bit fields

@@ -2,10 +2,12 @@
 
 #include <qv/image/formats/decode_cost.h>
 #include <qv/image/formats/file_structure.h>
+#include <qv/image/formats/kind_not_supported.h>
 
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -235,6 +237,34 @@ std::string xpm_damage(const unsigned char* data, std::size_t size) {
         if (pixels->size() < row_characters)
             return "its row " + std::to_string(row) + " holds " + std::to_string(pixels->size()) + " characters, fewer than its " +
                    std::to_string(*width) + " pixels of " + std::to_string(*characters) + " take";
+    }
+    return {};
+}
+
+std::string xpm_kind_not_supported(const unsigned char* data, std::size_t size) {
+    quoted_strings strings(data, size);
+    if (!strings.skip_to('{'))
+        return {};
+    const std::optional<std::string_view> values = strings.next();
+    if (!values)
+        return {};
+    std::size_t at = 0;
+    for (int side = 0; side < 2; ++side)
+        read_int(*values, at);
+    const std::optional<std::int32_t> colours = read_int(*values, at), characters = read_int(*values, at);
+    if (!colours || !characters || *colours <= 0 || *characters <= 0)
+        return {};
+    for (std::int32_t colour = 0; colour < *colours; ++colour) {
+        const std::optional<std::string_view> entry = strings.next();
+        if (!entry || entry->size() < std::size_t(*characters))
+            return {};
+        // The reader shows the colour "None" (transparent) as opaque white.
+        std::string keys(entry->substr(std::size_t(*characters)));
+        std::replace(keys.begin(), keys.end(), '\t', ' ');
+        std::transform(keys.begin(), keys.end(), keys.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        const std::size_t visual = keys.find(" c ");
+        if (visual != std::string::npos && keys.find_first_not_of(' ', visual + 3) == keys.find("none", visual + 3))
+            return not_supported_clause("an XPM with a transparent colour");
     }
     return {};
 }
