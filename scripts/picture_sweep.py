@@ -772,6 +772,9 @@ def documented_unsupported(case):
         bits, planes = header[3], header[65]
         if (bits == 1 and planes in (2, 3)) or (bits in (2, 4) and planes == 1):
             return "ppmtopcx's 2-plane, 3-plane and packed PCX, which FreeImage does not read (issue 68: kept)"
+        left, top, right, bottom = struct.unpack_from("<4H", header, 4)
+        if left == right or top == bottom:
+            return "PCX files one pixel wide or high (which FreeImage refuses)"
     separate_tiles = re.search(r"planarconfig=separate_tile|-p_separate_-t_|interlace_Plane_-define_tiff_tile", case.name)
     if case.fmt == "TIFF" and separate_tiles and (case.kind not in ("grey", "rgb") or
                                                   re.search(r"dtype=(?!uint8|uint16)", case.name)):
@@ -971,8 +974,12 @@ def decode_vips_exr(path, case, work):
 # The reference decoder of each format, then the others compared with it (their disagreements are
 # noted, not findings). Decisions, where decoders disagree:
 # - BMP: Pillow, which reads the fourth byte of a 32-bit pixel as alpha only where an alpha mask
-#   says so: BITMAPINFOHEADER leaves it unused in BI_RGB ("the high byte in each DWORD is not
-#   used") and has no alpha mask in BI_BITFIELDS; ImageMagick reads it as alpha.
+#   says so (BITMAPINFOHEADER has no alpha mask in BI_BITFIELDS; ImageMagick reads it as alpha);
+#   but a 32-bit BI_RGB BMP, whose header says its high byte is "not used", by ImageMagick: that
+#   byte is alpha unless it is 0 everywhere, as web browsers show such BMPs and as writers that
+#   put alpha there (Pillow's RGBA, ImageMagick's bmp3:alpha) mean it; and one of the 52-byte
+#   header, which holds no alpha mask, by bmptopnm (Pillow reads no such header, ImageMagick reads
+#   an alpha mask from the bytes after it).
 # - Sun raster: netpbm's rasttopnm, which reads a 32-bit raster's fourth byte as the format's
 #   padding byte (ImageMagick reads it as alpha), and which is the format's reference reader.
 # - TIFF: libtiff's RGBA reading (tiff2rgba), which takes a missing SamplesPerPixel as its
@@ -1022,8 +1029,25 @@ REFERENCES = {
 }
 
 
+def bmp_header(path):
+    """The info header's size, bits a pixel and compression of a BMP; None for any other file."""
+    with open(path, "rb") as file:
+        header = file.read(34)
+    if len(header) < 34 or header[:2] != b"BM":
+        return None
+    return struct.unpack_from("<I", header, 14)[0], *struct.unpack_from("<HI", header, 28)
+
+
 def decoders_of(case):
     decoders = list(REFERENCES[case.fmt])
+    header = bmp_header(case.path) if case.fmt == "BMP" else None
+    if header and header[1:] == (32, 0):
+        # BI_RGB of 32 bits: the fourth byte is alpha unless it is 0 everywhere, as web browsers
+        # show it; Pillow and bmptopnm ignore it, so ImageMagick alone judges.
+        decoders = [decode_imagemagick]
+    elif header and header[0] == 52:
+        # A V2 header holds no alpha mask; ImageMagick reads one from the bytes after it.
+        decoders = [netpbm_reader(["bmptopnm"])]
     if case.fmt == "TIFF" and (case.float_values or re.search(r"uint32|int32|depth 32|mode=I\b", case.options)):
         decoders = [decode_tifffile] + decoders
     if case.fmt == "TIFF" and case.kind == "greya":  # libtiff's RGBA reading drops a grey picture's alpha

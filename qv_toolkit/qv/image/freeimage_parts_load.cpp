@@ -159,17 +159,14 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
         std::sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
     }
     const sun_raster_colours sun_colours = fif == FIF_RAS ? sun_raster_colours_put_right(data, size) : sun_raster_colours();
-    if (!sun_colours.patches.empty()) {
-        patches.insert(patches.end(), sun_colours.patches.begin(), sun_colours.patches.end());
-        std::sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
-    }
+    const bool pixels = (flags & FIF_LOAD_NOPIXELS) != FIF_LOAD_NOPIXELS;
+    const byte_patches pcx_widened = fif == FIF_PCX && pixels ? pcx_widened_for_decoding(data, size) : byte_patches();
     // A header alone keeps its true sides.
-    const std::optional<dds_block_sides> dds_sides =
-        fif == FIF_DDS && (flags & FIF_LOAD_NOPIXELS) != FIF_LOAD_NOPIXELS ? dds_sides_in_blocks(data, size) : std::nullopt;
-    if (dds_sides) {
-        patches.insert(patches.end(), dds_sides->patches.begin(), dds_sides->patches.end());
-        std::sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
-    }
+    const std::optional<dds_block_sides> dds_sides = fif == FIF_DDS && pixels ? dds_sides_in_blocks(data, size) : std::nullopt;
+    const byte_patches dds_whole_blocks = dds_sides ? dds_sides->patches : byte_patches();
+    for (const byte_patches* more : {&sun_colours.patches, &pcx_widened, &dds_whole_blocks})
+        patches.insert(patches.end(), more->begin(), more->end());
+    std::stable_sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
     freeimage_bitmap decoded;
     const std::unique_lock<std::mutex> decoding = one_sun_raster_decode_at_a_time(fif, flags);
     if (parts.empty() && patches.empty()) {
@@ -189,6 +186,10 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
         decoded.reset(FreeImage_Copy(decoded.get(), 0, 0, int(dds_sides->width), int(dds_sides->height)));
     if (decoded && !sun_colours.palette.empty())
         set_palette(decoded.get(), sun_colours.palette);
+    // Decoded a pixel wider, which the rows' padding held: cut back to its width.
+    if (!pcx_widened.empty() && decoded && FreeImage_HasPixels(decoded.get()))
+        decoded.reset(FreeImage_Copy(decoded.get(), 0, 0, int(FreeImage_GetWidth(decoded.get())) - 1,
+                                     int(FreeImage_GetHeight(decoded.get()))));
     // The readers take the fourth byte of a 32-bit pixel for alpha: a BMP's whatever its bit fields
     // say, a Sun raster's, which is a pad before the colours.
     if (decoded && FreeImage_HasPixels(decoded.get()) && FreeImage_GetBPP(decoded.get()) == 32 &&

@@ -37,8 +37,9 @@ freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* dat
 //   row where the end of the picture follows it (bmp_rle_rows.h);
 // - a Huffman-coded JPEG that ends without its end of image is given one, after its data without
 //   the zeros that may follow it (jpeg_end_of_image.h);
-// - a stored PCX of one plane (or four of a bit) with the bytes its reader skips after each row
-//   (pcx_structure.h);
+// - a stored PCX of one plane (or four of a bit) with the bytes its reader skips after each row,
+//   an 8-bit one ending with its palette, and a 16-colour one of an odd width a pixel wider, cut
+//   back once decoded (pcx_structure.h);
 // - a Sun raster with the colours of its file, 32-bit pixels opaque (their fourth byte a pad) and
 //   in rows of an odd width as the file holds them (sun_raster_structure.h), one decode at a time
 //   (its reader keeps the run it is in the middle of where every decode shares it);

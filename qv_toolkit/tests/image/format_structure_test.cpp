@@ -211,6 +211,13 @@ TEST(FormatStructure, OlderFormatsThatClaimMoreThanTheyHoldAreDamaged) {
          "", "can't hold the 600 × 400 pixels"},
         {"a palette PCX whose palette is cut", [] { bytes b = pcx_quarters(600, 400, true, true); b.resize(b.size() - 300); return b; }(),
          "", "palette is cut short (469 of its 769 bytes)"},
+        // Cut exactly before it, RLE and stored; and rows followed by as many bytes without its mark.
+        {"a palette PCX without its palette", [] { bytes b = pcx_quarters(600, 400, true, true); b.resize(b.size() - 769); return b; }(),
+         "", "its colour palette is missing"},
+        {"a stored palette PCX without its palette",
+         [] { bytes b = pcx_quarters(601, 401, true, false); b.resize(b.size() - 769); return b; }(), "", "its colour palette is missing"},
+        {"a palette PCX whose palette has no mark", [] { bytes b = pcx_quarters(600, 400, true, true); b[b.size() - 769] = 0; return b; }(),
+         "", "its colour palette is missing"},
         {"an RLE Sun raster cut at half",
          [] { bytes b = sun_raster(600, 400, 8); b[23] = 2; b.insert(b.end(), 600 * 200, 0x40); return b; }(), "",
          "can't hold the 600 × 400 pixels"},
@@ -424,7 +431,8 @@ TEST(FormatStructure, SoundFilesOfTheOlderFormatsPass) {
 // (and netpbm and ImageMagick read them), shown right: 1-bit Sun rasters without a colour map,
 // whose set bits are black; Sun rasters whose colour map holds every entry, each pixel the entry
 // of its value, as one of fewer entries is read; plain PBMs, whose digits may stand without
-// spaces between them; PCX files whose rows are stored.
+// spaces between them; PCX files whose rows are stored, 8-bit ones with more after their palette,
+// and 16-colour ones of an odd width.
 TEST(FormatStructure, PicturesShowTheColoursTheirFormatsDefine) {
     using fixtures::sun_raster;
     constexpr std::uint32_t black = 0xFF000000, white = 0xFFFFFFFF, red = 0xFFFF0000, blue = 0xFF0000FF, green = 0xFF00FF00;
@@ -469,6 +477,18 @@ TEST(FormatStructure, PicturesShowTheColoursTheirFormatsDefine) {
          {{0, 0, 0xFFE05020}, {6, 0, 0xFF28AA5A}, {0, 3, 0xFF2850C8}, {6, 3, 0xFFFAE678}}},
         {"a stored true-colour PCX", fixtures::pcx_quarters(7, 4, false, false), "colour.pcx",
          {{0, 0, 0xFFE05020}, {6, 0, 0xFF28AA5A}, {0, 3, 0xFF2850C8}, {6, 3, 0xFFFAE678}}},
+        // More after the palette: pcxtoppm and ImageMagick take the palette after the rows.
+        {"a palette PCX with more after its palette", [] { bytes b = fixtures::pcx_quarters(7, 4, true, true); b.resize(b.size() + 1000); return b; }(),
+         "more.pcx", {{0, 0, 0xFFE05020}, {6, 0, 0xFF28AA5A}, {0, 3, 0xFF2850C8}, {6, 3, 0xFFFAE678}}},
+        {"a stored palette PCX with more after its palette", [] { bytes b = fixtures::pcx_quarters(7, 4, true, false); b.resize(b.size() + 1000); return b; }(),
+         "more.pcx", {{0, 0, 0xFFE05020}, {6, 0, 0xFF28AA5A}, {0, 3, 0xFF2850C8}, {6, 3, 0xFFFAE678}}},
+        // Its reader sets pixels two at a time: the last of an odd width is decoded too.
+        {"a 16-colour PCX of odd width", fixtures::pcx_sixteen_colour_quarters(9, 4, true), "sixteen.pcx",
+         {{0, 0, 0xFFE05020}, {8, 0, 0xFF28AA5A}, {0, 3, 0xFF2850C8}, {8, 3, 0xFFFAE678}}},
+        {"a stored 16-colour PCX of odd width", fixtures::pcx_sixteen_colour_quarters(7, 4, false), "sixteen.pcx",
+         {{0, 0, 0xFFE05020}, {6, 0, 0xFF28AA5A}, {0, 3, 0xFF2850C8}, {6, 3, 0xFFFAE678}}},
+        {"a 16-colour PCX of even width", fixtures::pcx_sixteen_colour_quarters(10, 4, true), "sixteen.pcx",
+         {{0, 0, 0xFFE05020}, {9, 0, 0xFF28AA5A}, {0, 3, 0xFF2850C8}, {9, 3, 0xFFFAE678}}},
     };
     for (const auto& c : cases) {
         qv::image_freeimage decoded;

@@ -211,6 +211,13 @@ std::vector<seed> seeds(const seed_maker& maker) {
         {"grey.tga", im(opaque, "-type Grayscale", "TGA")},
         {"palette.pcx", im(opaque, "-type Palette", "PCX")},
         {"bilevel.pcx", im(opaque, "-type Bilevel", "PCX")},
+        {"sixteen_odd_width.pcx", [] { return fixtures::pcx_sixteen_colour_quarters(23, 16, true); }},
+        {"sixteen_stored.pcx", [] { return fixtures::pcx_sixteen_colour_quarters(23, 16, false); }},
+        {"palette_then_more.pcx", [] {
+             bytes pcx = fixtures::pcx_quarters(23, 16, true, true);
+             pcx.resize(pcx.size() + 100);
+             return pcx;
+         }},
         {"sizes.ico", im(opaque, "-resize 16x16! ( +clone -resize 8x8! )", "ICO")},
         {"rle.sgi", im(opaque, "-compress RLE", "SGI")},
         {"rgb.ras", im(opaque, {}, "SUN")},

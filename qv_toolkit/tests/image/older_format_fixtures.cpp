@@ -148,6 +148,23 @@ bytes pcx_claiming_pixels(std::uint16_t width, std::uint16_t height) {
     return file.written();
 }
 
+namespace {
+
+// `row` RLE-coded in runs of up to 63 bytes, or stored.
+void write_pcx_row(file_writer& file, const bytes& row, bool rle) {
+    for (std::size_t x = 0; x < row.size();) {
+        std::size_t run = 1;
+        while (rle && x + run < row.size() && run < 63 && row[x + run] == row[x])
+            ++run;
+        if (rle && (run > 1 || row[x] >= 0xC0))
+            file.little(0xC0 | run, 1);
+        file.little(row[x], 1);
+        x += run;
+    }
+}
+
+}  // namespace
+
 bytes pcx_quarters(std::uint16_t width, std::uint16_t height, bool palette, bool rle) {
     const unsigned char colours[4][3] = {{224, 80, 32}, {40, 170, 90}, {40, 80, 200}, {250, 230, 120}};
     const unsigned planes = palette ? 1 : 3;
@@ -163,15 +180,7 @@ bytes pcx_quarters(std::uint16_t width, std::uint16_t height, bool palette, bool
                 const unsigned quarter = (y < height / 2 ? 0 : 2) + (x < width / 2u ? 0 : 1);
                 row[x] = static_cast<unsigned char>(palette ? quarter : colours[quarter][plane]);
             }
-            for (std::size_t x = 0; x < row.size();) {
-                std::size_t run = 1;
-                while (rle && x + run < row.size() && run < 63 && row[x + run] == row[x])
-                    ++run;
-                if (rle && (run > 1 || row[x] >= 0xC0))
-                    file.little(0xC0 | run, 1);
-                file.little(row[x], 1);
-                x += run;
-            }
+            write_pcx_row(file, row, rle);
         }
     if (palette) {
         file.little(0x0C, 1);
@@ -179,6 +188,28 @@ bytes pcx_quarters(std::uint16_t width, std::uint16_t height, bool palette, bool
             file.little(colour[0], 1).little(colour[1], 1).little(colour[2], 1);
         file.zeros(3 * (256 - 4));
     }
+    return file.written();
+}
+
+bytes pcx_sixteen_colour_quarters(std::uint16_t width, std::uint16_t height, bool rle) {
+    const unsigned char colours[5][3] = {{0, 0, 0}, {224, 80, 32}, {40, 170, 90}, {40, 80, 200}, {250, 230, 120}};
+    const std::uint16_t plane_row = ((width + 7) / 8 + 1) & ~1;
+    file_writer file;
+    file.little(0x0A, 1).little(5, 1).little(rle ? 1 : 0, 1).little(1, 1);
+    file.little(0, 2).little(0, 2).little(width - 1, 2).little(height - 1, 2).little(72, 2).little(72, 2);
+    for (const auto& colour : colours)
+        file.little(colour[0], 1).little(colour[1], 1).little(colour[2], 1);
+    file.zeros(48 - sizeof colours).little(0, 1).little(4, 1).little(plane_row, 2).little(1, 2).zeros(58);
+    for (int y = 0; y < height; ++y)
+        for (unsigned plane = 0; plane < 4; ++plane) {
+            bytes row(plane_row);
+            for (unsigned x = 0; x < width; ++x) {
+                const unsigned entry = 1 + (y < height / 2 ? 0 : 2) + (x < width / 2u ? 0 : 1);
+                if (entry >> plane & 1)
+                    row[x / 8] |= static_cast<unsigned char>(0x80 >> x % 8);
+            }
+            write_pcx_row(file, row, rle);
+        }
     return file.written();
 }
 

@@ -32,6 +32,9 @@ bytes pcx_claiming_pixels(std::uint16_t width, std::uint16_t height);
 // picture), or in three planes of 8 bits (as ImageMagick writes true colour); its rows RLE-coded
 // in runs of up to 63 bytes, or stored.
 bytes pcx_quarters(std::uint16_t width, std::uint16_t height, bool palette, bool rle);
+// A PCX of 16 colours in four planes of a bit, `width` × `height`, in the same four quarters
+// (entries 1 to 4 of its header's palette; entry 0 is black), its rows as pcx_quarters writes them.
+bytes pcx_sixteen_colour_quarters(std::uint16_t width, std::uint16_t height, bool rle);
 
 // An icon whose one BMP image declares `width` × `height` pixels of `bits` and holds `data`.
 bytes ico(std::int32_t width, std::int32_t height, std::uint16_t bits, const bytes& data);

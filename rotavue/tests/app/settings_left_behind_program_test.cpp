@@ -259,20 +259,28 @@ TEST_P(guard_left, of_either_kind_is_taken_away_within_the_bound_or_named_with_i
         ASSERT_NO_FATAL_FAILURE(program.close());
         return;
     }
+    int first_number = 1;
     if (GetParam().age_s < bound_s) {
         program.ask_export();
         const QVariantMap refused = program.export_answer();
-        EXPECT_EQ(refused.value("Result").toString().toStdString(), "error");
-        EXPECT_NE(message_of(refused).find(quoted(guard).toStdString()), std::string::npos) << message_of(refused);
-        EXPECT_TRUE(QFileInfo::exists(served_guard)) << "a guard that may be a live program's stays";
-        // Left as it is (a folder's times are what tells it from another). Dated to a whole second,
-        // it counts as made at the end of two: taken once that is older than the bound.
-        QTest::qWait(int(std::max<qint64>(0, (bound_s + 3) * 1000 - made.elapsed())));
+        // On a machine so busy that the answer came only once the guard could be older than the
+        // bound, it was rightly taken away: that export got the first number.
+        const bool answered_past_the_bound = made.elapsed() + GetParam().age_s * 1000 > bound_s * 1000;
+        if (answered_past_the_bound && refused.value("Result").toString() == QLatin1String("ok")) {
+            ++first_number;
+        } else {
+            EXPECT_EQ(refused.value("Result").toString().toStdString(), "error");
+            EXPECT_NE(message_of(refused).find(quoted(guard).toStdString()), std::string::npos) << message_of(refused);
+            EXPECT_TRUE(QFileInfo::exists(served_guard)) << "a guard that may be a live program's stays";
+            // Left as it is (a folder's times are what tells it from another). Dated to a whole
+            // second, it counts as made at the end of two: taken once that is older than the bound.
+            QTest::qWait(int(std::max<qint64>(0, (bound_s + 3) * 1000 - made.elapsed())));
+        }
     }
-    EXPECT_EQ(program.export_photos(), 1) << program.program->output();
-    EXPECT_EQ(program.export_photos(), 2) << program.program->output();
+    EXPECT_EQ(program.export_photos(), first_number) << program.program->output();
+    EXPECT_EQ(program.export_photos(), first_number + 1) << program.program->output();
     ASSERT_NO_FATAL_FAILURE(program.close());
-    EXPECT_EQ(settings->export_counter(), 3);
+    EXPECT_EQ(settings->export_counter(), first_number + 2);
     EXPECT_EQ(settings->locks_left(), "");
 }
 

@@ -2,6 +2,7 @@
 
 #include <qv/image/formats/bmp_newer_headers.h>
 #include <qv/image/formats/jpeg2000_structure.h>
+#include <qv/image/formats/pcx_structure.h>
 #include <qv/image/formats/psd_structure.h>
 #include <qv/image/formats/sgi_structure.h>
 #include <qv/image/formats/sun_raster_structure.h>
@@ -10,6 +11,15 @@
 #include <qv/image/tiff_in_memory.h>
 
 namespace qv {
+
+namespace {
+
+// The clause of a kind told by what it is ("a BMP holding a JPEG"); none for none.
+std::string clause_of(const std::string& kind) {
+    return kind.empty() ? kind : not_supported_clause(kind);
+}
+
+}  // namespace
 
 std::string kind_not_supported(FREE_IMAGE_FORMAT fif, const unsigned char* data, std::size_t size) {
     switch (fif) {
@@ -21,10 +31,8 @@ std::string kind_not_supported(FREE_IMAGE_FORMAT fif, const unsigned char* data,
     case FIF_JP2: return jpeg2000_kind_not_supported(data, size);
     case FIF_XPM: return xpm_kind_not_supported(data, size);
     case FIF_PSD: return psd_kind_not_supported(data, size);
-    case FIF_BMP: {
-        const std::string kind = bmp_unsupported_kind(data, size);
-        return kind.empty() ? kind : not_supported_clause(kind);
-    }
+    case FIF_PCX: return clause_of(pcx_kind_not_supported(data, size));
+    case FIF_BMP: return clause_of(bmp_unsupported_kind(data, size));
     default: return {};
     }
 }

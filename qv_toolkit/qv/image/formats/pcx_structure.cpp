@@ -14,8 +14,10 @@ namespace {
 constexpr std::size_t header_size = 128;
 constexpr std::uint64_t greatest_run = 256;  // from two bytes
 constexpr std::uint64_t palette_bytes = 769;  // its mark, then 256 colours
+constexpr unsigned char palette_mark = 0x0C;
 
-// A PCX's header, as its reader takes it; none where it refuses it before it allocates anything.
+// A PCX's header, as its reader takes it (and one of a window one pixel wide or high, which it
+// refuses); none where it refuses it before it allocates anything.
 struct pcx_header {
     bool rle = false;
     unsigned bits = 0, planes = 0;
@@ -34,8 +36,8 @@ std::optional<pcx_header> header_of(const unsigned char* data, std::size_t size)
         return std::nullopt;
     const std::uint16_t left = little_endian_16(data + 4), top = little_endian_16(data + 6);
     const std::uint16_t right = little_endian_16(data + 8), bottom = little_endian_16(data + 10);
-    if (left >= right || top >= bottom)
-        return std::nullopt;
+    if (left > right || top > bottom)
+        return std::nullopt;  // a window of one pixel is measured too, though its reader refuses it
     header.rle = encoding == 1;
     header.width = right - left + 1u;
     header.height = bottom - top + 1u;
@@ -69,6 +71,33 @@ std::optional<std::uint64_t> rle_rows_end(const unsigned char* data, std::size_t
     return at;
 }
 
+// Where the rows end in the file; none where it ends first.
+std::optional<std::uint64_t> rows_end(const pcx_header& header, const unsigned char* data, std::size_t size) {
+    if (!header.rle) {
+        const std::uint64_t end = header_size + header.row_bytes() * header.height;
+        return end <= size ? std::optional<std::uint64_t>(end) : std::nullopt;
+    }
+    const std::optional<std::uint64_t> data_end =
+        rle_rows_end(data + header_size, size - header_size, header.row_bytes(), header.height);
+    return data_end ? std::optional<std::uint64_t>(header_size + *data_end) : std::nullopt;
+}
+
+bool has_eight_bit_palette(const pcx_header& header) {
+    return header.planes == 1 && header.bits == 8;
+}
+
+// Whether the file's last 769 bytes are a palette, by its mark: where the format puts it, and
+// where the reader takes it from.
+bool palette_at_the_end(const unsigned char* data, std::size_t size) {
+    return size >= header_size + palette_bytes && data[size - palette_bytes] == palette_mark;
+}
+
+// Whether the 769 bytes after the rows, which end at `rows_end`, are a palette, by its mark: where
+// writers put it, and pcxtoppm and ImageMagick take it from.
+bool palette_after_the_rows(const unsigned char* data, std::size_t size, std::uint64_t rows_end) {
+    return size - rows_end >= palette_bytes && data[rows_end] == palette_mark;
+}
+
 }  // namespace
 
 std::string pcx_damage(const unsigned char* data, std::size_t size) {
@@ -88,27 +117,51 @@ std::string pcx_damage(const unsigned char* data, std::size_t size) {
     const std::uint64_t ratio = header->rle ? greatest_run / 2 : 1;
     if (header->row_bytes() * header->height > data_bytes * ratio)
         return pixels_beyond_data(data_bytes, header->width, header->height);
-    const std::optional<std::uint64_t> rows_end =
-        header->rle ? rle_rows_end(data + header_size, size - header_size, header->row_bytes(), header->height)
-                    : header->row_bytes() * header->height;
-    if (!rows_end)
+    const std::optional<std::uint64_t> end_of_rows = rows_end(*header, data, size);
+    if (!end_of_rows)
         return pixels_beyond_data(data_bytes, header->width, header->height);
-    // The palette of a picture of 8 bits follows its rows: bytes after them, fewer than it takes,
-    // are a palette cut short (the reader would take row bytes for it, or none).
-    const std::uint64_t after_rows = data_bytes - *rows_end;
-    if (one_plane && bits == 8 && after_rows > 0 && after_rows < palette_bytes)
+    if (!has_eight_bit_palette(*header))
+        return {};
+    // The colours of a picture of 8 bits are the palette after its rows (the format's version 5
+    // gives every such picture one; pcxtoppm and ImageMagick refuse a file without it): bytes
+    // after them, fewer than it takes, are a palette cut short, and none, or none marked as a
+    // palette, a palette missing (the reader would take row bytes for it, or show the pixels'
+    // values as greys).
+    const std::uint64_t after_rows = size - *end_of_rows;
+    if (after_rows > 0 && after_rows < palette_bytes)
         return "its colour palette is cut short (" + std::to_string(after_rows) + " of its " + std::to_string(palette_bytes) +
                " bytes)";
+    if (after_rows == 0 || (!palette_at_the_end(data, size) && !palette_after_the_rows(data, size, *end_of_rows)))
+        return "its colour palette is missing";
     return {};
+}
+
+std::string pcx_kind_not_supported(const unsigned char* data, std::size_t size) {
+    if (size < header_size || data[0] != 0x0A || data[1] > 5 || data[2] > 1)
+        return {};
+    const bool one_column = little_endian_16(data + 4) == little_endian_16(data + 8);
+    const bool one_row = little_endian_16(data + 6) == little_endian_16(data + 10);
+    return one_column || one_row ? "a PCX one pixel wide or high" : std::string();
 }
 
 byte_ranges pcx_parts_to_decode(const unsigned char* data, std::size_t size) {
     const std::optional<pcx_header> header = header_of(data, size);
-    if (!header || header->rle || !(header->planes == 1 || (header->planes == 4 && header->bits == 1)))
+    if (!header)
         return {};
+    // The palette of 8 bits where the reader takes it from: the file ends with it.
+    std::uint64_t end = size;
+    if (has_eight_bit_palette(*header) && !palette_at_the_end(data, size)) {
+        const std::optional<std::uint64_t> end_of_rows = rows_end(*header, data, size);
+        if (end_of_rows && palette_after_the_rows(data, size, *end_of_rows))
+            end = *end_of_rows + palette_bytes;
+    }
     const std::uint64_t row_bytes = header->row_bytes();
-    if (row_bytes < 2 || header_size + row_bytes * header->height > size)
-        return {};  // nothing skipped, or damaged: measured before it is decoded
+    // Of rows of one byte, nothing is skipped; rows the file does not hold are damage, measured
+    // before it is decoded.
+    const bool rows_skipped = !header->rle && (header->planes == 1 || (header->planes == 4 && header->bits == 1)) &&
+                              row_bytes >= 2 && header_size + row_bytes * header->height <= size;
+    if (!rows_skipped)
+        return end == size ? byte_ranges() : byte_ranges{{0, std::size_t(end)}};
     byte_ranges parts;
     parts.reserve(std::size_t(2 * header->height + 2));
     parts.emplace_back(0, header_size);
@@ -117,8 +170,20 @@ byte_ranges pcx_parts_to_decode(const unsigned char* data, std::size_t size) {
         parts.emplace_back(row, row + std::size_t(row_bytes));
         parts.emplace_back(row, row + std::size_t(row_bytes) - 1);  // skipped
     }
-    parts.emplace_back(row, size);
+    parts.emplace_back(row, std::size_t(end));
     return parts;
+}
+
+byte_patches pcx_widened_for_decoding(const unsigned char* data, std::size_t size) {
+    const std::optional<pcx_header> header = header_of(data, size);
+    if (!header || header->planes != 4 || header->bits != 1 || header->width % 2 == 0 ||
+        header->plane_row_bytes * 8 < header->width + 1)
+        return {};
+    const std::uint16_t right = little_endian_16(data + 8);
+    if (right == 0xFFFF)
+        return {};
+    const unsigned wider = right + 1u;
+    return {{8, {static_cast<unsigned char>(wider & 0xFF), static_cast<unsigned char>(wider >> 8)}}};
 }
 
 }  // namespace qv
