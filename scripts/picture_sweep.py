@@ -789,6 +789,35 @@ def documented_unsupported(case):
     for pattern, words in NOT_SUPPORTED:
         if re.search(pattern, case.name):
             return words
+    with open(case.path, "rb") as f:
+        data = f.read()
+    return unsupported_by_contents(case.fmt, data)
+
+
+def unsupported_by_contents(fmt, data):
+    """The README's words for a kind not supported that the file's own bytes show, or None."""
+    if fmt == "TGA" and len(data) >= 18 and data[2] in (3, 11) and data[16] == 16:
+        return "Targas of grey with alpha"
+    if fmt in ("JP2", "J2K"):
+        at = data.find(b"\xff\x4f\xff\x51")
+        if at >= 0 and len(data) >= at + 4 + 38:
+            count = struct.unpack(">H", data[at + 40:at + 42])[0]
+            components = [tuple(data[at + 42 + 3 * c:at + 45 + 3 * c]) for c in range(count)]
+            if count not in (1, 3, 4) or len(set((c[0] & 0x7F, c[1], c[2]) for c in components)) > 1:
+                return ("JPEG 2000 pictures of grey with alpha, of two or more than four components, or whose "
+                        "components differ in precision or size")
+    if fmt == "XPM" and re.search(rb'"[^"\n]*\sc\s+none\b', data, re.IGNORECASE):
+        return 'XPMs with the transparent colour "None"'
+    if fmt == "PSD" and len(data) >= 26 and struct.unpack(">H", data[24:26])[0] == 4 and \
+            struct.unpack(">H", data[12:14])[0] >= 5:
+        # A layer count below 0: the first channel past the colours is the merged picture's transparency.
+        at = 26
+        for _ in range(2):
+            at += 4 + struct.unpack(">I", data[at:at + 4])[0]
+        wide = 8 if struct.unpack(">H", data[4:6])[0] == 2 else 4
+        section, layers = (int.from_bytes(data[at + i * wide:at + (i + 1) * wide], "big") for i in range(2))
+        if section and layers and struct.unpack(">h", data[at + 2 * wide:at + 2 * wide + 2])[0] < 0:
+            return "CMYK Photoshop documents whose merged picture has transparency"
     return None
 
 

@@ -2,6 +2,7 @@
 
 #include <qv/image/formats/bmp_newer_headers.h>
 #include <qv/image/formats/bmp_rle_rows.h>
+#include <qv/image/formats/dds_structure.h>
 #include <qv/image/formats/jpeg2000_structure.h>
 #include <qv/image/formats/jpeg_end_of_image.h>
 #include <qv/image/formats/pcx_structure.h>
@@ -162,7 +163,10 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
     const sun_raster_colours sun_colours = fif == FIF_RAS ? sun_raster_colours_put_right(data, size) : sun_raster_colours();
     const bool pixels = (flags & FIF_LOAD_NOPIXELS) != FIF_LOAD_NOPIXELS;
     const byte_patches pcx_widened = fif == FIF_PCX && pixels ? pcx_widened_for_decoding(data, size) : byte_patches();
-    for (const byte_patches* more : {&sun_colours.patches, &pcx_widened})
+    // A header alone keeps its true sides.
+    const std::optional<dds_block_sides> dds_sides = fif == FIF_DDS && pixels ? dds_sides_in_blocks(data, size) : std::nullopt;
+    const byte_patches dds_whole_blocks = dds_sides ? dds_sides->patches : byte_patches();
+    for (const byte_patches* more : {&sun_colours.patches, &pcx_widened, &dds_whole_blocks})
         patches.insert(patches.end(), more->begin(), more->end());
     std::stable_sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
     freeimage_bitmap decoded;
@@ -184,6 +188,8 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
     // everywhere is a channel left unused, the picture opaque: its colour is kept).
     if (fif == FIF_TIFF && decoded && tiff_alpha_associated(data, size) && !alpha_zero_everywhere(decoded.get()))
         divide_by_alpha(decoded.get());
+    if (dds_sides && decoded && FreeImage_HasPixels(decoded.get()))
+        decoded.reset(FreeImage_Copy(decoded.get(), 0, 0, int(dds_sides->width), int(dds_sides->height)));
     if (decoded && !sun_colours.palette.empty())
         set_palette(decoded.get(), sun_colours.palette);
     // Decoded a pixel wider, which the rows' padding held: cut back to its width.

@@ -46,6 +46,8 @@ freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* dat
 // - an MNG's first picture without its compressed texts, as a PNG's;
 // - a TIFF without SamplesPerPixel or BitsPerSample with them at their defaults
 //   (tiff_default_tags.h);
+// - a DDS in blocks with sides of whole blocks, its picture cropped to its true sides after
+//   (dds_structure.h);
 // and a PFM's rows are put in the order of every other format's, and a JPEG 2000 picture's samples
 // are scaled by their precision (jpeg2000_precision.h).
 freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, const unsigned char* data, std::size_t size,

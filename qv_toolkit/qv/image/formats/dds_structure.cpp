@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace qv {
 
@@ -44,7 +45,33 @@ std::string rgb_damage(const std::array<unsigned char, header_size>& header, std
     return {};
 }
 
+std::uint32_t four_cc_of(const char* code) {
+    return little_endian_32(reinterpret_cast<const unsigned char*>(code));
+}
+
+// Whether the header's surface is in DXT1, DXT3 or DXT5 blocks, which the reader decodes.
+bool in_blocks(const std::array<unsigned char, header_size>& header) {
+    const std::uint32_t format = little_endian_32(&header[80]), four_cc = little_endian_32(&header[84]);
+    return !(format & rgb_given) && (format & four_cc_given) &&
+           (four_cc == four_cc_of("DXT1") || four_cc == four_cc_of("DXT3") || four_cc == four_cc_of("DXT5"));
+}
+
 }  // namespace
+
+std::optional<dds_block_sides> dds_sides_in_blocks(const unsigned char* data, std::size_t size) {
+    if (size < header_size)
+        return std::nullopt;
+    std::array<unsigned char, header_size> header{};
+    std::memcpy(header.data(), data, header_size);
+    const auto width = std::int32_t(little_endian_32(&header[16])), height = std::int32_t(little_endian_32(&header[12]));
+    if (!in_blocks(header) || width <= 0 || height <= 0 || (width % 4 == 0 && height % 4 == 0))
+        return std::nullopt;
+    const auto whole = [](std::int32_t side) { return (std::uint32_t(side) + 3) & ~3u; };
+    const auto bytes_of = [](std::uint32_t value) {
+        return std::vector<unsigned char>{std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16), std::uint8_t(value >> 24)};
+    };
+    return dds_block_sides{unsigned(width), unsigned(height), {{12, bytes_of(whole(height))}, {16, bytes_of(whole(width))}}};
+}
 
 std::string dds_damage(const unsigned char* data, std::size_t size) {
     // The reader takes the header as far as the file holds it, the rest as zeros.
@@ -55,11 +82,8 @@ std::string dds_damage(const unsigned char* data, std::size_t size) {
     const std::uint64_t data_bytes = size - std::min(size, header_size);
     const bool rgb = format & rgb_given;
     const bool blocks = !rgb && (format & four_cc_given);
-    const std::uint32_t four_cc = little_endian_32(&header[84]);
-    const bool dxt1 = four_cc == little_endian_32(reinterpret_cast<const unsigned char*>("DXT1"));
-    const bool dxt3_or_5 = four_cc == little_endian_32(reinterpret_cast<const unsigned char*>("DXT3")) ||
-                           four_cc == little_endian_32(reinterpret_cast<const unsigned char*>("DXT5"));
-    if (!rgb && !(blocks && (dxt1 || dxt3_or_5)))
+    const bool dxt1 = blocks && little_endian_32(&header[84]) == four_cc_of("DXT1");
+    if (!rgb && !in_blocks(header))
         return {};  // nothing is allocated
     if (width < 0 || height < 0)
         return "it declares a negative size (" + std::to_string(width) + " × " + std::to_string(height) + ")";
@@ -67,9 +91,10 @@ std::string dds_damage(const unsigned char* data, std::size_t size) {
         return {};
     if (rgb)
         return rgb_damage(header, std::uint64_t(width), std::uint64_t(height), data_bytes);
-    // Blocks of 4 × 4; the reader leaves out the columns and rows beyond the last whole block.
+    // Blocks of 4 × 4, the last of a row or column partly beyond the picture; the reader is given
+    // sides of whole blocks (dds_sides_in_blocks).
     const std::uint64_t block_bytes = dxt1 ? 8 : 16;
-    const std::uint64_t block_count = std::uint64_t(width / 4) * std::uint64_t(height / 4);
+    const std::uint64_t block_count = (std::uint64_t(width) + 3) / 4 * ((std::uint64_t(height) + 3) / 4);
     if (block_count * block_bytes > data_bytes)
         return pixels_beyond_data(data_bytes, std::uint64_t(width), std::uint64_t(height));
     return {};

@@ -2,6 +2,7 @@
 
 #include <qv/image/formats/decode_cost.h>
 #include <qv/image/formats/image_file_sections.h>
+#include <qv/image/formats/kind_not_supported.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -78,6 +79,7 @@ struct codestream_measure {
     std::uint64_t least_code_block = 64 * 64;
     std::uint64_t data_bytes = 0;     // of its tile-parts
     std::vector<unsigned> precisions;  // of each component, in bits
+    bool sampled_alike = true;         // every component at one sampling
 };
 
 // The code blocks of a COD's or COC's coding style (from its style byte): their size, and each
@@ -138,6 +140,8 @@ std::string measure_codestream(const unsigned char* data, std::size_t at, std::s
         const unsigned dx = comp[1], dy = comp[2];
         if (dx == 0 || dy == 0 || (comp[0] & 0x7F) + 1u > 31)
             return {};
+        const unsigned char* first = siz + 38;
+        found.sampled_alike = found.sampled_alike && dx == first[1] && dy == first[2];
         found.precisions.push_back((comp[0] & 0x7Fu) + 1);
         found.deep = found.deep || found.precisions.back() > 8;
         const std::uint64_t samples =
@@ -269,19 +273,51 @@ std::string jpeg2000_damage(const unsigned char* data, std::size_t size) {
     return measure ? cost_of(*measure, palette_columns) : std::string();
 }
 
-std::vector<unsigned> jpeg2000_precisions(const unsigned char* data, std::size_t size) {
+namespace {
+
+// The components OpenJPEG decodes from the J2K or JP2 file: their precisions (a JP2 palette's
+// columns' where the file has a palette) and whether they are sampled alike. None where the
+// bytes hold no codestream whose size OpenJPEG takes.
+std::optional<codestream_measure> decoded_components(const unsigned char* data, std::size_t size) {
     std::optional<codestream_measure> measure;
     if (!is_jp2(data, size)) {
         measure_codestream(data, 0, size, measure);
-        return measure ? measure->precisions : std::vector<unsigned>();
+        return measure;
     }
     const jp2_contents jp2 = read_jp2(data, size);
     if (!jp2.damage.empty() || !jp2.codestream)
-        return {};
+        return std::nullopt;
     measure_codestream(data, jp2.codestream->at, jp2.codestream->end, measure);
-    if (!measure)
+    if (measure && !jp2.palette_precisions.empty()) {
+        measure->precisions = jp2.palette_precisions;
+        measure->sampled_alike = true;  // the palette's columns are of its one component
+    }
+    return measure;
+}
+
+}  // namespace
+
+std::vector<unsigned> jpeg2000_precisions(const unsigned char* data, std::size_t size) {
+    const std::optional<codestream_measure> measure = decoded_components(data, size);
+    return measure ? measure->precisions : std::vector<unsigned>();
+}
+
+std::string jpeg2000_kind_not_supported(const unsigned char* data, std::size_t size) {
+    const std::optional<codestream_measure> measure = decoded_components(data, size);
+    if (!measure || measure->precisions.empty())
         return {};
-    return jp2.palette_precisions.empty() ? measure->precisions : jp2.palette_precisions;
+    const std::vector<unsigned>& precisions = measure->precisions;
+    const bool alike = measure->sampled_alike && std::all_of(precisions.begin(), precisions.end(),
+                                                             [&](unsigned p) { return p == precisions.front(); });
+    // The reader takes one, three or four components of one precision and size; of any other
+    // picture it loads the first component alone.
+    if (precisions.size() == 2 && alike)
+        return not_supported_clause("a JPEG 2000 picture of grey with alpha");
+    if (precisions.size() != 1 && precisions.size() != 3 && precisions.size() != 4)
+        return not_supported_clause("a JPEG 2000 picture of " + std::to_string(precisions.size()) + " components");
+    if (!alike)
+        return not_supported_clause("a JPEG 2000 picture whose components differ in precision or size");
+    return {};
 }
 
 }  // namespace qv

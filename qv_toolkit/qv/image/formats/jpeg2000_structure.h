@@ -22,4 +22,9 @@ std::string jpeg2000_damage(const unsigned char* data, std::size_t size);
 // bytes hold no codestream whose size OpenJPEG takes.
 std::vector<unsigned> jpeg2000_precisions(const unsigned char* data, std::size_t size);
 
+// Why a J2K or JP2 file is of a kind that is not supported, as a clause: it decodes to components
+// the reader loads only the first of (two, more than four, or components that differ in precision
+// or size); empty for every other file.
+std::string jpeg2000_kind_not_supported(const unsigned char* data, std::size_t size);
+
 }  // namespace qv

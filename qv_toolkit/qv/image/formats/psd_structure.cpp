@@ -3,6 +3,7 @@
 #include <qv/image/formats/decode_cost.h>
 #include <qv/image/formats/file_structure.h>
 #include <qv/image/formats/image_file_sections.h>
+#include <qv/image/formats/kind_not_supported.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -86,6 +87,31 @@ row_overrun packbits_row_overrun(const unsigned char* row, std::uint64_t size, s
 }
 
 }  // namespace
+
+std::string psd_kind_not_supported(const unsigned char* data, std::size_t size) {
+    if (size < header_size || big_endian_32(data) != 0x38425053)
+        return {};
+    const std::uint16_t version = big_endian_16(data + 4);
+    if ((version != 1 && version != 2) || big_endian_16(data + 24) != cmyk || big_endian_16(data + 12) < 5)
+        return {};
+    // A layer count below 0 says the first channel past the colours is the merged picture's
+    // transparency; the reader takes four channels of CMYK and leaves it out.
+    std::size_t at = header_size;
+    for (int section = 0; section < 2; ++section) {
+        if (size - at < 4)
+            return {};
+        at += 4 + std::size_t(big_endian_32(data + at));
+        if (at > size)
+            return {};
+    }
+    const std::size_t length_bytes = version == 2 ? 8 : 4;
+    if (size - at < 2 * length_bytes + 2)
+        return {};
+    const auto layer_count = std::int16_t(big_endian_16(data + at + 2 * length_bytes));
+    if (big_endian_32(data + at + length_bytes - 4) == 0 || big_endian_32(data + at + 2 * length_bytes - 4) == 0 || layer_count >= 0)
+        return {};
+    return not_supported_clause("a Photoshop document in CMYK with transparency");
+}
 
 std::string psd_damage(const unsigned char* data, std::size_t size) {
     if (size < 4 || big_endian_32(data) != 0x38425053)  // "8BPS"

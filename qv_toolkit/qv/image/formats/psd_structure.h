@@ -13,4 +13,9 @@ namespace qv {
 // when they don't, and for documents the reader refuses by itself before it allocates the picture.
 std::string psd_damage(const unsigned char* data, std::size_t size);
 
+// Why a Photoshop document is of a kind that is not supported, as a clause: CMYK whose merged
+// picture has transparency (its layer count below 0), which the reader leaves out; empty for
+// every other document.
+std::string psd_kind_not_supported(const unsigned char* data, std::size_t size);
+
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <qv/image/formats/file_structure.h>
 #include <qv/image/formats/image_file_sections.h>
+#include <qv/image/formats/kind_not_supported.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -53,6 +54,14 @@ std::string targa_damage(const unsigned char* data, std::size_t size) {
     if (run_length ? pixels * (1 + pixel_bytes) > data_bytes * pixels_per_packet : pixels * pixel_bytes > data_bytes)
         return pixels_beyond_data(data_bytes, width, height);
     return {};
+}
+
+std::string targa_kind_not_supported(const unsigned char* data, std::size_t size) {
+    constexpr unsigned char grey = 3;
+    // The reader refuses grey of 16 bits, which is grey with alpha.
+    if (size < header_size || (data[2] != grey && data[2] != grey_rle) || data[16] != 16)
+        return {};
+    return not_supported_clause("a Targa of grey with alpha");
 }
 
 byte_patches targa_postage_stamp_cut(const unsigned char* data, std::size_t size) {

@@ -15,6 +15,10 @@ namespace qv {
 // Why the bytes of a Targa claim pixels they can't hold, as a clause; empty when they don't.
 std::string targa_damage(const unsigned char* data, std::size_t size);
 
+// Why a Targa is of a kind that is not supported, as a clause: grey with alpha; empty for every
+// other Targa.
+std::string targa_kind_not_supported(const unsigned char* data, std::size_t size);
+
 // The patch that cuts the link to a TGA 2.0 file's extension area (where its postage stamp is
 // found) in its footer; none where the bytes end without a TGA 2.0 footer.
 byte_patches targa_postage_stamp_cut(const unsigned char* data, std::size_t size);

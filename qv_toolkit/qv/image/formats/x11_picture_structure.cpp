@@ -2,10 +2,12 @@
 
 #include <qv/image/formats/decode_cost.h>
 #include <qv/image/formats/file_structure.h>
+#include <qv/image/formats/kind_not_supported.h>
 
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -197,44 +199,79 @@ values_read xbm_values(std::string_view text, bool short_values, std::uint32_t b
     return values_read::whole;
 }
 
-}  // namespace
+// An XPM's values string: its size, colours and characters a pixel.
+struct xpm_values {
+    std::int32_t width, height, colours, characters;
+};
 
-std::string xpm_damage(const unsigned char* data, std::size_t size) {
-    quoted_strings strings(data, size);
+// The values `strings` start with, the strings left at the colours; none where a value is missing
+// or not positive (the reader refuses it before it allocates anything).
+std::optional<xpm_values> read_xpm_values(quoted_strings& strings) {
     if (!strings.skip_to('{'))
-        return {};
+        return std::nullopt;
     const std::optional<std::string_view> values = strings.next();
     if (!values)
-        return {};
+        return std::nullopt;
     std::size_t at = 0;
     const std::optional<std::int32_t> width = read_int(*values, at), height = read_int(*values, at);
     const std::optional<std::int32_t> colours = read_int(*values, at), characters = read_int(*values, at);
     if (!width || !height || !colours || !characters || *width <= 0 || *height <= 0 || *colours <= 0 || *characters <= 0)
+        return std::nullopt;
+    return xpm_values{*width, *height, *colours, *characters};
+}
+
+}  // namespace
+
+std::string xpm_damage(const unsigned char* data, std::size_t size) {
+    quoted_strings strings(data, size);
+    const std::optional<xpm_values> values = read_xpm_values(strings);
+    if (!values)
         return {};
     // Every pixel takes its characters in the file: a first measure, before the strings are walked.
     const std::uint64_t pixel_characters =
-        saturated_product(saturated_product(std::uint64_t(*width), std::uint64_t(*height)), std::uint64_t(*characters));
+        saturated_product(saturated_product(std::uint64_t(values->width), std::uint64_t(values->height)), std::uint64_t(values->characters));
     if (pixel_characters > strings.left())
-        return pixels_beyond_data(strings.left(), std::uint64_t(*width), std::uint64_t(*height));
-    for (std::int32_t colour = 0; colour < *colours; ++colour) {
+        return pixels_beyond_data(strings.left(), std::uint64_t(values->width), std::uint64_t(values->height));
+    for (std::int32_t colour = 0; colour < values->colours; ++colour) {
         const std::optional<std::string_view> entry = strings.next();
         if (!entry)
             return {};  // the reader stops at the colours
         // It throws at a shorter one without freeing it.
-        if (entry->size() < std::size_t(*characters))
-            return "its colour " + std::to_string(colour) + " holds fewer characters than the " + std::to_string(*characters) +
+        if (entry->size() < std::size_t(values->characters))
+            return "its colour " + std::to_string(colour) + " holds fewer characters than the " + std::to_string(values->characters) +
                    " of a pixel";
-        if (entry->size() > longest_named_entry && !named_colour_known(entry->substr(std::size_t(*characters))))
+        if (entry->size() > longest_named_entry && !named_colour_known(entry->substr(std::size_t(values->characters))))
             return "its colour " + std::to_string(colour) + " is named at more length than its reader takes";
     }
-    const std::size_t row_characters = std::size_t(*width) * std::size_t(*characters);
-    for (std::int32_t row = 0; row < *height; ++row) {
+    const std::size_t row_characters = std::size_t(values->width) * std::size_t(values->characters);
+    for (std::int32_t row = 0; row < values->height; ++row) {
         const std::optional<std::string_view> pixels = strings.next();
         if (!pixels)
-            return pixels_beyond_data(strings.left(), std::uint64_t(*width), std::uint64_t(*height));
+            return pixels_beyond_data(strings.left(), std::uint64_t(values->width), std::uint64_t(values->height));
         if (pixels->size() < row_characters)
             return "its row " + std::to_string(row) + " holds " + std::to_string(pixels->size()) + " characters, fewer than its " +
-                   std::to_string(*width) + " pixels of " + std::to_string(*characters) + " take";
+                   std::to_string(values->width) + " pixels of " + std::to_string(values->characters) + " take";
+    }
+    return {};
+}
+
+std::string xpm_kind_not_supported(const unsigned char* data, std::size_t size) {
+    quoted_strings strings(data, size);
+    const std::optional<xpm_values> values = read_xpm_values(strings);
+    if (!values)
+        return {};
+    for (std::int32_t colour = 0; colour < values->colours; ++colour) {
+        const std::optional<std::string_view> entry = strings.next();
+        if (!entry || entry->size() < std::size_t(values->characters))
+            return {};
+        // The reader shows the colour "None" (transparent) as opaque white.
+        std::string keys(entry->substr(std::size_t(values->characters)));
+        std::replace(keys.begin(), keys.end(), '\t', ' ');
+        std::transform(keys.begin(), keys.end(), keys.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        const std::size_t visual = keys.find(" c ");
+        const std::size_t none = visual == std::string::npos ? std::string::npos : keys.find("none", visual + 3);
+        if (none != std::string::npos && keys.find_first_not_of(' ', visual + 3) == none)
+            return not_supported_clause("an XPM with a transparent colour");
     }
     return {};
 }

@@ -22,6 +22,10 @@ namespace qv {
 // files the reader refuses by itself before it allocates anything.
 std::string xpm_damage(const unsigned char* data, std::size_t size);
 
+// Why an XPM is of a kind that is not supported, as a clause: its colours hold "None"
+// (transparent), which the reader shows as opaque white; empty for every other XPM.
+std::string xpm_kind_not_supported(const unsigned char* data, std::size_t size);
+
 // The same of an XBM.
 std::string xbm_damage(const unsigned char* data, std::size_t size);
 
