@@ -509,7 +509,7 @@ TEST(FormatStructure, SunRastersOf32BitsShowTheirColoursAtEveryWidth) {
         const char* what;
         std::function<std::uint32_t(int, int)> pixel;  // 0xPPRRGGBB
     } pictures[] = {
-        {"varied", [](int x, int y) { return std::uint32_t(x * 0x01030507 + y * 0x0B0D1113 + 0x40); }},
+        {"varied", [](int x, int y) { return std::uint32_t(x) * 0x01030507u + std::uint32_t(y) * 0x0B0D1113u + 0x40u; }},
         {"of runs over rows", [](int x, int y) { return x == 2 && y == 39 ? 0x80FF0000u : 0x80808080u; }},
         {"of runs of grey, pads 0", [](int x, int y) { return x == 0 && y == 0 ? 0x000000FFu : 0x00404040u; }},
     };
