@@ -80,9 +80,10 @@ std::string why_not_decoded(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QByte
     return kind.empty() ? does_not_decode : tiff_not_supported(kind);
 }
 
-// A kind FreeImage decodes wrong, by its format's own library: a grey TIFF with extra channels
-// and grey and RGB TIFFs in tiles of separate planes (which it refuses), a grey PNG below 8 bits
-// with a transparent grey; and a plain PBM here.
+// A kind FreeImage decodes wrong, by its format's own library: a grey TIFF with extra channels,
+// and TIFFs it refuses (grey and RGB in tiles of separate planes, samples of depths between
+// bytes and words, CMYK with an extra sample that is no alpha; tiff_own_decoding.h), a grey PNG
+// below 8 bits with a transparent grey; and a plain PBM here.
 own_decoding decode_by_own_library(FREE_IMAGE_FORMAT fif, const QByteArray& bytes) {
     switch (fif) {
     case FIF_TIFF: return decode_tiff_by_libtiff(data_of(bytes), std::size_t(bytes.size()));

@@ -101,6 +101,9 @@ std::string tiff_kind_not_supported(const unsigned char* bytes, std::size_t size
     if (!tif)
         return {};
     const tiff_samples s = samples_of(tif.get());
+    // Those libtiff decodes here are not FreeImage's to read (tiff_own_decoding.h).
+    if (tiff_decoded_by_libtiff(s))
+        return {};
     const bool below_a_byte = s.bits < 8;
     const bool indexed = s.has_photometric && s.photometric == PHOTOMETRIC_PALETTE;
     const bool inks = s.has_photometric && s.photometric == PHOTOMETRIC_SEPARATED;
@@ -110,8 +113,7 @@ std::string tiff_kind_not_supported(const unsigned char* bytes, std::size_t size
     const bool misread = (below_a_byte && (s.per_pixel > 1 || s.separate_planes)) ||
                          (indexed && (s.per_pixel > 1 || s.format != SAMPLEFORMAT_UINT)) ||
                          (inks && (s.colour_samples() < 4 || s.format == SAMPLEFORMAT_IEEEFP)) || half_float_misread;
-    // Those in tiles of separate planes that libtiff decodes here are not refused (tiff_own_decoding.h).
-    const bool tiles_refused = separate_tiles_refused(s) && !tiff_separate_tiles_decoded(s);
+    const bool tiles_refused = separate_tiles_refused(s);
     if (!misread && !tiles_refused)
         return {};
     // The layout is named where it alone makes the kind: one sample below a byte in planes, half

@@ -24,7 +24,8 @@ std::string tiff_not_supported(const std::string& kind);
 
 // Why the first directory's samples are of a kind FreeImage's TIFF reader takes for others, as a
 // clause ("it is a TIFF in grey at 1 bit a channel in separate planes, a kind of picture that is
-// not supported"); empty for every other TIFF. Such are samples below 8 bits more than one a pixel
+// not supported"); empty for every other TIFF, and for those libtiff decodes here
+// (tiff_own_decoding.h). Such are samples below 8 bits more than one a pixel
 // or in separate planes, indexed colours with more than one sample a pixel or of other than
 // unsigned integers, inks in fewer than four samples or in floating point, and 16-bit floating
 // point in grey, in tiles or in separate planes: the reader stopped the program on an assertion

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -42,18 +44,57 @@ struct strile_area {
     std::uint32_t x, y, width, rows;
 };
 
-// Decodes the strip or tile of `plane` at `area` into `buffer`; false when libtiff can't, or
-// gives fewer samples than the area holds (`per_pixel` a pixel).
-template <typename Sample>
-bool read_strile(TIFF* tif, const strile_grid& grid, const strile_area& area, int plane, std::size_t per_pixel,
-                 std::vector<Sample>& buffer) {
+// The bytes of `samples` samples of `bits` each, as libtiff packs them into a row.
+std::uint64_t row_bytes(std::uint64_t samples, int bits) {
+    return (samples * std::uint64_t(bits) + 7) / 8;
+}
+
+// Decodes the strip or tile of `plane` at `area` into `buffer` (of grid.size bytes); false when
+// libtiff can't, or gives fewer samples than the area holds (`per_pixel` a pixel of `bits` each).
+bool read_strile(TIFF* tif, const strile_grid& grid, const strile_area& area, int plane, std::size_t per_pixel, int bits,
+                 void* buffer) {
     const tmsize_t got =
-        grid.tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, area.x, area.y, 0, std::uint16_t(plane)), buffer.data(),
-                                         grid.size)
-                   : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, area.y, std::uint16_t(plane)), buffer.data(), grid.size);
-    const std::uint64_t needed = (std::uint64_t(area.rows - 1) * grid.width + area.width) * per_pixel * sizeof(Sample);
+        grid.tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, area.x, area.y, 0, std::uint16_t(plane)), buffer, grid.size)
+                   : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, area.y, std::uint16_t(plane)), buffer, grid.size);
+    // Each row begins at a byte.
+    const std::uint64_t needed =
+        std::uint64_t(area.rows - 1) * row_bytes(std::uint64_t(grid.width) * per_pixel, bits) +
+        row_bytes(std::uint64_t(area.width) * per_pixel, bits);
     return got >= 0 && std::uint64_t(got) >= needed;
 }
+
+// Samples of a depth between bytes and words, packed from the most significant bit on, widened to
+// `Sample` and scaled from their own greatest value to its greatest (a 12-bit 4095 to 65535).
+template <typename Sample>
+class packed_samples {
+public:
+    explicit packed_samples(int bits) : bits_(bits), scaled_(std::size_t(1) << bits) {
+        const double scale = double(Sample(~Sample(0))) / double(scaled_.size() - 1);
+        for (std::size_t value = 0; value < scaled_.size(); ++value)
+            scaled_[value] = Sample(double(value) * scale + 0.5);
+    }
+
+    // `rows` rows of `count` samples each from `packed` (each row begun at a byte) into `out`.
+    void unpack(const std::uint8_t* packed, std::uint32_t rows, std::size_t count, Sample* out) const {
+        const std::size_t stride = std::size_t(row_bytes(count, bits_));
+        const std::uint32_t mask = (1u << bits_) - 1;
+        for (std::uint32_t row = 0; row < rows; ++row) {
+            const std::uint8_t* in = packed + std::size_t(row) * stride;
+            std::uint32_t held = 0;  // bits read, not yet taken: the low `have` of them
+            int have = 0;
+            for (std::size_t i = 0; i < count; ++i, ++out) {
+                for (; have < bits_; have += 8)
+                    held = (held << 8 | *in++) & 0xFFFFFF;
+                have -= bits_;
+                *out = scaled_[(held >> have) & mask];
+            }
+        }
+    }
+
+private:
+    int bits_;
+    std::vector<Sample> scaled_;  // of each stored value
+};
 
 // How the stored samples become the picture's colour.
 struct colour_rule {
@@ -70,11 +111,11 @@ struct row_samples {
 };
 
 // One row of `count` pixels into four channels: bytes blue, green, red, alpha, or words red,
-// green, blue, alpha.
-template <typename Sample>
+// green, blue, alpha; `Inks`: cyan, magenta, yellow and black (in the place of alpha) in that order.
+template <typename Sample, bool Inks>
 void put_row(row_samples<Sample> row, std::uint32_t count, colour_rule rule, Sample* out) {
     constexpr unsigned max = Sample(~Sample(0));
-    constexpr bool bytes = sizeof(Sample) == 1;
+    constexpr bool bytes = sizeof(Sample) == 1 && !Inks;
     constexpr std::array<int, 4> channel = {bytes ? FI_RGBA_RED : 0, bytes ? FI_RGBA_GREEN : 1, bytes ? FI_RGBA_BLUE : 2,
                                             bytes ? FI_RGBA_ALPHA : 3};
     // Grey: one value for all three.
@@ -102,30 +143,37 @@ struct strips_in_part {
     std::uint32_t damaged = 0, all = 0;
 };
 
-// The colour (grey, or red, green and blue) and alpha into `bitmap`, each strip or tile's rows
-// straight into the bitmap's rows: only those samples are read, in one pass. A strip that does not
-// decode whole is taken as FreeImage takes an RGBA one: its rows as libtiff left them in the
-// buffer (those it decoded, the rest as the buffer held them), and counted in `in_part`; a tile
-// that does not makes it refuse the file, as FreeImage does.
-template <typename Sample>
+// The colour (grey, or red, green and blue) and alpha, or the four inks, into `bitmap`, each strip
+// or tile's rows straight into the bitmap's rows: only those samples are read, in one pass (packed
+// ones widened on the way). A strip that does not decode whole is taken as FreeImage takes an RGBA
+// one: its rows as libtiff left them in the buffer (those it decoded, the rest as the buffer held
+// them), and counted in `in_part`; a tile that does not makes it refuse the file, as FreeImage does.
+template <typename Sample, bool Inks>
 bool decode_into(TIFF* tif, const tiff_samples& s, FIBITMAP* bitmap, std::uint32_t width, std::uint32_t height,
                  strips_in_part& in_part) {
     const strile_grid grid = grid_of(tif, width, height);
     if (grid.size <= 0 || grid.width == 0 || grid.rows == 0)
         return false;
-    // The sample each channel takes (red, green and blue the grey's for grey; alpha, or none).
+    // The sample each channel takes (red, green and blue the grey's for grey; alpha, or none; the
+    // four inks).
     const bool grey = s.grey();
-    const std::array<int, 4> sample_of = {0, grey ? 0 : 1, grey ? 0 : 2, s.alpha};
+    const std::array<int, 4> sample_of = Inks ? std::array<int, 4>{0, 1, 2, 3}
+                                              : std::array<int, 4>{0, grey ? 0 : 1, grey ? 0 : 2, s.alpha};
     // What is read of each strip or tile: all its samples, or the plane of each sample taken.
     std::vector<int> planes_read = {0};
-    if (s.separate_planes) {
-        if (!grey)
-            planes_read.insert(planes_read.end(), {1, 2});
-        if (s.alpha >= 0)
-            planes_read.push_back(s.alpha);
-    }
+    if (s.separate_planes)
+        for (const int sample : sample_of)
+            if (sample >= 0 && std::find(planes_read.begin(), planes_read.end(), sample) == planes_read.end())
+                planes_read.push_back(sample);
     const std::size_t per_pixel = s.separate_planes ? 1 : s.per_pixel;  // in what is read
-    std::vector<std::vector<Sample>> read(planes_read.size(), std::vector<Sample>(std::size_t(grid.size) / sizeof(Sample) + 1));
+    // Samples narrower than `Sample` are read into `packed_bytes` first, then widened.
+    std::optional<packed_samples<Sample>> packed;
+    if (s.bits != 8 * sizeof(Sample))
+        packed.emplace(s.bits);
+    std::vector<std::uint8_t> packed_bytes(packed ? std::size_t(grid.size) : 0);
+    const std::size_t a_row = std::size_t(grid.width) * per_pixel;  // samples read of a row
+    const std::size_t strile_samples = packed ? std::size_t(grid.rows) * a_row : std::size_t(grid.size) / sizeof(Sample) + 1;
+    std::vector<std::vector<Sample>> read(planes_read.size(), std::vector<Sample>(strile_samples));
     const auto buffer_of = [&](int sample) -> const Sample* {
         if (!s.separate_planes)
             return read[0].data() + sample;
@@ -139,8 +187,12 @@ bool decode_into(TIFF* tif, const tiff_samples& s, FIBITMAP* bitmap, std::uint32
         for (std::uint32_t x = 0; x < width; x += grid.width) {
             const strile_area area{x, y, std::min(grid.width, width - x), std::min(grid.rows, height - y)};
             bool whole = true;
-            for (std::size_t p = 0; p < planes_read.size(); ++p)
-                whole = read_strile(tif, grid, area, planes_read[p], per_pixel, read[p]) && whole;
+            for (std::size_t p = 0; p < planes_read.size(); ++p) {
+                void* const into = packed ? static_cast<void*>(packed_bytes.data()) : read[p].data();
+                whole = read_strile(tif, grid, area, planes_read[p], per_pixel, s.bits, into) && whole;
+                if (packed)
+                    packed->unpack(packed_bytes.data(), area.rows, a_row, read[p].data());
+            }
             if (!whole) {
                 if (grid.tiled)
                     return false;
@@ -148,7 +200,7 @@ bool decode_into(TIFF* tif, const tiff_samples& s, FIBITMAP* bitmap, std::uint32
             }
             ++in_part.all;
             for (std::uint32_t row = 0; row < area.rows; ++row) {
-                const std::size_t first = std::size_t(row) * grid.width * per_pixel;  // of the row in what is read
+                const std::size_t first = std::size_t(row) * a_row;  // of the row in what is read
                 row_samples<Sample> samples{};
                 for (std::size_t c = 0; c < 4; ++c) {
                     const bool none = sample_of[c] < 0;
@@ -157,7 +209,7 @@ bool decode_into(TIFF* tif, const tiff_samples& s, FIBITMAP* bitmap, std::uint32
                 }
                 // FreeImage's rows are bottom-up.
                 BYTE* const line = bits + pitch * (height - 1 - (area.y + row));
-                put_row(samples, area.width, rule, reinterpret_cast<Sample*>(line) + 4 * std::size_t(area.x));
+                put_row<Sample, Inks>(samples, area.width, rule, reinterpret_cast<Sample*>(line) + 4 * std::size_t(area.x));
             }
         }
     return true;
@@ -171,8 +223,19 @@ bool unsigned_bytes_or_words(const tiff_samples& s) {
     return s.format == SAMPLEFORMAT_UINT && (s.bits == 8 || s.bits == 16);
 }
 
-bool in_separate_tiles_decoded(const tiff_samples& s) {
-    return s.tiled && s.separate_planes && tiff_separate_tiles_decoded(s);
+// Unsigned samples of a depth FreeImage refuses, which libtiff packs: grey alone of 2, 3, 5, 6 or
+// 7 bits (FreeImage reads 1 and 4), and grey and RGB of 9 to 15 bits, with extra samples or not.
+bool packed_depth(const tiff_samples& s) {
+    if (s.format != SAMPLEFORMAT_UINT)
+        return false;
+    if (s.bits > 8 && s.bits < 16)
+        return s.grey() || s.rgb();
+    return s.bits > 1 && s.bits < 8 && s.bits != 4 && s.grey() && s.per_pixel == 1;
+}
+
+// CMYK with extra samples of which none is alpha (which FreeImage refuses): opaque ink.
+bool inks_with_extras(const tiff_samples& s) {
+    return s.cmyk() && s.extras > 0 && s.alpha < 0 && unsigned_bytes_or_words(s);
 }
 
 std::pair<std::uint32_t, std::uint32_t> size_of(TIFF* tif) {
@@ -182,11 +245,19 @@ std::pair<std::uint32_t, std::uint32_t> size_of(TIFF* tif) {
     return {width, height};
 }
 
+template <typename Sample>
+bool decode_colour_or_inks(TIFF* tif, const tiff_samples& s, FIBITMAP* bitmap, std::uint32_t width, std::uint32_t height,
+                           strips_in_part& in_part) {
+    return s.cmyk() ? decode_into<Sample, true>(tif, s, bitmap, width, height, in_part)
+                    : decode_into<Sample, false>(tif, s, bitmap, width, height, in_part);
+}
+
 }  // namespace
 
-bool tiff_separate_tiles_decoded(const tiff_samples& s) {
-    const bool rgb = s.has_photometric && s.photometric == PHOTOMETRIC_RGB && s.colour_samples() == 3;
-    return (s.grey() || rgb) && unsigned_bytes_or_words(s);
+bool tiff_decoded_by_libtiff(const tiff_samples& s) {
+    const bool in_separate_tiles = s.tiled && s.separate_planes && (s.grey() || s.rgb());
+    return packed_depth(s) || (unsigned_bytes_or_words(s) && (grey_with_extras(s) || in_separate_tiles)) ||
+           inks_with_extras(s);
 }
 
 own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size) {
@@ -195,11 +266,10 @@ own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size
     if (!tif)
         return decoding;
     const tiff_samples s = samples_of(tif.get());
-    if (!grey_with_extras(s) && !in_separate_tiles_decoded(s))
-        return decoding;
-    if (!unsigned_bytes_or_words(s)) {
-        // Without an alpha channel the extra samples are ignored, as FreeImage ignores them.
-        if (s.alpha >= 0)
+    if (!tiff_decoded_by_libtiff(s)) {
+        // Grey with alpha of another depth or in floating point. Without an alpha channel the
+        // extra samples are ignored, as FreeImage ignores them.
+        if (grey_with_extras(s) && s.alpha >= 0)
             decoding.result = own_decoding::outcome::unsupported;
         return decoding;
     }
@@ -207,16 +277,19 @@ own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size
     decoding.result = own_decoding::outcome::failed;
     if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
         return decoding;
-    const bool deep = s.bits == 16;
+    const bool deep = s.bits > 8;
     freeimage_bitmap bitmap(deep ? FreeImage_AllocateT(FIT_RGBA16, int(width), int(height))
                                  : FreeImage_Allocate(int(width), int(height), 32));
     if (!bitmap)
         return decoding;
     strips_in_part in_part;
-    const bool decoded = deep ? decode_into<std::uint16_t>(tif.get(), s, bitmap.get(), width, height, in_part)
-                              : decode_into<std::uint8_t>(tif.get(), s, bitmap.get(), width, height, in_part);
+    const bool decoded = deep ? decode_colour_or_inks<std::uint16_t>(tif.get(), s, bitmap.get(), width, height, in_part)
+                              : decode_colour_or_inks<std::uint8_t>(tif.get(), s, bitmap.get(), width, height, in_part);
     if (!decoded)
         return decoding;
+    // As FreeImage's TIFF reader marks the ink it hands on.
+    if (s.cmyk())
+        FreeImage_GetICCProfile(bitmap.get())->flags |= FIICC_COLOR_IS_CMYK;
     decoding.result = own_decoding::outcome::decoded;
     decoding.bitmap = std::move(bitmap);
     if (in_part.damaged > 0)
@@ -229,10 +302,7 @@ own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size
 std::optional<std::pair<std::uint32_t, std::uint32_t>> tiff_size_decoded_by_libtiff(const unsigned char* bytes,
                                                                                    std::size_t size) {
     const tiff_on_bytes tif(bytes, size);
-    if (!tif)
-        return std::nullopt;
-    const tiff_samples s = samples_of(tif.get());
-    if ((!grey_with_extras(s) && !in_separate_tiles_decoded(s)) || !unsigned_bytes_or_words(s))
+    if (!tif || !tiff_decoded_by_libtiff(samples_of(tif.get())))
         return std::nullopt;
     return size_of(tif.get());
 }

@@ -3,7 +3,12 @@
 // - grey with extra channels (an alpha channel among them, or not): FreeImage mixes the grey and
 //   alpha samples into coloured stripes at 16 bits, and gives each grey the transparency of one of
 //   its pixels at 8;
-// - grey and RGB, with or without alpha, in tiles of separate planes, which it refuses.
+// - grey and RGB, with or without alpha, in tiles of separate planes, which it refuses;
+// - samples of depths it refuses, which libtiff packs: grey of 2, 3, 5, 6 or 7 bits, grey and RGB
+//   (with or without alpha) of 9 to 15 bits, scaled from the greatest value of their depth;
+// - CMYK with extra samples none of which is alpha (ExtraSamples 0: of no stated meaning), which it
+//   refuses: the ink alone, marked CMYK as its reader marks CMYK, for the colour conversion every
+//   CMYK picture gets.
 #include <qv/image/own_decoding.h>
 #include <qv/image/tiff_samples.h>
 
@@ -14,14 +19,12 @@
 
 namespace qv {
 
-// Whether the samples `s` of a picture in tiles of separate planes are of a kind decoded here:
-// grey or RGB (with extra samples or not) of 8 or 16 bits, unsigned.
-bool tiff_separate_tiles_decoded(const tiff_samples& s);
+// Whether a picture of the samples `s` is of a kind above, decoded here (in strips or tiles,
+// contiguous or in separate planes).
+bool tiff_decoded_by_libtiff(const tiff_samples& s);
 
-// The first directory of the TIFF in `bytes`, if it is of a kind above: grey with extra samples
-// (or grey and RGB in tiles of separate planes), 8 or 16 bits unsigned, in strips or tiles,
-// contiguous or in separate planes. Unsupported: grey with alpha at another depth or in floating
-// point (tiff_picture_kind names it).
+// The first directory of the TIFF in `bytes`, if it is of a kind above. Unsupported: grey with
+// alpha at another depth or in floating point (tiff_picture_kind names it).
 own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size);
 
 // The width and height of the first directory where it is of a kind decode_tiff_by_libtiff

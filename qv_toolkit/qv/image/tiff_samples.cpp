@@ -13,6 +13,7 @@ tiff_samples samples_of(TIFF* tif) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &s.bits);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &s.format);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &s.inkset);
     // Without the tag libtiff counts the samples beyond the colour model's as extra ones of no
     // named kind.
     const bool extras_tagged = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra_count, &extra_kinds) == 1;

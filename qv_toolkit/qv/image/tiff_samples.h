@@ -15,6 +15,7 @@ struct tiff_samples {
     bool associated_alpha = false;  // that alpha is premultiplied into the colour
     std::uint16_t bits = 1;
     std::uint16_t format = SAMPLEFORMAT_UINT;
+    std::uint16_t inkset = INKSET_CMYK;
     bool separate_planes = false;
     bool tiled = false;
 
@@ -23,6 +24,11 @@ struct tiff_samples {
     bool grey() const {
         return has_photometric && (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
                colour_samples() == 1;
+    }
+    bool rgb() const { return has_photometric && photometric == PHOTOMETRIC_RGB && colour_samples() == 3; }
+    // Cyan, magenta, yellow and black ink.
+    bool cmyk() const {
+        return has_photometric && photometric == PHOTOMETRIC_SEPARATED && inkset == INKSET_CMYK && colour_samples() == 4;
     }
 };
 

@@ -8,14 +8,18 @@ namespace fixtures {
 
 namespace {
 
-// `count` samples of `bits` each from `at(i)`, packed as libtiff takes them: bits below a byte
-// from the most significant on, wider ones in the machine's order (libtiff swaps them for the file).
+// `count` samples of `bits` each from `at(i)`, packed as libtiff takes them: bytes, words and
+// double words in the machine's order (libtiff swaps them for the file), other depths one bit
+// after another from the most significant on.
 bytes packed(int count, int bits, const std::function<unsigned(int)>& at) {
     bytes row;
-    if (bits < 8) {
+    if (bits % 8 != 0) {
         row.assign(std::size_t((count * bits + 7) / 8), 0);
         for (int i = 0; i < count; ++i)
-            row[std::size_t(i * bits / 8)] |= std::uint8_t(at(i) << (8 - bits - i * bits % 8));
+            for (int b = 0; b < bits; ++b) {
+                const int at_bit = i * bits + b;
+                row[std::size_t(at_bit / 8)] |= std::uint8_t((at(i) >> (bits - 1 - b) & 1) << (7 - at_bit % 8));
+            }
         return row;
     }
     for (int i = 0; i < count; ++i) {
@@ -119,6 +123,8 @@ bytes tiff_in_separate_tiles(const separate_tiles_tiff& tiff, int width, int hei
     }
     if (tiff.photometric == PHOTOMETRIC_PALETTE)
         set_palette(tif, tiff.bits);
+    if (!tiff.profile.empty())
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, std::uint32_t(tiff.profile.size()), tiff.profile.data());
     bool written = true;
     for (int sample = 0; sample < tiff.samples; ++sample)
         for (int y = 0; y < height; y += 16)

@@ -1,8 +1,9 @@
 #pragma once
 // TIFFs of sample layouts some writers use, made with libtiff: without a SamplesPerPixel tag (and at
 // 1 bit without BitsPerSample), as Pillow writes its grey and palette pictures, and in tiles of
-// separate planes, as tiffcp and tifffile write them on request. Each sample's stored value comes
-// from a function of the pixel, the sample and its bits.
+// separate planes, as tiffcp and tifffile write them on request; of any depth up to 16 bits a
+// sample and of 32. Each sample's stored value comes from a function of the pixel, the sample and
+// its bits.
 #include "fixtures.h"
 
 #include <array>
@@ -29,14 +30,15 @@ struct untagged_tiff {
 bytes tiff_without_samples_per_pixel(const untagged_tiff& tiff, int width, int height, const stored_values& value);
 
 // `samples` of `bits` each in planes of their own, in tiles of 16 × 16 (LZW-compressed), the
-// sample after the colour ones of the `extra` kind where there is one; a palette's entries as
-// untagged_tiff's.
+// sample after the colour ones of the `extra` kind where there is one, with the ICC `profile`
+// where one is given; a palette's entries as untagged_tiff's.
 struct separate_tiles_tiff {
     std::uint16_t photometric;
     std::uint16_t bits;
     std::uint16_t samples;
     std::optional<std::uint16_t> extra = std::nullopt;
     std::uint16_t format = SAMPLEFORMAT_UINT;
+    bytes profile = {};
 };
 bytes tiff_in_separate_tiles(const separate_tiles_tiff& tiff, int width, int height, const stored_values& value);
 

@@ -4,7 +4,9 @@
 // one with alpha); JPEG 2000 samples of every precision from 1 to 16 bits fill the range of the
 // bitmap (FreeImage left them as stored: a 12-bit white was 4095 of 65535); grey and RGB TIFFs in
 // tiles of separate planes, with alpha or not, at 8 and 16 bits, decode (FreeImage refused them,
-// and gave no size of their header), and those of other kinds are named.
+// and gave no size of their header), and those of other kinds are named; TIFF samples of the depths
+// between bytes and words that FreeImage refuses fill the range; CMYK TIFFs with an extra sample
+// that is no alpha are converted as those without.
 #include "fixtures.h"
 #include "stored_sample_fixtures.h"
 
@@ -201,6 +203,102 @@ TEST(StoredSamples, TiffsInTilesOfSeparatePlanesDecodeOrAreNamed) {
         EXPECT_FALSE(image) << c.name;
         EXPECT_EQ(image.load_failure().toStdString(), std::string(c.named) + ", a kind of picture that is not supported")
             << c.name;
+    }
+}
+
+// Grey of every depth libtiff packs that FreeImage refuses (2 to 15 bits, but 4 and 8), in strips
+// and in tiles, black or white as 0, and RGB with alpha of 9 to 15 bits in tiles of separate
+// planes: each sample scaled from its depth's greatest value to the bitmap's, and the size read
+// from the header alone (of which FreeImage reads none).
+TEST(StoredSamples, TiffSamplesOfEveryPackedDepthFillTheRange) {
+    fixtures::scratch files;
+    for (std::uint16_t bits = 2; bits < 16; ++bits) {
+        if (bits == 4 || bits == 8)
+            continue;
+        const struct {
+            const char* layout;
+            fixtures::bytes file;
+            int samples;
+        } cases[] = {
+            {"grey in strips", fixtures::tiff_without_samples_per_pixel({PHOTOMETRIC_MINISBLACK, bits}, width, height, stored_value), 1},
+            {"grey in tiles, big-endian",
+             fixtures::tiff_without_samples_per_pixel({PHOTOMETRIC_MINISBLACK, bits, true, false, true}, width, height, stored_value), 1},
+            {"white is zero", fixtures::tiff_without_samples_per_pixel({PHOTOMETRIC_MINISWHITE, bits}, width, height, stored_value), 1},
+            {"rgb alpha in tiles of planes",
+             bits > 8 ? fixtures::tiff_in_separate_tiles({PHOTOMETRIC_RGB, bits, 4, EXTRASAMPLE_UNASSALPHA}, width, height, stored_value)
+                      : fixtures::bytes(),
+             4},
+        };
+        const unsigned greatest = (1u << bits) - 1;
+        for (const auto& c : cases) {
+            if (c.file.empty())
+                continue;
+            const std::string name = std::to_string(bits) + " bits " + c.layout;
+            const QString path = files.path(QString::fromStdString(name) + ".tif");
+            fixtures::write_file(path, c.file);
+            EXPECT_EQ(qv::stored_pixel_size(path), QSize(width, height)) << name;
+            const image_freeimage image = loaded(path, qv::load_depth::keep_16_bit_channels);
+            ASSERT_TRUE(image) << name << ": " << image.load_failure().toStdString();
+            const bool white_is_zero = std::string(c.layout) == "white is zero";
+            const double full = bits > 8 ? 65535 : 255;
+            int wrong = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const std::array<unsigned, 4> got = channels_at(image, x, y);
+                    for (int channel = 0; channel < 4; ++channel) {
+                        const int sample = c.samples == 1 ? (channel < 3 ? 0 : -1) : channel;
+                        const unsigned stored = sample < 0 ? greatest : stored_value(x, y, sample, bits);
+                        const double expected = std::round((white_is_zero && sample == 0 ? greatest - stored : stored) * full / greatest);
+                        if (got[std::size_t(channel)] != expected && ++wrong <= 3)
+                            ADD_FAILURE() << name << " at " << x << "," << y << " channel " << channel << ": "
+                                          << got[std::size_t(channel)] << ", not " << expected;
+                    }
+                }
+        }
+    }
+}
+
+// CMYK with an extra sample of no stated meaning (ExtraSamples 0) in tiles of separate planes, at
+// 8 and 16 bits: the ink alone, opaque whatever the extra sample holds, converted as FreeImage's
+// CMYK TIFF of the same ink is, plainly and through its CMYK profile.
+TEST(StoredSamples, CmykWithAnExtraSampleIsConvertedAsCmykWithout) {
+    fixtures::scratch files;
+    for (const bool profiled : {false, true}) {
+        const fixtures::bytes profile = profiled ? fixtures::tinted_cmyk_profile_bytes() : fixtures::bytes();
+        const qv::freeimage_bitmap plain(FreeImage_Allocate(width, height, 32));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int ink = 0; ink < 4; ++ink)
+                    FreeImage_GetScanLine(plain.get(), y)[4 * x + ink] = BYTE(stored_value(x, y, ink, 8));
+        if (profiled)
+            fixtures::attach_profile(plain.get(), profile);
+        FreeImage_GetICCProfile(plain.get())->flags |= FIICC_COLOR_IS_CMYK;
+        const QString plain_path = files.path(profiled ? "plain profiled.tif" : "plain.tif");
+        fixtures::save(plain.get(), FIF_TIFF, plain_path, TIFF_CMYK);
+        const image_freeimage expected = loaded(plain_path, qv::load_depth::bgra8);
+        ASSERT_TRUE(expected) << expected.load_failure().toStdString();
+        for (const std::uint16_t bits : {8, 16}) {
+            const std::string name = std::to_string(bits) + " bits" + (profiled ? " profiled" : "");
+            const QString path = files.path(QString::fromStdString(name) + ".tif");
+            fixtures::write_file(path, fixtures::tiff_in_separate_tiles(
+                                           {PHOTOMETRIC_SEPARATED, bits, 5, EXTRASAMPLE_UNSPECIFIED, SAMPLEFORMAT_UINT, profile},
+                                           width, height, [bits](int x, int y, int sample, int) {
+                                               return stored_value(x, y, sample, 8) * (bits == 16 ? 257 : 1);
+                                           }));
+            EXPECT_EQ(qv::stored_pixel_size(path), QSize(width, height)) << name;
+            const image_freeimage image = loaded(path, qv::load_depth::bgra8);
+            ASSERT_TRUE(image) << name << ": " << image.load_failure().toStdString();
+            int wrong = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const std::array<unsigned, 4> got = channels_at(image, x, y), want = channels_at(expected, x, y);
+                    for (std::size_t c = 0; c < 4; ++c)
+                        if (std::abs(int(got[c]) - int(want[c])) > 1 && ++wrong <= 3)
+                            ADD_FAILURE() << name << " at " << x << "," << y << ": " << got[0] << "/" << got[1] << "/"
+                                          << got[2] << " alpha " << got[3] << ", not " << want[0] << "/" << want[1] << "/"
+                                          << want[2] << " alpha " << want[3];
+                }
+        }
     }
 }
 
