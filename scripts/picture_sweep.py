@@ -266,7 +266,11 @@ def imagemagick_cases(sizes, s):
                     "-interlace Plane -define tiff:tile-geometry=16x16", "-define tiff:tile-geometry=16x16",
                     "-define tiff:predictor=2 -compress LZW", "-define tiff:predictor=2 -compress Zip -depth 16",
                     "-define tiff:rows-per-strip=1", "-endian MSB", "-endian LSB -depth 16", "-compress Group4",
-                    "-compress Fax", "-colorspace CMYK", "-define tiff:alpha=associated", "-define tiff:alpha=unassociated"):
+                    "-compress Fax", "-colorspace CMYK", "-define tiff:alpha=associated", "-define tiff:alpha=unassociated",
+                    # Depths between bytes and words, and CMYK with an extra sample that is no alpha (issue 72, item 3).
+                    "-type TrueColor -depth 10", "-type TrueColor -depth 12", "-type TrueColorAlpha -depth 12",
+                    "-type Grayscale -depth 12", "-type GrayscaleAlpha -depth 14",
+                    "-colorspace CMYK -define tiff:alpha=unspecified"):
         kind = "rgba" if "Alpha" in options or "alpha=" in options else "rgb"
         if "Group4" in options or "Fax" in options or "Bilevel" in options:
             kind = "bw"
@@ -539,6 +543,10 @@ def tiff_layout_cases(sizes, s):
             tifffile.imwrite(path, index, photometric="palette", colormap=colormap)
 
         cases.append(py_case("TIFF", "tifffile", "photometric=palette", "rgb", size, "tif", palette, s))
+        # Grey below a byte, black or white as 0 (2 bits: issue 72, item 3).
+        for options in ("--bitdepth 2", "--bitdepth 2 --miniswhite", "--bitdepth 4 --miniswhite", "--bitdepth 1 --miniswhite"):
+            cases.append(cmd_case("TIFF", "vips", f"tiffsave {options}", "grey", size, "tif",
+                                  f"vips tiffsave {{src}} {{out}} {options}", s))
 
         def bilevel(path, pixels):
             tifffile.imwrite(path, pixels[:, :, 0] >= 128, photometric="minisblack")
@@ -1057,6 +1065,10 @@ def decoders_of(case):
         decoders = [netpbm_reader(["bmptopnm"])]
     if case.fmt == "TIFF" and (case.float_values or re.search(r"uint32|int32|depth 32|mode=I\b", case.options)):
         decoders = [decode_tifffile] + decoders
+    if case.fmt == "TIFF" and re.search(r"-depth (9|1[0-5])\b", case.options):
+        # Depths between bytes and words: libtiff's RGBA reading refuses them, Pillow reads grey
+        # unscaled and refuses colour.
+        decoders = [decode_imagemagick]
     if case.fmt == "TIFF" and case.kind == "greya":  # libtiff's RGBA reading drops a grey picture's alpha
         decoders = [decode_imagemagick] + [d for d in decoders if d is not decode_imagemagick]
     return decoders
