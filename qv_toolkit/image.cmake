@@ -87,6 +87,8 @@ add_library(qv_image STATIC
   qv/image/formats/jpeg2000_structure.h
   qv/image/formats/jpeg_end_of_image.cpp
   qv/image/formats/jpeg_end_of_image.h
+  qv/image/formats/jpeg_processes.cpp
+  qv/image/formats/jpeg_processes.h
   qv/image/image_load_reduced.h
   qv/image/qimage_encoding.cpp
   qv/image/qimage_encoding.h
