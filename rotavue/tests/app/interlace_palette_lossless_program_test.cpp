@@ -218,7 +218,7 @@ TEST_F(first_photograph_kinds, indexed_photoshop_documents_show_their_colours) {
             << name << ": " << answer.value("Message").toString().toStdString();
         const std::vector<rgba> expected = shown_colours(documents[i].judged, looks);
         for (const char* prefix : {"", "full_"}) {
-            const QString picture = home.path(QStringLiteral("www/psd%1/%20_0.jpg").arg(i).arg(prefix));
+            const QString picture = home.path(QStringLiteral("www/psd%1/").arg(i) + prefix + "0_0.jpg");
             const std::vector<rgba> shown = shown_colours(picture, looks);
             for (std::size_t q = 0; q < looks.size(); ++q)
                 EXPECT_TRUE(near(shown[q], expected[q], 16))
