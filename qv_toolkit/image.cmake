@@ -50,6 +50,8 @@ add_library(qv_image STATIC
   qv/image/image_freeimage.cpp
   qv/image/image_freeimage.h
   qv/image/image_freeimage_load.cpp
+  qv/image/interlaced_rows.cpp
+  qv/image/interlaced_rows.h
   qv/image/formats/image_file_sections.cpp
   qv/image/formats/image_file_sections.h
   qv/image/formats/image_format.cpp
