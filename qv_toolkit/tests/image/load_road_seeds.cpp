@@ -116,6 +116,20 @@ unsigned sample(int x, int y, int, int bits) {
     return unsigned(x * 11 + y * 7) % (1u << bits);
 }
 
+// An indexed Photoshop document with an image resource 1047 added to its resources: its index 0
+// transparent.
+bytes with_transparent_index(bytes psd) {
+    const std::size_t resources = 26 + 4 + (std::size_t(psd[26]) << 24 | psd[27] << 16 | psd[28] << 8 | psd[29]);
+    const bytes resource = {'8', 'B', 'I', 'M', 0x04, 0x17, 0, 0, 0, 0, 0, 2, 0, 0};
+    const std::uint32_t length =
+        (std::uint32_t(psd[resources]) << 24 | psd[resources + 1] << 16 | psd[resources + 2] << 8 | psd[resources + 3]) +
+        std::uint32_t(resource.size());
+    psd.insert(psd.begin() + std::ptrdiff_t(resources + 4), resource.begin(), resource.end());
+    for (int i = 0; i < 4; ++i)
+        psd[resources + std::size_t(i)] = static_cast<unsigned char>(length >> (24 - 8 * i));
+    return psd;
+}
+
 std::vector<seed> seeds(const seed_maker& maker) {
     const QString opaque = maker.opaque(), transparent = maker.transparent();
     const auto im = [&maker](const QString& source, const QString& options, const QString& format) {
@@ -133,6 +147,7 @@ std::vector<seed> seeds(const seed_maker& maker) {
         {"progressive.jpg", im(opaque, "-interlace Plane", "JPG")},
         {"grey.jpg", im(opaque, "-colorspace Gray", "JPG")},
         {"cmyk.jpg", im(opaque, "-colorspace CMYK", "JPG")},
+        {"lossless.jpg", [] { return fixtures::lossless_jpeg(24, 16, [](int x, int y) { return std::uint32_t(x * 0x0A0500 + y * 0x10); }); }},
         {"restarts.jpg", [&maker] { return output_of("cjpeg", {"-restart", "1B", "-optimize", maker.netpbm()}); }},
         {"orientation.jpg", [&maker] { return maker.with_tag(maker.convert(maker.opaque(), {}, "JPG"), "-Orientation#=6"); }},
         {"palette.png", im(opaque, "-type Palette", "PNG8")},
@@ -197,6 +212,8 @@ std::vector<seed> seeds(const seed_maker& maker) {
         {"cmyk.psd", im(opaque, "-colorspace CMYK", "PSD")},
         {"deep16.psd", im(opaque, "-depth 16", "PSD")},
         {"large_document.psd", im(opaque, {}, "PSB")},
+        {"indexed.psd", im(opaque, "-type Palette", "PSD")},
+        {"indexed_transparent_index.psd", [&maker] { return with_transparent_index(maker.convert(maker.opaque(), "-type Palette", "PSD")); }},
         {"plain.pbm", im(opaque, "-compress none", "PBM")},
         {"raw.pbm", im(opaque, {}, "PBM")},
         {"raw.pgm", im(opaque, {}, "PGM")},
@@ -204,6 +221,7 @@ std::vector<seed> seeds(const seed_maker& maker) {
         {"plain.ppm", im(opaque, "-compress none", "PPM")},
         {"raw.ppm", im(opaque, {}, "PPM")},
         {"interlaced.gif", im(opaque, "-interlace GIF", "GIF")},
+        {"interlaced_three_rows.gif", im(opaque, "-resize 24x3! -interlace GIF", "GIF")},
         {"transparent.gif", im(transparent, {}, "GIF")},
         {"rgb.tga", im(opaque, "-compress none", "TGA")},
         {"rgba_rle.tga", im(transparent, "-compress RLE", "TGA")},
