@@ -160,7 +160,7 @@ class Case:
         self.suffix = suffix
         self.make = make  # make(path): writes the file
         self.lossy = lossy
-        self.item = item  # the fault of issue 68 this case shows, where it is one
+        self.item = item  # the fault this case shows, where it is one: an item of issue 68, or "72 item N"
         self.expect = expect  # "ok", or "damaged" for a file cut on purpose
         self.float_values = float_values
         self.name = re.sub(r"[^A-Za-z0-9_.=+-]+", "_", f"{fmt}-{writer}-{options}-{kind}-{size[0]}x{size[1]}")
@@ -307,6 +307,7 @@ def imagemagick_cases(sizes, s):
     for options in ("", "-compress RLE", "-depth 16", "-colorspace CMYK"):
         for kind in ("rgb", "grey", "rgba"):
             im("PSD", options, kind, "psd")
+    im("PSD", "-type Palette", "rgb", "psd", item="72 item 5")
     im("PSD", "", "rgb", "psb", "PSB:")
     im("HDR", "", "rgb", "pic", "HDR:")
     im("PFM", "", "rgb", "pfm", float_values=True)
@@ -742,10 +743,61 @@ def cut_cases(cases):
     return cut
 
 
+def write_lossless_jpeg(path, pixels):
+    """A lossless JPEG (SOF3, Huffman-coded, the coding of ffmpeg's ljpeg encoder) of the picture's
+    colours: each sample predicted by the one to its left (the first column's by the one above, the
+    first sample's by 128), the differences in the JPEG standard's luminance DC table."""
+    counts = [0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0]
+    codes, code = [], 0
+    for length, count in enumerate(counts, 1):
+        codes += [(code + n, length) for n in range(count)]
+        code = (code + count) << 1
+    samples = pixels[:, :, :3].astype(np.int32)
+    predicted = np.empty_like(samples)
+    predicted[:, 1:] = samples[:, :-1]
+    predicted[1:, 0] = samples[:-1, 0]
+    predicted[0, 0] = 128
+    bits = []
+    for difference in (samples - predicted).reshape(-1):
+        category = int(abs(difference)).bit_length()
+        code, length = codes[category]
+        bits.append(format(code, f"0{length}b"))
+        if category:
+            bits.append(format(difference if difference > 0 else difference + (1 << category) - 1, f"0{category}b"))
+    stream = "".join(bits)
+    stream += "1" * (-len(stream) % 8)
+    coded = bytes(int(stream[i:i + 8], 2) for i in range(0, len(stream), 8)).replace(b"\xff", b"\xff\x00")
+
+    def segment(marker, body):
+        return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
+
+    height, width = pixels.shape[:2]
+    with open(path, "wb") as out:
+        frame = struct.pack(">BHHB", 8, height, width, 3) + bytes([1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0])
+        out.write(b"\xff\xd8" + segment(0xC3, frame) + segment(0xC4, bytes([0]) + bytes(counts) + bytes(range(12))) +
+                  segment(0xDA, bytes([3, 1, 0, 2, 0, 3, 0, 1, 0, 0])) + coded + b"\xff\xd9")
+
+
+def fifth_round_cases(sizes, s):
+    """Interlaced GIFs 2 to 4 rows high (no size above is so low), whose rows past the first
+    FreeImage lost; lossless JPEGs, which no tool here writes (named as not supported)."""
+    cases = []
+    for height in (2, 3, 4):
+        size = (SLICE_SIZE[0], height)
+        cases.append(cmd_case("GIF", "convert", "-interlace GIF", "rgb", size, "gif",
+                              "convert {src} -interlace GIF {out}", s, item="72 item 4"))
+        cases.append(cmd_case("GIF", "pamtogif", "-interlace", "rgb", size, "gif",
+                              "pamtogif -interlace {src} > {out}", s, src="pnm", item="72 item 4"))
+    for size in sizes:
+        cases.append(py_case("JPEG", "picture_sweep", "lossless (SOF3)", "rgb", size, "jpg", write_lossless_jpeg, s,
+                             item="72 item 6" if size == SLICE_SIZE else None))
+    return cases
+
+
 def all_cases(sizes, s):
     cases = []
     for make in (imagemagick_cases, netpbm_cases, pillow_cases, tiff_layout_cases, jpeg2000_cases, webp_cases,
-                 jpeg_cases, openexr_cases, own_cases, bmp_and_sun_cases):
+                 jpeg_cases, openexr_cases, own_cases, bmp_and_sun_cases, fifth_round_cases):
         cases += make(sizes, s)
     cases += cut_cases(cases)
     return cases
@@ -818,6 +870,8 @@ def unsupported_by_contents(fmt, data):
         section, layers = (int.from_bytes(data[at + i * wide:at + (i + 1) * wide], "big") for i in range(2))
         if section and layers and struct.unpack(">h", data[at + 2 * wide:at + 2 * wide + 2])[0] < 0:
             return "CMYK Photoshop documents whose merged picture has transparency"
+    if fmt == "JPEG" and re.search(rb"\xff[\xc3\xc5-\xc7\xcb\xcd-\xcf\xde]", data.split(b"\xff\xda")[0]):
+        return "lossless and hierarchical JPEGs"
     return None
 
 
@@ -899,7 +953,8 @@ def open_image(path):
 
 def decode_pillow(path, case, work):
     image = open_image(path)
-    image.seek(0)
+    if image.format != "PSD":  # a Photoshop document opens on its merged picture; frames 1 and up are its layers
+        image.seek(0)
     image.load()
     if image.mode in ("I;16", "I;16B", "I;16L", "I;16N"):
         return to_rgba8(np.array(image).astype(np.float64)[:, :, None], 65535)
@@ -1411,7 +1466,7 @@ def main():
         lines.append(f"{case.name:70} | {case.writer:13} | {case.options[:50]:50} | {answer:6} | {verdict:7} | "
                      f"{worst:5} | {note}")
         if verdict == "FINDING":
-            item = f"[issue 68 item {case.item}] " if case.item else ""
+            item = f"[issue {case.item if isinstance(case.item, str) else f'68 item {case.item}'}] " if case.item else ""
             findings.append(f"{item}{case.name}: {note}\n    made by: {case.reproducer()}\n    file: {case.path}")
     lines.append("")
     lines.append(f"{len(cases)} cases: " + ", ".join(f"{v} {n}" for v, n in sorted(counts.items())) +
