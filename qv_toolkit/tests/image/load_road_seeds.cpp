@@ -3,8 +3,9 @@
 // ImageMagick (and cjpeg, ExifTool) from a picture of 24 × 16 made here, OpenEXR files by
 // FreeImage, the formats no tool here writes (and BMPs of a V4 header) by the fixtures of the
 // tests; the legal seeds of the structure readers' fuzzing are taken too. Left out: a Photo CD,
-// whose base picture alone sits 192 KB into the file, and an SGI picture at 16 bits a channel,
-// which FreeImage does not decode.
+// whose base picture alone sits 192 KB into the file, an SGI picture at 16 bits a channel,
+// which FreeImage does not decode, and a lossless JPEG, which libjpeg does not decode (every seed
+// loads whole; a JPEG's frame marker is a byte away from one).
 //
 // Usage: qv_image_load_road_seeds <structure readers' seeds folder> <output folder>
 #include "fixtures.h"
@@ -147,7 +148,6 @@ std::vector<seed> seeds(const seed_maker& maker) {
         {"progressive.jpg", im(opaque, "-interlace Plane", "JPG")},
         {"grey.jpg", im(opaque, "-colorspace Gray", "JPG")},
         {"cmyk.jpg", im(opaque, "-colorspace CMYK", "JPG")},
-        {"lossless.jpg", [] { return fixtures::lossless_jpeg(24, 16, [](int x, int y) { return std::uint32_t(x * 0x0A0500 + y * 0x10); }); }},
         {"restarts.jpg", [&maker] { return output_of("cjpeg", {"-restart", "1B", "-optimize", maker.netpbm()}); }},
         {"orientation.jpg", [&maker] { return maker.with_tag(maker.convert(maker.opaque(), {}, "JPG"), "-Orientation#=6"); }},
         {"palette.png", im(opaque, "-type Palette", "PNG8")},
