@@ -1423,8 +1423,8 @@ def judge_first(case, lead_answer, lead_picture, answer, message, picture, road)
     reads from its header without its pixels, against its export after the lead: a crash, a hang,
     another answer, a size other than the decoded picture's (the header's, `road`, as the load
     road's check reads it; the export's picture, fitted into the box where the export scales it),
-    or other colours (means of the quadrants' middles, the decoded picture scaled likewise) is a
-    finding."""
+    or other colours (the brightness of the quadrants' middles and the whole picture's colour,
+    against the decoded picture scaled likewise) is a finding."""
     if answer == "no answer":
         return "FINDING", f"as the first photograph: {message}"
     stored, contradiction = road
@@ -1451,11 +1451,16 @@ def judge_first(case, lead_answer, lead_picture, answer, message, picture, road)
                            f"picture, {width}x{height}, fits the box as {expected[0]}x{expected[1]}")
     if case.fmt == "TIFF" and re.search(r"dtype=int|mode=I\b", case.options):
         return "pass", ""  # signed samples: only the answer is judged, as on the other road
-    shown = np.array(Image.fromarray(reference, "RGBA").resize(expected, Image.BILINEAR)) if scaled else reference
-    worst = max(float(np.abs(a - b).max()) for a, b in zip(quadrant_means(exported.astype(np.float64)),
-                                                              quadrant_means(over_white(shown))))
+    shown = over_white(np.array(Image.fromarray(reference, "RGBA").resize(expected, Image.BILINEAR)) if scaled
+                       else reference)
+    exported = exported.astype(np.float64)
+    # JPEG keeps each pixel's brightness but shares colour between neighbours (a picture 2 pixels
+    # wide has one colour across): the quadrants' brightness, and the whole picture's colour.
+    luma = np.array([0.299, 0.587, 0.114])
+    worst = max([abs(float(a @ luma - b @ luma)) for a, b in zip(quadrant_means(exported), quadrant_means(shown))] +
+                [float(np.abs(exported.reshape(-1, 3).mean(axis=0) - shown.reshape(-1, 3).mean(axis=0)).max())])
     if worst > FIRST_MEAN_TOLERANCE:
-        return "FINDING", f"as the first photograph its quadrants' colours differ by up to {worst:.0f}"
+        return "FINDING", f"as the first photograph its quadrants' brightness or its colour differ by up to {worst:.0f}"
     return "pass", ""
 
 
