@@ -184,18 +184,7 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
             parts.emplace_back(0, size);
         decoded = load_from_parts(fif, data, parts, patches, flags);
     }
-    // A PFM's rows run from the picture's bottom up, as in FreeImage's bitmaps; its reader puts
-    // them the other way round.
-    if (fif == FIF_PFM && decoded && FreeImage_HasPixels(decoded.get()))
-        FreeImage_FlipVertical(decoded.get());
-    if ((fif == FIF_J2K || fif == FIF_JP2) && decoded && FreeImage_HasPixels(decoded.get()))
-        scale_jpeg2000_samples(decoded.get(), jpeg2000_precisions(data, size));
-    // The TIFF reader hands on colour stored multiplied by its alpha as it is (an alpha 0
-    // everywhere is a channel left unused, the picture opaque: its colour is kept).
-    if (fif == FIF_TIFF && decoded && tiff_alpha_associated(data, size) && !alpha_zero_everywhere(decoded.get()))
-        divide_by_alpha(decoded.get());
-    if (dds_sides && decoded && FreeImage_HasPixels(decoded.get()))
-        decoded.reset(FreeImage_Copy(decoded.get(), 0, 0, int(dds_sides->width), int(dds_sides->height)));
+    // A header alone carries the palette too.
     if (decoded && !sun_colours.palette.empty())
         set_palette(decoded.get(), sun_colours.palette);
     if (decoded && !psd_colours.palette.empty()) {
@@ -203,16 +192,31 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
         if (psd_colours.transparent_index >= 0)
             FreeImage_SetTransparentIndex(decoded.get(), psd_colours.transparent_index);
     }
+    // A header alone (the first photograph's size, the window's first look) has no pixels: every
+    // step below reads or writes them.
+    if (!decoded || !FreeImage_HasPixels(decoded.get()))
+        return decoded;
+    // A PFM's rows run from the picture's bottom up, as in FreeImage's bitmaps; its reader puts
+    // them the other way round.
+    if (fif == FIF_PFM)
+        FreeImage_FlipVertical(decoded.get());
+    if (fif == FIF_J2K || fif == FIF_JP2)
+        scale_jpeg2000_samples(decoded.get(), jpeg2000_precisions(data, size));
+    // The TIFF reader hands on colour stored multiplied by its alpha as it is (an alpha 0
+    // everywhere is a channel left unused, the picture opaque: its colour is kept).
+    if (fif == FIF_TIFF && tiff_alpha_associated(data, size) && !alpha_zero_everywhere(decoded.get()))
+        divide_by_alpha(decoded.get());
+    if (dds_sides)
+        decoded.reset(FreeImage_Copy(decoded.get(), 0, 0, int(dds_sides->width), int(dds_sides->height)));
     if (!gif_rows_in_order.empty())
         put_interlaced_rows_in_place(decoded.get());
     // Decoded a pixel wider, which the rows' padding held: cut back to its width.
-    if (!pcx_widened.empty() && decoded && FreeImage_HasPixels(decoded.get()))
+    if (!pcx_widened.empty() && decoded)
         decoded.reset(FreeImage_Copy(decoded.get(), 0, 0, int(FreeImage_GetWidth(decoded.get())) - 1,
                                      int(FreeImage_GetHeight(decoded.get()))));
     // The readers take the fourth byte of a 32-bit pixel for alpha: a BMP's whatever its bit fields
     // say, a Sun raster's, which is a pad before the colours.
-    if (decoded && FreeImage_HasPixels(decoded.get()) && FreeImage_GetBPP(decoded.get()) == 32 &&
-        ((fif == FIF_BMP && bmp_alpha_unused(data, size)) || fif == FIF_RAS))
+    if (decoded && FreeImage_GetBPP(decoded.get()) == 32 && ((fif == FIF_BMP && bmp_alpha_unused(data, size)) || fif == FIF_RAS))
         make_opaque(decoded.get());
     return decoded;
 }

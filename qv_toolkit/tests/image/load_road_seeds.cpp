@@ -176,6 +176,8 @@ std::vector<seed> seeds(const seed_maker& maker) {
         {"big_endian.tif", im(opaque, "-endian MSB", "TIFF")},
         {"lzma.tif", im(opaque, "-compress LZMA", "TIFF")},
         {"rgba.tif", im(transparent, {}, "TIFF")},
+        {"associated_alpha.tif", im(transparent, "-define tiff:alpha=associated", "TIFF")},
+        {"associated_alpha16_planes.tif", im(transparent, "-depth 16 -interlace Plane -define tiff:alpha=associated", "TIFF")},
         {"grey16.tif", im(opaque, "-colorspace Gray -depth 16", "TIFF")},
         {"fax.tif", im(opaque, "-type Bilevel -compress Fax", "TIFF")},
         {"lossy.webp", im(opaque, "-quality 75", "WEBP")},
