@@ -50,6 +50,8 @@ add_library(qv_image STATIC
   qv/image/image_freeimage.cpp
   qv/image/image_freeimage.h
   qv/image/image_freeimage_load.cpp
+  qv/image/interlaced_rows.cpp
+  qv/image/interlaced_rows.h
   qv/image/formats/image_file_sections.cpp
   qv/image/formats/image_file_sections.h
   qv/image/formats/image_format.cpp
@@ -87,6 +89,8 @@ add_library(qv_image STATIC
   qv/image/formats/jpeg2000_structure.h
   qv/image/formats/jpeg_end_of_image.cpp
   qv/image/formats/jpeg_end_of_image.h
+  qv/image/formats/jpeg_processes.cpp
+  qv/image/formats/jpeg_processes.h
   qv/image/image_load_reduced.h
   qv/image/qimage_encoding.cpp
   qv/image/qimage_encoding.h

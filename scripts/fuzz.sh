@@ -2,8 +2,9 @@
 # Builds the libFuzzer targets with clang and runs each for a while.
 # Usage: scripts/fuzz.sh [seconds per target, default 120] [workers per target, default 1] [target ...]
 # (the targets: all of them unless named, e.g. load_road_fuzz).
-# A target's seeds, if any, are in <its source folder>/<target name without _fuzz>_seeds/; what a
-# run finds stays in build-fuzz/corpus/<target>/ for the next run. A finding is a crash, a
+# A target's seeds, if any, are in <its source folder>/<target name without _fuzz>_seeds/ (the load
+# road's also in build-fuzz/sweep_seeds/, written by scripts/picture_sweep.py --seeds); what a run
+# finds stays in build-fuzz/corpus/<target>/ for the next run. A finding is a crash, a
 # sanitizer report, a single allocation above 256 MB (no input of a few kilobytes needs one) or an
 # input that runs longer than 5 seconds (no photograph of a few kilobytes takes a decoder that
 # long, and a file that holds a reader for ever holds the program): it is written to
@@ -20,6 +21,13 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROTAVUE_FUZZ=ON -DROTAVUE_TESTS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$dir" -j "$jobs" --target fuzz_targets
+# The load road also starts from a file of every kind the picture sweep writes (at 7 x 6 pixels),
+# written again whenever the sweep has changed since.
+sweep_seeds="$dir/sweep_seeds"
+if [ ! -d "$sweep_seeds" ] || [ "$here/scripts/picture_sweep.py" -nt "$sweep_seeds" ]; then
+  rm -rf "$sweep_seeds"
+  "$here/scripts/picture_sweep.py" --seeds "$sweep_seeds" --jobs "$jobs" || rm -rf "$sweep_seeds"
+fi
 # The load road's target writes each input into a file: in a folder in memory, removed at the end.
 ram=$(mktemp -d /dev/shm/rotavue-fuzz.XXXXXX 2>/dev/null || mktemp -d)
 trap 'rm -rf "$ram"' EXIT
@@ -42,6 +50,7 @@ for target in "$dir"/stk/fuzz/*_fuzz "$dir"/qv_toolkit/fuzz/*_fuzz; do
   for source_dir in "$here/stk/fuzz" "$here/qv_toolkit/fuzz"; do
     [ -d "$source_dir/${name%_fuzz}_seeds" ] && seeds+=("$source_dir/${name%_fuzz}_seeds")
   done
+  if [ "$name" = load_road_fuzz ] && [ -d "$sweep_seeds" ]; then seeds+=("$sweep_seeds"); fi
   echo "== $name for ${seconds}s"
   before=$(find "$findings" -type f | wc -l)
   status=0

@@ -3,6 +3,7 @@
 through the real program and judged against an independent decoder of the same file.
 
 Usage: scripts/picture_sweep.py PROGRAM [--slice] [--only REGEX] [--keep FOLDER] [--jobs N]
+       scripts/picture_sweep.py --seeds FOLDER [--only REGEX] [--jobs N]
 
   PROGRAM      the built rotavue (build/rotavue/rotavue)
   --slice      a representative slice (every format and every writer at least once, and the cases
@@ -10,15 +11,21 @@ Usage: scripts/picture_sweep.py PROGRAM [--slice] [--only REGEX] [--keep FOLDER]
   --only REGEX only the cases whose name matches
   --keep DIR   keeps the files, the exports and the table there (else a temporary folder)
   --jobs N     programs run side by side, each in a home of its own (default: the cores, at most 6)
+  --seeds DIR  exports nothing: writes every case's file at 7 x 6, followed by the byte that names
+               its suffix, as seeds of the load road's fuzzing (scripts/fuzz.sh)
 
-Each file is exported as the second photograph after a PNG of 128 x 128 whose full size box is its
-own size: every photograph's full size picture is then the decoded picture saved again as PNG at
-its own size (never a copy of its bytes: the files under test are never named .png), with its
-transparency kept. Every "ok" is compared over all pixels with the reference decoder of its
-format (REFERENCES below, with the reasons of each choice); every refusal with what is true of the
-file: a legal file refused as damaged is a finding, and so is one named as not supported unless
-the README names its kind so (NOT_SUPPORTED below). Prints a table of every file and the findings;
-exits with 1 when there is a finding, 77 when a tool it needs is missing.
+Each file is exported twice. First as the second photograph after a PNG of 128 x 128 whose full
+size box is its own size: every photograph's full size picture is then the decoded picture saved
+again as PNG at its own size (never a copy of its bytes: the files under test are never named
+.png), with its transparency kept. Every "ok" is compared over all pixels with the reference
+decoder of its format (REFERENCES below, with the reasons of each choice); every refusal with what
+is true of the file: a legal file refused as damaged is a finding, and so is one named as not
+supported unless the README names its kind so (NOT_SUPPORTED below). Then alone, as the first
+photograph, whose size the program reads from its header without decoding its pixels: a crash, a
+hang (no answer while the program makes no progress), another answer than after the PNG, a
+size other than the decoded picture's fitted into the box, or other colours is a finding. Prints a
+table of every file and the findings; exits with 1 when there is a finding, 77 when a tool it
+needs is missing.
 """
 
 import argparse
@@ -160,7 +167,7 @@ class Case:
         self.suffix = suffix
         self.make = make  # make(path): writes the file
         self.lossy = lossy
-        self.item = item  # the fault of issue 68 this case shows, where it is one
+        self.item = item  # the fault this case shows, where it is one: an item of issue 68, or "72 item N"
         self.expect = expect  # "ok", or "damaged" for a file cut on purpose
         self.float_values = float_values
         self.name = re.sub(r"[^A-Za-z0-9_.=+-]+", "_", f"{fmt}-{writer}-{options}-{kind}-{size[0]}x{size[1]}")
@@ -311,6 +318,7 @@ def imagemagick_cases(sizes, s):
     for options in ("", "-compress RLE", "-depth 16", "-colorspace CMYK"):
         for kind in ("rgb", "grey", "rgba"):
             im("PSD", options, kind, "psd")
+    im("PSD", "-type Palette", "rgb", "psd", item="72 item 5")
     im("PSD", "", "rgb", "psb", "PSB:")
     im("HDR", "", "rgb", "pic", "HDR:")
     im("PFM", "", "rgb", "pfm", float_values=True)
@@ -558,6 +566,25 @@ def tiff_layout_cases(sizes, s):
 
         cases.append(py_case("TIFF", "tifffile", "photometric=rgb extrasamples=unassalpha", "rgba", size, "tif",
                              rgba_extra, s))
+
+        # Associated alpha: the colour stored multiplied by the alpha.
+        for dtype in ("uint8", "uint16"):
+            for planar in ("contig", "separate"):
+                for compression in (None, "zlib"):
+                    def associated(path, pixels, dtype=dtype, planar=planar, compression=compression):
+                        top = float(np.iinfo(dtype).max)
+                        alpha = pixels[:, :, 3:4].astype(np.float64) / 255
+                        values = np.concatenate([pixels[:, :, :3] * alpha, pixels[:, :, 3:4]], axis=2) / 255 * top
+                        values = np.round(values).astype(dtype)
+                        if planar == "separate":
+                            values = np.ascontiguousarray(np.moveaxis(values, 2, 0))
+                        kw = {"compression": compression} if compression else {}
+                        tifffile.imwrite(path, values, photometric="rgb", planarconfig=planar,
+                                         extrasamples=["assocalpha"], **kw)
+
+                    options = f"dtype={dtype} photometric=rgb extrasamples=assocalpha planarconfig={planar}"
+                    options += f" compression={compression}" if compression else ""
+                    cases.append(py_case("TIFF", "tifffile", options, "rgba", size, "tif", associated, s))
     return cases
 
 
@@ -750,10 +777,61 @@ def cut_cases(cases):
     return cut
 
 
+def write_lossless_jpeg(path, pixels):
+    """A lossless JPEG (SOF3, Huffman-coded, the coding of ffmpeg's ljpeg encoder) of the picture's
+    colours: each sample predicted by the one to its left (the first column's by the one above, the
+    first sample's by 128), the differences in the JPEG standard's luminance DC table."""
+    counts = [0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0]
+    codes, code = [], 0
+    for length, count in enumerate(counts, 1):
+        codes += [(code + n, length) for n in range(count)]
+        code = (code + count) << 1
+    samples = pixels[:, :, :3].astype(np.int32)
+    predicted = np.empty_like(samples)
+    predicted[:, 1:] = samples[:, :-1]
+    predicted[1:, 0] = samples[:-1, 0]
+    predicted[0, 0] = 128
+    bits = []
+    for difference in (samples - predicted).reshape(-1):
+        category = int(abs(difference)).bit_length()
+        code, length = codes[category]
+        bits.append(format(code, f"0{length}b"))
+        if category:
+            bits.append(format(difference if difference > 0 else difference + (1 << category) - 1, f"0{category}b"))
+    stream = "".join(bits)
+    stream += "1" * (-len(stream) % 8)
+    coded = bytes(int(stream[i:i + 8], 2) for i in range(0, len(stream), 8)).replace(b"\xff", b"\xff\x00")
+
+    def segment(marker, body):
+        return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
+
+    height, width = pixels.shape[:2]
+    with open(path, "wb") as out:
+        frame = struct.pack(">BHHB", 8, height, width, 3) + bytes([1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0])
+        out.write(b"\xff\xd8" + segment(0xC3, frame) + segment(0xC4, bytes([0]) + bytes(counts) + bytes(range(12))) +
+                  segment(0xDA, bytes([3, 1, 0, 2, 0, 3, 0, 1, 0, 0])) + coded + b"\xff\xd9")
+
+
+def fifth_round_cases(sizes, s):
+    """Interlaced GIFs 2 to 4 rows high (no size above is so low), whose rows past the first
+    FreeImage lost; lossless JPEGs, which no tool here writes (named as not supported)."""
+    cases = []
+    for height in (2, 3, 4):
+        size = (SLICE_SIZE[0], height)
+        cases.append(cmd_case("GIF", "convert", "-interlace GIF", "rgb", size, "gif",
+                              "convert {src} -interlace GIF {out}", s, item="72 item 4"))
+        cases.append(cmd_case("GIF", "pamtogif", "-interlace", "rgb", size, "gif",
+                              "pamtogif -interlace {src} > {out}", s, src="pnm", item="72 item 4"))
+    for size in sizes:
+        cases.append(py_case("JPEG", "picture_sweep", "lossless (SOF3)", "rgb", size, "jpg", write_lossless_jpeg, s,
+                             item="72 item 6" if size == SLICE_SIZE else None))
+    return cases
+
+
 def all_cases(sizes, s):
     cases = []
     for make in (imagemagick_cases, netpbm_cases, pillow_cases, tiff_layout_cases, jpeg2000_cases, webp_cases,
-                 jpeg_cases, openexr_cases, own_cases, bmp_and_sun_cases):
+                 jpeg_cases, openexr_cases, own_cases, bmp_and_sun_cases, fifth_round_cases):
         cases += make(sizes, s)
     cases += cut_cases(cases)
     return cases
@@ -826,6 +904,8 @@ def unsupported_by_contents(fmt, data):
         section, layers = (int.from_bytes(data[at + i * wide:at + (i + 1) * wide], "big") for i in range(2))
         if section and layers and struct.unpack(">h", data[at + 2 * wide:at + 2 * wide + 2])[0] < 0:
             return "CMYK Photoshop documents whose merged picture has transparency"
+    if fmt == "JPEG" and re.search(rb"\xff[\xc3\xc5-\xc7\xcb\xcd-\xcf\xde]", data.split(b"\xff\xda")[0]):
+        return "lossless and hierarchical JPEGs"
     return None
 
 
@@ -907,7 +987,8 @@ def open_image(path):
 
 def decode_pillow(path, case, work):
     image = open_image(path)
-    image.seek(0)
+    if image.format != "PSD":  # a Photoshop document opens on its merged picture; frames 1 and up are its layers
+        image.seek(0)
     image.load()
     if image.mode in ("I;16", "I;16B", "I;16L", "I;16N"):
         return to_rgba8(np.array(image).astype(np.float64)[:, :, None], 65535)
@@ -1081,6 +1162,8 @@ def decoders_of(case):
 LOSSLESS_TOLERANCE = 2
 LOSSY_TOLERANCE = 48
 LOSSY_MEAN_TOLERANCE = 4.0
+# The first photograph's export is a JPEG scaled into the box: means of regions, within this.
+FIRST_MEAN_TOLERANCE = 24
 
 
 def difference(a, b):
@@ -1124,24 +1207,30 @@ def record(name, args):
     return qstring(name) + struct.pack(">I", len(payload)) + payload
 
 
-def read_exact(sock, count):
+def read_exact(sock, count, quiet):
+    """`count` bytes; `quiet()` is called whenever none came for the socket's timeout, and raises
+    where the wait should end."""
     data = b""
     while len(data) < count:
-        chunk = sock.recv(count - len(data))
+        try:
+            chunk = sock.recv(count - len(data))
+        except socket.timeout:
+            quiet()
+            continue
         if not chunk:
             raise ConnectionError("the program closed the connection")
         data += chunk
     return data
 
 
-def read_record(sock):
+def read_record(sock, quiet):
     def text(data, at):
         (size,) = struct.unpack_from(">I", data, at)
         return data[at + 4:at + 4 + size].decode("utf-16-be"), at + 4 + size
-    (size,) = struct.unpack(">I", read_exact(sock, 4))
-    name = read_exact(sock, size).decode("utf-16-be")
-    (size,) = struct.unpack(">I", read_exact(sock, 4))
-    payload = read_exact(sock, size)
+    (size,) = struct.unpack(">I", read_exact(sock, 4, quiet))
+    name = read_exact(sock, size, quiet).decode("utf-16-be")
+    (size,) = struct.unpack(">I", read_exact(sock, 4, quiet))
+    payload = read_exact(sock, size, quiet)
     (count,) = struct.unpack_from(">I", payload, 5)
     args, at = {}, 9
     for _ in range(count):
@@ -1152,7 +1241,50 @@ def read_record(sock):
 
 
 LEAD_SIDE = 128
-ANSWER_TIMEOUT_S = 180
+PREVIEW_SIDE = 101
+# An answer is waited for as long as the program works on it: one that has not run for a minute
+# (its processes' time unchanged) while the answer is due has hung, however busy the machine; one
+# that works for half an hour on one small file runs on for ever.
+LOOK_EVERY_S = 5
+NO_PROGRESS_S = 60
+RUNS_ON_S = 1800
+
+
+def cpu_seconds_of_group(group):
+    """The processor time the processes of the group `group` have used, their ended children's too."""
+    total = 0
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[2]) == group:
+            total += sum(int(f) for f in fields[11:15])
+    return total / os.sysconf("SC_CLK_TCK")
+
+
+class AnswerWait:
+    """Called whenever no answer came for a while: ends the wait where the program ended, or has
+    made no progress for NO_PROGRESS_S, or has run on for RUNS_ON_S."""
+
+    def __init__(self, process):
+        self.process = process
+        self.started = self.progressed = time.monotonic()
+        self.cpu = cpu_seconds_of_group(process.pid)
+
+    def __call__(self):
+        if self.process.poll() is not None:
+            raise ConnectionError(f"the program ended (exit status {self.process.returncode})")
+        now, cpu = time.monotonic(), cpu_seconds_of_group(self.process.pid)
+        if cpu > self.cpu:
+            self.cpu, self.progressed = cpu, now
+        if now - self.progressed > NO_PROGRESS_S:
+            raise TimeoutError(f"hung: no answer, and no progress for {NO_PROGRESS_S} s")
+        if now - self.started > RUNS_ON_S:
+            raise TimeoutError(f"runs on: no answer after {RUNS_ON_S} s of work")
 
 
 class Program:
@@ -1167,9 +1299,11 @@ class Program:
             os.makedirs(os.path.join(home, sub), exist_ok=True)
         # The preview box is below the lead's size (the photographs are scaled for the previews),
         # the full size box is the lead's own size: "100.00%", so every photograph's full size
-        # picture is the photograph saved again at its own size; PNG, as the lead is a PNG.
+        # picture is the photograph saved again at its own size; PNG, as the lead is a PNG. A file
+        # exported alone is scaled into the full size box fitted to the size its header gives
+        # where it is larger than the preview box, else saved as decoded; a JPEG.
         with open(os.path.join(home, "config/Quorvane/Rotavue v2.conf"), "w") as conf:
-            conf.write("[General]\noutput_width=101\noutput_height=101\n"
+            conf.write(f"[General]\noutput_width={PREVIEW_SIDE}\noutput_height={PREVIEW_SIDE}\n"
                        f"output_full_width={LEAD_SIDE}\noutput_full_height={LEAD_SIDE}\nalways_export_jpeg=false\n")
         # The program keeps its photographs in natural order of their paths: the lead's folder
         # comes before every file's.
@@ -1194,7 +1328,7 @@ class Program:
                 if time.monotonic() > deadline or self.process.poll() is not None:
                     raise RuntimeError(f"the program in {self.home} did not open its socket")
                 time.sleep(0.2)
-        self.sock.settimeout(ANSWER_TIMEOUT_S)
+        self.sock.settimeout(LOOK_EVERY_S)
 
     def stop(self):
         if self.sock:
@@ -1204,21 +1338,26 @@ class Program:
             self.process.wait(timeout=30)
         self.log.close()
 
-    def export(self, path, folder):
-        """The answer ("ok" or "error", message) and the full size picture of `path` (or None)."""
+    def export(self, path, folder, first=False):
+        """The answer ("ok" or "error", message) and the full size picture of `path` (or None):
+        after the lead, or with `first` alone, as the first photograph, whose size the program
+        reads from its header without its pixels (a JPEG then, fitted into the boxes)."""
+        files = [path] if first else [self.lead, path]
         try:
             self.sock.sendall(record("DoAction", {"Name": "Reset"}) +
-                              record("LoadFiles", {"Files": [self.lead, path]}) +
+                              record("LoadFiles", {"Files": files}) +
                               record("SetPath", {"Name": "ExportLocation", "Value": folder}) +
                               record("SetPath", {"Name": "OutputFolder", "Value": "x"}) +
                               record("DoAction", {"Name": "Export", "VLayers": 1}))
-            _, args = read_record(self.sock)
-        except (OSError, ConnectionError) as failed:
-            alive = self.process.poll() is None
+            _, args = read_record(self.sock, AnswerWait(self.process))
+        except (OSError, ConnectionError) as failed:  # TimeoutError is an OSError
+            status = self.process.poll()
+            ended = "" if status is None or "ended" in str(failed) else \
+                f"; the program ended ({f'signal {-status}' if status < 0 else f'exit status {status}'})"
             self.stop()
             self.start()
-            return "no answer", f"{'timed out' if alive else 'the program ended'}: {failed}", None
-        picture = os.path.join(folder, "x", "full_0_1.png")
+            return "no answer", f"{failed}{ended}", None
+        picture = os.path.join(folder, "x", "full_0_0.jpg" if first else "full_0_1.png")
         return args.get("Result", "?"), args.get("Message", ""), picture if os.path.exists(picture) else None
 
 
@@ -1300,6 +1439,98 @@ def judge(case, answer, message, picture, work):
     return "pass", str(worst), f"as {reference_name}" + ("; " + "; ".join(notes) if notes else "")
 
 
+def fitted(width, height, box_width, box_height):
+    """A picture's size fitted into a box, as the export fits its boxes to the first photograph."""
+    ratio = width / height
+    if ratio > box_width / box_height:
+        fitted_width, fitted_height = box_width, int(box_width / ratio)
+    else:
+        fitted_width, fitted_height = int(ratio * box_height), box_height
+    return max(fitted_width, 1), max(fitted_height, 1)
+
+
+def over_white(pixels):
+    """RGB of RGBA pixels laid over white, as a JPEG of a transparent picture shows them."""
+    rgb = pixels[:, :, :3].astype(np.float64)
+    alpha = pixels[:, :, 3:4].astype(np.float64) / 255
+    return rgb * alpha + 255 * (1 - alpha)
+
+
+def quadrant_means(rgb):
+    """The mean colour of the middle half of each quadrant: away from the edges, where scaling and
+    JPEG's blocks mix neighbouring quadrants."""
+    h, w = rgb.shape[:2]
+    means = []
+    for top in (0, h / 2):
+        for left in (0, w / 2):
+            y0, y1 = int(top + h / 8), max(int(top + 3 * h / 8), int(top + h / 8) + 1)
+            x0, x1 = int(left + w / 8), max(int(left + 3 * w / 8), int(left + w / 8) + 1)
+            means.append(rgb[y0:y1, x0:x1].reshape(-1, 3).mean(axis=0))
+    return means
+
+
+def header_road(road_check, path):
+    """What the load road's check (qv_image_load_road_check) says of the file: (the header's size
+    or None, what the load contradicts itself with)."""
+    try:
+        printed = run([road_check, path], timeout=600).decode(errors="replace").splitlines()
+    except (RuntimeError, subprocess.TimeoutExpired) as failed:
+        return None, f"the load road's check failed: {str(failed)[-200:]}"
+    # Its line, among what the libraries print.
+    lines = [line.split("\t") for line in printed if line.startswith(path + "\t")]
+    if not lines:
+        return None, "the load road's check printed no line"
+    line = lines[-1]
+    stored = None if line[3] == "none" else tuple(int(v) for v in line[3].split("x"))
+    return stored, line[4] if len(line) > 4 else ""
+
+
+def judge_first(case, lead_answer, lead_picture, answer, message, picture, road):
+    """(verdict, note) of the file exported alone, as the first photograph, whose size the program
+    reads from its header without its pixels, against its export after the lead: a crash, a hang,
+    another answer, a size other than the decoded picture's (the header's, `road`, as the load
+    road's check reads it; the export's picture, fitted into the box where the export scales it),
+    or other colours (the brightness of the quadrants' middles and the whole picture's colour,
+    against the decoded picture scaled likewise) is a finding."""
+    if answer == "no answer":
+        return "FINDING", f"as the first photograph: {message}"
+    stored, contradiction = road
+    if contradiction:
+        return "FINDING", f"the load road: {contradiction}"
+    decoded = lead_picture is not None and lead_answer == "ok"
+    if not decoded:
+        if answer == "ok":
+            return "FINDING", "refused after another photograph, exported as the first"
+        return "pass", ""
+    if answer != "ok" or picture is None:
+        return "FINDING", f"refused as the first photograph: {refusal_of(message, case.path) or message}"
+    reference = np.array(open_image(lead_picture).convert("RGBA"))
+    exported = np.array(open_image(picture).convert("RGB"))
+    height, width = reference.shape[:2]
+    if stored is not None and stored != (width, height):
+        return "FINDING", f"its header gives {stored[0]}x{stored[1]}, the decoded picture is {width}x{height}"
+    # The export scales photographs beyond the preview box, into the full size box fitted to the
+    # first photograph's header; it saves smaller ones as they are decoded.
+    scaled = width > PREVIEW_SIDE or height > PREVIEW_SIDE
+    expected = fitted(width, height, LEAD_SIDE, LEAD_SIDE) if scaled else (width, height)
+    if (exported.shape[1], exported.shape[0]) != expected:
+        return "FINDING", (f"as the first photograph exported {exported.shape[1]}x{exported.shape[0]}; the decoded "
+                           f"picture, {width}x{height}, fits the box as {expected[0]}x{expected[1]}")
+    if case.fmt == "TIFF" and re.search(r"dtype=int|mode=I\b", case.options):
+        return "pass", ""  # signed samples: only the answer is judged, as on the other road
+    shown = over_white(np.array(Image.fromarray(reference, "RGBA").resize(expected, Image.BILINEAR)) if scaled
+                       else reference)
+    exported = exported.astype(np.float64)
+    # JPEG keeps each pixel's brightness but shares colour between neighbours (a picture 2 pixels
+    # wide has one colour across): the quadrants' brightness, and the whole picture's colour.
+    luma = np.array([0.299, 0.587, 0.114])
+    worst = max([abs(float(a @ luma - b @ luma)) for a, b in zip(quadrant_means(exported), quadrant_means(shown))] +
+                [float(np.abs(exported.reshape(-1, 3).mean(axis=0) - shown.reshape(-1, 3).mean(axis=0)).max())])
+    if worst > FIRST_MEAN_TOLERANCE:
+        return "FINDING", f"as the first photograph its quadrants' brightness or its colour differ by up to {worst:.0f}"
+    return "pass", ""
+
+
 def describe_difference(exported, reference, reference_name):
     """Where the pictures differ most: the quadrant centres and the worst pixel."""
     h, w = reference.shape[:2]
@@ -1332,21 +1563,83 @@ def slice_of(cases):
     return chosen
 
 
+SEED_SIZE = (7, 6)
+
+
+def seed_suffix_bytes():
+    """The byte that names each suffix at the end of a load road fuzzing input, read from the
+    fuzz target's own list (qv_toolkit/fuzz/load_road.h)."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "qv_toolkit", "fuzz", "load_road.h")
+    with open(header) as source:
+        listed = re.search(r"suffixes = \{(.*?)\};", source.read(), re.S).group(1)
+    return {suffix: number for number, suffix in enumerate(re.findall(r'"([^"]*)"', listed))}
+
+
+def write_seeds(folder, jobs, only):
+    """Every case's file at SEED_SIZE, each followed by the byte that names its suffix (none where
+    the fuzz target does not list it: the contents then tell the format, as qv_image_load_road_check
+    names it), into `folder`, as seeds of the load road's fuzzing. Returns the number written."""
+    os.makedirs(folder, exist_ok=True)
+    numbers = seed_suffix_bytes()
+    work = tempfile.mkdtemp(prefix="picture_seeds.")
+    sources = Sources(work)
+    cases = [c for c in all_cases([SEED_SIZE], sources) if not only or re.search(only, c.name)]
+    queue, lock, written = list(cases), threading.Lock(), []
+
+    def worker():
+        while True:
+            with lock:
+                if not queue:
+                    return
+                case = queue.pop(0)
+            path = os.path.join(work, f"{case.name}-{len(queue)}.{case.suffix}")
+            try:
+                case.make(path)
+                with open(path, "rb") as made:
+                    data = made.read()
+            except Exception:
+                continue  # a writer that does not write it: no seed
+            with open(os.path.join(folder, f"sweep-{case.name}"), "wb") as seed:
+                seed.write(data + bytes([numbers.get(case.suffix.lower(), numbers[""])]))
+            with lock:
+                written.append(case.name)
+
+    threads = [threading.Thread(target=worker) for _ in range(max(1, jobs))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    shutil.rmtree(work, ignore_errors=True)
+    return len(written)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("program")
+    parser.add_argument("program", nargs="?")
     parser.add_argument("--slice", action="store_true")
     parser.add_argument("--only")
     parser.add_argument("--keep")
     parser.add_argument("--jobs", type=int, default=min(os.cpu_count() or 2, 6))
+    parser.add_argument("--seeds")
+    parser.add_argument("--road-check")
     options = parser.parse_args()
 
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
     if missing:
         print(f"picture_sweep: skipped, missing tools: {' '.join(missing)} (scripts/install-deps.sh installs them)")
         return 77
-    if not os.access(options.program, os.X_OK):
+    if options.seeds:
+        count = write_seeds(os.path.abspath(options.seeds), options.jobs, options.only)
+        print(f"picture_sweep: {count} seeds written to {options.seeds}")
+        return 0
+    if not options.program or not os.access(options.program, os.X_OK):
         print(f"picture_sweep: no program at {options.program}")
+        return 2
+    # Built beside the program: <build>/rotavue/rotavue and <build>/qv_toolkit/tests/image/.
+    road_check = options.road_check or os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(options.program))),
+                                                    "qv_toolkit", "tests", "image", "qv_image_load_road_check")
+    if not os.access(road_check, os.X_OK):
+        print(f"picture_sweep: no load road check at {road_check} (cmake --build <build> --target qv_image_load_road_check)")
         return 2
 
     root = os.path.abspath(options.keep) if options.keep else tempfile.mkdtemp(prefix="picture_sweep.")
@@ -1393,13 +1686,23 @@ def main():
                     continue
                 folder = os.path.join(home, "exports", case.name)
                 answer, message, picture = program.export(case.path, folder)
+                first_folder = folder + ".first"
+                first_answer, first_message, first_picture = program.export(case.path, first_folder, first=True)
                 try:
                     verdict, worst, note = judge(case, answer, message, picture, work)
-                    if options.keep and picture:
-                        shutil.copy(picture, os.path.join(root, "files", case.name + ".exported.png"))
+                    first_verdict, first_note = judge_first(case, answer, picture, first_answer, first_message,
+                                                            first_picture, header_road(road_check, case.path))
+                    if first_verdict == "FINDING":
+                        verdict, note = "FINDING", "; ".join(n for n in (first_note, note) if n)
+                    if options.keep:
+                        for exported, suffix in ((picture, ".exported.png"), (first_picture, ".first.jpg")):
+                            if exported:
+                                shutil.copy(exported, os.path.join(root, "files", case.name + suffix))
                 except Exception as failed:
                     verdict, worst, note = "FINDING", "", f"the judge failed: {failed}"
+                answer = answer if first_answer == answer else f"{answer}/{first_answer}"
                 shutil.rmtree(folder, ignore_errors=True)
+                shutil.rmtree(first_folder, ignore_errors=True)
                 with lock:
                     results[case.name] = (answer, verdict, worst, note)
         finally:
@@ -1423,7 +1726,7 @@ def main():
         lines.append(f"{case.name:70} | {case.writer:13} | {case.options[:50]:50} | {answer:6} | {verdict:7} | "
                      f"{worst:5} | {note}")
         if verdict == "FINDING":
-            item = f"[issue 68 item {case.item}] " if case.item else ""
+            item = f"[issue {case.item if isinstance(case.item, str) else f'68 item {case.item}'}] " if case.item else ""
             findings.append(f"{item}{case.name}: {note}\n    made by: {case.reproducer()}\n    file: {case.path}")
     lines.append("")
     lines.append(f"{len(cases)} cases: " + ", ".join(f"{v} {n}" for v, n in sorted(counts.items())) +

@@ -3,13 +3,16 @@
 #include <qv/image/formats/bmp_newer_headers.h>
 #include <qv/image/formats/bmp_rle_rows.h>
 #include <qv/image/formats/dds_structure.h>
+#include <qv/image/formats/gif_structure.h>
 #include <qv/image/formats/jpeg2000_structure.h>
 #include <qv/image/formats/jpeg_end_of_image.h>
 #include <qv/image/formats/pcx_structure.h>
 #include <qv/image/formats/png_compressed_texts.h>
+#include <qv/image/formats/psd_structure.h>
 #include <qv/image/formats/sun_raster_structure.h>
 #include <qv/image/formats/tiff_default_tags.h>
 #include <qv/image/formats/unused_pictures.h>
+#include <qv/image/interlaced_rows.h>
 #include <qv/image/jpeg2000_precision.h>
 #include <qv/image/premultiplied_alpha.h>
 #include <qv/image/tiff_in_memory.h>
@@ -161,12 +164,15 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
         std::sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
     }
     const sun_raster_colours sun_colours = fif == FIF_RAS ? sun_raster_colours_put_right(data, size) : sun_raster_colours();
+    const psd_indexed_colours psd_colours = fif == FIF_PSD ? psd_indexed_colours_put_right(data, size) : psd_indexed_colours();
+    const byte_patches gif_rows_in_order = fif == FIF_GIF ? gif_short_interlaced_frame_in_order(data, size) : byte_patches();
     const bool pixels = (flags & FIF_LOAD_NOPIXELS) != FIF_LOAD_NOPIXELS;
     const byte_patches pcx_widened = fif == FIF_PCX && pixels ? pcx_widened_for_decoding(data, size) : byte_patches();
     // A header alone keeps its true sides.
     const std::optional<dds_block_sides> dds_sides = fif == FIF_DDS && pixels ? dds_sides_in_blocks(data, size) : std::nullopt;
     const byte_patches dds_whole_blocks = dds_sides ? dds_sides->patches : byte_patches();
-    for (const byte_patches* more : {&sun_colours.patches, &pcx_widened, &dds_whole_blocks})
+    for (const byte_patches* more : {&sun_colours.patches, &psd_colours.patches, &gif_rows_in_order, &pcx_widened,
+                                     &dds_whole_blocks})
         patches.insert(patches.end(), more->begin(), more->end());
     std::stable_sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
     freeimage_bitmap decoded;
@@ -178,28 +184,39 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
             parts.emplace_back(0, size);
         decoded = load_from_parts(fif, data, parts, patches, flags);
     }
+    // A header alone carries the palette too.
+    if (decoded && !sun_colours.palette.empty())
+        set_palette(decoded.get(), sun_colours.palette);
+    if (decoded && !psd_colours.palette.empty()) {
+        set_palette(decoded.get(), psd_colours.palette);
+        if (psd_colours.transparent_index >= 0)
+            FreeImage_SetTransparentIndex(decoded.get(), psd_colours.transparent_index);
+    }
+    // A header alone (the first photograph's size, the window's first look) has no pixels: every
+    // step below reads or writes them.
+    if (!decoded || !FreeImage_HasPixels(decoded.get()))
+        return decoded;
     // A PFM's rows run from the picture's bottom up, as in FreeImage's bitmaps; its reader puts
     // them the other way round.
-    if (fif == FIF_PFM && decoded && FreeImage_HasPixels(decoded.get()))
+    if (fif == FIF_PFM)
         FreeImage_FlipVertical(decoded.get());
-    if ((fif == FIF_J2K || fif == FIF_JP2) && decoded && FreeImage_HasPixels(decoded.get()))
+    if (fif == FIF_J2K || fif == FIF_JP2)
         scale_jpeg2000_samples(decoded.get(), jpeg2000_precisions(data, size));
     // The TIFF reader hands on colour stored multiplied by its alpha as it is (an alpha 0
     // everywhere is a channel left unused, the picture opaque: its colour is kept).
-    if (fif == FIF_TIFF && decoded && tiff_alpha_associated(data, size) && !alpha_zero_everywhere(decoded.get()))
+    if (fif == FIF_TIFF && tiff_alpha_associated(data, size) && !alpha_zero_everywhere(decoded.get()))
         divide_by_alpha(decoded.get());
-    if (dds_sides && decoded && FreeImage_HasPixels(decoded.get()))
+    if (dds_sides)
         decoded.reset(FreeImage_Copy(decoded.get(), 0, 0, int(dds_sides->width), int(dds_sides->height)));
-    if (decoded && !sun_colours.palette.empty())
-        set_palette(decoded.get(), sun_colours.palette);
+    if (!gif_rows_in_order.empty())
+        put_interlaced_rows_in_place(decoded.get());
     // Decoded a pixel wider, which the rows' padding held: cut back to its width.
-    if (!pcx_widened.empty() && decoded && FreeImage_HasPixels(decoded.get()))
+    if (!pcx_widened.empty() && decoded)
         decoded.reset(FreeImage_Copy(decoded.get(), 0, 0, int(FreeImage_GetWidth(decoded.get())) - 1,
                                      int(FreeImage_GetHeight(decoded.get()))));
     // The readers take the fourth byte of a 32-bit pixel for alpha: a BMP's whatever its bit fields
     // say, a Sun raster's, which is a pad before the colours.
-    if (decoded && FreeImage_HasPixels(decoded.get()) && FreeImage_GetBPP(decoded.get()) == 32 &&
-        ((fif == FIF_BMP && bmp_alpha_unused(data, size)) || fif == FIF_RAS))
+    if (decoded && FreeImage_GetBPP(decoded.get()) == 32 && ((fif == FIF_BMP && bmp_alpha_unused(data, size)) || fif == FIF_RAS))
         make_opaque(decoded.get());
     return decoded;
 }

@@ -48,6 +48,10 @@ freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* dat
 //   (tiff_default_tags.h);
 // - a DDS in blocks with sides of whole blocks, its picture cropped to its true sides after
 //   (dds_structure.h);
+// - an indexed Photoshop document as one in grey, given its colour table and transparent index
+//   after (psd_structure.h);
+// - a GIF whose first frame is stored interlaced 2 to 4 rows high as one stored in order, its rows
+//   put in place after (gif_structure.h, interlaced_rows.h);
 // and a PFM's rows are put in the order of every other format's, and a JPEG 2000 picture's samples
 // are scaled by their precision (jpeg2000_precision.h).
 freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, const unsigned char* data, std::size_t size,

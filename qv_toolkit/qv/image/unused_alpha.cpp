@@ -20,9 +20,10 @@ bool for_each_alpha(FIBITMAP* dib, Visit visit) {
     return true;
 }
 
+// A header alone has no channels to visit.
 bool four_channels(FIBITMAP* dib) {
-    return FreeImage_GetImageType(dib) == FIT_RGBA16 ||
-           (FreeImage_GetImageType(dib) == FIT_BITMAP && FreeImage_GetBPP(dib) == 32);
+    return FreeImage_HasPixels(dib) && (FreeImage_GetImageType(dib) == FIT_RGBA16 ||
+                                        (FreeImage_GetImageType(dib) == FIT_BITMAP && FreeImage_GetBPP(dib) == 32));
 }
 
 }  // namespace

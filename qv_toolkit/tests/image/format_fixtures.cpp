@@ -1,6 +1,8 @@
 #include "format_fixtures.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,36 @@ public:
 
 private:
     bytes out_;
+    int used_ = 0;
+};
+
+// Bits written from the most significant of each byte on, as a JPEG's entropy-coded data reads
+// them, a byte 0xFF followed by a stuffed 0; the last byte filled up with 1 bits.
+class jpeg_bits {
+public:
+    void put(std::uint32_t value, int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            byte_ = static_cast<unsigned char>(byte_ << 1 | ((value >> i) & 1));
+            if (++used_ == 8)
+                flush_byte();
+        }
+    }
+    bytes finished() {
+        if (used_ > 0)
+            put(0xFF, 8 - used_);
+        return out_;
+    }
+
+private:
+    void flush_byte() {
+        out_.push_back(byte_);
+        if (byte_ == 0xFF)
+            out_.push_back(0);
+        byte_ = 0;
+        used_ = 0;
+    }
+    bytes out_;
+    unsigned char byte_ = 0;
     int used_ = 0;
 };
 
@@ -226,6 +258,56 @@ bytes white_lossless_webp(std::uint32_t width, std::uint32_t height) {
     put_le(file, chunk.size(), 4);
     file.insert(file.end(), chunk.begin(), chunk.end());
     return file;
+}
+
+bytes lossless_jpeg(int width, int height, const std::function<std::uint32_t(int, int)>& colour) {
+    // The JPEG standard's luminance DC table (its Table K.3): the codes of the differences'
+    // categories 0 to 11, canonical from their lengths.
+    const unsigned char code_counts[16] = {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
+    std::uint32_t codes[12] = {};
+    int lengths[12] = {};
+    for (int length = 1, category = 0, code = 0; length <= 16; ++length, code <<= 1)
+        for (int n = 0; n < code_counts[length - 1]; ++n, ++code, ++category) {
+            codes[category] = std::uint32_t(code);
+            lengths[category] = length;
+        }
+    const auto sample = [&colour](int x, int y, int c) { return int(colour(x, y) >> (16 - 8 * c) & 0xFF); };
+    jpeg_bits scan;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int predicted = x > 0 ? sample(x - 1, y, c) : y > 0 ? sample(x, y - 1, c) : 128;
+                const int difference = sample(x, y, c) - predicted;
+                int category = 0;
+                while ((std::abs(difference) >> category) != 0)
+                    ++category;
+                scan.put(codes[category], lengths[category]);
+                // A negative difference as its complement's low bits.
+                scan.put(std::uint32_t(difference >= 0 ? difference : difference + (1 << category) - 1), category);
+            }
+    const auto segment = [](bytes& out, unsigned char marker, const bytes& body) {
+        out.insert(out.end(), {0xFF, marker});
+        put_be(out, body.size() + 2, 2);
+        out.insert(out.end(), body.begin(), body.end());
+    };
+    bytes frame = {8};
+    put_be(frame, std::uint64_t(height), 2);
+    put_be(frame, std::uint64_t(width), 2);
+    frame.insert(frame.end(), {3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});
+    bytes table = {0x00};  // a DC table, number 0
+    table.insert(table.end(), std::begin(code_counts), std::end(code_counts));
+    for (unsigned char category = 0; category < 12; ++category)
+        table.push_back(category);
+    // Three components of table 0; the predictor (1: the sample to the left), no point transform.
+    const bytes scan_header = {3, 1, 0x00, 2, 0x00, 3, 0x00, 1, 0, 0};
+    bytes jpeg = {0xFF, 0xD8};
+    segment(jpeg, 0xC3, frame);
+    segment(jpeg, 0xC4, table);
+    segment(jpeg, 0xDA, scan_header);
+    const bytes coded = scan.finished();
+    jpeg.insert(jpeg.end(), coded.begin(), coded.end());
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    return jpeg;
 }
 
 bytes dng_claiming_pixels(std::uint32_t width, std::uint32_t height) {

@@ -48,6 +48,13 @@ bytes psd_with_packbits_rows(std::uint32_t width, std::uint32_t height, const by
 // its size, as libwebp decodes it.
 bytes white_lossless_webp(std::uint32_t width, std::uint32_t height);
 
+// A lossless JPEG (SOF3, Huffman-coded, as ffmpeg's ljpeg encoder writes one) of `width` ×
+// `height` pixels of 8-bit RGB, each the colour `colour(x, y)` gives (0xRRGGBB): one scan of the
+// three components, each sample predicted by the one to its left (the first row's first by 128,
+// the first column's by the one above), the differences in the luminance DC table of the JPEG
+// standard's examples.
+bytes lossless_jpeg(int width, int height, const std::function<std::uint32_t(int, int)>& colour);
+
 // A 16-bit RGGB DNG whose sensor of `width` × `height` is coded in lossless JPEG, with 128 bytes of
 // that coding where it would need megabytes: LibRaw takes it for a sensor of that size.
 bytes dng_claiming_pixels(std::uint32_t width, std::uint32_t height);

@@ -656,11 +656,16 @@ TEST(FormatStructure, BmpsOfKindsTheReaderMisreadsAreNamed) {
 // format taken that its reader can't show as its file does, named as not supported: Sun rasters of
 // 1 and 8 bits whose colour map is raw (the format does not say how such a map reads; the reader
 // skipped it and showed every pixel black), and SGI images of 16 bits a channel (which the reader
-// refuses).
+// refuses), and lossless and hierarchical JPEGs (which libjpeg refuses: "Unsupported JPEG process").
 TEST(FormatStructure, FormatsNotTakenAndKindsNotSupportedAreRefusedByName) {
     fixtures::scratch files;
     const fixtures::photograph_files written;
     constexpr std::uint32_t raw_map = 2;
+    const bytes lossless = fixtures::lossless_jpeg(8, 4, [](int x, int y) { return std::uint32_t(x * 0x200810 + y * 0x40); });
+    // A DHP marker segment, whose body is a frame header's, before the frame: a hierarchical file.
+    bytes hierarchical = lossless;
+    const bytes progression = {0xFF, 0xDE, 0, 17, 8, 0, 4, 0, 8, 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0};
+    hierarchical.insert(hierarchical.begin() + 2, progression.begin(), progression.end());
     const auto tiff_of = [](const fixtures::tiff_sample_layout& layout) { return fixtures::tiff_of_samples(layout); };
     const auto with_pixels = [](bytes raster, const bytes& pixels) {
         raster.insert(raster.end(), pixels.begin(), pixels.end());
@@ -699,6 +704,8 @@ TEST(FormatStructure, FormatsNotTakenAndKindsNotSupportedAreRefusedByName) {
          "it is a TIFF in CMYK in floating point at 32 bits a channel"},
         {"half_cmyk.tif", tiff_of({PHOTOMETRIC_SEPARATED, 16, 4, false, SAMPLEFORMAT_IEEEFP}),
          "it is a TIFF in CMYK in floating point at 16 bits a channel"},
+        {"lossless.jpg", lossless, "it is a lossless JPEG, a kind of picture that is not supported"},
+        {"hierarchical.jpg", hierarchical, "it is a hierarchical JPEG, a kind of picture that is not supported"},
     };
     for (const auto& c : cases) {
         const QString path = files.path(c.name);

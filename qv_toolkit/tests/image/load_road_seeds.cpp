@@ -3,8 +3,9 @@
 // ImageMagick (and cjpeg, ExifTool) from a picture of 24 × 16 made here, OpenEXR files by
 // FreeImage, the formats no tool here writes (and BMPs of a V4 header) by the fixtures of the
 // tests; the legal seeds of the structure readers' fuzzing are taken too. Left out: a Photo CD,
-// whose base picture alone sits 192 KB into the file, and an SGI picture at 16 bits a channel,
-// which FreeImage does not decode.
+// whose base picture alone sits 192 KB into the file, an SGI picture at 16 bits a channel,
+// which FreeImage does not decode, and a lossless JPEG, which libjpeg does not decode (every seed
+// loads whole; a JPEG's frame marker is a byte away from one).
 //
 // Usage: qv_image_load_road_seeds <structure readers' seeds folder> <output folder>
 #include "fixtures.h"
@@ -116,6 +117,20 @@ unsigned sample(int x, int y, int, int bits) {
     return unsigned(x * 11 + y * 7) % (1u << bits);
 }
 
+// An indexed Photoshop document with an image resource 1047 added to its resources: its index 0
+// transparent.
+bytes with_transparent_index(bytes psd) {
+    const std::size_t resources = 26 + 4 + (std::size_t(psd[26]) << 24 | psd[27] << 16 | psd[28] << 8 | psd[29]);
+    const bytes resource = {'8', 'B', 'I', 'M', 0x04, 0x17, 0, 0, 0, 0, 0, 2, 0, 0};
+    const std::uint32_t length =
+        (std::uint32_t(psd[resources]) << 24 | psd[resources + 1] << 16 | psd[resources + 2] << 8 | psd[resources + 3]) +
+        std::uint32_t(resource.size());
+    psd.insert(psd.begin() + std::ptrdiff_t(resources + 4), resource.begin(), resource.end());
+    for (int i = 0; i < 4; ++i)
+        psd[resources + std::size_t(i)] = static_cast<unsigned char>(length >> (24 - 8 * i));
+    return psd;
+}
+
 std::vector<seed> seeds(const seed_maker& maker) {
     const QString opaque = maker.opaque(), transparent = maker.transparent();
     const auto im = [&maker](const QString& source, const QString& options, const QString& format) {
@@ -161,6 +176,8 @@ std::vector<seed> seeds(const seed_maker& maker) {
         {"big_endian.tif", im(opaque, "-endian MSB", "TIFF")},
         {"lzma.tif", im(opaque, "-compress LZMA", "TIFF")},
         {"rgba.tif", im(transparent, {}, "TIFF")},
+        {"associated_alpha.tif", im(transparent, "-define tiff:alpha=associated", "TIFF")},
+        {"associated_alpha16_planes.tif", im(transparent, "-depth 16 -interlace Plane -define tiff:alpha=associated", "TIFF")},
         {"grey16.tif", im(opaque, "-colorspace Gray -depth 16", "TIFF")},
         {"fax.tif", im(opaque, "-type Bilevel -compress Fax", "TIFF")},
         // Depths between bytes and words, and CMYK with an extra sample that is no alpha (libtiff's).
@@ -207,6 +224,8 @@ std::vector<seed> seeds(const seed_maker& maker) {
         {"cmyk.psd", im(opaque, "-colorspace CMYK", "PSD")},
         {"deep16.psd", im(opaque, "-depth 16", "PSD")},
         {"large_document.psd", im(opaque, {}, "PSB")},
+        {"indexed.psd", im(opaque, "-type Palette", "PSD")},
+        {"indexed_transparent_index.psd", [&maker] { return with_transparent_index(maker.convert(maker.opaque(), "-type Palette", "PSD")); }},
         {"plain.pbm", im(opaque, "-compress none", "PBM")},
         {"raw.pbm", im(opaque, {}, "PBM")},
         {"raw.pgm", im(opaque, {}, "PGM")},
@@ -214,6 +233,7 @@ std::vector<seed> seeds(const seed_maker& maker) {
         {"plain.ppm", im(opaque, "-compress none", "PPM")},
         {"raw.ppm", im(opaque, {}, "PPM")},
         {"interlaced.gif", im(opaque, "-interlace GIF", "GIF")},
+        {"interlaced_three_rows.gif", im(opaque, "-resize 24x3! -interlace GIF", "GIF")},
         {"transparent.gif", im(transparent, {}, "GIF")},
         {"rgb.tga", im(opaque, "-compress none", "TGA")},
         {"rgba_rle.tga", im(transparent, "-compress RLE", "TGA")},

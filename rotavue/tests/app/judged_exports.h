@@ -86,4 +86,43 @@ inline void expect_each_exported_alone_as_judged(program_home& home, std::unique
     }
 }
 
+// Each of `files` exported alone, as the first photograph of an export (its size then comes from
+// its header alone, without its pixels), by one program, one after the other: each answer is "ok",
+// and each exported picture shows in every quarter what the picture at the same index of `judged`
+// shows there, laid over white. A program that ends on a file names that file.
+inline void expect_each_exported_first_as_judged(program_home& home, std::unique_ptr<rotavue_process>& program,
+                                                 remote_test_client& controller, const QStringList& files,
+                                                 const QStringList& judged) {
+    static const QPointF quarter_points[4] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+    ASSERT_EQ(files.size(), judged.size());
+    home.store_output_boxes(300, 500, true);
+    program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"});
+    ASSERT_TRUE(controller.connect_to(home.socket(), program_timeout_ms)) << program->output();
+    std::vector<looked_at> looks;
+    for (const QPointF& point : quarter_points)
+        looks.push_back({point, true});
+    for (int i = 0; i < files.size(); ++i) {
+        const std::string name = QFileInfo(files[i]).fileName().toStdString();
+        controller.send("DoAction", {{"Name", "Reset"}});
+        controller.ask_export({files[i]}, home.path("www"), QStringLiteral("first%1").arg(i));
+        // Until the answer comes, or the program ends without it.
+        const std::size_t answers = std::size_t(i) + 1;
+        ASSERT_TRUE(wait_until([&] { return controller.received.size() >= answers || !program->running(); }))
+            << name << ": no answer, the program still runs: " << program->output();
+        ASSERT_TRUE(controller.wait_for_messages(answers, 1000))
+            << name << " as the first photograph: the program ended without an answer\n" << program->output();
+        const QVariantMap answer = controller.received.back().args;
+        EXPECT_EQ(answer.value("Result").toString(), "ok") << name << ": " << answer.value("Message").toString().toStdString();
+        const std::vector<rgba> expected = shown_colours(judged[i], looks);
+        for (const char* prefix : {"", "full_"}) {
+            const QString picture = home.path(QStringLiteral("www/first%1/%2%3_0.jpg").arg(i).arg(prefix).arg(0));
+            const std::vector<rgba> shown = shown_colours(picture, looks);
+            for (std::size_t q = 0; q < 4; ++q)
+                EXPECT_TRUE(near(shown[q], expected[q], 16))
+                    << name << " first, as " << prefix << "picture shows " << shown[q] << " in quarter " << q << ", "
+                    << QFileInfo(judged[i]).fileName().toStdString() << " " << expected[q];
+        }
+    }
+}
+
 }  // namespace app_test

@@ -50,8 +50,12 @@ for bits, kind in ((8, numpy.uint8), (16, numpy.uint16)):
     tifffile.imwrite('%s/associated alpha %d bits tiled planes.tif' % (folder, bits),
                      numpy.ascontiguousarray(numpy.moveaxis(quarters(premultiplied, 4, kind), -1, 0)),
                      photometric='rgb', planarconfig='separate', tile=(16, 16), extrasamples=['assocalpha'])
+    tifffile.imwrite('%s/associated alpha %d bits planes deflate.tif' % (folder, bits),
+                     numpy.ascontiguousarray(numpy.moveaxis(quarters(premultiplied, 4, kind), -1, 0)),
+                     photometric='rgb', planarconfig='separate', compression='zlib', extrasamples=['assocalpha'])
 for name in ('8 bits imagemagick', '16 bits imagemagick', '8 bits tifffile', '16 bits tifffile', '8 bits grey',
-             '16 bits grey', '8 bits tiled planes', '16 bits tiled planes'):
+             '16 bits grey', '8 bits tiled planes', '16 bits tiled planes', '8 bits planes deflate',
+             '16 bits planes deflate'):
     shutil.copy('%s/associated alpha %s.tif' % (folder, name), judges)
 # Grey: tifffile's samples scaled by the type's range are the judge.
 for name, kind, top in (('uint16', numpy.uint16, 65535), ('uint32', numpy.uint32, 4294967295),
@@ -79,12 +83,27 @@ TEST_F(tiff_sample_kinds, associated_alpha_and_deep_greys_export_with_their_colo
         // The associated alpha's judge is ImageMagick's reading of a copy of the file.
         judged << judges + "/" + (name.startsWith("grey") ? QFileInfo(name).completeBaseName() + ".png" : name);
     }
-    ASSERT_EQ(paths.size(), 11);
+    ASSERT_EQ(paths.size(), 13);
     for (const QString& path : paths.filter("associated")) {
         const std::optional<QByteArray> tags = fixtures::tool_output("tiffinfo", {path});
         ASSERT_TRUE(tags && tags->contains("Extra Samples: 1<assoc-alpha>")) << path.toStdString();
     }
     app_test::expect_exported_as_judged(home, program, controller, paths, judged);
+}
+
+// As the first photograph of an export, whose size is read from its header alone (no pixels
+// decoded): every file of associated alpha, also where the colour is divided by the alpha.
+TEST_F(tiff_sample_kinds, associated_alpha_exports_as_the_first_photograph) {
+    const QString photos = home.path("photos"), judges = home.path("judges");
+    ASSERT_TRUE(QDir().mkpath(photos) && QDir().mkpath(judges));
+    ASSERT_TRUE(fixtures::tool_output(python, {"-c", quarters_script, photos, judges}));
+    QStringList paths, judged;
+    for (const QString& name : QDir(photos).entryList({"associated*.tif"}, QDir::Files, QDir::Name)) {
+        paths << photos + "/" + name;
+        judged << judges + "/" + name;
+    }
+    ASSERT_EQ(paths.size(), 10);
+    app_test::expect_each_exported_first_as_judged(home, program, controller, paths, judged);
 }
 
 // Kinds the program does not decode, each named with what it is: grey of 16-bit floating point

@@ -13,7 +13,11 @@ namespace {
 
 constexpr std::size_t screen_descriptor_end = 13;
 constexpr unsigned char image_descriptor = 0x2C, extension = 0x21, trailer = 0x3B;
-constexpr unsigned char colour_table_follows = 0x80;
+constexpr unsigned char colour_table_follows = 0x80, interlaced = 0x40;
+// Where a frame's width, height and flags stand after its descriptor's start.
+constexpr std::size_t width_at = 4, height_at = 6, flags_at = 8;
+// The first row of the interlacing's second pass.
+constexpr std::uint64_t second_pass_start = 4;
 // Bits a code takes at the most, and the pixels it stands for at the most.
 constexpr std::uint64_t longest_code_bits = 12, longest_string = 4096;
 
@@ -65,20 +69,36 @@ std::optional<first_frame> walk_blocks(const unsigned char* data, std::size_t si
     }
 }
 
+// The first frame of a GIF the reader reads, as walk_blocks finds it; none where the reader
+// refuses the file by its signature, which it checks first.
+std::optional<first_frame> first_frame_read(const unsigned char* data, std::size_t size) {
+    if (size < screen_descriptor_end || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0))
+        return std::nullopt;
+    return walk_blocks(data, size);
+}
+
 }  // namespace
 
 std::string gif_damage(const unsigned char* data, std::size_t size) {
-    // The reader's own check of the signature comes first.
-    if (size < screen_descriptor_end || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0))
-        return {};
-    const std::optional<first_frame> frame = walk_blocks(data, size);
+    const std::optional<first_frame> frame = first_frame_read(data, size);
     if (!frame)
         return {};
-    const std::uint64_t width = little_endian_16(data + frame->descriptor + 4);
-    const std::uint64_t height = little_endian_16(data + frame->descriptor + 6);
+    const std::uint64_t width = little_endian_16(data + frame->descriptor + width_at);
+    const std::uint64_t height = little_endian_16(data + frame->descriptor + height_at);
     if (width * height * longest_code_bits > frame->data_bytes * 8 * longest_string)
         return pixels_beyond_data(frame->data_bytes, width, height);
     return {};
+}
+
+byte_patches gif_short_interlaced_frame_in_order(const unsigned char* data, std::size_t size) {
+    const std::optional<first_frame> frame = first_frame_read(data, size);
+    if (!frame)
+        return {};
+    const std::size_t flags = frame->descriptor + flags_at;
+    const std::uint64_t height = little_endian_16(data + frame->descriptor + height_at);
+    if (!(data[flags] & interlaced) || height < 2 || height > second_pass_start)
+        return {};
+    return {{flags, {static_cast<unsigned char>(data[flags] & ~interlaced)}}};
 }
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <qv/image/formats/bmp_newer_headers.h>
 #include <qv/image/formats/jpeg2000_structure.h>
+#include <qv/image/formats/jpeg_processes.h>
 #include <qv/image/formats/pcx_structure.h>
 #include <qv/image/formats/psd_structure.h>
 #include <qv/image/formats/sgi_structure.h>
@@ -31,6 +32,7 @@ std::string kind_not_supported(FREE_IMAGE_FORMAT fif, const unsigned char* data,
     case FIF_JP2: return jpeg2000_kind_not_supported(data, size);
     case FIF_XPM: return xpm_kind_not_supported(data, size);
     case FIF_PSD: return psd_kind_not_supported(data, size);
+    case FIF_JPEG: return clause_of(jpeg_unsupported_process(data, size));
     case FIF_PCX: return clause_of(pcx_kind_not_supported(data, size));
     case FIF_BMP: return clause_of(bmp_unsupported_kind(data, size));
     default: return {};

@@ -13,7 +13,7 @@ namespace qv {
 // empty for every other kind. Sun rasters (sun_raster_structure.h), SGI images (sgi_structure.h),
 // TIFFs (tiff_in_memory.h, by what libtiff reads of them), BMPs (bmp_newer_headers.h), PCX
 // files (pcx_structure.h), Targa, JPEG 2000, XPM and Photoshop documents (their *_structure.h)
-// are of such kinds.
+// and JPEGs (jpeg_processes.h) are of such kinds.
 std::string kind_not_supported(FREE_IMAGE_FORMAT fif, const unsigned char* data, std::size_t size);
 
 // `what` a file is ("an SGI image of 16 bits a channel") as the clause that refuses it.

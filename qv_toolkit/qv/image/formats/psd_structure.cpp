@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 namespace qv {
 
@@ -40,8 +41,11 @@ std::uint64_t channels_read(std::uint16_t mode, std::uint64_t channels) {
     }
 }
 
-// The image resources, each within the section and the file, as the reader walks them.
-bool resources_within(const unsigned char* data, std::size_t from, std::size_t to) {
+// Visits the image resources of the section [from, to) as the reader walks them, each with its id,
+// its data and their size; whether every one lies within the section (the walk stops at the first
+// that does not).
+bool walk_resources(const unsigned char* data, std::size_t from, std::size_t to,
+                    const std::function<void(std::uint16_t id, const unsigned char* data, std::size_t size)>& visit) {
     std::size_t at = from;
     while (at < to) {
         if (to - at < 7)
@@ -50,13 +54,18 @@ bool resources_within(const unsigned char* data, std::size_t from, std::size_t t
         std::size_t size_at = at + 7 + name_length + (name_length % 2 == 0 ? 1 : 0);
         if (size_at + 4 > to)
             return false;
-        std::uint64_t resource_size = big_endian_32(data + size_at);
-        resource_size += resource_size % 2;
-        if (resource_size > to - size_at - 4)
+        const std::uint64_t size = big_endian_32(data + size_at);
+        const std::uint64_t padded = size + size % 2;
+        if (padded > to - size_at - 4)
             return false;
-        at = size_at + 4 + resource_size;
+        visit(big_endian_16(data + at + 4), data + size_at + 4, std::size_t(size));
+        at = size_at + 4 + std::size_t(padded);
     }
     return true;
+}
+
+bool resources_within(const unsigned char* data, std::size_t from, std::size_t to) {
+    return walk_resources(data, from, to, [](std::uint16_t, const unsigned char*, std::size_t) {});
 }
 
 // How a PackBits row of `size` bytes at `row` leads the reader past its row: its runs decode to
@@ -111,6 +120,32 @@ std::string psd_kind_not_supported(const unsigned char* data, std::size_t size) 
     if (big_endian_32(data + at + length_bytes - 4) == 0 || big_endian_32(data + at + 2 * length_bytes - 4) == 0 || layer_count >= 0)
         return {};
     return not_supported_clause("a Photoshop document in CMYK with transparency");
+}
+
+psd_indexed_colours psd_indexed_colours_put_right(const unsigned char* data, std::size_t size) {
+    constexpr std::size_t colours = 256, table_bytes = 3 * colours, mode_at = 24;
+    constexpr std::uint16_t transparency_index = 1047;
+    if (size < header_size + 4 || big_endian_32(data) != 0x38425053)
+        return {};
+    const std::uint16_t version = big_endian_16(data + 4);
+    if ((version != 1 && version != 2) || big_endian_16(data + mode_at) != indexed || big_endian_16(data + 22) != 8 ||
+        big_endian_32(data + header_size) != table_bytes)
+        return {};
+    const std::size_t table = header_size + 4, resources = table + table_bytes;
+    if (size - table < table_bytes + 4)
+        return {};
+    psd_indexed_colours put_right;
+    put_right.patches = {{mode_at, {0, static_cast<unsigned char>(greyscale)}}};
+    for (std::size_t i = 0; i < colours; ++i)
+        put_right.palette.push_back({data[table + i], data[table + colours + i], data[table + 2 * colours + i]});
+    const std::size_t resources_end =
+        resources + 4 + std::min<std::size_t>(big_endian_32(data + resources), size - resources - 4);
+    walk_resources(data, resources + 4, resources_end,
+                   [&put_right](std::uint16_t id, const unsigned char* resource, std::size_t bytes) {
+                       if (id == transparency_index && bytes >= 2 && big_endian_16(resource) < colours)
+                           put_right.transparent_index = big_endian_16(resource);
+                   });
+    return put_right;
 }
 
 std::string psd_damage(const unsigned char* data, std::size_t size) {
