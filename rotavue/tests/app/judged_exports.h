@@ -1,7 +1,6 @@
 #pragma once
 // Photographs exported through the real program and each exported picture compared, quarter by
-// quarter, with what another decoder's picture of the same file shows: in one series, or each
-// alone, as the first photograph (whose size is read from its header alone).
+// quarter, with what another decoder's picture of the same file shows.
 #include "remote_program.h"
 #include "shown_colours.h"
 
@@ -16,29 +15,13 @@
 
 namespace app_test {
 
-// The pictures exported of photograph `index` (preview and full size, JPEGs in `folder`) show in
-// every quarter what `judged` shows there, laid over white as a JPEG of a transparent picture is.
-inline void expect_pictures_as_judged(const QString& folder, int index, const QString& photograph, const QString& judged) {
-    static const QPointF quarter_points[4] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
-    std::vector<looked_at> looks;
-    for (const QPointF& point : quarter_points)
-        looks.push_back({point, true});
-    const std::vector<rgba> expected = shown_colours(judged, looks);
-    for (const char* prefix : {"", "full_"}) {
-        const std::vector<rgba> shown = shown_colours(QStringLiteral("%1/%2%3_%4.jpg").arg(folder, prefix).arg(0).arg(index), looks);
-        for (std::size_t q = 0; q < 4; ++q)
-            EXPECT_TRUE(near(shown[q], expected[q], 16))
-                << QFileInfo(photograph).fileName().toStdString() << " as " << prefix << "picture shows " << shown[q]
-                << " in quarter " << q << ", " << QFileInfo(judged).fileName().toStdString() << " " << expected[q];
-    }
-}
-
 // `files` exported as JPEG; the answer is "ok", and each exported picture (preview and full size)
 // shows in every quarter what the picture at the same index of `judged` shows there, laid over
 // white as a JPEG of a transparent picture is.
 inline void expect_exported_as_judged(program_home& home, std::unique_ptr<rotavue_process>& program,
                                       remote_test_client& controller, const QStringList& files,
                                       const QStringList& judged, int answer_timeout_ms = program_timeout_ms) {
+    static const QPointF quarter_points[4] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
     ASSERT_EQ(files.size(), judged.size());
     // The program exports photographs in the order of their names: each is numbered first.
     QStringList paths;
@@ -51,44 +34,26 @@ inline void expect_exported_as_judged(program_home& home, std::unique_ptr<rotavu
     const QVariantMap answer = start_and_export(home, program, controller, paths, {}, {}, answer_timeout_ms);
     ASSERT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString() << "\n"
                                                        << program->output();
-    for (int i = 0; i < paths.size(); ++i)
-        expect_pictures_as_judged(home.path("www/shoe"), i, paths[i], judged[i]);
-}
-
-// Each of `files` exported alone as JPEG, one after another in one program, so that each is the
-// first photograph: the output's sizes come from its header, read without its pixels, before the
-// pixels are decoded. Each answer is "ok", the full-size picture is of the size `judged` has (the
-// full-size box is larger than each), and each picture shows what the picture of `judged` shows.
-inline void expect_each_exported_alone_as_judged(program_home& home, std::unique_ptr<rotavue_process>& program,
-                                                 remote_test_client& controller, const QStringList& files,
-                                                 const QStringList& judged) {
-    ASSERT_EQ(files.size(), judged.size());
-    home.store_output_boxes(300, 500, true);
-    program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"});
-    ASSERT_TRUE(controller.connect_to(home.socket(), program_timeout_ms)) << program->output();
-    for (int i = 0; i < files.size(); ++i) {
-        const std::string name = QFileInfo(files[i]).fileName().toStdString();
-        const QString folder = QStringLiteral("alone%1").arg(i);
-        controller.send("DoAction", {{"Name", "Reset"}});
-        controller.ask_export({files[i]}, home.path("www"), folder);
-        ASSERT_TRUE(controller.wait_for_messages(std::size_t(i) + 1, program_timeout_ms)) << name << ": no answer\n"
-                                                                                         << program->output();
-        const QVariantMap answer = controller.received.back().args;
-        if (answer.value("Result").toString() != "ok") {
-            ADD_FAILURE() << name << ": " << answer.value("Message").toString().toStdString();
-            continue;
+    std::vector<looked_at> looks;
+    for (const QPointF& point : quarter_points)
+        looks.push_back({point, true});
+    for (int i = 0; i < paths.size(); ++i) {
+        const std::vector<rgba> expected = shown_colours(judged[i], looks);
+        for (const char* prefix : {"", "full_"}) {
+            const QString picture = home.path(QStringLiteral("www/shoe/%1%2_%3.jpg").arg(prefix).arg(0).arg(i));
+            const std::vector<rgba> shown = shown_colours(picture, looks);
+            for (std::size_t q = 0; q < 4; ++q)
+                EXPECT_TRUE(near(shown[q], expected[q], 16))
+                    << QFileInfo(paths[i]).fileName().toStdString() << " as " << prefix << "picture shows " << shown[q]
+                    << " in quarter " << q << ", " << QFileInfo(judged[i]).fileName().toStdString() << " " << expected[q];
         }
-        const QString size_format = QStringLiteral("%w %h");
-        EXPECT_EQ(convert({home.path("www/" + folder + "/full_0_0.jpg"), "-format", size_format, "info:"}),
-                  convert({judged[i] + "[0]", "-format", size_format, "info:"}))
-            << name << ": the size read from its header";
-        expect_pictures_as_judged(home.path("www/" + folder), 0, files[i], judged[i]);
     }
 }
 
 // Each of `files` exported alone, as the first photograph of an export (its size then comes from
 // its header alone, without its pixels), by one program, one after the other: each answer is "ok",
-// and each exported picture shows in every quarter what the picture at the same index of `judged`
+// the full-size picture is of the size of the picture at the same index of `judged` (the full-size
+// box is larger than each), and each exported picture shows in every quarter what that picture
 // shows there, laid over white. A program that ends on a file names that file.
 inline void expect_each_exported_first_as_judged(program_home& home, std::unique_ptr<rotavue_process>& program,
                                                  remote_test_client& controller, const QStringList& files,
@@ -113,6 +78,10 @@ inline void expect_each_exported_first_as_judged(program_home& home, std::unique
             << name << " as the first photograph: the program ended without an answer\n" << program->output();
         const QVariantMap answer = controller.received.back().args;
         EXPECT_EQ(answer.value("Result").toString(), "ok") << name << ": " << answer.value("Message").toString().toStdString();
+        const QString size_format = QStringLiteral("%w %h");
+        EXPECT_EQ(convert({home.path(QStringLiteral("www/first%1/full_0_0.jpg").arg(i)), "-format", size_format, "info:"}),
+                  convert({judged[i] + "[0]", "-format", size_format, "info:"}))
+            << name << ": the size read from its header";
         const std::vector<rgba> expected = shown_colours(judged[i], looks);
         for (const char* prefix : {"", "full_"}) {
             const QString picture = home.path(QStringLiteral("www/first%1/%2%3_0.jpg").arg(i).arg(prefix).arg(0));

@@ -155,7 +155,7 @@ TEST_F(tiff_depths_and_inks, each_exports_as_the_first_photograph_with_its_colou
         for (const QString& tag : file.tags)
             EXPECT_TRUE(tags && tags->contains(tag.toUtf8())) << file.name << " lacks " << tag.toStdString();
     }
-    app_test::expect_each_exported_alone_as_judged(home, program, controller, paths, judged);
+    app_test::expect_each_exported_first_as_judged(home, program, controller, paths, judged);
 }
 
 }  // namespace
