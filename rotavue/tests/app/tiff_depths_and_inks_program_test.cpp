@@ -102,7 +102,8 @@ subprocess.check_call(['convert', judges + '/source rgba.png', '-colorspace', 'C
                        folder + '/cmyk extra imagemagick.tif'])
 judged_by_libtiff('cmyk extra imagemagick.tif')
 # With a CMYK profile: judged so too, through the profile. Black in place of no ink: the program
-# shows the paper white (as Little CMS fixes white to white at 8 bits), ImageMagick its tint.
+# shows no ink white (Little CMS's transforms fix white to white unless told not to), ImageMagick
+# the profile's tinted paper.
 inks[0] = (0, 0, 0, 96, 0)
 with open(cmyk_profile, 'rb') as f:
     icc = f.read()
