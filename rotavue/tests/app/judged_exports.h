@@ -52,9 +52,10 @@ inline void expect_exported_as_judged(program_home& home, std::unique_ptr<rotavu
 
 // Each of `files` exported alone, as the first photograph of an export (its size then comes from
 // its header alone, without its pixels), by one program, one after the other: each answer is "ok",
-// the full-size picture is of the size of the picture at the same index of `judged` (the full-size
-// box is larger than each), and each exported picture shows in every quarter what that picture
-// shows there, laid over white. A program that ends on a file names that file.
+// the full-size picture is of the size of the picture at the same index of `judged` (the boxes are
+// larger than each photograph, which is then saved as decoded), and each exported picture shows in
+// every quarter what that picture shows there, laid over white. A program that ends on a file
+// names that file.
 inline void expect_each_exported_first_as_judged(program_home& home, std::unique_ptr<rotavue_process>& program,
                                                  remote_test_client& controller, const QStringList& files,
                                                  const QStringList& judged) {
@@ -81,7 +82,7 @@ inline void expect_each_exported_first_as_judged(program_home& home, std::unique
         const QString size_format = QStringLiteral("%w %h");
         EXPECT_EQ(convert({home.path(QStringLiteral("www/first%1/full_0_0.jpg").arg(i)), "-format", size_format, "info:"}),
                   convert({judged[i] + "[0]", "-format", size_format, "info:"}))
-            << name << ": the size read from its header";
+            << name << ": the size of its picture";
         const std::vector<rgba> expected = shown_colours(judged[i], looks);
         for (const char* prefix : {"", "full_"}) {
             const QString picture = home.path(QStringLiteral("www/first%1/%2%3_0.jpg").arg(i).arg(prefix).arg(0));
