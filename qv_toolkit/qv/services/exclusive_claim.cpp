@@ -2,6 +2,7 @@
 
 #include <qv/image/file_descriptor.h>
 #include <qv/image/fresh_file.h>
+#include <qv/image/read_lease.h>
 #include <qv/image/whole_version.h>
 #include <qv/services/claim_guard.h>
 #include <qv/services/claim_token.h>
@@ -63,6 +64,13 @@ QByteArray native(const QString& path) {
 
 QByteArray new_token(dev_t device) {
     return token_start + own_lines() + maker_lines(device) + token_end;
+}
+
+// Sends what was written to the file open as `fd` on to its server, where the others see it only
+// there (a share, a FUSE mount); whether that went well. On this machine's own disks every program
+// sees it at once, and whether a claim outlasts a power cut is of no use to anyone.
+bool push_to_server(int fd) {
+    return seen_through_this_kernel_only(fd) || ::fdatasync(fd) == 0;
 }
 
 bool whole_token(const QByteArray& token) {
@@ -202,7 +210,7 @@ void exclusive_claim::take() {
                 status_ = error == EWOULDBLOCK ? state::busy : state::failed;
                 return;
             }
-            ::fdatasync(fd.get());
+            push_to_server(fd.get());
             const std::optional<file_state> made = file_state_of_open_file(fd.get());
             taken_at_ = made ? made->modified : guard.made_at();
             taken_when_ = std::chrono::steady_clock::now();
@@ -299,7 +307,7 @@ void exclusive_claim::release() noexcept {
     // server refuses its removal while a program that waits for it has it open to look at it),
     // every judge takes it as gone at once.
     const QByteArray let_go = let_go_start + token_.mid(int(sizeof token_start) - 1);
-    if (::pwrite(fd_, let_go.constData(), std::size_t(let_go.size()), 0) == let_go.size() && ::fdatasync(fd_) == 0)
+    if (::pwrite(fd_, let_go.constData(), std::size_t(let_go.size()), 0) == let_go.size() && push_to_server(fd_))
         token_ = let_go;
     // Removed under the guard, where it is still this holder's, so that a claim another program
     // made meanwhile (having taken this holder for gone) is not removed.
