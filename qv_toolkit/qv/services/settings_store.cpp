@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace qv {
@@ -24,11 +25,12 @@ namespace qv {
 namespace {
 
 // How long a write waits for another run's write to end (a write takes milliseconds), or for a
-// share that does not answer (smbnetfs answers nothing for 3 seconds while it connects again) ...
+// share that does not answer (smbnetfs answers nothing for 3 seconds while it connects again),
+// while the lock does not change hands ...
 constexpr int lock_wait_ms = 5000;
-// ... and, once a wait was in vain, how long each later write waits, until one is made: a program
-// stopped inside its write, or a server that stopped, must not freeze this one's window at every
-// write.
+// ... and, once a wait was in vain, how long each later write waits, until one is made or the lock
+// is seen changing hands again: a program stopped inside its write, or a server that stopped, must
+// not freeze this one's window at every write.
 constexpr int lock_wait_while_held_ms = 250;
 // How long a write that Qt could not commit, though nothing stands in the file's place, is tried
 // again: an SMB server refuses to replace a file that anyone has open, as a program starting up
@@ -275,7 +277,23 @@ settings_store::access settings_store::folder_does_not_answer(int error, QString
 std::optional<settings_store::access> settings_store::take_store_lock(exclusive_claim& claim,
                                                                      const QDeadlineTimer& deadline,
                                                                      QString& why_blocked) {
-    claim = exclusive_claim(store_lock(), int(deadline.remainingTime()), lock_sightings_);
+    // Waited for while it changes hands among other programs, however busy they are; what the
+    // folder's wait left of the deadline while it stands still (a moment after a wait in vain).
+    const int longest_ms = int(std::chrono::milliseconds(exclusive_claim::longest_wait).count());
+    claim = exclusive_claim(store_lock(), {int(deadline.remainingTime()), lock_wait_ms, longest_ms}, lock_sightings_);
+    if (claim.status() == exclusive_claim::state::busy && claim.kept_changing_hands()) {
+        why_blocked = text("the settings' lock \"%1\" kept changing hands among other programs for %2 seconds, and "
+                           "this program's turn did not come")
+                          .arg(store_lock())
+                          .arg(exclusive_claim::longest_wait.count());
+        say_once(once::lock_crowded,
+                 text("The settings file \"%1\" is not written now: its lock \"%2\" kept changing hands among other "
+                      "programs for %3 seconds, and this program's turn did not come. What was changed is kept for "
+                      "this run, and each later change tries again.")
+                     .arg(path_, store_lock())
+                     .arg(exclusive_claim::longest_wait.count()));
+        return access::blocked;
+    }
     if (claim.status() == exclusive_claim::state::busy && claim.in_the_way() != store_lock()) {
         // Its guard, held for milliseconds, stands: one that a program that ended left, or a holder
         // stopped inside it.

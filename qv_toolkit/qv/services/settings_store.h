@@ -25,12 +25,13 @@
 // A write holds the lock Qt takes for a save of its own too ("<file>.lock"): its name is looked at
 // as the file's is (anything but a regular file there, and the settings are kept in memory); under
 // the store's claim, one whose program is gone is removed where Qt can't remove it
-// (qt_settings_lock.h), and a live program's is found out without waiting. Where either stays held
-// by another program (one stopped inside its write), or no claim can be made, the write is not
-// made: what it changed is kept for the run, answered by value() and written with the next write
-// that can be made. Each write is looked at afterwards: one that was not made is said once, and
-// what it changed is kept for the run (each later write tries it again). What the store finds is
-// said once, as a warning in the log.
+// (qt_settings_lock.h), and a live program's is found out without waiting. The claim is waited for
+// while it changes hands among other programs (exclusive_claim.h). Where either stays held by
+// another program (one stopped inside its write), or no claim can be made, the write is not made:
+// what it changed is kept for the run, answered by value() and written with the next write that
+// can be made. Each write is looked at afterwards: one that was not made is said once, and what it
+// changed is kept for the run (each later write tries it again). What the store finds is said
+// once, as a warning in the log.
 #include <qv/image/fresh_file.h>
 #include <qv/image/whole_version.h>
 #include <qv/services/exclusive_claim.h>
@@ -152,8 +153,8 @@ private:
     void keep_in_memory();
     void say(const QString& text) const;
     // What is said once a run, each of its own.
-    enum class once { not_written, not_replaced, lock_busy, guard_stands, lock_unusable, qt_lock_busy, qt_lock_empty,
-                      claim_lost, folder_gone, folder_silent };
+    enum class once { not_written, not_replaced, lock_busy, lock_crowded, guard_stands, lock_unusable, qt_lock_busy,
+                      qt_lock_empty, claim_lost, folder_gone, folder_silent };
     void say_once(once what, const QString& text);
     void say_not_written(const QString& why);
 

@@ -80,9 +80,13 @@ public:
         return QDir().mkpath(served_folder()) && write_bytes(served_settings(), bytes);
     }
 
+    // The configuration folder (XDG_CONFIG_HOME) of a program that keeps its settings on the share
+    // through mount `i`.
+    QString config_home(int mount) const { return shown(mount) + "/config"; }
+
     // The program keeps its settings on the share through mount `i`.
     void keep_settings_of(settings_program& program, int mount) const {
-        program.environment_changes.insert("XDG_CONFIG_HOME", shown(mount) + "/config");
+        program.environment_changes.insert("XDG_CONFIG_HOME", config_home(mount));
     }
 
     int export_counter() const { return QSettings(served_settings(), QSettings::IniFormat).value("rotavue_id", 0).toInt(); }
