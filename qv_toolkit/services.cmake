@@ -99,6 +99,8 @@ add_library(qv_services STATIC
   qv/services/settings_leftovers.h
   qv/services/settings_store.cpp
   qv/services/settings_store.h
+  qv/services/settings_writer.cpp
+  qv/services/settings_writer.h
   qv/services/take_away.cpp
   qv/services/take_away.h
   qv/services/unparsable_settings.cpp

@@ -56,6 +56,13 @@ bool written_out_of_sight(unsigned long type) {
     }
 }
 
+// Whether every program opens the files of the file system `system` through this kernel: a FUSE
+// mount's files are opened by its server too, and by other machines behind it.
+bool seen_through_this_kernel_only(const struct statfs& system) {
+    const auto type = static_cast<unsigned long>(system.f_type);
+    return type != FUSE_SUPER_MAGIC && !written_out_of_sight(type);
+}
+
 // Whether a lease on the file tells of the writers that open it through this kernel.
 bool leases_tell_of_writers(int fd) {
     struct statfs system {};
@@ -64,13 +71,18 @@ bool leases_tell_of_writers(int fd) {
 
 }  // namespace
 
-bool open_nowhere_else(int fd) {
+bool seen_through_this_kernel_only(int fd) {
     struct statfs system {};
-    if (!break_signal_is_harmless() || ::fstatfs(fd, &system) != 0)
-        return false;
-    const auto type = static_cast<unsigned long>(system.f_type);
-    // A FUSE mount's files are opened by its server too, and by other machines behind it.
-    if (type == FUSE_SUPER_MAGIC || written_out_of_sight(type) || ::fcntl(fd, F_SETSIG, lease_break_signal) != 0 ||
+    return ::fstatfs(fd, &system) == 0 && seen_through_this_kernel_only(system);
+}
+
+bool seen_through_this_kernel_only(const char* folder) {
+    struct statfs system {};
+    return ::statfs(folder, &system) == 0 && seen_through_this_kernel_only(system);
+}
+
+bool open_nowhere_else(int fd) {
+    if (!break_signal_is_harmless() || !seen_through_this_kernel_only(fd) || ::fcntl(fd, F_SETSIG, lease_break_signal) != 0 ||
         ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0)
         return false;
     ::fcntl(fd, F_SETLEASE, F_UNLCK);

@@ -33,6 +33,14 @@ private:
     outcome outcome_ = outcome::none;
 };
 
+// Whether every program that opens the file open as `fd` does so through this kernel, and sees
+// what another writes at once: a file of this machine's own disks and memory, not of a FUSE mount
+// (whose server, and the machines behind it, see a write once it reached the server) or of a
+// network file system. False where that can't be told.
+bool seen_through_this_kernel_only(int fd);
+// The same for the files in the folder at `folder` (a path in the file system's encoding).
+bool seen_through_this_kernel_only(const char* folder);
+
 // Whether no other open file of this machine's stands for the file open as `fd` (for reading only):
 // a write lease, taken and given back at once, is granted only then. Only where every program that
 // may open the file opens it through this kernel (this machine's own disks and memory, not a FUSE

@@ -235,6 +235,7 @@ claim_guard::claim_guard(const QString& claim, bool as_folder, exclusive_claim::
         }
         status_ = exclusive_claim::state::busy;
         error_ = standing.unreadable;
+        standing_ = standing.identity;
         if (standing.held_here)
             return;  // its holder lives
         if (!standing.ended_here) {

@@ -57,6 +57,9 @@ public:
     const QString& error() const { return error_; }
     int error_number() const { return error_number_; }
     const QString& path() const { return path_; }
+    // Where busy, what tells the guard that stands from another (its token, else its kind and
+    // time); empty where it could not be looked at.
+    const QByteArray& standing() const { return standing_; }
     // The server's time when this guard was made: what the claims judged under it are aged
     // against.
     std::chrono::nanoseconds made_at() const { return made_at_; }
@@ -89,6 +92,7 @@ private:
     QString error_;
     int error_number_ = 0;
     QByteArray identity_;
+    QByteArray standing_;
     file_descriptor token_;  // flocked while held
     std::chrono::nanoseconds made_at_{0};
 };

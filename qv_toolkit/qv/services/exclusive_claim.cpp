@@ -2,6 +2,7 @@
 
 #include <qv/image/file_descriptor.h>
 #include <qv/image/fresh_file.h>
+#include <qv/image/read_lease.h>
 #include <qv/image/whole_version.h>
 #include <qv/services/claim_guard.h>
 #include <qv/services/claim_token.h>
@@ -14,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -63,6 +65,13 @@ QByteArray native(const QString& path) {
 
 QByteArray new_token(dev_t device) {
     return token_start + own_lines() + maker_lines(device) + token_end;
+}
+
+// Sends what was written to the file open as `fd` on to its server, where the others see it only
+// there (a share, a FUSE mount); whether that went well. On this machine's own disks every program
+// sees it at once, and whether a claim outlasts a power cut is of no use to anyone.
+bool push_to_server(int fd) {
+    return seen_through_this_kernel_only(fd) || ::fdatasync(fd) == 0;
 }
 
 bool whole_token(const QByteArray& token) {
@@ -132,6 +141,14 @@ judgement judge(const QString& path, nanoseconds now) {
     return judged;
 }
 
+// What a taker saw of the claim `judged`, to tell another from it: its token (the first line
+// changes as its holder lets go); empty where none stood.
+QByteArray claim_seen(const judgement& judged) {
+    if (judged.found == judgement::verdict::vanished)
+        return QByteArray();
+    return "claim\n" + judged.token;
+}
+
 // Whether the file at `path` holds `token`, as its server has it now (the file closed again).
 bool still_holds(const QString& path, const QByteArray& token) {
     return look_at_small_file(path).head == token;
@@ -150,21 +167,46 @@ bool remove_closed_folder(const QString& path) {
 }
 
 exclusive_claim::exclusive_claim(const QString& path, int wait_ms, std::shared_ptr<sightings> seen)
+    : exclusive_claim(path, patience{wait_ms, wait_ms, int(std::chrono::milliseconds(longest_wait).count())},
+                      std::move(seen)) {}
+
+exclusive_claim::exclusive_claim(const QString& path, patience wait, std::shared_ptr<sightings> seen)
     : path_(path), guard_as_folder_(guards_are_folders_in(QFileInfo(path).absolutePath())),
       seen_(seen ? std::move(seen) : std::make_shared<sightings>()) {
     QElapsedTimer waited;
     waited.start();
+    QElapsedTimer unchanged;
+    unchanged.start();
+    int still_for_ms = wait.still_ms;
     // A share that does not answer is waited for as a holder is: smbnetfs answers nothing for 3
     // seconds while it connects again, as it does now and then where two of its mounts share a
     // folder.
     const auto worth_waiting = [this] {
         return status_ == state::busy || (status_ == state::failed && share_does_not_answer(error_number_));
     };
-    for (take(); worth_waiting() && waited.elapsed() < wait_ms; take())
+    QByteArray last_seen;
+    bool moving = false;
+    for (QByteArray standing = take(); worth_waiting(); standing = take()) {
+        // What stands in the way changed hands: the claim is not held up, and it is waited for anew.
+        if (!standing.isEmpty() && standing != last_seen) {
+            if (!last_seen.isEmpty()) {
+                moving = true;
+                unchanged.restart();
+                still_for_ms = std::max(wait.still_ms, wait.moving_ms);
+            }
+            last_seen = standing;
+        }
+        if (unchanged.elapsed() >= still_for_ms)
+            return;
+        if (waited.elapsed() >= wait.longest_ms) {
+            kept_changing_hands_ = moving && status_ == state::busy;
+            return;
+        }
         QThread::msleep(QRandomGenerator::global()->bounded(poll_least_ms, poll_most_ms + 1));
+    }
 }
 
-void exclusive_claim::take() {
+QByteArray exclusive_claim::take() {
     const QByteArray name = native(path_);
     error_.clear();
     error_number_ = 0;
@@ -172,10 +214,11 @@ void exclusive_claim::take() {
     // A claim held by another program is found without the guard, which its holder needs to let
     // go of it; by this machine's clock, which only decides whether to go for the guard.
     const judgement first = judge(path_, real_time_now());
+    QByteArray seen = claim_seen(first);
     if (first.found == judgement::verdict::live || first.found == judgement::verdict::unusable) {
         status_ = first.found == judgement::verdict::live ? state::busy : state::failed;
         error_ = first.why_unusable;
-        return;
+        return seen;
     }
     for (int tries = 0; tries < creates_per_try; ++tries) {
         const claim_guard guard(path_, guard_as_folder_, *seen_);
@@ -184,7 +227,8 @@ void exclusive_claim::take() {
             error_ = guard.error();
             error_number_ = guard.error_number();
             in_the_way_ = guard.path();
-            return;
+            // The guard stands: where no claim stood, it is what is waited for.
+            return seen.isEmpty() && !guard.standing().isEmpty() ? "guard\n" + guard.standing() : seen;
         }
         file_descriptor fd(::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.valid()) {
@@ -200,9 +244,9 @@ void exclusive_claim::take() {
                 fd.close();
                 remove_closed_file(path_);
                 status_ = error == EWOULDBLOCK ? state::busy : state::failed;
-                return;
+                return seen;
             }
-            ::fdatasync(fd.get());
+            push_to_server(fd.get());
             const std::optional<file_state> made = file_state_of_open_file(fd.get());
             taken_at_ = made ? made->modified : guard.made_at();
             taken_when_ = std::chrono::steady_clock::now();
@@ -211,24 +255,26 @@ void exclusive_claim::take() {
             status_ = state::held;
             error_.clear();
             in_the_way_.clear();
-            return;
+            return QByteArray();
         }
         // sshfs answers an exclusive create of a name its server has with EPERM. Where nothing
         // stands there, the create failed for a reason of its own.
         const int error = errno;
         const judgement standing = judge(path_, guard.made_at());
+        if (standing.found != judgement::verdict::vanished)
+            seen = claim_seen(standing);
         if (error != EEXIST && error != EPERM && standing.found == judgement::verdict::vanished) {
             error_ = why_lock_not_opened(path_, error);
             error_number_ = error;
             status_ = state::failed;
-            return;
+            return seen;
         }
         switch (standing.found) {
-        case judgement::verdict::live: status_ = state::busy; return;
+        case judgement::verdict::live: status_ = state::busy; return seen;
         case judgement::verdict::unusable:
             error_ = standing.why_unusable;
             status_ = state::failed;
-            return;
+            return seen;
         case judgement::verdict::gone: {
             // Under the guard nobody makes or removes it meanwhile, unless this taker was held up
             // for longer than the bound and its guard was taken for left behind: taken away only
@@ -236,14 +282,14 @@ void exclusive_claim::take() {
             // that some program keeps open (an SMB server refuses to move it) has a live holder.
             if (!guard.still_this_one()) {
                 status_ = state::busy;
-                return;
+                return seen;
             }
             const taken_away taken = take_away_if(path_, false, [&standing](const QString& moved) {
                 return still_holds(moved, standing.token);
             });
             if (taken == taken_away::refused || taken == taken_away::put_back) {
                 status_ = state::busy;
-                return;
+                return seen;
             }
             break;
         }
@@ -257,6 +303,7 @@ void exclusive_claim::take() {
     }
     // It kept coming back: other programs take it in turn; or the share kept failing to answer.
     status_ = error_.isEmpty() ? state::busy : state::failed;
+    return seen;
 }
 
 bool exclusive_claim::still_stands() const {
@@ -272,7 +319,8 @@ exclusive_claim::exclusive_claim(exclusive_claim&& other) noexcept
       fd_(std::exchange(other.fd_, -1)), token_(std::move(other.token_)), taken_at_(other.taken_at_),
       taken_when_(other.taken_when_),
       status_(std::exchange(other.status_, state::failed)), error_(std::move(other.error_)),
-      error_number_(other.error_number_), in_the_way_(std::move(other.in_the_way_)) {}
+      error_number_(other.error_number_), in_the_way_(std::move(other.in_the_way_)),
+      kept_changing_hands_(other.kept_changing_hands_) {}
 
 exclusive_claim& exclusive_claim::operator=(exclusive_claim&& other) noexcept {
     if (this != &other) {
@@ -288,6 +336,7 @@ exclusive_claim& exclusive_claim::operator=(exclusive_claim&& other) noexcept {
         error_ = std::move(other.error_);
         error_number_ = other.error_number_;
         in_the_way_ = std::move(other.in_the_way_);
+        kept_changing_hands_ = other.kept_changing_hands_;
     }
     return *this;
 }
@@ -299,7 +348,7 @@ void exclusive_claim::release() noexcept {
     // server refuses its removal while a program that waits for it has it open to look at it),
     // every judge takes it as gone at once.
     const QByteArray let_go = let_go_start + token_.mid(int(sizeof token_start) - 1);
-    if (::pwrite(fd_, let_go.constData(), std::size_t(let_go.size()), 0) == let_go.size() && ::fdatasync(fd_) == 0)
+    if (::pwrite(fd_, let_go.constData(), std::size_t(let_go.size()), 0) == let_go.size() && push_to_server(fd_))
         token_ = let_go;
     // Removed under the guard, where it is still this holder's, so that a claim another program
     // made meanwhile (having taken this holder for gone) is not removed.

@@ -74,11 +74,16 @@ QString system_words(int code) {
 
 }  // namespace
 
-QString why_settings_not_written(const QString& path, qint64 size) {
-    // Qt writes through links, to the file they lead to.
+QString file_written_for(const QString& path) {
     QString target = path;
     for (int depth = 0; depth < 40 && QFileInfo(target).isSymLink(); ++depth)
         target = QFileInfo(target).symLinkTarget();
+    return target;
+}
+
+QString why_settings_not_written(const QString& path, qint64 size) {
+    // Written through links, to the file they lead to.
+    const QString target = file_written_for(path);
     const auto at = [&path](const QString& place, const QString& words) {
         return place == path ? words : QStringLiteral("\"%1\": %2").arg(place, words);
     };
@@ -89,7 +94,7 @@ QString why_settings_not_written(const QString& path, qint64 size) {
     while (!QFileInfo(existing).isDir() && existing != QLatin1String("/"))
         existing = QFileInfo(existing).absolutePath();
     if (existing != folder) {
-        // Qt makes the folders of the settings file, not those of a file a link leads to.
+        // A write makes the folders of the settings file, not those of a file a link leads to.
         if (!may(existing, W_OK | X_OK))
             return at(existing, system_words(errno));
         return target == path ? QString() : at(folder, system_words(ENOENT));

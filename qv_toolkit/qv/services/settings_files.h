@@ -25,6 +25,10 @@ QString why_not_a_settings_file(const QString& path, int* error = nullptr);
 // Empty for a regular file, and for none at all. Only looks: opens nothing.
 QString why_not_a_lock_file(const QString& path);
 
+// The file a write of the settings file at `path` replaces: the one its links lead to, followed
+// as Qt's save follows them (also to one that does not exist yet), else `path` itself.
+QString file_written_for(const QString& path);
+
 // Why a write of about `size` bytes to the settings file at `path` fails now, as Qt writes it
 // (through links, making the folders it lacks, a new file renamed over it), in the system's words
 // and, where that is not the file itself, with the place it concerns ("\"/home/u/.config\":

@@ -2,6 +2,8 @@
 
 #include <qv/image/whole_version.h>
 #include <qv/services/exclusive_claim.h>
+#include <qv/services/settings_files.h>
+#include <qv/services/settings_writer.h>
 
 #include <stk/whole_file_leftovers.h>
 
@@ -13,33 +15,16 @@
 
 namespace qv {
 
-namespace {
-
 using std::chrono::nanoseconds;
 
-// Whether `name` is one of QSaveFile's temporary names for the file `file_name`: six letters
-// (QTemporaryFile's "XXXXXX") after the name and a dot.
-bool qt_temporary_of(const QString& name, const QString& file_name) {
-    constexpr int random_letters = 6;
-    if (name.size() != file_name.size() + 1 + random_letters || !name.startsWith(file_name + QLatin1Char('.')))
-        return false;
-    for (const QChar c : name.right(random_letters))
-        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
-            return false;
-    return true;
-}
-
-}  // namespace
-
 void remove_settings_leftovers(const QString& settings, nanoseconds server_now, nanoseconds bound) {
-    const QString target = QFileInfo(settings).canonicalFilePath();
-    const QFileInfo file(target.isEmpty() ? settings : target);
+    const QFileInfo file(file_written_for(settings));
     const auto old = [&](nanoseconds modified) { return surely_older_than(server_now, modified, bound); };
     const QDir folder = file.absoluteDir();
-    const QStringList named = folder.entryList({file.fileName() + QStringLiteral(".??????")},
+    const QStringList named = folder.entryList({file.fileName() + QStringLiteral(".saving-*")},
                                                QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString& name : named) {
-        if (!qt_temporary_of(name, file.fileName()))
+        if (!made_by_a_settings_write(name, file.fileName()))
             continue;
         const QString path = folder.filePath(name);
         const std::optional<file_state> state = file_state_of(path);

@@ -4,6 +4,7 @@
 #include <qv/services/qt_settings_lock.h>
 #include <qv/services/settings_files.h>
 #include <qv/services/settings_leftovers.h>
+#include <qv/services/settings_writer.h>
 #include <qv/services/unparsable_settings.h>
 
 #include <QCoreApplication>
@@ -11,12 +12,12 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QFileInfo>
 #include <QSettings>
 #include <QThread>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace qv {
@@ -24,11 +25,12 @@ namespace qv {
 namespace {
 
 // How long a write waits for another run's write to end (a write takes milliseconds), or for a
-// share that does not answer (smbnetfs answers nothing for 3 seconds while it connects again) ...
+// share that does not answer (smbnetfs answers nothing for 3 seconds while it connects again),
+// while the lock does not change hands ...
 constexpr int lock_wait_ms = 5000;
-// ... and, once a wait was in vain, how long each later write waits, until one is made: a program
-// stopped inside its write, or a server that stopped, must not freeze this one's window at every
-// write.
+// ... and, once a wait was in vain, how long each later write waits, until one is made or the lock
+// is seen changing hands again: a program stopped inside its write, or a server that stopped, must
+// not freeze this one's window at every write.
 constexpr int lock_wait_while_held_ms = 250;
 // How long a write that Qt could not commit, though nothing stands in the file's place, is tried
 // again: an SMB server refuses to replace a file that anyone has open, as a program starting up
@@ -47,12 +49,32 @@ QString seconds_held(const exclusive_claim& claim) {
     return QString::number(std::chrono::duration<double>(claim.held_for()).count(), 'f', 1);
 }
 
-// The settings object over the user's file and, while they may be read, the organisation's and
-// the system's files (QSettings' default scope).
-std::unique_ptr<QSettings> settings_over(const QString& path, bool other_files) {
-    if (other_files)
-        return std::make_unique<QSettings>();
-    return std::make_unique<QSettings>(path, QSettings::NativeFormat);
+// What Qt reads of the settings file at `path`, read in place (by a settings object that writes
+// nothing): where no copy of it can be parsed.
+QVariantMap qt_values_in_place(const QString& path) {
+    QVariantMap values;
+    const QSettings in_place(path, QSettings::IniFormat);
+    for (const QString& key : in_place.allKeys())
+        values.insert(key, in_place.value(key));
+    return values;
+}
+
+// The values of the settings files `files` as QSettings' default scope reads them, in their
+// order: the first file that holds a key gives its value.
+QVariantMap values_of_files(const QStringList& files) {
+    QVariantMap values;
+    for (const QString& file : files) {
+        const fresh_file now = read_fresh_file(file);
+        if (!now.contents)
+            continue;
+        const settings_parse parse = qt_parse_of_settings(*now.contents);
+        const QVariantMap of_file =
+            parse.result == settings_parse::outcome::unknown ? qt_values_in_place(file) : parse.values;
+        for (auto it = of_file.cbegin(); it != of_file.cend(); ++it)
+            if (!values.contains(it.key()))
+                values.insert(it.key(), it.value());
+    }
+    return values;
 }
 
 // Whether the folder at `folder` keeps failing to answer until `deadline`; `error` is what it
@@ -120,20 +142,25 @@ void settings_store::open() {
     const look found = look_at_the_file(now, true);
     if (found == look::unreadable)
         return;
-    file_ = settings_over(path_, !other_files_.isEmpty());
+    in_file_ = true;
+    others_ = values_of_files(other_files_);
     if (found == look::kept_without_copy)
         keep_in_memory();
 }
 
 QVariant settings_store::value(const QString& key, const QVariant& fallback) const {
-    if (!file_)
+    if (!in_file_)
         return memory_.value(key, fallback);
-    const auto kept = unwritten_.constFind(key);
-    return kept != unwritten_.cend() ? kept.value() : file_->value(key, fallback);
+    for (const QVariantMap* values : {&unwritten_, &on_disk_, &others_}) {
+        const auto found = values->constFind(key);
+        if (found != values->cend())
+            return found.value();
+    }
+    return fallback;
 }
 
 bool settings_store::contains(const QString& key) const {
-    return file_ ? unwritten_.contains(key) || file_->contains(key) : memory_.contains(key);
+    return in_file_ ? unwritten_.contains(key) || on_disk_.contains(key) || others_.contains(key) : memory_.contains(key);
 }
 
 void settings_store::set_value(const QString& key, const QVariant& value) {
@@ -163,7 +190,7 @@ QString settings_store::update_value(const QString& key, const std::function<QVa
     else if (on_disk_.contains(key))
         now = on_disk_.value(key);  // as the file holds it now
     else
-        now = file_->value(key);  // the organisation's, the system's
+        now = others_.value(key);  // the organisation's, the system's
     // Where the step is refused, its value is no change of this run's to be written later: it
     // would take the place of the values other programs write meanwhile.
     const std::optional<QVariant> kept = unwritten_.contains(key) ? std::optional<QVariant>(unwritten_.value(key)) : std::nullopt;
@@ -177,7 +204,7 @@ QString settings_store::update_value(const QString& key, const std::function<QVa
 }
 
 settings_store::access settings_store::access_for_writing(exclusive_claim& claim, QString& why_blocked) {
-    if (!file_)
+    if (!in_file_)
         return access::memory;
     // One wait for all that is waited for: the folder's answer and the store's lock.
     const QDeadlineTimer deadline(waited_in_vain_ ? lock_wait_while_held_ms : lock_wait_ms);
@@ -250,7 +277,23 @@ settings_store::access settings_store::folder_does_not_answer(int error, QString
 std::optional<settings_store::access> settings_store::take_store_lock(exclusive_claim& claim,
                                                                      const QDeadlineTimer& deadline,
                                                                      QString& why_blocked) {
-    claim = exclusive_claim(store_lock(), int(deadline.remainingTime()), lock_sightings_);
+    // Waited for while it changes hands among other programs, however busy they are; what the
+    // folder's wait left of the deadline while it stands still (a moment after a wait in vain).
+    const int longest_ms = int(std::chrono::milliseconds(exclusive_claim::longest_wait).count());
+    claim = exclusive_claim(store_lock(), {int(deadline.remainingTime()), lock_wait_ms, longest_ms}, lock_sightings_);
+    if (claim.status() == exclusive_claim::state::busy && claim.kept_changing_hands()) {
+        why_blocked = text("the settings' lock \"%1\" kept changing hands among other programs for %2 seconds, and "
+                           "this program's turn did not come")
+                          .arg(store_lock())
+                          .arg(exclusive_claim::longest_wait.count());
+        say_once(once::lock_crowded,
+                 text("The settings file \"%1\" is not written now: its lock \"%2\" kept changing hands among other "
+                      "programs for %3 seconds, and this program's turn did not come. What was changed is kept for "
+                      "this run, and each later change tries again.")
+                     .arg(path_, store_lock())
+                     .arg(exclusive_claim::longest_wait.count()));
+        return access::blocked;
+    }
     if (claim.status() == exclusive_claim::state::busy && claim.in_the_way() != store_lock()) {
         // Its guard, held for milliseconds, stands: one that a program that ended left, or a holder
         // stopped inside it.
@@ -336,12 +379,17 @@ std::optional<settings_store::access> settings_store::look_at_qt_lock(const excl
                      .arg(path_, qt_lock));
         return access::blocked;
     }
-    why_blocked = text("Qt's lock \"%1\" of the settings is held by another program").arg(qt_lock);
+    why_blocked = qt_lock_busy();
+    return access::blocked;
+}
+
+QString settings_store::qt_lock_busy() {
+    const QString qt_lock = path_ + QStringLiteral(".lock");
     say_once(once::qt_lock_busy,
              text("The settings file \"%1\" is not written now: Qt's lock \"%2\" is held by another program. "
                   "What was changed is kept for this run, and each later change tries again.")
                  .arg(path_, qt_lock));
-    return access::blocked;
+    return text("Qt's lock \"%1\" of the settings is held by another program").arg(qt_lock);
 }
 
 QString settings_store::write(access found, const QVariantMap& values, const exclusive_claim& claim) {
@@ -370,7 +418,6 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
     const auto share_went_silent = [&] {
         if (!silent_folder(silent))
             return false;
-        file_->setFallbacksEnabled(true);
         unwritten_ = all;
         return true;
     };
@@ -392,13 +439,12 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
     }
     remove_leftovers(claim);
     const std::optional<file_state> before = state_;
-    bool replaced = qt_write(all, before);
-    if (!replaced) {
+    settings_write written = qt_write(all, before);
+    if (written == settings_write::not_replaced) {
         if (share_went_silent())
             return silent;
         const QString why = why_settings_not_written(path_, (before ? before->size : 0) + 1024);
         if (!why.isEmpty()) {
-            file_->setFallbacksEnabled(true);
             unwritten_ = all;
             say_not_written(why);
             return QString();
@@ -407,13 +453,12 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
         const QString qt_lock = path_ + QStringLiteral(".lock");
         QElapsedTimer trying;
         trying.start();
-        while (!replaced && trying.elapsed() < replace_tries_ms && claim.still_stands() &&
+        while (written == settings_write::not_replaced && trying.elapsed() < replace_tries_ms && claim.still_stands() &&
                qt_lock_after_clearing(qt_lock, claim.taken_at().value_or(real_time_now())) == qt_lock_standing::none) {
             QThread::msleep(replace_pause_ms);
-            replaced = qt_write(all, before);
+            written = qt_write(all, before);
         }
     }
-    file_->setFallbacksEnabled(true);
     // Held up inside Qt's write as above: what Qt wrote may have taken the place of what another
     // program wrote meanwhile, and a value read and written in one step (the export's number) may
     // be another's too. It does not count as made: what it changed is kept for the run, and the
@@ -429,12 +474,15 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
                      .arg(path_, store_lock(), seconds_held(claim)));
         return claim_taken();
     }
-    if (replaced) {
+    if (written == settings_write::replaced) {
         unwritten_.clear();
         return QString();
     }
     // Not kept: counted by nobody, and no number of it is given.
     unwritten_ = all;
+    // Taken meanwhile by a program that does not take the store's lock (Qt's own save).
+    if (written == settings_write::qt_lock_held)
+        return qt_lock_busy();
     const QString refused = text("the settings file \"%1\" could not be replaced within %2 seconds (a file server "
                                  "refuses that while another program has the file open)")
                                 .arg(path_)
@@ -448,38 +496,26 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
     return refused;
 }
 
-bool settings_store::qt_write(const QVariantMap& all, const std::optional<file_state>& before) {
-    // Qt writes what it read last, and reads the file again only where its size or time differ
-    // from those it read (a time of whole seconds, on sshfs, can't tell two writes of one second
-    // apart): the file as it is now is set, with this write's values, so Qt never writes back an
-    // older value. Set only here, and written at once: changes left in Qt's object would be
-    // written by its destructor, or from the event loop, under Qt's lock, without these looks.
-    file_->setFallbacksEnabled(false);
-    for (const QString& key : file_->allKeys())
-        if (!on_disk_.contains(key) && !all.contains(key))
-            file_->remove(key);
-    for (auto it = on_disk_.cbegin(); it != on_disk_.cend(); ++it)
-        if (!all.contains(it.key()))
-            file_->setValue(it.key(), it.value());
+settings_write settings_store::qt_write(const QVariantMap& all, const std::optional<file_state>& before) {
+    // The whole file as its server had it at the look before this write, with this write's values:
+    // nothing another program wrote before is written back older.
+    QVariantMap values = on_disk_;
     for (auto it = all.cbegin(); it != all.cend(); ++it)
-        file_->setValue(it.key(), it.value());
-    file_->sync();
-    // Setting the values also asked Qt for a write of its own from the event loop, which would
-    // read the files again without their being looked at first.
-    QCoreApplication::removePostedEvents(file_.get(), QEvent::UpdateRequest);
+        values.insert(it.key(), it.value());
+    const settings_write written = write_settings_file(path_, values);
     // Qt removes its lock right after its close, which an SMB server may refuse for a moment.
     remove_own_qt_lock(path_ + QStringLiteral(".lock"));
-    // Qt puts a new file in the place of the old one: the old one still there, or none, is a write
-    // that was not made.
+    if (written != settings_write::replaced)
+        return written;
+    // A new file in the place of the old one: the old one still there, or none, is a write that
+    // was not made.
     const fresh_file after = read_fresh_file(path_);
     if (!after.contents || !after.state || after.state == before)
-        return false;
+        return settings_write::not_replaced;
     bytes_ = after.contents;
     state_ = after.state;
-    on_disk_.clear();
-    for (const QString& key : file_->allKeys())
-        on_disk_.insert(key, file_->value(key));
-    return true;
+    on_disk_ = values;
+    return settings_write::replaced;
 }
 
 void settings_store::remove_leftovers(const exclusive_claim& claim) {
@@ -530,6 +566,7 @@ settings_store::look settings_store::look_at_the_file(const fresh_file& now, boo
     if (parse.result == settings_parse::outcome::well_formed)
         return look::usable;
     if (parse.result == settings_parse::outcome::unknown) {
+        on_disk_ = qt_values_in_place(path_);
         say(text("The settings file \"%1\" could not be checked (no copy of it could be made to check in any "
                  "folder the program may write: %2): what Qt reads of it is used for this run only, and the file "
                  "is left as it is.")
@@ -580,18 +617,14 @@ void settings_store::drop_other_files(const QString& path, const QString& why) {
     if (other_files_.isEmpty())
         return;
     other_files_.clear();
-    // The user's file alone: the same file, whose values this process shares with every settings
-    // object over it.
-    if (file_)
-        file_ = settings_over(path_, false);
+    others_.clear();  // the user's file alone
 }
 
 void settings_store::keep_in_memory() {
-    for (const QString& key : file_->allKeys())
-        memory_.insert(key, file_->value(key));
-    for (auto it = unwritten_.cbegin(); it != unwritten_.cend(); ++it)
-        memory_.insert(it.key(), it.value());
-    file_.reset();
+    for (const QVariantMap* values : {&others_, &on_disk_, &unwritten_})
+        for (auto it = values->cbegin(); it != values->cend(); ++it)
+            memory_.insert(it.key(), it.value());
+    in_file_ = false;
     unwritten_.clear();
 }
 
@@ -609,17 +642,7 @@ QVariant look_up_setting(const QString& key, const QVariant& fallback) {
     if (!why_not_a_settings_file(files.front()).isEmpty())
         return fallback;
     // The others only while all of them may be read, as the store reads them.
-    const QStringList read = all_usable(files.mid(1)) ? files : QStringList{files.front()};
-    for (const QString& file : read) {
-        const fresh_file now = read_fresh_file(file);
-        if (!now.contents)
-            continue;
-        const QVariantMap values = qt_parse_of_settings(*now.contents).values;
-        const auto found = values.constFind(key);
-        if (found != values.cend())
-            return found.value();
-    }
-    return fallback;
+    return values_of_files(all_usable(files.mid(1)) ? files : QStringList{files.front()}).value(key, fallback);
 }
 
 }  // namespace qv

@@ -7,8 +7,11 @@
 // before it is written (unparsable_settings.h). Every change is written at once, after the file
 // has been read again as its server has it (fresh_file.h): one that turns into something else
 // while the program runs is found at the next write, and what another program wrote, on this
-// machine or on another that shares the file, is what Qt writes with this program's change (Qt
-// itself writes what it read last wherever the file's size and time look unchanged to it).
+// machine or on another that shares the file, is what is written with this program's change. The
+// values are answered from what the file held at its last read or write (what another program
+// wrote since is read at the next write), then the organisation's and the system's files. Qt
+// writes the file under a name of this program's own beside it, then it is renamed into place
+// (settings_writer.h): no file of Qt's is made there whose name a user's file could have.
 // Writes take a claim beside the file ("<file>.write-lock", exclusive_claim.h) that every run of
 // the store takes for its writes, which a share's server decides for all its clients, so a value
 // read and written back in one step (the export counter) counts what another program wrote; what
@@ -19,19 +22,20 @@
 // as the lock is (smbnetfs answers nothing for 3 seconds while it connects again). A write that Qt
 // could not commit although nothing stands in its way (an SMB server refuses to replace a file
 // that anyone has open, a reader for a moment) is tried again for a moment, and else refused.
-// Qt takes a lock of its own for each write ("<file>.lock") and waits for it without bound: its
-// name is looked at as the file's is (anything but a regular file there, and the settings are
-// kept in memory); under the store's claim, one whose program is gone is removed where Qt can't
-// remove it (qt_settings_lock.h), and a live program's is found out without waiting. Where
-// either stays held by another program (one stopped inside its write), or no claim can be made,
-// the write is not made: what it changed is kept for the run, answered by value() and written
-// with the next write that can be made; nothing is left pending inside Qt's settings object,
-// whose destructor would write it under Qt's lock. Each write is looked at afterwards: one that
-// was not made is said once, and what it changed is kept for the run (each later write tries it
-// again). What the store finds is said once, as a warning in the log.
+// A write holds the lock Qt takes for a save of its own too ("<file>.lock"): its name is looked at
+// as the file's is (anything but a regular file there, and the settings are kept in memory); under
+// the store's claim, one whose program is gone is removed where Qt can't remove it
+// (qt_settings_lock.h), and a live program's is found out without waiting. The claim is waited for
+// while it changes hands among other programs (exclusive_claim.h). Where either stays held by
+// another program (one stopped inside its write), or no claim can be made, the write is not made:
+// what it changed is kept for the run, answered by value() and written with the next write that
+// can be made. Each write is looked at afterwards: one that was not made is said once, and what it
+// changed is kept for the run (each later write tries it again). What the store finds is said
+// once, as a warning in the log.
 #include <qv/image/fresh_file.h>
 #include <qv/image/whole_version.h>
 #include <qv/services/exclusive_claim.h>
+#include <qv/services/settings_writer.h>
 
 #include <QElapsedTimer>
 #include <QString>
@@ -44,7 +48,6 @@
 #include <set>
 
 class QDeadlineTimer;
-class QSettings;
 
 namespace qv {
 
@@ -80,7 +83,7 @@ public:
                                        const std::function<QVariant(const QVariant& now)>& next);
 
     // Whether the settings are kept for this run only, in memory.
-    bool kept_in_memory() const { return !file_; }
+    bool kept_in_memory() const { return !in_file_; }
 
 private:
     enum class look {
@@ -128,8 +131,10 @@ private:
     // nothing in the file's place stands in the way, for a moment.
     QString write_file(const QVariantMap& values, const exclusive_claim& claim);
     // Qt's write of `all` over the file as it is now; whether the file was replaced, as its server
-    // has it after.
-    bool qt_write(const QVariantMap& all, const std::optional<file_state>& before);
+    // has it after (`before`: as it had it at the look before).
+    settings_write qt_write(const QVariantMap& all, const std::optional<file_state>& before);
+    // Says once that Qt's lock is held by another program; the answer of a write it kept out.
+    QString qt_lock_busy();
     // Removes what saves cut short and checks left beside the file once it is older than the
     // claim's bound by the server's clock (settings_leftovers.h), at most once a bound; the claim
     // is this run's, and dates the server's time.
@@ -148,21 +153,21 @@ private:
     void keep_in_memory();
     void say(const QString& text) const;
     // What is said once a run, each of its own.
-    enum class once { not_written, not_replaced, lock_busy, guard_stands, lock_unusable, qt_lock_busy, qt_lock_empty,
-                      claim_lost, folder_gone, folder_silent };
+    enum class once { not_written, not_replaced, lock_busy, lock_crowded, guard_stands, lock_unusable, qt_lock_busy,
+                      qt_lock_empty, claim_lost, folder_gone, folder_silent };
     void say_once(once what, const QString& text);
     void say_not_written(const QString& why);
 
     bool opened_ = false;
     QString path_;              // the user's settings file
     QStringList other_files_;   // read too while not empty (the organisation's, the system's)
-    std::unique_ptr<QSettings> file_;  // null: the settings are kept in memory
+    bool in_file_ = false;      // false: the settings are kept in memory
     QVariantMap memory_;
-    // The file as it was last read or written, and what it holds (Qt's own values are those of
-    // its last read or write until its next write); none while there is no file.
+    // The file as it was last read or written, and what it holds; none while there is no file.
     std::optional<QByteArray> bytes_;
     std::optional<file_state> state_;
     QVariantMap on_disk_;
+    QVariantMap others_;  // what the organisation's and the system's files hold, as first read
     QVariantMap unwritten_;  // changes of this run that could not be written yet
     std::set<once> said_;
     // The last write's wait was in vain (the store's lock stayed held by another program, or the
@@ -179,9 +184,7 @@ private:
 
 // One value of the store, read from the files as the store reads them but saying nothing and
 // writing nothing: a look at one key before the store the application keeps open exists, or
-// beside it. Read from their bytes, without a settings object over them (which would write what
-// an earlier write of this process could not, under Qt's lock): it waits for no lock, and
-// neither takes nor removes one.
+// beside it. Read from their bytes: it waits for no lock, and neither takes nor removes one.
 QVariant look_up_setting(const QString& key, const QVariant& fallback = QVariant());
 
 }  // namespace qv

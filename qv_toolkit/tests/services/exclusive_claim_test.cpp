@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -97,6 +98,50 @@ TEST(exclusive_claim, one_holder_at_a_time_a_second_waits_as_long_as_asked_and_t
     second.reset();
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(QDir(folder.path()).isEmpty()) << QDir(folder.path()).entryList(QDir::Hidden | QDir::Files).join(", ").toStdString();
+}
+
+// A claim of another machine's that its holders hand on to one another, each with a token of its
+// own (a program of the test's rewrites it every 100 ms for 5 s, then removes it): a taker waits
+// for as long as it changes hands, and gets it once it is let go, though it waits only 2 s while
+// nothing moves; where it stands still, it is given up after that. A taker whose longest wait in
+// all is 1 s gives up after that, saying that the claim kept changing hands.
+TEST(exclusive_claim, is_waited_for_while_it_changes_hands_and_not_where_it_stands_still) {
+    const QByteArray elsewhere = "rotavue claim\nrandom: %1\nhost: elsewhere\nmachine: 0f0f\nboot: 0e0e\n"
+                                 "device: 0:99\nend\n";
+    const struct {
+        const char* what;
+        bool hands_on;
+        qv::exclusive_claim::patience wait;
+        state ends;
+        bool kept_changing_hands;
+    } cases[] = {
+        {"changing hands", true, {2000, 2000, 60000}, state::held, false},
+        {"standing still", false, {2000, 2000, 60000}, state::busy, false},
+        {"changing hands beyond the longest wait", true, {2000, 2000, 1000}, state::busy, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("settings.conf.write-lock");
+        ASSERT_TRUE(write_bytes(path, QString::fromLatin1(elsewhere).arg(0).toLatin1()));
+        std::unique_ptr<QThread> holders(QThread::create([&] {
+            for (int turn = 1; turn <= 50; ++turn) {
+                QThread::msleep(100);
+                // Whole at once, as a new holder's claim stands after the last one's went.
+                const QString next = path + ".next";
+                if (c.hands_on && write_bytes(next, QString::fromLatin1(elsewhere).arg(turn).toLatin1()))
+                    ::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData());
+            }
+            QFile::remove(path);
+        }));
+        holders->start();
+        {
+            const qv::exclusive_claim claim(path, c.wait);
+            EXPECT_EQ(claim.status(), c.ends) << claim.error().toStdString();
+            EXPECT_EQ(claim.kept_changing_hands(), c.kept_changing_hands);
+        }
+        ASSERT_TRUE(holders->wait(30000));
+    }
 }
 
 // A claim that stands when another is taken: a holder on this mount (its flock) keeps it, one

@@ -2,6 +2,10 @@
 //   qv_settings_counter_peer <times>
 // takes the counter "count" <times> times through a settings store of its own (the number stored,
 // 1 where none is, and stores the next) and prints each number it took on a line of its own;
+//   qv_settings_counter_peer until-input-ends
+// takes it again and again, without a pause, until its standard input ends (a program that only
+// saves), printing each number it took; a take that is refused is said on standard error, and the
+// next one is tried;
 //   qv_settings_counter_peer hold-qt-lock
 // holds the lock Qt takes beside the settings file for its writes, prints "held", and lets it go
 // once its standard input ends.
@@ -14,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <poll.h>
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
@@ -29,9 +35,14 @@ int main(int argc, char* argv[]) {
         }
         return 0;
     }
-    const int times = argc == 2 ? std::atoi(argv[1]) : 0;
+    const bool until_input_ends = argc == 2 && std::strcmp(argv[1], "until-input-ends") == 0;
+    const auto input_ended = [] {
+        pollfd input{0, POLLIN, 0};
+        return ::poll(&input, 1, 0) > 0;
+    };
+    const int times = argc == 2 && !until_input_ends ? std::atoi(argv[1]) : 0;
     qv::settings_store store;
-    for (int i = 0; i < times; ++i) {
+    for (int i = 0; until_input_ends ? !input_ended() : i < times; ++i) {
         int taken = 1;
         const QString not_taken = store.update_value("count", [&taken](const QVariant& now) {
             taken = now.isValid() ? now.toInt() : 1;
@@ -39,9 +50,12 @@ int main(int argc, char* argv[]) {
         });
         if (!not_taken.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(not_taken));
+            if (until_input_ends)
+                continue;
             return 1;
         }
         std::printf("%d\n", taken);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -2,8 +2,13 @@
 // it, as Ctrl-Z, a debugger or a frozen cgroup would stop it there:
 //   QV_STOP_AFTER_LOCKING=<path>  once the program holds an exclusive flock on <path> (the
 //                                 settings store's lock), the first time;
-//   QV_STOP_AT_RENAME_TO=<path>   before it renames a file onto <path> (Qt commits the settings
-//                                 file so, holding the store's lock and its own), the first time.
+//   QV_STOP_AT_RENAME_TO=<path>   before it renames a file onto <path> (the settings file is
+//                                 committed so, under the store's lock and Qt's), the first time;
+//   QV_STOP_AT_COMMIT_ONTO_START=<path>  before it renames or links a file onto a name that starts
+//                                 with the name of <path>, in its folder (Qt commits the file it writes
+//                                 beside the settings so, given the start of that file's name: a
+//                                 temporary file of its own renamed, or one without a name linked), the
+//                                 first time.
 //   QV_STOP_AFTER_MAKING=<path>   once it has made <path> by an exclusive create, a mkdir or a
 //                                 rename onto it (the guard beside the store's lock), the time
 //                                 QV_STOP_AFTER_MAKING_TIMES says (1 without it): a write makes it
@@ -38,21 +43,38 @@ bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether `path` names the file the variable `name` names: the same name in the same folder
-// (the file itself may not be there yet, and either name may reach the folder another way).
-bool names_wanted_file(const char* path, const char* name) {
-    const char* wanted = std::getenv(name);
-    if (wanted == nullptr || path == nullptr)
+// Whether `path` lies in the folder of the path the variable `name` names (either may reach the
+// folder another way); the two file names, each with its slash in front, in `file` and `wanted`.
+bool beside_wanted_file(const char* path, const char* name, std::string& file, std::string& wanted) {
+    const char* wanted_path = std::getenv(name);
+    if (wanted_path == nullptr || path == nullptr)
         return false;
     const std::string a(path);
-    const std::string b(wanted);
+    const std::string b(wanted_path);
     const std::size_t slash_a = a.rfind('/');
     const std::size_t slash_b = b.rfind('/');
-    if (slash_a == std::string::npos || slash_b == std::string::npos || a.substr(slash_a) != b.substr(slash_b))
+    if (slash_a == std::string::npos || slash_b == std::string::npos)
         return false;
+    file = a.substr(slash_a);
+    wanted = b.substr(slash_b);
     struct stat folder_a {}, folder_b {};
     return ::stat(a.substr(0, slash_a + 1).c_str(), &folder_a) == 0 &&
            ::stat(b.substr(0, slash_b + 1).c_str(), &folder_b) == 0 && same_file(folder_a, folder_b);
+}
+
+// Whether `path` names the file the variable `name` names: the same name in the same folder
+// (the file itself may not be there yet).
+bool names_wanted_file(const char* path, const char* name) {
+    std::string file, wanted;
+    return beside_wanted_file(path, name, file, wanted) && file == wanted;
+}
+
+// Whether `path` names a file beside the one the variable `name` names, by a longer name that
+// starts with that one's.
+bool starts_like_wanted_file(const char* path, const char* name) {
+    std::string file, wanted;
+    return beside_wanted_file(path, name, file, wanted) && file.size() > wanted.size() &&
+           file.compare(0, wanted.size(), wanted) == 0;
 }
 
 void stop_the_first_time() {
@@ -90,7 +112,8 @@ Function next_definition(const char* symbol) {
 
 extern "C" int rename(const char* from, const char* to) {
     static const auto real = next_definition<int (*)(const char*, const char*)>("rename");
-    if (names_wanted_file(to, "QV_STOP_AT_RENAME_TO") || names_wanted_file(from, "QV_STOP_AT_REMOVING"))
+    if (names_wanted_file(to, "QV_STOP_AT_RENAME_TO") || starts_like_wanted_file(to, "QV_STOP_AT_COMMIT_ONTO_START") ||
+        names_wanted_file(from, "QV_STOP_AT_REMOVING"))
         stop_the_first_time();
     const int result = real(from, to);
     if (result == 0)
@@ -98,6 +121,13 @@ extern "C" int rename(const char* from, const char* to) {
     if (result == 0 && names_wanted_file(from, "QV_STOP_AFTER_MOVING_AWAY"))
         stop_the_first_time();
     return result;
+}
+
+extern "C" int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
+    static const auto real = next_definition<int (*)(int, const char*, int, const char*, int)>("linkat");
+    if (to_folder == AT_FDCWD && starts_like_wanted_file(to, "QV_STOP_AT_COMMIT_ONTO_START"))
+        stop_the_first_time();
+    return real(from_folder, from, to_folder, to, flags);
 }
 
 extern "C" int unlink(const char* path) {

@@ -82,8 +82,8 @@ TEST_F(settings_dialog, interlocks_follow_clicks_and_every_change) {
 }
 
 TEST_F(settings_dialog, ok_writes_every_key_and_closing_writes_none) {
+    store.set_value("size_type", 7);
     QSettings stored;
-    stored.setValue("size_type", 7);
     {
         dialog_settings dialog(nullptr, store);
         EXPECT_TRUE(dialog.size_radios[3]->isChecked());

@@ -1,10 +1,10 @@
 // The real program where a living program's guard is held open, and where checks and saves cut
 // short leave files beside the settings: a program held up at each step of letting go of the
 // settings' lock while a program through another mount exports (on this machine's disk, through two
-// sshfs and two SMB mounts); the file a check of whether the settings can be written makes; Qt's
-// temporary file of a save that was killed, and such files left with an old time. A living program is
-// never named as one that ended, and nothing a program made beside the settings outlives it beyond
-// the lock's bound.
+// sshfs and two SMB mounts); the file a check of whether the settings can be written makes; what a
+// save that was killed leaves, and such files left with an old time, beside the user's own files of
+// names like theirs. A living program is never named as one that ended, nothing a program made
+// beside the settings outlives it beyond the lock's bound, and nothing else there is removed.
 #include "fixtures.h"
 #include "settings_on_a_share.h"
 #include "settings_program.h"
@@ -14,9 +14,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -47,14 +47,34 @@ const settings_place on_smb{"SMB", share_kind::smb, 1};
 const settings_place through_two_sshfs_mounts{"two sshfs mounts", share_kind::sshfs, 2};
 const settings_place through_two_smb_mounts{"two SMB mounts", share_kind::smb, 2};
 
+// The start of the names of the files a save of the settings makes beside them: its new file
+// ("Rotavue v2.conf.saving-<16 hexadecimal digits>"), with Qt's temporary file and lock of that
+// ("….XXXXXX", "….lock").
+const QString saving = settings_name + ".saving-";
+
+// The user's own files beside the settings: copies of them, and names of the program's forms but
+// for a letter.
+const QStringList users_files{settings_name + ".backup",
+                              settings_name + ".Backup",
+                              settings_name + ".QwErTy",
+                              settings_name + ".JHRVib",  // as Qt names its temporary file of a save
+                              settings_name + ".bak",
+                              settings_name + "JHRVib",
+                              "Other.conf.JHRVib",
+                              saving + "0123456789abcde",
+                              saving + "0123456789ABCDEF",
+                              saving + "0123456789abcdef.JHRVi",
+                              saving + "0123456789abcdef.lock.old",
+                              "Other.conf.saving-0123456789abcdef",
+                              ".qv-writing-4244-00000000000000cc.conf.bak"};
+
 // What checks and saves cut short leave beside the settings file at `served`, as the server has
-// it: the files of a check of whether it can be written (".qv-writing-…"), and Qt's temporary
-// files of a save of it ("Rotavue v2.conf.XXXXXX").
+// it: the files of a check of whether it can be written (".qv-writing-…"), and those of a save
+// (not the user's own files above).
 QStringList checks_and_saves_left(const QString& served) {
-    const QRegularExpression qt_temporary("^" + QRegularExpression::escape(settings_name) + "\\.[A-Za-z0-9]{6}$");
     QStringList left;
     for (const QString& name : QDir(QFileInfo(served).path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (name.startsWith(".qv-writing-") || qt_temporary.match(name).hasMatch())
+        if ((name.startsWith(".qv-writing-") || name.startsWith(saving)) && !users_files.contains(name))
             left << name;
     return left;
 }
@@ -203,63 +223,133 @@ TEST_P(left_beside_the_settings, a_check_leaves_nothing) {
     EXPECT_EQ(checks_and_saves_left(settings->served_settings()).join(", ").toStdString(), "");
 }
 
-// Program A is killed inside Qt's write of its export's save, after Qt wrote the new settings under
-// its temporary name and before it renamed it into place; beside it lie a check's files of a program
-// that ended and Qt's temporary file of another save cut short, all older than the bound by the
-// server's clock (dated back, with what A left). Program B's saves take them away; they leave a fresh
-// temporary file of Qt's form (a save going on now, as far as anyone can tell) and names that are
-// not of exactly that form, or of another file's, as they are.
-TEST_P(left_beside_the_settings, by_programs_that_ended_are_taken_away_by_a_later_save) {
-    const QString skip = keep_settings(users_settings, GetParam().kind, 1);
+INSTANTIATE_TEST_SUITE_P(checks_left, left_beside_the_settings, ::testing::Values(on_this_disk, on_sshfs, on_smb),
+                         [](const ::testing::TestParamInfo<settings_place>& info) { return app_test::kind_name(info.param); });
+
+// ---- What a save cut short leaves, beside the user's own files ----
+
+struct cut_short {
+    const char* what;
+    const char* stop_variable;  // of the stop shim
+    const char* stop_at;        // after the settings file's path
+};
+
+const cut_short at_its_commit{"at the rename that commits its save", "QV_STOP_AT_RENAME_TO", ""};
+const cut_short inside_qts_write{"inside Qt's write of its new file", "QV_STOP_AT_COMMIT_ONTO_START", ".saving-"};
+
+struct cut_short_case {
+    settings_place where;
+    cut_short step;
+};
+
+void PrintTo(const cut_short_case& c, std::ostream* out) {
+    *out << c.where.what << ", killed " << c.step.what;
+}
+
+const cut_short_case cut_short_cases[] = {
+    {on_this_disk, at_its_commit}, {on_this_disk, inside_qts_write}, {on_sshfs, at_its_commit},
+    {on_sshfs, inside_qts_write},  {on_smb, at_its_commit},          {on_smb, inside_qts_write},
+};
+
+// The files beside the settings of names of the user's (not checks' or saves' files) that a case
+// made, which are not there, or do not hold what the user wrote.
+std::string users_files_lost(const QString& folder) {
+    QStringList lost;
+    for (const QString& name : users_files)
+        if (!app_test::holds(folder + name, "mine\n"))
+            lost << name;
+    return lost.join(", ").toStdString();
+}
+
+class cut_short_beside_the_settings : public ::testing::TestWithParam<cut_short_case>, protected kept_settings {};
+
+// Program A is killed inside the save of its export, at a step of the case, leaving what it made
+// beside the settings. Beside them also lie a check's files and a save's files of programs that
+// ended, all older than the bound by the server's clock (dated back, with what A left), a save's
+// file younger than the bound (a save going on now, as far as anyone can tell), and the user's own
+// files, an hour old, of names like those: copies ("Rotavue v2.conf.backup", ".QwErTy", and as Qt
+// names a temporary file), names of the program's forms but for a letter, another file's. Program B
+// exports again and again, until it has looked beside the settings twice (a save looks at most
+// once a bound), each export "ok". What A left and the old files go; the young one and every file
+// of the user's stay, whatever its name.
+TEST_P(cut_short_beside_the_settings, goes_within_the_bound_and_the_users_files_stay) {
+    const QString skip = keep_settings(users_settings, GetParam().where.kind, 1);
     if (!settings)
         GTEST_SKIP() << skip.toStdString();
+    const QString served = settings->served_settings();
+    const QString folder = settings->served_folder() + "/";
+    const auto date_users_files = [&] {
+        for (const QString& name : users_files)
+            fixtures::date_back(folder + name, 3600);
+    };
+    for (const QString& name : users_files)
+        ASSERT_TRUE(app_test::write_bytes(folder + name, "mine\n"));
+    date_users_files();
     settings_program a;
     settings_program b;
     settings->keep_settings_of(a, 0);
     settings->keep_settings_of(b, 0);
     a.preload(QV_STOP_IN_SETTINGS_WRITE);
-    a.environment_changes.insert("QV_STOP_AT_RENAME_TO", settings->settings(0));
+    a.environment_changes.insert(GetParam().step.stop_variable, settings->settings(0) + GetParam().step.stop_at);
     ASSERT_NO_FATAL_FAILURE(a.start());
     ASSERT_NO_FATAL_FAILURE(b.start());
     a.ask_export();
-    ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped before Qt's rename");
+    ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped in its save");
     ASSERT_EQ(::kill(static_cast<pid_t>(a.program->pid()), SIGKILL), 0);
     ASSERT_TRUE(app_test::wait_until([&] { return !a.program->running(); }));
-    const QString served = settings->served_settings();
-    ASSERT_EQ(checks_and_saves_left(served).size(), 1) << "Qt's temporary file of A's save";
+    const QStringList left_by_a = checks_and_saves_left(served);
+    EXPECT_FALSE(left_by_a.isEmpty()) << "A's save left its files";
 
-    const QString folder = settings->served_folder() + "/";
     const QStringList old_ones{".qv-writing-4242-00000000000000aa-lock", ".qv-writing-4243-00000000000000bb.conf",
-                               ".qv-writing-4243-00000000000000bb-lock", settings_name + ".JHRVib"};
+                               ".qv-writing-4243-00000000000000bb-lock", saving + "00000000000000cc",
+                               saving + "00000000000000dd.JHRVib", saving + "00000000000000dd.lock"};
     for (const QString& name : old_ones)
-        ASSERT_TRUE(app_test::write_bytes(folder + name, name.endsWith("-lock") ? QByteArray() : QByteArray("[General]\n")));
-    const QStringList not_of_the_form{settings_name + ".JHRVi", settings_name + ".JHRVibb", settings_name + ".JH-Vib",
-                                      settings_name + ".bak", "Other.conf.JHRVib", settings_name + "JHRVib"};
-    for (const QString& name : not_of_the_form)
-        ASSERT_TRUE(app_test::write_bytes(folder + name, "mine\n"));
+        ASSERT_TRUE(app_test::write_bytes(folder + name, name.endsWith("lock") ? QByteArray() : QByteArray("[General]\n")));
     date_back_all_beside(served, 6 * bound_s);
-    const QString fresh = settings_name + ".FreshQ";
-    ASSERT_TRUE(app_test::write_bytes(folder + fresh, "[General]\n"));
+    date_users_files();
+    // Dated now, over and over: younger than the bound all through the test, however long it takes.
+    const QString young = saving + "00000000000000ee.FreshQ";
+    ASSERT_TRUE(app_test::write_bytes(folder + young, "[General]\n"));
+    QTimer freshen;
+    QObject::connect(&freshen, &QTimer::timeout, [&] { fixtures::date_back(folder + young, 0); });
+    freshen.start(250);
 
     int ok = 0;
-    for (int tries = 0; tries < 6 && ok < 2; ++tries) {
-        if (tries > 0)
-            QTest::qWait(1000);
-        b.ask_export();
-        const QVariantMap answer = b.export_answer();
-        if (answer.value("Result") == "ok")
-            ++ok;
-    }
-    EXPECT_EQ(ok, 2) << b.program->output();
+    QElapsedTimer since_the_first;
+    const auto export_until_ok = [&] {
+        for (int tries = 0; tries < 6; ++tries) {
+            if (tries > 0)
+                QTest::qWait(1000);
+            b.ask_export();
+            const QVariantMap answer = b.export_answer();
+            EXPECT_EQ(answer.value("Result").toString().toStdString(), "ok") << message_of(answer);
+            if (answer.value("Result") == "ok") {
+                if (ok++ == 0)
+                    since_the_first.start();
+                return;
+            }
+        }
+    };
+    export_until_ok();
+    export_until_ok();
+    EXPECT_EQ(users_files_lost(folder), "") << "after B's first look";
+    // B looks again once the bound has gone by since it looked first.
+    if (since_the_first.isValid())
+        QTest::qWait(int(std::max<qint64>(0, (bound_s + 1) * 1000 - since_the_first.elapsed())));
+    export_until_ok();
+    export_until_ok();
+    EXPECT_EQ(ok, 4) << b.program->output();
     ASSERT_NO_FATAL_FAILURE(b.close());
-    EXPECT_EQ(checks_and_saves_left(served).join(", ").toStdString(), fresh.toStdString());
-    for (const QString& name : not_of_the_form)
-        EXPECT_TRUE(QFileInfo::exists(folder + name)) << name.toStdString() << " is not ours to remove";
+    EXPECT_EQ(checks_and_saves_left(served).join(", ").toStdString(), young.toStdString())
+        << "A left " << left_by_a.join(", ").toStdString();
+    EXPECT_EQ(users_files_lost(folder), "");
     EXPECT_EQ(settings->locks_left(), "");
     EXPECT_EQ(QSettings(served, QSettings::IniFormat).value("export_name").toString().toStdString(), "mine");
 }
 
-INSTANTIATE_TEST_SUITE_P(checks_and_saves_left, left_beside_the_settings, ::testing::Values(on_this_disk, on_sshfs, on_smb),
-                         [](const ::testing::TestParamInfo<settings_place>& info) { return app_test::kind_name(info.param); });
+INSTANTIATE_TEST_SUITE_P(checks_and_saves_left, cut_short_beside_the_settings, ::testing::ValuesIn(cut_short_cases),
+                         [](const ::testing::TestParamInfo<cut_short_case>& info) {
+                             return app_test::kind_name(info.param.where) + "_" + std::to_string(info.index % 2);
+                         });
 
 }  // namespace

@@ -41,8 +41,8 @@ inline std::string kind_name(const settings_place& p) {
 
 // The locks beside the settings file at `settings`, Rotavue's and Qt's, the file that reads the
 // server's clock beside Rotavue's, and what is moved out of the way or made whole beside them
-// ("….taken-…", "….making-…"), as the server has them. (A program killed inside Qt's write
-// leaves Qt's temporary copy beside them, which no save waits for.)
+// ("….taken-…", "….making-…"), as the server has them. (A program killed inside its save leaves
+// the file it was writing under a name of its own beside them, which no save waits for.)
 inline std::string locks_beside(const QString& settings) {
     QStringList locks;
     for (const QString& name : QDir(QFileInfo(settings).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
@@ -80,9 +80,13 @@ public:
         return QDir().mkpath(served_folder()) && write_bytes(served_settings(), bytes);
     }
 
+    // The configuration folder (XDG_CONFIG_HOME) of a program that keeps its settings on the share
+    // through mount `i`.
+    QString config_home(int mount) const { return shown(mount) + "/config"; }
+
     // The program keeps its settings on the share through mount `i`.
     void keep_settings_of(settings_program& program, int mount) const {
-        program.environment_changes.insert("XDG_CONFIG_HOME", shown(mount) + "/config");
+        program.environment_changes.insert("XDG_CONFIG_HOME", config_home(mount));
     }
 
     int export_counter() const { return QSettings(served_settings(), QSettings::IniFormat).value("rotavue_id", 0).toInt(); }

@@ -238,6 +238,9 @@ public:
         return viewer_export_number(home.path("www/shoe.html"));
     }
 
+    // Whether the export of ask_export has been answered.
+    bool export_answered() const { return controller->received.size() > answers_before_export; }
+
     // The answer to the export of ask_export, once it is there; none, and a failure of the test,
     // when the program does not answer.
     QVariantMap export_answer() {

@@ -1,12 +1,13 @@
 // The real program with its settings on a share, as a home on a file server keeps them: samba
 // mounted through smbnetfs and sshfs to an sshd of the test's own (share_mounts.h). Programs
-// number their exports at the same moment through one mount, and through two mounts of one
-// served folder, as two machines sharing a home do, also where one machine's clock is off from the
-// server's; a program killed inside its settings write leaves nothing that blocks the others; one
-// stopped there for longer than its lock stands, seen through another mount, publishes no number
-// the others use; a lock of Qt's that another machine's program left is judged by Qt's own rules,
-// and one of the program's own that SMB kept is no other program's. No number is used twice, and
-// no lock is left once all have ended.
+// number their exports at the same moment through one mount, and through two or four mounts of one
+// served folder, as machines sharing a home do, also where one machine's clock is off from the
+// server's, and on two processors kept busy by other processes beside programs that only save; a
+// program killed inside its settings write leaves nothing that blocks the others; one stopped there
+// for longer than its lock stands, seen through another mount, publishes no number the others use;
+// a lock of Qt's that another machine's program left is judged by Qt's own rules, and one of the
+// program's own that SMB kept is no other program's. No number is used twice, and no lock is left
+// once all have ended.
 #include "fixtures.h"
 #include "settings_program.h"
 #include "settings_on_a_share.h"
@@ -17,12 +18,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -32,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <signal.h>
 
 namespace {
@@ -54,6 +58,10 @@ struct crowd_case {
     int programs;
     int mounts;             // the programs take turns among them
     int clock_ahead_s = 0;  // of the programs on the last mount, as a machine's that is off from the server's
+    int busy_processes = 0; // beside the programs and the share's servers, all on two processors (a small
+                            // machine at a high load)
+    int savers = 0;         // programs that only save, all along, through the mounts in turn
+    int exports = 8;        // of each program
 };
 
 void PrintTo(const crowd_case& c, std::ostream* out) {
@@ -72,53 +80,186 @@ const crowd_case through_two_mounts[] = {
     {"sshfs, two programs, the second's clock a minute ahead of the server's", share_kind::sshfs, 2, 2, 60},
 };
 
+const crowd_case beside_busy_processes[] = {
+    {"SMB, four programs on one mount, beside 8 busy processes and 4 that only save", share_kind::smb, 4, 1, 0, 8, 4, 6},
+    {"SMB, four programs on four mounts, beside 8 busy processes and 4 that only save", share_kind::smb, 4, 4, 0, 8, 4, 6},
+};
+
+// While one lives, this process and every process it starts run on the first two processors only
+// (where `narrowed`): a machine of two processors, whatever this one has.
+class on_two_processors {
+public:
+    explicit on_two_processors(bool narrowed) {
+        if (!narrowed || ::sched_getaffinity(0, sizeof before_, &before_) != 0)
+            return;
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        CPU_SET(0, &two);
+        CPU_SET(1, &two);
+        narrowed_ = ::sched_setaffinity(0, sizeof two, &two) == 0;
+        if (!narrowed_)
+            ADD_FAILURE() << "can't run on two processors";
+    }
+    ~on_two_processors() {
+        if (narrowed_)
+            ::sched_setaffinity(0, sizeof before_, &before_);
+    }
+    on_two_processors(const on_two_processors&) = delete;
+    on_two_processors& operator=(const on_two_processors&) = delete;
+
+private:
+    cpu_set_t before_{};
+    bool narrowed_ = false;
+};
+
+// Processes that keep the processors busy (each a shell's endless loop) while one lives; each
+// ended by its own id when it goes.
+class busy_processes {
+public:
+    explicit busy_processes(int count) {
+        for (int i = 0; i < count; ++i) {
+            spinners_.push_back(std::make_unique<QProcess>());
+            spinners_.back()->start("sh", {"-c", "while :; do :; done"});
+            if (!spinners_.back()->waitForStarted())
+                ADD_FAILURE() << "a busy process did not start";
+        }
+    }
+    ~busy_processes() {
+        for (const auto& spinner : spinners_) {
+            spinner->kill();
+            spinner->waitForFinished();
+        }
+    }
+    busy_processes(const busy_processes&) = delete;
+    busy_processes& operator=(const busy_processes&) = delete;
+
+private:
+    std::vector<std::unique_ptr<QProcess>> spinners_;
+};
+
+// Programs of the settings store that only save, each taking a counter of its own in the settings
+// ("count") again and again without a pause, through the mount its settings home names, until it
+// is let go (its standard input ends), with its store's own waits and refusals.
+class savers {
+public:
+    savers(int count, const settings_on_a_share& share, int mounts, const QString& homes) {
+        for (int i = 0; i < count; ++i) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("XDG_CONFIG_HOME", share.config_home(i % mounts));
+            environment.insert("HOME", homes + QStringLiteral("/saver%1").arg(i));
+            QDir().mkpath(environment.value("HOME"));
+            savers_.push_back(std::make_unique<QProcess>());
+            savers_.back()->setProcessEnvironment(environment);
+            savers_.back()->start(QV_SETTINGS_COUNTER_PEER, {"until-input-ends"});
+            if (!savers_.back()->waitForStarted())
+                ADD_FAILURE() << "a program that only saves did not start";
+        }
+    }
+    ~savers() { let_go(); }
+    savers(const savers&) = delete;
+    savers& operator=(const savers&) = delete;
+
+    // Lets them end their last save and end; the numbers they took, each as often as it took it.
+    std::multiset<int> let_go() {
+        std::multiset<int> taken;
+        for (const auto& saver : savers_) {
+            saver->closeWriteChannel();
+            if (!saver->waitForFinished(app_test::program_timeout_ms)) {
+                ADD_FAILURE() << "a program that only saves did not end";
+                saver->kill();
+                saver->waitForFinished();
+            }
+            for (const QByteArray& line : saver->readAllStandardOutput().split('\n'))
+                if (!line.isEmpty())
+                    taken.insert(line.toInt());
+        }
+        savers_.clear();
+        return taken;
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> savers_;
+};
+
 class programs_at_once : public ::testing::TestWithParam<crowd_case> {
 protected:
     QTemporaryDir scratch;
 };
 
-// Each program makes 8 exports, all asked for at the same moment, round by round. Every export
-// is "ok", no number is used twice, the counter ends past the last; no export is refused for a
-// lock that "can't be used" (a lock another machine had just removed, still shown by this mount's
-// cache, is no such lock). A machine whose clock is a minute off from the server's takes no lock
-// of the others' for one left a minute ago. Once all have closed (which saves their option
-// panels), no lock of theirs or of Qt's is left beside the settings file.
+// Each program makes its exports (8, or 6 where the processors are busy), the first asked for at
+// the same moment, each next one as soon as its last is answered (users who export one after the
+// other). Every export is "ok", no number is used twice, the counter ends past the last; no export
+// is refused for a lock that "can't be used" (a lock another machine had just removed, still shown
+// by this mount's cache, is no such lock), nor for one that others only take in turn, however
+// slowly their processors let them (two, kept busy by 8 other processes) and however often they
+// take it (programs that only save, without a pause, which take no number twice either). A machine
+// whose clock is a minute off from the server's takes no lock of the others' for one left a minute
+// ago. Once all have closed (which saves their option panels), no lock of theirs or of Qt's is left
+// beside the settings file.
 TEST_P(programs_at_once, number_every_export_once_and_leave_no_lock) {
+    // The photographs are made first, by the test's own tools, on every processor.
+    std::vector<std::unique_ptr<settings_program>> programs;
+    for (int i = 0; i < GetParam().programs; ++i) {
+        programs.push_back(std::make_unique<settings_program>());
+        programs.back()->home.make_photos(2);
+    }
+    const on_two_processors narrowed(GetParam().busy_processes > 0);
     QString why;
     const std::unique_ptr<settings_on_a_share> share =
         settings_on_a_share::make(GetParam().kind, GetParam().mounts, scratch.filePath("served"), why);
     if (!share)
         GTEST_SKIP() << why.toStdString();
     ASSERT_TRUE(share->write_settings(users_settings));
-    std::vector<std::unique_ptr<settings_program>> programs;
+    const busy_processes busy(GetParam().busy_processes);
+    savers only_saving(GetParam().savers, *share, GetParam().mounts, scratch.filePath("savers"));
     for (int i = 0; i < GetParam().programs; ++i) {
-        programs.push_back(std::make_unique<settings_program>());
+        settings_program& program = *programs[std::size_t(i)];
         const int mount = i % GetParam().mounts;
-        share->keep_settings_of(*programs.back(), mount);
+        share->keep_settings_of(program, mount);
         if (GetParam().clock_ahead_s != 0 && mount == GetParam().mounts - 1) {
-            programs.back()->preload(QV_CLOCK_AHEAD);
-            programs.back()->environment_changes.insert("QV_CLOCK_AHEAD_S", QString::number(GetParam().clock_ahead_s));
+            program.preload(QV_CLOCK_AHEAD);
+            program.environment_changes.insert("QV_CLOCK_AHEAD_S", QString::number(GetParam().clock_ahead_s));
         }
-        ASSERT_NO_FATAL_FAILURE(programs.back()->start());
+        ASSERT_NO_FATAL_FAILURE(program.start());
     }
 
-    constexpr int rounds = 8;
+    const int exports = GetParam().exports;
     std::multiset<int> numbers;
-    for (int round = 0; round < rounds; ++round) {
-        for (const auto& program : programs)
-            program->ask_export();
-        for (const auto& program : programs) {
-            const QVariantMap answer = program->export_answer();
+    std::vector<int> answered(programs.size(), 0);
+    for (const auto& program : programs)
+        program->ask_export();
+    const auto all_answered = [&] { return std::count(answered.begin(), answered.end(), exports) == long(programs.size()); };
+    while (!all_answered()) {
+        const auto one_answered = [&] {
+            for (std::size_t i = 0; i < programs.size(); ++i)
+                if (answered[i] < exports && programs[i]->export_answered())
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(programs.front()->wait(one_answered)) << programs.front()->why_not("no answer");
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            settings_program& program = *programs[i];
+            if (answered[i] == exports || !program.export_answered())
+                continue;
+            const QVariantMap answer = program.export_answer();
             const std::string message = answer.value("Message").toString().toStdString();
             EXPECT_EQ(answer.value("Result").toString().toStdString(), "ok") << message;
             EXPECT_EQ(message.find("can't be used"), std::string::npos) << message;
             if (answer.value("Result") == "ok")
-                numbers.insert(app_test::viewer_export_number(program->home.path("www/shoe.html")));
+                numbers.insert(app_test::viewer_export_number(program.home.path("www/shoe.html")));
+            if (++answered[i] < exports)
+                program.ask_export();
         }
     }
     for (const int number : numbers)
         EXPECT_EQ(numbers.count(number), 1u) << "number " << number << " used twice";
     EXPECT_EQ(share->export_counter(), int(numbers.size()) + 1);
+    const std::multiset<int> counted = only_saving.let_go();
+    for (const int number : counted)
+        EXPECT_EQ(counted.count(number), 1u) << "count " << number << " taken twice";
+    if (!counted.empty()) {
+        EXPECT_EQ(QSettings(share->served_settings(), QSettings::IniFormat).value("count").toInt(), *counted.rbegin() + 1);
+    }
 
     for (const auto& program : programs)
         ASSERT_NO_FATAL_FAILURE(program->close());
@@ -131,6 +272,7 @@ TEST_P(programs_at_once, number_every_export_once_and_leave_no_lock) {
 
 INSTANTIATE_TEST_SUITE_P(crowds, programs_at_once, ::testing::ValuesIn(on_one_mount));
 INSTANTIATE_TEST_SUITE_P(two_mounts, programs_at_once, ::testing::ValuesIn(through_two_mounts));
+INSTANTIATE_TEST_SUITE_P(busy, programs_at_once, ::testing::ValuesIn(beside_busy_processes));
 
 // ---- A program killed inside its settings write ----
 
@@ -489,3 +631,4 @@ INSTANTIATE_TEST_SUITE_P(shares, claims_through_two_mounts, ::testing::Values(sh
                          });
 
 }  // namespace
+

@@ -1,0 +1,105 @@
+#include <qv/services/settings_writer.h>
+
+#include <qv/image/read_lease.h>
+#include <qv/services/exclusive_claim.h>
+#include <qv/services/qt_settings_lock.h>
+#include <qv/services/settings_files.h>
+#include <qv/services/take_away.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSettings>
+
+#include <cstdio>
+
+#include <sys/stat.h>
+
+namespace qv {
+
+namespace {
+
+constexpr char saving[] = "saving";
+constexpr int random_digits = 16;  // name_of_own's
+constexpr int qt_random_letters = 6;
+
+bool lower_hex(QChar c) {
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+}
+
+bool letter(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+// Removes Qt's temporary files and lock of the file `written`, the name a write of the file
+// `target` chose, where any are left: where Qt could not commit a save (an SMB server refuses to
+// rename or remove what was closed a moment before), its temporary file (and its settings object
+// saves again); where smbnetfs answered that a temporary name of Qt's was taken though it had just
+// made the file itself, an empty one (Qt takes another name). Each is of this write alone.
+void remove_qts_files_of(const QFileInfo& target, const QString& written) {
+    const QDir folder = target.absoluteDir();
+    const QString name = QFileInfo(written).fileName();
+    for (const QString& beside : folder.entryList({name + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System))
+        if (made_by_a_settings_write(beside, target.fileName()))
+            remove_closed_file(folder.filePath(beside));
+}
+
+}  // namespace
+
+settings_write write_settings_file(const QString& path, const QVariantMap& values) {
+    // Looked at and cleared before (qt_settings_lock.h), by the server's clock: Qt's own judgement
+    // of its age by this machine's clock, which may be off from the server's, takes none away here.
+    QLockFile qt_lock(path + QStringLiteral(".lock"));
+    qt_lock.setStaleLockTime(0);
+    if (!qt_lock.tryLock(0))
+        return settings_write::qt_lock_held;
+    const QFileInfo target(file_written_for(path));
+    // As Qt's save: never in the place of a file this program may not write, nor into a folder that
+    // is missing where a link leads.
+    if ((target.exists() && !target.isWritable()) || !QFileInfo(target.absolutePath()).isDir())
+        return settings_write::not_replaced;
+    const QString written = name_of_own(target.filePath(), saving);
+    {
+        // What a sync that failed left pending, its destructor tries again: under this write's own
+        // name, which goes below where it is not renamed into place.
+        QSettings settings(written, QSettings::IniFormat);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.sync();
+    }
+    // Qt removes its lock right after its close, which an SMB server may refuse for a moment.
+    remove_own_qt_lock(written + QStringLiteral(".lock"));
+    const QByteArray from = QFile::encodeName(written);
+    const QByteArray to = QFile::encodeName(target.filePath());
+    struct stat old {};
+    if (::lstat(to.constData(), &old) == 0 && S_ISREG(old.st_mode))
+        ::chmod(from.constData(), old.st_mode & 07777);
+    const bool replaced = std::rename(from.constData(), to.constData()) == 0;
+    if (!replaced)
+        remove_closed_file(written);
+    // On this machine's own disks Qt leaves nothing of a save it committed.
+    if (!replaced || !seen_through_this_kernel_only(QFile::encodeName(target.absolutePath()).constData()))
+        remove_qts_files_of(target, written);
+    return replaced ? settings_write::replaced : settings_write::not_replaced;
+}
+
+bool made_by_a_settings_write(const QString& name, const QString& file_name) {
+    const QString start = file_name + QLatin1Char('.') + QLatin1String(saving) + QLatin1Char('-');
+    if (!name.startsWith(start) || name.size() < start.size() + random_digits)
+        return false;
+    for (int i = start.size(); i < start.size() + random_digits; ++i)
+        if (!lower_hex(name.at(i)))
+            return false;
+    const QStringRef ending = name.midRef(start.size() + random_digits);
+    if (ending.isEmpty() || ending == QLatin1String(".lock"))
+        return true;
+    if (ending.size() != 1 + qt_random_letters || ending.at(0) != QLatin1Char('.'))
+        return false;
+    for (const QChar c : ending.mid(1))
+        if (!letter(c))
+            return false;
+    return true;
+}
+
+}  // namespace qv
