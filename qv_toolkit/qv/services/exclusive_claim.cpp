@@ -47,6 +47,9 @@ constexpr int creates_per_try = 8;
 // anyone has open.
 constexpr int poll_least_ms = 25;
 constexpr int poll_most_ms = 50;
+// ... and at least as long as its last look took, up to this: where a busy server answers slowly,
+// the takers' looks would otherwise hold up the holder they wait for.
+constexpr qint64 poll_slowest_ms = 250;
 
 // The token's first and last lines: a claim without both is still being written. A holder that
 // lets go writes the second first line over the first, which is as long.
@@ -184,9 +187,12 @@ exclusive_claim::exclusive_claim(const QString& path, patience wait, std::shared
     const auto worth_waiting = [this] {
         return status_ == state::busy || (status_ == state::failed && share_does_not_answer(error_number_));
     };
-    QByteArray last_seen;
+    QByteArray last_seen = seen_->given_up_on;
     bool moving = false;
-    for (QByteArray standing = take(); worth_waiting(); standing = take()) {
+    QElapsedTimer look;
+    look.start();
+    for (QByteArray standing = take(); worth_waiting(); look.restart(), standing = take()) {
+        const qint64 look_ms = look.elapsed();
         // What stands in the way changed hands: the claim is not held up, and it is waited for anew.
         if (!standing.isEmpty() && standing != last_seen) {
             if (!last_seen.isEmpty()) {
@@ -196,14 +202,20 @@ exclusive_claim::exclusive_claim(const QString& path, patience wait, std::shared
             }
             last_seen = standing;
         }
-        if (unchanged.elapsed() >= still_for_ms)
-            return;
-        if (waited.elapsed() >= wait.longest_ms) {
-            kept_changing_hands_ = moving && status_ == state::busy;
+        if (unchanged.elapsed() >= still_for_ms) {
+            seen_->given_up_on = standing;
             return;
         }
-        QThread::msleep(QRandomGenerator::global()->bounded(poll_least_ms, poll_most_ms + 1));
+        if (waited.elapsed() >= wait.longest_ms) {
+            kept_changing_hands_ = moving && status_ == state::busy;
+            seen_->given_up_on = standing;
+            return;
+        }
+        const qint64 pause = std::max<qint64>(QRandomGenerator::global()->bounded(poll_least_ms, poll_most_ms + 1),
+                                              std::min(look_ms, poll_slowest_ms));
+        QThread::msleep(static_cast<unsigned long>(pause));
     }
+    seen_->given_up_on.clear();
 }
 
 QByteArray exclusive_claim::take() {

@@ -58,8 +58,9 @@ public:
     static constexpr std::chrono::seconds longest_wait{60};
 
     // How long a taker waits while what stands in its way does not change hands: `still_ms`, and
-    // `moving_ms` once it has seen it change hands (a taker whose last wait was in vain waits a
-    // moment, and longer where the claim turns out to be moving); `longest_ms` in all.
+    // `moving_ms` once it has seen it change hands, also from what stood there when a take last gave
+    // up (a taker whose last wait was in vain waits a moment for the same holder, and in full for
+    // another); `longest_ms` in all.
     struct patience {
         int still_ms = 0;
         int moving_ms = 0;
@@ -86,6 +87,9 @@ public:
         std::optional<guard_seen> guard;
         // When what programs that ended left of guards being made or taken away was last looked for.
         std::optional<std::chrono::steady_clock::time_point> swept;
+        // What stood in the way when a take last gave up (as take() tells it); empty once one was
+        // made. Anything else standing there at a later take is progress, waited for in full.
+        QByteArray given_up_on;
     };
 
     exclusive_claim() = default;

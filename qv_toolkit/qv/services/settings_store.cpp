@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -24,13 +25,19 @@ namespace qv {
 
 namespace {
 
-// How long a write waits for another run's write to end (a write takes milliseconds), or for a
-// share that does not answer (smbnetfs answers nothing for 3 seconds while it connects again),
-// while the lock does not change hands ...
-constexpr int lock_wait_ms = 5000;
-// ... and, once a wait was in vain, how long each later write waits, until one is made or the lock
-// is seen changing hands again: a program stopped inside its write, or a server that stopped, must
-// not freeze this one's window at every write.
+// How long a write waits for a share that does not answer (smbnetfs answers nothing for 3 seconds
+// while it connects again) ...
+constexpr int share_wait_ms = 5000;
+// ... and for another run's write to end while the lock does not change hands: a write takes
+// milliseconds, but on a busy machine a share's server may take seconds for it. Less than the bound
+// after which a guard or claim that stood the same all along is taken for left behind, so that a
+// holder stopped inside its write is refused rather than taken for gone by the first wait ...
+constexpr int lock_wait_ms = 8000;
+static_assert(lock_wait_ms < std::chrono::milliseconds(exclusive_claim::unanswered_bound).count(),
+              "a wait that stands still ends before what it waits for counts as left behind");
+// ... and, once a wait was in vain, how long each later write waits, until one is made or something
+// else is seen in the way: a program stopped inside its write, or a server that stopped, must not
+// freeze this one's window at every write.
 constexpr int lock_wait_while_held_ms = 250;
 // How long a write that Qt could not commit, though nothing stands in the file's place, is tried
 // again: an SMB server refuses to replace a file that anyone has open, as a program starting up
@@ -116,7 +123,7 @@ void settings_store::open() {
     // A share that does not answer for a moment as the program starts (smbnetfs answers nothing
     // for 3 seconds while it connects again) is waited for as a write waits for it, rather than
     // the user's settings left unused for the whole run.
-    const QDeadlineTimer share_wait(lock_wait_ms);
+    const QDeadlineTimer share_wait(share_wait_ms);
     const QString folder = QFileInfo(path_).absolutePath();
     int error = 0;
     QString unusable = why_not_a_settings_file(path_, &error);
@@ -207,8 +214,10 @@ settings_store::access settings_store::access_for_writing(exclusive_claim& claim
     if (!in_file_)
         return access::memory;
     // One wait for all that is waited for: the folder's answer and the store's lock.
-    const QDeadlineTimer deadline(waited_in_vain_ ? lock_wait_while_held_ms : lock_wait_ms);
-    if (const std::optional<access> stopped = look_at_the_folder(deadline, why_blocked))
+    const int wait_ms = waited_in_vain_ ? lock_wait_while_held_ms : lock_wait_ms;
+    const QDeadlineTimer deadline(wait_ms);
+    if (const std::optional<access> stopped =
+            look_at_the_folder(QDeadlineTimer(std::min(wait_ms, share_wait_ms)), why_blocked))
         return *stopped;
     if (const std::optional<access> stopped = take_store_lock(claim, deadline, why_blocked))
         return *stopped;
@@ -278,7 +287,8 @@ std::optional<settings_store::access> settings_store::take_store_lock(exclusive_
                                                                      const QDeadlineTimer& deadline,
                                                                      QString& why_blocked) {
     // Waited for while it changes hands among other programs, however busy they are; what the
-    // folder's wait left of the deadline while it stands still (a moment after a wait in vain).
+    // folder's wait left of the deadline while it stands still (a moment after a wait in vain, while
+    // what stands in the way is what it gave up on).
     const int longest_ms = int(std::chrono::milliseconds(exclusive_claim::longest_wait).count());
     claim = exclusive_claim(store_lock(), {int(deadline.remainingTime()), lock_wait_ms, longest_ms}, lock_sightings_);
     if (claim.status() == exclusive_claim::state::busy && claim.kept_changing_hands()) {

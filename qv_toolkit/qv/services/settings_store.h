@@ -171,9 +171,11 @@ private:
     QVariantMap unwritten_;  // changes of this run that could not be written yet
     std::set<once> said_;
     // The last write's wait was in vain (the store's lock stayed held by another program, or the
-    // share did not answer): later writes wait only briefly, until the lock is had again.
+    // share did not answer): later writes wait only briefly while the same stands in the way, until
+    // the lock is had again.
     bool waited_in_vain_ = false;
-    // What the takes of the store's lock saw of its guard, from one write to the next.
+    // What the takes of the store's lock saw of its guard, and what they last gave up on, from one
+    // write to the next.
     std::shared_ptr<exclusive_claim::sightings> lock_sightings_ = std::make_shared<exclusive_claim::sightings>();
     // When what saves cut short and checks left beside the file was last looked for.
     QElapsedTimer leftovers_looked_for_;

@@ -144,6 +144,44 @@ TEST(exclusive_claim, is_waited_for_while_it_changes_hands_and_not_where_it_stan
     }
 }
 
+// A program whose take gave up on a claim (its sightings kept for the next take) waits only a
+// moment the next time while the same holder keeps it: a holder stopped inside its save must not
+// freeze every later save. Another holder there means the claim moved meanwhile, and is waited for
+// in full: it gets the claim when that holder lets go, a second later.
+TEST(exclusive_claim, after_giving_up_waits_a_moment_for_the_same_holder_and_in_full_for_another) {
+    const QString elsewhere = "rotavue claim\nrandom: %1\nhost: elsewhere\nmachine: 0f0f\nboot: 0e0e\n"
+                              "device: 0:99\nend\n";
+    const struct {
+        const char* what;
+        int holder_after_giving_up;
+        int let_go_after_ms;
+        state ends;
+    } cases[] = {
+        {"the same holder, letting go after 3 s", 1, 3000, state::busy},
+        {"another holder, letting go after 1 s", 2, 1000, state::held},
+    };
+    const qv::exclusive_claim::patience brief{200, 20000, 60000};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("settings.conf.write-lock");
+        ASSERT_TRUE(write_bytes(path, elsewhere.arg(1).toLatin1()));
+        const auto seen = std::make_shared<qv::exclusive_claim::sightings>();
+        EXPECT_EQ(qv::exclusive_claim(path, brief, seen).status(), state::busy) << "a fresh claim nobody can ask";
+        ASSERT_TRUE(write_bytes(path, elsewhere.arg(c.holder_after_giving_up).toLatin1()));
+        std::unique_ptr<QThread> letting_go(QThread::create([&] {
+            QThread::msleep(static_cast<unsigned long>(c.let_go_after_ms));
+            QFile::remove(path);
+        }));
+        letting_go->start();
+        {
+            const qv::exclusive_claim claim(path, brief, seen);
+            EXPECT_EQ(claim.status(), c.ends) << claim.error().toStdString();
+        }
+        ASSERT_TRUE(letting_go->wait(30000));
+    }
+}
+
 // A claim that stands when another is taken: a holder on this mount (its flock) keeps it, one
 // that died leaves nothing that keeps others out; a claim nobody here can ask (another machine's
 // or another mount's, or one whose maker has not written it whole) counts as live while it is

@@ -317,7 +317,7 @@ TEST_P(guard_seen_ahead, is_aged_by_the_servers_clock) {
     ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped in its settings write");
     const QString served_guard = settings->served_settings() + ".write-lock.guard";
     const QString guard = settings->settings(1) + ".write-lock.guard";
-    // B's first wait (5 s) looks at the guard for far longer than the second that a guard left
+    // B's first wait (8 s) looks at the guard for far longer than the second that a guard left
     // behind must have stood. A's guard is kept fresh (dated now, over and over) however long B's
     // export takes on a loaded machine: A lives.
     QTimer freshen;

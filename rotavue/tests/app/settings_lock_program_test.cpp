@@ -1,20 +1,26 @@
 // The real program where its settings writes meet a lock: the name of Qt's own lock beside the
 // settings file taken by a folder, a FIFO or a link that leads nowhere; the settings store's lock
 // file unusable (a folder, a file of root's); and another program stopped inside its settings
-// write, as Ctrl-Z, a debugger or a frozen cgroup stops it. Every export and every close is
-// answered, what stands in the way is said once, and no export number is used twice.
+// write, as Ctrl-Z, a debugger or a frozen cgroup stops it, and another holder after it. Every
+// export and every close is answered, what stands in the way is said once, and no export number is
+// used twice.
 #include "fixtures.h"
 #include "settings_program.h"
+
+#include <qv/services/exclusive_claim.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -199,6 +205,21 @@ const stopped_writer_case stopped_writer_cases[] = {
 
 class stopped_writer : public ::testing::TestWithParam<stopped_writer_case> {};
 
+// Starts program A, which stops inside its settings write at the file `stop_at` names beside the
+// settings file (as `stop_variable` of the library that stops it says), and program B on A's
+// settings; A is asked to export, and stopped there.
+void start_with_a_stopped(settings_program& a, settings_program& b, const char* stop_variable, const char* stop_at) {
+    ASSERT_TRUE(a.write_settings(users_settings));
+    b.share_settings_of(a);
+    a.preload(QV_STOP_IN_SETTINGS_WRITE);
+    a.environment_changes.insert(stop_variable, a.settings() + stop_at);
+    ASSERT_NO_FATAL_FAILURE(a.start());
+    ASSERT_NO_FATAL_FAILURE(b.start());
+    a.ask_export();
+    ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped in its settings write");
+}
+
+
 // Program A is stopped inside the settings write of its export (its number). Program B, on the
 // same settings file, is answered all the same: its export is refused, naming the store's lock,
 // rather than given a number A may take; a second export, or its close, is answered too; it says
@@ -207,16 +228,8 @@ class stopped_writer : public ::testing::TestWithParam<stopped_writer_case> {};
 TEST_P(stopped_writer, the_others_are_answered_and_no_number_is_used_twice) {
     settings_program a;
     settings_program b;
-    ASSERT_TRUE(a.write_settings(users_settings));
-    b.share_settings_of(a);
+    ASSERT_NO_FATAL_FAILURE(start_with_a_stopped(a, b, GetParam().stop_variable, GetParam().stop_at));
     const QString store_lock = a.settings() + ".write-lock";
-    a.preload(QV_STOP_IN_SETTINGS_WRITE);
-    a.environment_changes.insert(GetParam().stop_variable, a.settings() + GetParam().stop_at);
-    ASSERT_NO_FATAL_FAILURE(a.start());
-    ASSERT_NO_FATAL_FAILURE(b.start());
-
-    a.ask_export();
-    ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped in its settings write");
     b.ask_export();
     ASSERT_TRUE(refused_naming(b.export_answer(), store_lock)) << b.program->output();
     if (GetParam().other_closes) {
@@ -248,5 +261,37 @@ TEST_P(stopped_writer, the_others_are_answered_and_no_number_is_used_twice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(stopped_writers, stopped_writer, ::testing::ValuesIn(stopped_writer_cases));
+
+// Program B gave up waiting for A, stopped holding the store's lock; B's later saves wait only a
+// moment while that same holder keeps it. Once A went on, another holder takes the lock and keeps
+// it for two seconds (a program whose save a busy machine makes slow): B's next export waits for
+// it in full and is "ok", rather than refused after a moment as if A still held it.
+TEST(after_a_wait_in_vain, another_holder_is_waited_for_in_full) {
+    settings_program a;
+    settings_program b;
+    ASSERT_NO_FATAL_FAILURE(start_with_a_stopped(a, b, "QV_STOP_AFTER_LOCKING", ".write-lock"));
+    const QString store_lock = a.settings() + ".write-lock";
+    b.ask_export();
+    ASSERT_TRUE(refused_naming(b.export_answer(), store_lock)) << b.program->output();
+    a.go_on();
+    EXPECT_EQ(a.exported_number(), 1);
+
+    std::atomic<bool> taken{false};
+    std::unique_ptr<QThread> other_holder(QThread::create([&] {
+        const qv::exclusive_claim claim(store_lock);
+        taken = claim.status() == qv::exclusive_claim::state::held;
+        if (taken)
+            QThread::sleep(2);
+    }));
+    other_holder->start();
+    while (!taken && !other_holder->isFinished())
+        QThread::msleep(10);
+    ASSERT_TRUE(taken) << "the test's own holder took the lock";
+    EXPECT_EQ(b.export_photos(), 2) << b.program->output();
+    ASSERT_TRUE(other_holder->wait(60000));
+    ASSERT_NO_FATAL_FAILURE(a.close());
+    ASSERT_NO_FATAL_FAILURE(b.close());
+    EXPECT_EQ(a.home.export_counter(), 3);
+}
 
 }  // namespace
