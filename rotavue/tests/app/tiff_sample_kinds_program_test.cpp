@@ -106,6 +106,34 @@ TEST_F(tiff_sample_kinds, associated_alpha_exports_as_the_first_photograph) {
     app_test::expect_each_exported_first_as_judged(home, program, controller, paths, judged);
 }
 
+// As the first photograph the window opens with (on its command line), whose size the window reads
+// from its header alone for its size labels before it answers anyone: it opens, and exports it.
+TEST_F(tiff_sample_kinds, associated_alpha_opens_the_window_as_its_first_photograph) {
+    const QString photos = home.path("photos"), judges = home.path("judges");
+    ASSERT_TRUE(QDir().mkpath(photos) && QDir().mkpath(judges));
+    ASSERT_TRUE(fixtures::tool_output(python, {"-c", quarters_script, photos, judges}));
+    const QStringList names = QDir(photos).entryList({"associated*.tif"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 10);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = photos + "/" + name;
+        program = std::make_unique<app_test::rotavue_process>(home, QStringList{"--enable-remote", path});
+        app_test::remote_test_client opened;
+        ASSERT_TRUE(app_test::wait_until([&] { return opened.connect_to(home.socket(), 0) || !program->running(); }))
+            << "the window did not open: " << program->output();
+        opened.ask_export({path}, home.path("www"), "opened");
+        // Its socket listens before the window has read the photograph: until the answer comes, or
+        // the program ends without it.
+        ASSERT_TRUE(app_test::wait_until([&] { return !opened.received.empty() || !program->running(); }))
+            << "no answer, the program still runs: " << program->output();
+        ASSERT_TRUE(opened.wait_for_messages(1, 1000)) << "the program ended without an answer: " << program->output();
+        EXPECT_EQ(opened.received.back().args.value("Result").toString().toStdString(), "ok")
+            << opened.received.back().args.value("Message").toString().toStdString();
+        EXPECT_TRUE(program->running()) << program->output();
+        program.reset();
+    }
+}
+
 // Kinds the program does not decode, each named with what it is: grey of 16-bit floating point
 // in strips or tiles, which FreeImage showed in garbage colours; RGB of 16-bit floating point in
 // tiles or separate planes, which it refused as damaged; and RGB of 32-bit unsigned or of signed
