@@ -21,12 +21,7 @@ namespace qv {
 namespace {
 
 constexpr char saving[] = "saving";
-constexpr int random_digits = 16;  // name_of_own's
 constexpr int qt_random_letters = 6;
-
-bool lower_hex(QChar c) {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-}
 
 bool letter(QChar c) {
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
@@ -85,18 +80,14 @@ settings_write write_settings_file(const QString& path, const QVariantMap& value
 }
 
 bool made_by_a_settings_write(const QString& name, const QString& file_name) {
-    const QString start = file_name + QLatin1Char('.') + QLatin1String(saving) + QLatin1Char('-');
-    if (!name.startsWith(start) || name.size() < start.size() + random_digits)
+    const std::optional<QString> ending = after_name_of_own(name, file_name, saving);
+    if (!ending)
         return false;
-    for (int i = start.size(); i < start.size() + random_digits; ++i)
-        if (!lower_hex(name.at(i)))
-            return false;
-    const QStringRef ending = name.midRef(start.size() + random_digits);
-    if (ending.isEmpty() || ending == QLatin1String(".lock"))
+    if (ending->isEmpty() || *ending == QLatin1String(".lock"))
         return true;
-    if (ending.size() != 1 + qt_random_letters || ending.at(0) != QLatin1Char('.'))
+    if (ending->size() != 1 + qt_random_letters || ending->at(0) != QLatin1Char('.'))
         return false;
-    for (const QChar c : ending.mid(1))
+    for (const QChar c : ending->mid(1))
         if (!letter(c))
             return false;
     return true;

@@ -20,6 +20,8 @@ namespace {
 // How long a move refused because someone has the file open, or a removal of a folder a file
 // just removed stays in, is tried again: a reader's look takes milliseconds.
 constexpr int move_retries_ms = 200;
+// Of the random part of a name of own.
+constexpr int random_digits = 16;
 
 QByteArray native(const QString& path) {
     return QFile::encodeName(path);
@@ -79,9 +81,21 @@ void put_back(const QString& moved_to, const QString& path, bool folder) {
 }  // namespace
 
 QString name_of_own(const QString& path, const char* what) {
-    char random[17];
+    char random[random_digits + 1];
     std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(QRandomGenerator::system()->generate64()));
     return path + QLatin1Char('.') + QLatin1String(what) + QLatin1Char('-') + QLatin1String(random);
+}
+
+std::optional<QString> after_name_of_own(const QString& name, const QString& file_name, const char* what) {
+    const QString start = file_name + QLatin1Char('.') + QLatin1String(what) + QLatin1Char('-');
+    if (!name.startsWith(start) || name.size() < start.size() + random_digits)
+        return std::nullopt;
+    for (int i = start.size(); i < start.size() + random_digits; ++i) {
+        const QChar c = name.at(i);
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return std::nullopt;
+    }
+    return name.mid(start.size() + random_digits);
 }
 
 bool remove_folder_with_token(const QString& path) {

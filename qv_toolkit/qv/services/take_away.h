@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace qv {
 
@@ -29,8 +30,11 @@ taken_away take_away_if(const QString& path, bool folder, const std::function<bo
                         const std::function<void()>& let_go = {});
 
 // The name a move of `path` out of the way takes, with a random part: also where a folder guard is
-// made whole before it is renamed into place.
+// made whole before it is renamed into place ("<path>.<what>-<16 lower-case hexadecimal digits>").
 QString name_of_own(const QString& path, const char* what);
+// Where `name` begins with such a name of the file named `file_name` (name_of_own of a path ending
+// in it, with `what`), what follows it; none where it does not.
+std::optional<QString> after_name_of_own(const QString& name, const QString& file_name, const char* what);
 
 // Removes the folder at `path` and the file "token" in it, as closed files (SMB refuses to remove
 // what anyone has open, for a moment also after a close); whether it is gone. Where the server
