@@ -2,10 +2,10 @@
 //   qv_settings_counter_peer <times>
 // takes the counter "count" <times> times through a settings store of its own (the number stored,
 // 1 where none is, and stores the next) and prints each number it took on a line of its own;
-//   qv_settings_counter_peer until-input-ends
-// takes it again and again, without a pause, until its standard input ends (a program that only
-// saves), printing each number it took; a take that is refused is said on standard error, and the
-// next one is tried;
+//   qv_settings_counter_peer until-input-ends [key]
+// takes it (or the counter `key`) again and again, without a pause, until its standard input ends
+// (a program that only saves), printing each number it took; a take that is refused is said on
+// standard error, and the next one is tried;
 //   qv_settings_counter_peer hold-qt-lock
 // holds the lock Qt takes beside the settings file for its writes, prints "held", and lets it go
 // once its standard input ends.
@@ -35,7 +35,8 @@ int main(int argc, char* argv[]) {
         }
         return 0;
     }
-    const bool until_input_ends = argc == 2 && std::strcmp(argv[1], "until-input-ends") == 0;
+    const bool until_input_ends = (argc == 2 || argc == 3) && std::strcmp(argv[1], "until-input-ends") == 0;
+    const QString key = until_input_ends && argc == 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("count");
     const auto input_ended = [] {
         pollfd input{0, POLLIN, 0};
         return ::poll(&input, 1, 0) > 0;
@@ -44,7 +45,7 @@ int main(int argc, char* argv[]) {
     qv::settings_store store;
     for (int i = 0; until_input_ends ? !input_ended() : i < times; ++i) {
         int taken = 1;
-        const QString not_taken = store.update_value("count", [&taken](const QVariant& now) {
+        const QString not_taken = store.update_value(key, [&taken](const QVariant& now) {
             taken = now.isValid() ? now.toInt() : 1;
             return taken + 1;
         });

@@ -137,12 +137,13 @@ private:
     std::vector<std::unique_ptr<QProcess>> spinners_;
 };
 
-// Programs of the settings store that only save, each taking a counter of its own in the settings
-// ("count") again and again without a pause, through the mount its settings home names, until it
+// Programs of the settings store that only save, each taking a counter in the settings ("count",
+// or `key`) again and again without a pause, through the mount its settings home names, until it
 // is let go (its standard input ends), with its store's own waits and refusals.
 class savers {
 public:
-    savers(int count, const settings_on_a_share& share, int mounts, const QString& homes) {
+    savers(int count, const settings_on_a_share& share, int mounts, const QString& homes,
+           const QString& key = QStringLiteral("count")) {
         for (int i = 0; i < count; ++i) {
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert("XDG_CONFIG_HOME", share.config_home(i % mounts));
@@ -150,7 +151,7 @@ public:
             QDir().mkpath(environment.value("HOME"));
             savers_.push_back(std::make_unique<QProcess>());
             savers_.back()->setProcessEnvironment(environment);
-            savers_.back()->start(QV_SETTINGS_COUNTER_PEER, {"until-input-ends"});
+            savers_.back()->start(QV_SETTINGS_COUNTER_PEER, {"until-input-ends", key});
             if (!savers_.back()->waitForStarted())
                 ADD_FAILURE() << "a program that only saves did not start";
         }
@@ -273,6 +274,58 @@ TEST_P(programs_at_once, number_every_export_once_and_leave_no_lock) {
 INSTANTIATE_TEST_SUITE_P(crowds, programs_at_once, ::testing::ValuesIn(on_one_mount));
 INSTANTIATE_TEST_SUITE_P(two_mounts, programs_at_once, ::testing::ValuesIn(through_two_mounts));
 INSTANTIATE_TEST_SUITE_P(busy, programs_at_once, ::testing::ValuesIn(beside_busy_processes));
+
+// ---- A program waiting for its turn ----
+
+using app_test::settings_place;
+
+const settings_place waiting_places[] = {
+    {"a folder of this machine's disk", std::nullopt, 1},
+    {"sshfs", share_kind::sshfs, 1},
+    {"SMB", share_kind::smb, 1},
+};
+
+class waiting_program : public ::testing::TestWithParam<settings_place> {
+protected:
+    QTemporaryDir scratch;
+};
+
+// Four programs that only save take the export counter again and again, each the moment it let go
+// of it. A program exporting beside them, one export after the other, gets its turn before any of
+// them has taken the counter twice while it waited (the counter tells whose turns came between its
+// ask and its number): one that waits is not overtaken again and again by programs that take the
+// lock the moment it is free. Every export is "ok", and nothing is left beside the settings.
+TEST_P(waiting_program, gets_its_turn_while_others_only_save) {
+    constexpr int saving = 4;
+    settings_program program;
+    program.home.make_photos(2);
+    QString why;
+    const std::unique_ptr<settings_on_a_share> share =
+        settings_on_a_share::make(GetParam().kind, 1, scratch.filePath("served"), why);
+    if (!share)
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(share->write_settings(users_settings));
+    share->keep_settings_of(program, 0);
+    ASSERT_NO_FATAL_FAILURE(program.start());
+    savers only_saving(saving, *share, 1, scratch.filePath("savers"), "rotavue_id");
+
+    for (int i = 0; i < 6; ++i) {
+        const int before = share->export_counter();
+        program.ask_export();
+        ASSERT_TRUE(program.wait([&] { return program.export_answered(); })) << program.why_not("no answer");
+        const QVariantMap answer = program.export_answer();
+        ASSERT_EQ(answer.value("Result").toString().toStdString(), "ok") << answer.value("Message").toString().toStdString();
+        const int number = app_test::viewer_export_number(program.home.path("www/shoe.html"));
+        EXPECT_LE(number - before, 2 * saving) << "turns of the others while export " << i + 1 << " waited";
+    }
+    const std::multiset<int> counted = only_saving.let_go();
+    EXPECT_FALSE(counted.empty()) << "the others saved meanwhile";
+    ASSERT_NO_FATAL_FAILURE(program.close());
+    EXPECT_EQ(share->locks_left(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(places, waiting_program, ::testing::ValuesIn(waiting_places),
+                         [](const ::testing::TestParamInfo<settings_place>& info) { return app_test::kind_name(info.param); });
 
 // ---- A program killed inside its settings write ----
 
