@@ -1,5 +1,7 @@
 #include <qv/services/claim_token.h>
 
+#include <qv/image/read_lease.h>
+
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QString>
@@ -10,6 +12,7 @@
 
 #include <sys/file.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace qv {
 
@@ -43,6 +46,10 @@ int flock_for_holder(int fd) {
     while ((error = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno) == EWOULDBLOCK && locking.elapsed() < 100)
         QThread::msleep(1);
     return error;
+}
+
+bool push_to_server(int fd) {
+    return seen_through_this_kernel_only(fd) || ::fdatasync(fd) == 0;
 }
 
 }  // namespace qv

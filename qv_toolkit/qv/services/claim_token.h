@@ -1,5 +1,6 @@
 #pragma once
-// The lines that a claim's file and its guard's token hold of their maker (claim_guard.h,
+// The lines that a claim's file and its guard's token hold of their maker, and how they reach their
+// server (claim_guard.h,
 // exclusive_claim.h): what no other maker writes, and what tells one made through a mount of this
 // machine since its boot, so that a judge on that mount may take its free flock for its maker's
 // end.
@@ -21,5 +22,10 @@ bool made_through_this_mount(const QByteArray& token, dev_t device);
 // Takes an exclusive flock on `fd` for its holder, waiting a moment for a judge's shared look
 // (microseconds): 0, or the error (EWOULDBLOCK where the look went on).
 int flock_for_holder(int fd);
+
+// Sends what was written to the file open as `fd` on to its server, where the others see it only
+// there (a share, a FUSE mount); whether that went well. On this machine's own disks every program
+// sees it at once, and whether a claim outlasts a power cut is of no use to anyone.
+bool push_to_server(int fd);
 
 }  // namespace qv

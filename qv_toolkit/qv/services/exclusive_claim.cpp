@@ -2,12 +2,12 @@
 
 #include <qv/image/file_descriptor.h>
 #include <qv/image/fresh_file.h>
-#include <qv/image/read_lease.h>
 #include <qv/image/whole_version.h>
 #include <qv/services/claim_guard.h>
 #include <qv/services/claim_token.h>
 #include <qv/services/lock_file.h>
 #include <qv/services/take_away.h>
+#include <qv/services/waiting_line.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,8 +47,8 @@ constexpr int creates_per_try = 8;
 // anyone has open.
 constexpr int poll_least_ms = 25;
 constexpr int poll_most_ms = 50;
-// ... and at least as long as its last look took, up to this: where a busy server answers slowly,
-// the takers' looks would otherwise hold up the holder they wait for.
+// ... and, behind the next in line, at least as long as its last look took, up to this: where a
+// busy server answers slowly, the takers' looks would otherwise hold up the holder they wait for.
 constexpr qint64 poll_slowest_ms = 250;
 
 // The token's first and last lines: a claim without both is still being written. A holder that
@@ -68,13 +68,6 @@ QByteArray native(const QString& path) {
 
 QByteArray new_token(dev_t device) {
     return token_start + own_lines() + maker_lines(device) + token_end;
-}
-
-// Sends what was written to the file open as `fd` on to its server, where the others see it only
-// there (a share, a FUSE mount); whether that went well. On this machine's own disks every program
-// sees it at once, and whether a claim outlasts a power cut is of no use to anyone.
-bool push_to_server(int fd) {
-    return seen_through_this_kernel_only(fd) || ::fdatasync(fd) == 0;
 }
 
 bool whole_token(const QByteArray& token) {
@@ -170,14 +163,11 @@ bool remove_closed_folder(const QString& path) {
 }
 
 exclusive_claim::exclusive_claim(const QString& path, int wait_ms, std::shared_ptr<sightings> seen)
-    : exclusive_claim(path, patience{wait_ms, wait_ms, int(std::chrono::milliseconds(longest_wait).count())},
-                      std::move(seen)) {}
+    : exclusive_claim(path, patience{wait_ms, wait_ms}, std::move(seen)) {}
 
 exclusive_claim::exclusive_claim(const QString& path, patience wait, std::shared_ptr<sightings> seen)
     : path_(path), guard_as_folder_(guards_are_folders_in(QFileInfo(path).absolutePath())),
       seen_(seen ? std::move(seen) : std::make_shared<sightings>()) {
-    QElapsedTimer waited;
-    waited.start();
     QElapsedTimer unchanged;
     unchanged.start();
     int still_for_ms = wait.still_ms;
@@ -188,15 +178,15 @@ exclusive_claim::exclusive_claim(const QString& path, patience wait, std::shared
         return status_ == state::busy || (status_ == state::failed && share_does_not_answer(error_number_));
     };
     QByteArray last_seen = seen_->given_up_on;
-    bool moving = false;
+    waiting_line line(path_);
     QElapsedTimer look;
     look.start();
-    for (QByteArray standing = take(); worth_waiting(); look.restart(), standing = take()) {
+    for (QByteArray standing = take_in_turn(line); worth_waiting(); look.restart(), standing = take_in_turn(line)) {
         const qint64 look_ms = look.elapsed();
-        // What stands in the way changed hands: the claim is not held up, and it is waited for anew.
+        // What stands in the way changed hands, or the line moved: the claim is not held up, and it
+        // is waited for anew, for as long as that goes on.
         if (!standing.isEmpty() && standing != last_seen) {
             if (!last_seen.isEmpty()) {
-                moving = true;
                 unchanged.restart();
                 still_for_ms = std::max(wait.still_ms, wait.moving_ms);
             }
@@ -206,16 +196,47 @@ exclusive_claim::exclusive_claim(const QString& path, patience wait, std::shared
             seen_->given_up_on = standing;
             return;
         }
-        if (waited.elapsed() >= wait.longest_ms) {
-            kept_changing_hands_ = moving && status_ == state::busy;
-            seen_->given_up_on = standing;
-            return;
-        }
-        const qint64 pause = std::max<qint64>(QRandomGenerator::global()->bounded(poll_least_ms, poll_most_ms + 1),
-                                              std::min(look_ms, poll_slowest_ms));
+        // The next in line looks often, so that the claim does not stand free for long between
+        // two holders; those behind it as often as a look takes.
+        const qint64 least_pause = QRandomGenerator::global()->bounded(poll_least_ms, poll_most_ms + 1);
+        const qint64 pause = line.next() ? least_pause : std::max(least_pause, std::min(look_ms, poll_slowest_ms));
         QThread::msleep(static_cast<unsigned long>(pause));
     }
+    if (status_ == state::held)
+        line.leave_holding(taken_at_.value_or(real_time_now()));
     seen_->given_up_on.clear();
+}
+
+QByteArray exclusive_claim::take_in_turn(waiting_line& line) {
+    const waiting_line::look turn = line.look_at_line();
+    if (turn.turn) {
+        const QByteArray standing = take();
+        if (status_ == state::busy) {
+            line.claim_found_held();
+            line.join();
+        }
+        return standing;
+    }
+    // Another's turn: this taker stands in the line behind it, and the claim is only looked at.
+    line.join();
+    error_.clear();
+    error_number_ = 0;
+    in_the_way_ = path_;
+    const judgement judged = judge(path_, real_time_now());
+    switch (judged.found) {
+    case judgement::verdict::live:
+        status_ = state::busy;
+        line.claim_found_held();
+        return claim_seen(judged);
+    case judgement::verdict::unusable:
+        status_ = state::failed;
+        error_ = judged.why_unusable;
+        return claim_seen(judged);
+    case judgement::verdict::gone:
+    case judgement::verdict::vanished: break;
+    }
+    status_ = state::busy;
+    return "waiting\n" + QFile::encodeName(turn.first_ahead);
 }
 
 QByteArray exclusive_claim::take() {
@@ -331,8 +352,7 @@ exclusive_claim::exclusive_claim(exclusive_claim&& other) noexcept
       fd_(std::exchange(other.fd_, -1)), token_(std::move(other.token_)), taken_at_(other.taken_at_),
       taken_when_(other.taken_when_),
       status_(std::exchange(other.status_, state::failed)), error_(std::move(other.error_)),
-      error_number_(other.error_number_), in_the_way_(std::move(other.in_the_way_)),
-      kept_changing_hands_(other.kept_changing_hands_) {}
+      error_number_(other.error_number_), in_the_way_(std::move(other.in_the_way_)) {}
 
 exclusive_claim& exclusive_claim::operator=(exclusive_claim&& other) noexcept {
     if (this != &other) {
@@ -348,7 +368,6 @@ exclusive_claim& exclusive_claim::operator=(exclusive_claim&& other) noexcept {
         error_ = std::move(other.error_);
         error_number_ = other.error_number_;
         in_the_way_ = std::move(other.in_the_way_);
-        kept_changing_hands_ = other.kept_changing_hands_;
     }
     return *this;
 }

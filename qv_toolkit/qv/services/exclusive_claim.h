@@ -35,9 +35,10 @@
 //
 // A taker waits for as long as what stands in its way changes hands: a claim of another token
 // (another holder, or the same one letting go), or, where no claim stands, a guard of another
-// identity. It gives up where that has stood unchanged for its wait (one holder keeps the claim,
-// a guard stands, the share does not answer), and, however often the claim changes hands, once it
-// has waited the longest wait in all, so that a window is never held up without bound.
+// identity. Takers wait in line (waiting_line.h), so that one that waits gets its turn however
+// often others take the claim. It gives up where what stands in its way has stood unchanged for
+// its wait (one holder keeps the claim, a guard stands, the share does not answer, the line does
+// not move).
 #include <QByteArray>
 #include <QString>
 
@@ -47,24 +48,22 @@
 
 namespace qv {
 
+class waiting_line;
+
 class exclusive_claim {
 public:
     enum class state { held, busy, failed };
 
     // How long a claim that can't be asked of its holder counts as live.
     static constexpr std::chrono::seconds unanswered_bound{10};
-    // The longest a taker waits in all while the claim keeps changing hands among others: far
-    // longer than a crowd of programs that save now and then keeps one out.
-    static constexpr std::chrono::seconds longest_wait{60};
 
     // How long a taker waits while what stands in its way does not change hands: `still_ms`, and
     // `moving_ms` once it has seen it change hands, also from what stood there when a take last gave
     // up (a taker whose last wait was in vain waits a moment for the same holder, and in full for
-    // another); `longest_ms` in all.
+    // another).
     struct patience {
         int still_ms = 0;
         int moving_ms = 0;
-        int longest_ms = 0;
     };
 
     // The guard under which claims are made and removed, as a program's takers last found it held
@@ -97,7 +96,7 @@ public:
     // not answer, waits for it to let go or answer, as `wait` says (none: not at all). What the
     // program's earlier takes saw is in `seen` (none: this take's own).
     exclusive_claim(const QString& path, patience wait, std::shared_ptr<sightings> seen = nullptr);
-    // The same, waiting `wait_ms` while nothing changes hands, and the longest wait in all.
+    // The same, waiting `wait_ms` while nothing changes hands.
     explicit exclusive_claim(const QString& path, int wait_ms = 0, std::shared_ptr<sightings> seen = nullptr);
     // Lets go of the claim and removes its file.
     ~exclusive_claim();
@@ -117,10 +116,6 @@ public:
     // Where busy, the path of what stands in the way: the claim, or its guard. Where that guard
     // can't be read, error() says so ("it can't be read (Permission denied)").
     const QString& in_the_way() const { return in_the_way_; }
-    // Where busy, whether the claim was still changing hands among others when the longest wait
-    // ran out (this taker's turn did not come), rather than standing still.
-    bool kept_changing_hands() const { return kept_changing_hands_; }
-
     // Whether the file at the path is still this claim, as the server has it: false where another
     // program took this holder for gone.
     bool still_stands() const;
@@ -135,6 +130,9 @@ private:
     // One try, without waiting; what stood in its way, to tell another from it (the token of the
     // claim that stood, else the identity of the guard that stood; empty where neither did).
     QByteArray take();
+    // One try where it is this taker's turn in `line`, else a look at the claim; what stood in its
+    // way, or the ticket ahead in the line where the claim was free.
+    QByteArray take_in_turn(waiting_line& line);
     void release() noexcept;
 
     QString path_;
@@ -148,7 +146,6 @@ private:
     QString error_;
     int error_number_ = 0;
     QString in_the_way_;
-    bool kept_changing_hands_ = false;
 };
 
 // Removes the file at `path`, which this process does not have open, as a closed file: where the

@@ -286,24 +286,10 @@ settings_store::access settings_store::folder_does_not_answer(int error, QString
 std::optional<settings_store::access> settings_store::take_store_lock(exclusive_claim& claim,
                                                                      const QDeadlineTimer& deadline,
                                                                      QString& why_blocked) {
-    // Waited for while it changes hands among other programs, however busy they are; what the
-    // folder's wait left of the deadline while it stands still (a moment after a wait in vain, while
-    // what stands in the way is what it gave up on).
-    const int longest_ms = int(std::chrono::milliseconds(exclusive_claim::longest_wait).count());
-    claim = exclusive_claim(store_lock(), {int(deadline.remainingTime()), lock_wait_ms, longest_ms}, lock_sightings_);
-    if (claim.status() == exclusive_claim::state::busy && claim.kept_changing_hands()) {
-        why_blocked = text("the settings' lock \"%1\" kept changing hands among other programs for %2 seconds, and "
-                           "this program's turn did not come")
-                          .arg(store_lock())
-                          .arg(exclusive_claim::longest_wait.count());
-        say_once(once::lock_crowded,
-                 text("The settings file \"%1\" is not written now: its lock \"%2\" kept changing hands among other "
-                      "programs for %3 seconds, and this program's turn did not come. What was changed is kept for "
-                      "this run, and each later change tries again.")
-                     .arg(path_, store_lock())
-                     .arg(exclusive_claim::longest_wait.count()));
-        return access::blocked;
-    }
+    // Waited for while it changes hands among other programs, however busy they are, in line with
+    // the others that wait; what the folder's wait left of the deadline while it stands still (a
+    // moment after a wait in vain, while what stands in the way is what it gave up on).
+    claim = exclusive_claim(store_lock(), {int(deadline.remainingTime()), lock_wait_ms}, lock_sightings_);
     if (claim.status() == exclusive_claim::state::busy && claim.in_the_way() != store_lock()) {
         // Its guard, held for milliseconds, stands: one that a program that ended left, or a holder
         // stopped inside it.

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -103,21 +105,17 @@ TEST(exclusive_claim, one_holder_at_a_time_a_second_waits_as_long_as_asked_and_t
 // A claim of another machine's that its holders hand on to one another, each with a token of its
 // own (a program of the test's rewrites it every 100 ms for 5 s, then removes it): a taker waits
 // for as long as it changes hands, and gets it once it is let go, though it waits only 2 s while
-// nothing moves; where it stands still, it is given up after that. A taker whose longest wait in
-// all is 1 s gives up after that, saying that the claim kept changing hands.
+// nothing moves; where it stands still, it is given up after that.
 TEST(exclusive_claim, is_waited_for_while_it_changes_hands_and_not_where_it_stands_still) {
     const QByteArray elsewhere = "rotavue claim\nrandom: %1\nhost: elsewhere\nmachine: 0f0f\nboot: 0e0e\n"
                                  "device: 0:99\nend\n";
     const struct {
         const char* what;
         bool hands_on;
-        qv::exclusive_claim::patience wait;
         state ends;
-        bool kept_changing_hands;
     } cases[] = {
-        {"changing hands", true, {2000, 2000, 60000}, state::held, false},
-        {"standing still", false, {2000, 2000, 60000}, state::busy, false},
-        {"changing hands beyond the longest wait", true, {2000, 2000, 1000}, state::busy, true},
+        {"changing hands", true, state::held},
+        {"standing still", false, state::busy},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,11 +134,75 @@ TEST(exclusive_claim, is_waited_for_while_it_changes_hands_and_not_where_it_stan
         }));
         holders->start();
         {
-            const qv::exclusive_claim claim(path, c.wait);
+            const qv::exclusive_claim claim(path, {2000, 2000});
             EXPECT_EQ(claim.status(), c.ends) << claim.error().toStdString();
-            EXPECT_EQ(claim.kept_changing_hands(), c.kept_changing_hands);
         }
         ASSERT_TRUE(holders->wait(30000));
+        EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "its ticket in the line goes with it";
+    }
+}
+
+// Three takers that take the claim again and again, each the moment it let go of it, and a fourth
+// that takes it once among them: the fourth waits in line, and gets its turn before any of the
+// others has taken the claim twice while it waited (without a line, the one that just let go took
+// it again at once, hundreds of times, while the fourth slept between its looks).
+TEST(exclusive_claim, a_taker_in_line_is_not_overtaken_by_those_that_take_it_the_moment_it_is_free) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("settings.conf.write-lock");
+    std::atomic<int> takes{0};
+    std::atomic<bool> done{false};
+    std::vector<std::unique_ptr<QThread>> others;
+    for (int i = 0; i < 3; ++i) {
+        others.emplace_back(QThread::create([&] {
+            while (!done) {
+                const qv::exclusive_claim claim(path, 10000);
+                if (claim.status() == state::held)
+                    ++takes;
+            }
+        }));
+        others.back()->start();
+    }
+    while (takes < 30)
+        QThread::msleep(1);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const int before = takes;
+        const qv::exclusive_claim claim(path, 10000);
+        EXPECT_EQ(claim.status(), state::held) << claim.error().toStdString();
+        EXPECT_LE(takes - before, 2 * 3) << "turns of the others while it waited";
+    }
+    done = true;
+    for (const auto& other : others)
+        ASSERT_TRUE(other->wait(30000));
+    EXPECT_TRUE(QDir(folder.path()).isEmpty()) << QDir(folder.path()).entryList(QDir::Hidden | QDir::Files).join(", ").toStdString();
+}
+
+// A ticket in the line that no taker keeps fresh (its program ended while it waited) keeps nobody
+// out: a taker passes over it once the line stood still while the claim was free, and removes it
+// where it is older than the bound. A file of another name beside the claim is no ticket, and stays.
+TEST(exclusive_claim, a_ticket_left_in_the_line_is_passed_over_and_removed_once_old) {
+    const struct {
+        const char* what;
+        const char* name;
+        int age_s;
+        bool stays;
+    } cases[] = {
+        {"left a minute ago", "settings.conf.write-lock.waiting-0123456789abcdef", 60, false},
+        {"left a moment ago", "settings.conf.write-lock.waiting-0123456789abcdef", 0, true},
+        {"a file of the user's", "settings.conf.write-lock.waiting-list", 60, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("settings.conf.write-lock");
+        const QString left = folder.filePath(c.name);
+        ASSERT_TRUE(write_bytes(left, "rotavue waiting\n") && date_back(left, c.age_s));
+        {
+            const qv::exclusive_claim claim(path, 5000);
+            EXPECT_EQ(claim.status(), state::held) << claim.error().toStdString();
+        }
+        EXPECT_EQ(QFile::exists(left), c.stays);
+        EXPECT_FALSE(QFile::exists(path));
     }
 }
 
@@ -160,7 +222,7 @@ TEST(exclusive_claim, after_giving_up_waits_a_moment_for_the_same_holder_and_in_
         {"the same holder, letting go after 3 s", 1, 3000, state::busy},
         {"another holder, letting go after 1 s", 2, 1000, state::held},
     };
-    const qv::exclusive_claim::patience brief{200, 20000, 60000};
+    const qv::exclusive_claim::patience brief{200, 20000};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir folder;

@@ -40,15 +40,17 @@ inline std::string kind_name(const settings_place& p) {
 }
 
 // The locks beside the settings file at `settings`, Rotavue's and Qt's, the file that reads the
-// server's clock beside Rotavue's, and what is moved out of the way or made whole beside them
-// ("….taken-…", "….making-…"), as the server has them. (A program killed inside its save leaves
+// server's clock beside Rotavue's, what is moved out of the way or made whole beside them
+// ("….taken-…", "….making-…"), and the tickets of those that wait for Rotavue's ("….waiting-…"), as
+// the server has them. (A program killed inside its save leaves
 // the file it was writing under a name of its own beside them, which no save waits for.)
 inline std::string locks_beside(const QString& settings) {
     QStringList locks;
     for (const QString& name : QDir(QFileInfo(settings).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                                          QDir::NoDotAndDotDot))
         for (const char* end : {".lock", ".write-lock", ".guard", ".clock"})
-            if (name.startsWith(settings_name) && (name.endsWith(end) || name.contains(".taken-") || name.contains(".making-")))
+            if (name.startsWith(settings_name) && (name.endsWith(end) || name.contains(".taken-") || name.contains(".making-") ||
+                                                     name.contains(".waiting-")))
                 locks << name;
     locks.removeDuplicates();
     return locks.join(", ").toStdString();

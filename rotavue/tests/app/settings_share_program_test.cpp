@@ -291,8 +291,8 @@ protected:
 };
 
 // Four programs that only save take the export counter again and again, each the moment it let go
-// of it. A program exporting beside them, one export after the other, gets its turn before any of
-// them has taken the counter twice while it waited (the counter tells whose turns came between its
+// of it. A program exporting beside them, one export after the other (after a first on its own),
+// gets its turn before any of them has taken the counter twice while it waited (the counter tells whose turns came between its
 // ask and its number): one that waits is not overtaken again and again by programs that take the
 // lock the moment it is free. Every export is "ok", and nothing is left beside the settings.
 TEST_P(waiting_program, gets_its_turn_while_others_only_save) {
@@ -307,6 +307,9 @@ TEST_P(waiting_program, gets_its_turn_while_others_only_save) {
     ASSERT_TRUE(share->write_settings(users_settings));
     share->keep_settings_of(program, 0);
     ASSERT_NO_FATAL_FAILURE(program.start());
+    // Its first export reads what every later one has at hand, on its own: the later ones wait as
+    // soon as they are asked.
+    EXPECT_EQ(program.export_photos(), 1) << program.program->output();
     savers only_saving(saving, *share, 1, scratch.filePath("savers"), "rotavue_id");
 
     for (int i = 0; i < 6; ++i) {
