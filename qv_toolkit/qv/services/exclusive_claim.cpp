@@ -178,7 +178,7 @@ exclusive_claim::exclusive_claim(const QString& path, patience wait, std::shared
         return status_ == state::busy || (status_ == state::failed && share_does_not_answer(error_number_));
     };
     QByteArray last_seen = seen_->given_up_on;
-    waiting_line line(path_);
+    waiting_line line(path_, seen_->line);
     QElapsedTimer look;
     look.start();
     for (QByteArray standing = take_in_turn(line); worth_waiting(); look.restart(), standing = take_in_turn(line)) {
@@ -203,11 +203,12 @@ exclusive_claim::exclusive_claim(const QString& path, patience wait, std::shared
         QThread::msleep(static_cast<unsigned long>(pause));
     }
     if (status_ == state::held)
-        line.leave_holding(taken_at_.value_or(real_time_now()));
+        line.leave_holding();
     seen_->given_up_on.clear();
 }
 
 QByteArray exclusive_claim::take_in_turn(waiting_line& line) {
+    in_line_ = false;
     const waiting_line::look turn = line.look_at_line();
     if (turn.turn) {
         const QByteArray standing = take();
@@ -232,10 +233,20 @@ QByteArray exclusive_claim::take_in_turn(waiting_line& line) {
         status_ = state::failed;
         error_ = judged.why_unusable;
         return claim_seen(judged);
-    case judgement::verdict::gone:
-    case judgement::verdict::vanished: break;
+    case judgement::verdict::vanished:
+        // A share that does not answer is told as such, as a try tells it.
+        if (judged.error != 0 && judged.error != ENOENT) {
+            status_ = state::failed;
+            error_ = judged.why_unusable;
+            error_number_ = judged.error;
+            return QByteArray();
+        }
+        break;
+    case judgement::verdict::gone: break;
     }
     status_ = state::busy;
+    in_line_ = true;
+    in_the_way_ = turn.first_ahead;
     return "waiting\n" + QFile::encodeName(turn.first_ahead);
 }
 
@@ -352,7 +363,7 @@ exclusive_claim::exclusive_claim(exclusive_claim&& other) noexcept
       fd_(std::exchange(other.fd_, -1)), token_(std::move(other.token_)), taken_at_(other.taken_at_),
       taken_when_(other.taken_when_),
       status_(std::exchange(other.status_, state::failed)), error_(std::move(other.error_)),
-      error_number_(other.error_number_), in_the_way_(std::move(other.in_the_way_)) {}
+      error_number_(other.error_number_), in_the_way_(std::move(other.in_the_way_)), in_line_(other.in_line_) {}
 
 exclusive_claim& exclusive_claim::operator=(exclusive_claim&& other) noexcept {
     if (this != &other) {
@@ -368,6 +379,7 @@ exclusive_claim& exclusive_claim::operator=(exclusive_claim&& other) noexcept {
         error_ = std::move(other.error_);
         error_number_ = other.error_number_;
         in_the_way_ = std::move(other.in_the_way_);
+        in_line_ = other.in_line_;
     }
     return *this;
 }
@@ -400,6 +412,8 @@ void exclusive_claim::release() noexcept {
     if (fd_ >= 0)
         ::close(std::exchange(fd_, -1));
     status_ = state::failed;
+    // Its ticket in the line, where the server kept it as the claim was taken.
+    waiting_line::remove_own_left(seen_->line);
 }
 
 }  // namespace qv

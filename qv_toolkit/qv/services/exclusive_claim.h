@@ -39,6 +39,8 @@
 // often others take the claim. It gives up where what stands in its way has stood unchanged for
 // its wait (one holder keeps the claim, a guard stands, the share does not answer, the line does
 // not move).
+#include <qv/services/waiting_line.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -47,8 +49,6 @@
 #include <optional>
 
 namespace qv {
-
-class waiting_line;
 
 class exclusive_claim {
 public:
@@ -89,6 +89,8 @@ public:
         // What stood in the way when a take last gave up (as take() tells it); empty once one was
         // made. Anything else standing there at a later take is progress, waited for in full.
         QByteArray given_up_on;
+        // The line of those waiting for the claim, as its takers last saw it.
+        waiting_line::sightings line;
     };
 
     exclusive_claim() = default;
@@ -113,9 +115,11 @@ public:
     // The system's error number behind error(), where there is one (EIO where a share does not
     // answer); 0 otherwise.
     int error_number() const { return error_number_; }
-    // Where busy, the path of what stands in the way: the claim, or its guard. Where that guard
+    // Where busy, the path of what stands in the way: the claim, its guard, or a ticket of another
+    // program waiting ahead of this one while the claim is free (in_line()). Where that guard
     // can't be read, error() says so ("it can't be read (Permission denied)").
     const QString& in_the_way() const { return in_the_way_; }
+    bool in_line() const { return in_line_; }
     // Whether the file at the path is still this claim, as the server has it: false where another
     // program took this holder for gone.
     bool still_stands() const;
@@ -146,6 +150,7 @@ private:
     QString error_;
     int error_number_ = 0;
     QString in_the_way_;
+    bool in_line_ = false;
 };
 
 // Removes the file at `path`, which this process does not have open, as a closed file: where the

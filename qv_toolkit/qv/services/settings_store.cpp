@@ -290,6 +290,21 @@ std::optional<settings_store::access> settings_store::take_store_lock(exclusive_
     // the others that wait; what the folder's wait left of the deadline while it stands still (a
     // moment after a wait in vain, while what stands in the way is what it gave up on).
     claim = exclusive_claim(store_lock(), {int(deadline.remainingTime()), lock_wait_ms}, lock_sightings_);
+    if (claim.status() == exclusive_claim::state::busy && claim.in_line()) {
+        // The lock was free, but the programs waiting ahead of this one did not take it.
+        waited_in_vain_ = true;
+        why_blocked = text("other programs wait for the settings' lock \"%1\" ahead of this one, and the line did "
+                           "not move (the ticket \"%2\" stands); one that a program left where it ended is passed "
+                           "over within seconds")
+                          .arg(store_lock(), claim.in_the_way());
+        say_once(once::lock_in_line,
+                 text("The settings file \"%1\" is not written now: other programs wait for its lock \"%2\" ahead "
+                      "of this one, and the line did not move (the ticket \"%3\" stands); one that a program left "
+                      "where it ended is passed over within seconds. What was changed is kept for this run, and "
+                      "each later change tries again.")
+                     .arg(path_, store_lock(), claim.in_the_way()));
+        return access::blocked;
+    }
     if (claim.status() == exclusive_claim::state::busy && claim.in_the_way() != store_lock()) {
         // Its guard, held for milliseconds, stands: one that a program that ended left, or a holder
         // stopped inside it.

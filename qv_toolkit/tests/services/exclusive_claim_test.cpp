@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -177,32 +178,65 @@ TEST(exclusive_claim, a_taker_in_line_is_not_overtaken_by_those_that_take_it_the
     EXPECT_TRUE(QDir(folder.path()).isEmpty()) << QDir(folder.path()).entryList(QDir::Hidden | QDir::Files).join(", ").toStdString();
 }
 
-// A ticket in the line that no taker keeps fresh (its program ended while it waited) keeps nobody
-// out: a taker passes over it once the line stood still while the claim was free, and removes it
-// where it is older than the bound. A file of another name beside the claim is no ticket, and stays.
-TEST(exclusive_claim, a_ticket_left_in_the_line_is_passed_over_and_removed_once_old) {
+// Beside the claim, under a program's brief takes (a quarter of a second each, the sightings kept
+// from one to the next, as the settings store's after a wait in vain): a ticket that a program that
+// ended left in the line is passed over once the line stood still for a second while the claim was
+// free, and removed once the takes have seen it unchanged for longer than the bound; a ticket its
+// maker keeps rewriting (a live waiter, whose file's time a mount may show unchanged) is passed over too,
+// but stays; a file of another name, and a folder at a ticket's name, are no tickets, and stay.
+TEST(exclusive_claim, a_ticket_left_in_the_line_is_passed_over_and_removed_once_seen_unchanged) {
     const struct {
         const char* what;
         const char* name;
-        int age_s;
+        bool rewritten;
+        bool folder;
         bool stays;
     } cases[] = {
-        {"left a minute ago", "settings.conf.write-lock.waiting-0123456789abcdef", 60, false},
-        {"left a moment ago", "settings.conf.write-lock.waiting-0123456789abcdef", 0, true},
-        {"a file of the user's", "settings.conf.write-lock.waiting-list", 60, true},
+        {"left by a program that ended", "settings.conf.write-lock.waiting-0123456789abcdef", false, false, false},
+        {"kept by a live waiter", "settings.conf.write-lock.waiting-fedcba9876543210", true, false, true},
+        {"a file of the user's", "settings.conf.write-lock.waiting-list", false, false, true},
+        {"a folder", "settings.conf.write-lock.waiting-00000000000000ff", false, true, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    struct place {
         QTemporaryDir folder;
-        const QString path = folder.filePath("settings.conf.write-lock");
-        const QString left = folder.filePath(c.name);
-        ASSERT_TRUE(write_bytes(left, "rotavue waiting\n") && date_back(left, c.age_s));
-        {
-            const qv::exclusive_claim claim(path, 5000);
-            EXPECT_EQ(claim.status(), state::held) << claim.error().toStdString();
+        QString ticket;
+        std::shared_ptr<qv::exclusive_claim::sightings> seen = std::make_shared<qv::exclusive_claim::sightings>();
+        int held = 0;
+        bool last_held = false;
+    };
+    std::vector<std::unique_ptr<place>> places;
+    for (const auto& c : cases) {
+        places.push_back(std::make_unique<place>());
+        places.back()->ticket = places.back()->folder.filePath(c.name);
+        ASSERT_TRUE(c.folder ? QDir().mkdir(places.back()->ticket) : write_bytes(places.back()->ticket, "rotavue waiting\n0\n"));
+    }
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> live_waiter(QThread::create([&] {
+        for (int rewrites = 1; !done; ++rewrites) {
+            QThread::msleep(500);
+            write_bytes(places[1]->ticket, "rotavue waiting\n" + QByteArray::number(rewrites) + "\n");
         }
-        EXPECT_EQ(QFile::exists(left), c.stays);
-        EXPECT_FALSE(QFile::exists(path));
+    }));
+    live_waiter->start();
+    const qv::exclusive_claim::patience brief{250, 250};
+    // Until the left ticket goes; a minute at most, for a run that would not end.
+    QElapsedTimer waited;
+    waited.start();
+    while (QFile::exists(places[0]->ticket) && waited.elapsed() < 60000) {
+        for (const auto& at : places) {
+            const qv::exclusive_claim claim(at->folder.filePath("settings.conf.write-lock"), brief, at->seen);
+            at->last_held = claim.status() == state::held;
+            at->held += at->last_held ? 1 : 0;
+        }
+    }
+    done = true;
+    ASSERT_TRUE(live_waiter->wait(10000));
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(QFileInfo::exists(places[i]->ticket), cases[i].stays);
+        EXPECT_GT(places[i]->held, 0);
+        EXPECT_TRUE(places[i]->last_held) << "its takes pass it over";
+        EXPECT_FALSE(QFile::exists(places[i]->folder.filePath("settings.conf.write-lock")));
     }
 }
 
