@@ -63,7 +63,9 @@ waiting_line::waiting_line(const QString& claim_path, sightings& seen)
 
 waiting_line::~waiting_line() {
     remove_own_ticket();
-    remove_own_left(seen_);
+    // A taker that gave up; one that holds the claim waits for its server once it let go of it.
+    if (!holding_)
+        remove_own_left(seen_);
 }
 
 QString waiting_line::ticket_path(const QString& name) const {
@@ -90,8 +92,7 @@ QSet<QString> waiting_line::tickets_of_others() const {
 
 waiting_line::look waiting_line::look_at_line() {
     const steady::time_point now = steady::now();
-    for (auto left = seen_.own_left.begin(); left != seen_.own_left.end();)
-        left = ::unlink(native(*left).constData()) == 0 || errno != EBUSY ? seen_.own_left.erase(left) : std::next(left);
+    remove_own_left_now();
     const QSet<QString> listed = tickets_of_others();
     // What is no longer listed is forgotten; what was found gone, or no ticket, is not waited for.
     seen_.no_tickets &= listed;
@@ -145,6 +146,8 @@ void waiting_line::claim_found_held() {
 }
 
 void waiting_line::leave_holding() {
+    holding_ = true;
+    seen_.still_since.reset();
     remove_own_ticket();
     // Tickets it passed over may have been left behind.
     if (!ahead_.isEmpty())
@@ -191,7 +194,7 @@ QSet<QString> waiting_line::still_standing(const QSet<QString>& tickets) {
             // Its maker left the line, and its server kept it a while (or it ended before it could
             // remove it): whoever comes first removes it.
             look.fd.close();
-            ::unlink(native(path).constData());
+            remove_closed_file(path);
             seen_.gone.insert(name);
             seen_.looked_at.remove(name);
             continue;
@@ -229,16 +232,23 @@ void waiting_line::remove_own_ticket() {
     ::close(std::exchange(fd_, -1));
     const QString path = ticket_path(std::exchange(own_, QString()));
     if (!remove_closed_file(path) && errno == EBUSY)
-        seen_.own_left.append(path);
+        seen_.own_left.insert(path, steady::now());
+}
+
+void waiting_line::remove_own_left_now() {
+    for (auto left = seen_.own_left.begin(); left != seen_.own_left.end();) {
+        const bool removed = ::unlink(native(left.key()).constData()) == 0 || errno != EBUSY;
+        left = removed || steady::now() - left.value() >= own_left_wait ? seen_.own_left.erase(left) : std::next(left);
+    }
 }
 
 void waiting_line::remove_own_left(sightings& seen) {
-    const steady::time_point start = steady::now();
+    // Each tried again while its server says someone has it open, for a few seconds in all.
     while (!seen.own_left.isEmpty()) {
-        if (remove_closed_file(seen.own_left.front()) || errno != EBUSY)
-            seen.own_left.removeFirst();
-        else if (steady::now() - start >= own_left_wait)
-            return;
+        for (auto left = seen.own_left.begin(); left != seen.own_left.end();) {
+            const bool removed = remove_closed_file(left.key()) || errno != EBUSY;
+            left = removed || steady::now() - left.value() >= own_left_wait ? seen.own_left.erase(left) : std::next(left);
+        }
     }
 }
 

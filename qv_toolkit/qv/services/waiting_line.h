@@ -38,15 +38,17 @@ public:
             std::chrono::steady_clock::time_point since;
         };
         QSet<QString> ahead;  // the tickets ahead at the last look
-        // Since when the claim was free and the same tickets stood ahead; none after it was held.
+        // Since when the claim was free and the same tickets stood ahead; none after it was held (by
+        // another, or by this program: a ticket it passed over is waited for anew).
         std::optional<std::chrono::steady_clock::time_point> still_since;
         QHash<QString, ticket_seen> looked_at;  // tickets looked at, what they held and since when
         QSet<QString> gone;        // found gone while the folder still lists them (a mount's cache)
         QSet<QString> no_tickets;  // names of a ticket's shape that are none (a folder), or left
                                    // behind and not to be removed: never waited for
         // This program's own tickets, marked as left, that its server would not remove yet (SMB,
-        // while a taker behind looks at it): removed at its next chance.
-        QStringList own_left;
+        // while a taker behind looks at it), and since when: removed at its next chance, for a few
+        // seconds (those behind pass a ticket so marked over, and remove it).
+        QHash<QString, std::chrono::steady_clock::time_point> own_left;
     };
 
     waiting_line(const QString& claim_path, sightings& seen);
@@ -83,6 +85,8 @@ private:
     QSet<QString> still_standing(const QSet<QString>& tickets);
     void keep_fresh();
     void remove_own_ticket();
+    // Removes those of its own tickets that the server would not remove yet that it can now.
+    void remove_own_left_now();
 
     QString folder_;
     QString claim_name_;
@@ -93,6 +97,7 @@ private:
     std::chrono::steady_clock::time_point rewritten_;
     QSet<QString> listed_;  // the tickets of others at the last look
     QSet<QString> ahead_;   // of those, the ones ahead of this taker
+    bool holding_ = false;  // the claim was taken: its letting go removes what is left of the line
 };
 
 }  // namespace qv

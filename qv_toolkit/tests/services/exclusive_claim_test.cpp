@@ -181,7 +181,8 @@ TEST(exclusive_claim, a_taker_in_line_is_not_overtaken_by_those_that_take_it_the
 // Beside the claim, under a program's brief takes (a quarter of a second each, the sightings kept
 // from one to the next, as the settings store's after a wait in vain): a ticket that a program that
 // ended left in the line is passed over once the line stood still for a second while the claim was
-// free, and removed once the takes have seen it unchanged for longer than the bound; a ticket its
+// free (over several takes, and anew after each hold), and removed once the takes have seen it
+// unchanged for longer than the bound; a ticket its
 // maker keeps rewriting (a live waiter, whose file's time a mount may show unchanged) is passed over too,
 // but stays; a file of another name, and a folder at a ticket's name, are no tickets, and stay.
 TEST(exclusive_claim, a_ticket_left_in_the_line_is_passed_over_and_removed_once_seen_unchanged) {
@@ -202,7 +203,6 @@ TEST(exclusive_claim, a_ticket_left_in_the_line_is_passed_over_and_removed_once_
         QString ticket;
         std::shared_ptr<qv::exclusive_claim::sightings> seen = std::make_shared<qv::exclusive_claim::sightings>();
         int held = 0;
-        bool last_held = false;
     };
     std::vector<std::unique_ptr<place>> places;
     for (const auto& c : cases) {
@@ -225,8 +225,7 @@ TEST(exclusive_claim, a_ticket_left_in_the_line_is_passed_over_and_removed_once_
     while (QFile::exists(places[0]->ticket) && waited.elapsed() < 60000) {
         for (const auto& at : places) {
             const qv::exclusive_claim claim(at->folder.filePath("settings.conf.write-lock"), brief, at->seen);
-            at->last_held = claim.status() == state::held;
-            at->held += at->last_held ? 1 : 0;
+            at->held += claim.status() == state::held ? 1 : 0;
         }
     }
     done = true;
@@ -234,10 +233,42 @@ TEST(exclusive_claim, a_ticket_left_in_the_line_is_passed_over_and_removed_once_
     for (std::size_t i = 0; i < places.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         EXPECT_EQ(QFileInfo::exists(places[i]->ticket), cases[i].stays);
-        EXPECT_GT(places[i]->held, 0);
-        EXPECT_TRUE(places[i]->last_held) << "its takes pass it over";
+        EXPECT_GE(places[i]->held, 2) << "passed over again after it was waited for anew";
         EXPECT_FALSE(QFile::exists(places[i]->folder.filePath("settings.conf.write-lock")));
     }
+}
+
+// A taker that passed over a waiter ahead of it (live, for its ticket keeps being rewritten, but
+// slow to take the free claim) does not pass it over again at once in its next take: after a hold
+// the line is waited for anew, so a program that saves again and again can't overtake a slow
+// waiter at every save. Its brief next take is refused in line, naming the waiter's ticket.
+TEST(exclusive_claim, a_waiter_passed_over_is_waited_for_anew_after_the_claim_was_held) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("settings.conf.write-lock");
+    const QString ticket = folder.filePath("settings.conf.write-lock.waiting-0123456789abcdef");
+    ASSERT_TRUE(write_bytes(ticket, "rotavue waiting\n0\n"));
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> slow_waiter(QThread::create([&] {
+        for (int rewrites = 1; !done; ++rewrites) {
+            QThread::msleep(200);
+            write_bytes(ticket, "rotavue waiting\n" + QByteArray::number(rewrites) + "\n");
+        }
+    }));
+    slow_waiter->start();
+    const auto seen = std::make_shared<qv::exclusive_claim::sightings>();
+    {
+        const qv::exclusive_claim passing_over(path, 5000, seen);
+        EXPECT_EQ(passing_over.status(), state::held) << passing_over.error().toStdString();
+    }
+    {
+        const qv::exclusive_claim next(path, {250, 250}, seen);
+        EXPECT_EQ(next.status(), state::busy);
+        EXPECT_TRUE(next.in_line());
+        EXPECT_EQ(next.in_the_way(), ticket);
+    }
+    done = true;
+    ASSERT_TRUE(slow_waiter->wait(10000));
+    EXPECT_TRUE(QFile::exists(ticket)) << "a live waiter's ticket stays";
 }
 
 // A program whose take gave up on a claim (its sightings kept for the next take) waits only a
