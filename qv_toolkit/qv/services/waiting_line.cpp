@@ -236,19 +236,19 @@ void waiting_line::remove_own_ticket() {
 }
 
 void waiting_line::remove_own_left_now() {
-    for (auto left = seen_.own_left.begin(); left != seen_.own_left.end();) {
-        const bool removed = ::unlink(native(left.key()).constData()) == 0 || errno != EBUSY;
-        left = removed || steady::now() - left.value() >= own_left_wait ? seen_.own_left.erase(left) : std::next(left);
-    }
+    try_own_left(seen_, [](const QString& path) { return ::unlink(native(path).constData()) == 0; });
 }
 
 void waiting_line::remove_own_left(sightings& seen) {
     // Each tried again while its server says someone has it open, for a few seconds in all.
-    while (!seen.own_left.isEmpty()) {
-        for (auto left = seen.own_left.begin(); left != seen.own_left.end();) {
-            const bool removed = remove_closed_file(left.key()) || errno != EBUSY;
-            left = removed || steady::now() - left.value() >= own_left_wait ? seen.own_left.erase(left) : std::next(left);
-        }
+    while (!seen.own_left.isEmpty())
+        try_own_left(seen, remove_closed_file);
+}
+
+void waiting_line::try_own_left(sightings& seen, bool (*remove)(const QString& path)) {
+    for (auto left = seen.own_left.begin(); left != seen.own_left.end();) {
+        const bool removed = remove(left.key()) || errno != EBUSY;
+        left = removed || steady::now() - left.value() >= own_left_wait ? seen.own_left.erase(left) : std::next(left);
     }
 }
 

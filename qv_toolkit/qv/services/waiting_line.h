@@ -87,6 +87,9 @@ private:
     void remove_own_ticket();
     // Removes those of its own tickets that the server would not remove yet that it can now.
     void remove_own_left_now();
+    // One try at each of them by `remove` (whether it went, errno saying why not); those still
+    // refused a few seconds after the first refusal are given up (those behind remove them).
+    static void try_own_left(sightings& seen, bool (*remove)(const QString& path));
 
     QString folder_;
     QString claim_name_;
