@@ -99,10 +99,28 @@ public:
         return full;
     }
 
+    // Fills the disk as fill() does, then gives `bytes` of the filler back (a multiple of 4 KiB, the
+    // pages the small disk counts in): a disk nearly full. Whether that went well.
+    bool fill_leaving(qint64 bytes) const {
+        if (!fill())
+            return false;
+        QFile filler(target_ + "/filler");
+        return filler.size() >= bytes && filler.resize(filler.size() - bytes);
+    }
+
+    // The filler removed: the disk has its room again.
+    bool remove_filler() const { return QFile::remove(target_ + "/filler"); }
+
     // Mounted again read-only, as a disk that fails while the program runs.
     bool make_read_only() const {
         return ::mount(nullptr, QFile::encodeName(target_).constData(), nullptr,
                        MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+    }
+
+    // Mounted again writable, as a disk that was read-only for a while.
+    bool make_writable() const {
+        return ::mount(nullptr, QFile::encodeName(target_).constData(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV,
+                       nullptr) == 0;
     }
 
     // A new ext4 of 32 MB in `image`, made with `mkfs_options`, mounted at `target`.

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -139,20 +140,27 @@ inline int viewer_export_number(const QString& path) {
     return shared && !shared->isEmpty() ? shared->toInt() - 1 : 0;
 }
 
-// The lines of `output` that name `path` in quotes.
-inline std::string lines_naming(const std::string& output, const QString& path) {
-    std::string found;
-    const std::string quoted = "\"" + path.toStdString() + "\"";
+// The lines of `output`, without their ends.
+inline std::vector<std::string> lines_of(const std::string& output) {
+    std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < output.size()) {
         std::size_t end = output.find('\n', start);
         if (end == std::string::npos)
             end = output.size();
-        const std::string line = output.substr(start, end - start);
-        if (line.find(quoted) != std::string::npos)
-            found += line + "\n";
+        lines.push_back(output.substr(start, end - start));
         start = end + 1;
     }
+    return lines;
+}
+
+// The lines of `output` that name `path` in quotes.
+inline std::string lines_naming(const std::string& output, const QString& path) {
+    std::string found;
+    const std::string quoted = "\"" + path.toStdString() + "\"";
+    for (const std::string& line : lines_of(output))
+        if (line.find(quoted) != std::string::npos)
+            found += line + "\n";
     return found;
 }
 

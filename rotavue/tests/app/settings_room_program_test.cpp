@@ -1,0 +1,375 @@
+// The real program saving its settings where saves fail for a while and then succeed again: a small
+// disk left with 4, 8 or 12 KiB free (one program, and two exporting in turns), then given room;
+// and a settings folder made read-only and then writable again (a disk remounted, a folder's mode
+// for a user, a share's disk through sshfs and through SMB), two programs exporting in turns. The
+// settings file is replaced only by a whole one and keeps the user's keys, a failed save is said
+// once for what it is, no number is handed out that the file already gave, and the export counter
+// in the file never goes back.
+#include "scratch_mounts.h"
+#include "settings_on_a_share.h"
+#include "settings_program.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+using app_test::file_bytes;
+using app_test::mounted_folder;
+using app_test::program_user;
+using app_test::settings_program;
+using share_kind = app_test::served_share::kind;
+
+const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=100\nshow_play=false\n"
+                                  "users_own=a note of the user's own kept whole\n"
+                                  "[studio]\ncamera=north turntable\nlight=5600\n";
+const QVariantMap users_keys{{"export_name", "mine"},
+                             {"show_play", "false"},
+                             {"users_own", "a note of the user's own kept whole"},
+                             {"studio/camera", "north turntable"},
+                             {"studio/light", "5600"}};
+
+// What Qt reads of the settings file at `path` now, parsed from a copy of its bytes (a settings
+// object on the file itself may answer from what this process parsed of it before).
+QVariantMap values_in(const QString& path) {
+    QTemporaryFile copy(QDir::tempPath() + "/settings-read-XXXXXX.conf");
+    const QByteArray bytes = file_bytes(path);
+    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush())
+        return {};
+    QVariantMap values;
+    const QSettings parsed(copy.fileName(), QSettings::IniFormat);
+    for (const QString& key : parsed.allKeys())
+        values.insert(key, parsed.value(key));
+    return values;
+}
+
+int counter_in(const QVariantMap& values) {
+    return values.value("rotavue_id", 0).toInt();
+}
+
+// Whether `values` hold every key of the user's own, whole.
+::testing::AssertionResult hold_the_users_keys(const QVariantMap& values, const QString& path) {
+    for (auto it = users_keys.cbegin(); it != users_keys.cend(); ++it)
+        if (values.value(it.key()).toString() != it.value().toString())
+            return ::testing::AssertionFailure() << it.key().toStdString() << " is not kept whole; the file holds: "
+                                                 << file_bytes(path).toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// How many lines of `output` hold `words` (and begin with `start`, where given).
+int lines_with(const std::string& output, const std::string& words, const std::string& start = {}) {
+    const std::vector<std::string> lines = app_test::lines_of(output);
+    return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(words) != std::string::npos && line.rfind(start, 0) == 0;
+    }));
+}
+
+// How many lines of the program's log say that the disk is full.
+int full_disk_said(const settings_program& program) {
+    return lines_with(program.program->output(), "No space left on device", "Warning: ");
+}
+
+// Messages of the settings that would name another program, a file server or a lock where it is
+// the disk that is full, in the log or in an answer.
+void expect_no_misleading_message(const settings_program& program) {
+    const std::string output = program.program->output();
+    for (const char* misleading : {"held by another program", "could not be replaced", "can't be used"})
+        EXPECT_EQ(lines_with(output, misleading), 0) << misleading << ": " << output;
+}
+
+// The settings file a test's programs use, its counter watched from export to export: it must never
+// go back, and always hold the user's keys whole.
+class watched_settings {
+public:
+    explicit watched_settings(QString path) : path_(std::move(path)) {}
+
+    // The counter as the file holds it now, checked against what it held before.
+    int look() {
+        const QVariantMap values = values_in(path_);
+        EXPECT_TRUE(hold_the_users_keys(values, path_));
+        const int counter = counter_in(values);
+        EXPECT_GE(counter, last_) << "the counter went back; the file holds: " << file_bytes(path_).toStdString();
+        last_ = std::max(last_, counter);
+        return counter;
+    }
+
+    // `program` exports; its number is handed out after the file held `counter_before`: never one
+    // the file gave already. The number.
+    int export_by(settings_program& program) {
+        const int before = look();
+        const int number = program.export_photos();
+        EXPECT_GE(number, before) << "a number the file gave already: " << program.program->output();
+        look();
+        return number;
+    }
+
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+    int last_ = 0;
+};
+
+// ---- A nearly full disk ----
+
+struct room_case {
+    const char* what;
+    int free_kib;
+};
+
+void PrintTo(const room_case& c, std::ostream* out) {
+    *out << c.what;
+}
+
+const room_case room_cases[] = {{"4 KiB free", 4}, {"8 KiB free", 8}, {"12 KiB free", 12}};
+
+class nearly_full_disk : public ::testing::TestWithParam<room_case> {
+protected:
+    // The settings folder of `program` on a small disk that holds the user's settings and leaves the
+    // case's room; why the test is to be skipped where there can be none.
+    QString make_nearly_full(settings_program& program) {
+        QString why;
+        disk = mounted_folder::small_memory_disk(program.home.path("config/Quorvane"), why);
+        if (!disk)
+            return why;
+        if (!program.write_settings(users_settings) || !disk->fill_leaving(GetParam().free_kib * 1024))
+            ADD_FAILURE() << "can't write the settings and fill the disk";
+        return {};
+    }
+
+    std::unique_ptr<mounted_folder> disk;
+};
+
+// Three exports on the nearly full disk are each "ok" and numbered on from the file's counter (100,
+// 101, 102): a save that fails is counted in the run. The settings file is only ever replaced by a
+// whole one, so it keeps every key of the user's. A save that failed is said once, naming the full
+// disk, and as nothing else. Once the disk has room, the next export is numbered on from the
+// higher of the file's counter and the program's own, and its save succeeds.
+TEST_P(nearly_full_disk, keeps_the_settings_whole_says_a_failed_save_once_and_counts_on_once_there_is_room) {
+    settings_program program;
+    const QString skip = make_nearly_full(program);
+    if (!disk)
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_FALSE(HasFailure());
+    watched_settings file(program.settings());
+    ASSERT_NO_FATAL_FAILURE(program.start());
+
+    bool a_save_failed = false;
+    for (int expected = 100; expected <= 102; ++expected) {
+        EXPECT_EQ(file.export_by(program), expected);
+        a_save_failed = a_save_failed || file.look() != expected + 1;
+    }
+    EXPECT_EQ(full_disk_said(program), a_save_failed ? 1 : 0) << program.program->output();
+    expect_no_misleading_message(program);
+
+    ASSERT_TRUE(disk->remove_filler());
+    EXPECT_EQ(file.export_by(program), 103);
+    EXPECT_EQ(file.look(), 104) << "the save succeeds once there is room";
+    ASSERT_NO_FATAL_FAILURE(program.close());
+    EXPECT_EQ(file.look(), 104);
+    EXPECT_TRUE(values_in(file.path()).contains("images_horizontal")) << "the option panel's keys";
+}
+
+// Two programs on the nearly full disk export in turns, three times each: no number is handed out
+// that the file gave already, the counter never goes back, and the file keeps the user's keys.
+// Once the disk has room, each numbers its next export on from the higher of the file's counter
+// and its own, and its save succeeds.
+TEST_P(nearly_full_disk, two_programs_never_hand_out_a_number_the_file_gave) {
+    settings_program a;
+    settings_program b;
+    const QString skip = make_nearly_full(a);
+    if (!disk)
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_FALSE(HasFailure());
+    b.share_settings_of(a);
+    watched_settings file(a.settings());
+    ASSERT_NO_FATAL_FAILURE(a.start());
+    ASSERT_NO_FATAL_FAILURE(b.start());
+
+    int next_of_a = 0;
+    int next_of_b = 0;
+    for (int turn = 0; turn < 3; ++turn) {
+        next_of_a = file.export_by(a) + 1;
+        next_of_b = file.export_by(b) + 1;
+    }
+    for (const settings_program* program : {&a, &b}) {
+        EXPECT_LE(full_disk_said(*program), 1) << program->program->output();
+        expect_no_misleading_message(*program);
+    }
+
+    ASSERT_TRUE(disk->remove_filler());
+    for (auto [program, own_next] : {std::pair{&a, next_of_a}, std::pair{&b, next_of_b}}) {
+        const int counter = file.look();
+        const int number = file.export_by(*program);
+        EXPECT_EQ(number, std::max(counter, own_next)) << "the higher of the file's counter and the program's own";
+        EXPECT_EQ(file.look(), number + 1) << "the save succeeds once there is room";
+    }
+    ASSERT_NO_FATAL_FAILURE(a.close());
+    ASSERT_NO_FATAL_FAILURE(b.close());
+    file.look();
+}
+
+INSTANTIATE_TEST_SUITE_P(nearly_full, nearly_full_disk, ::testing::ValuesIn(room_cases),
+                         [](const ::testing::TestParamInfo<room_case>& info) {
+                             return std::to_string(info.param.free_kib) + "_kib_free";
+                         });
+
+// ---- A settings folder read-only for a while ----
+
+enum class folder_kind { disk_remounted, folder_mode_for_a_user, sshfs, smb };
+
+struct read_only_case {
+    const char* what;
+    folder_kind kind;
+    int turns_of_a;  // exports of A while the folder is read-only
+    int turns_of_b;  // and of B, in turns with A
+};
+
+void PrintTo(const read_only_case& c, std::ostream* out) {
+    *out << c.what;
+}
+
+// The settings folder of two programs, made read-only and writable again.
+class folder_read_only_for_a_while : public ::testing::TestWithParam<read_only_case> {
+protected:
+    // The user's settings in the case's folder, used by `a` and `b`; why the test is to be skipped
+    // where it can't be made.
+    QString make_folder(settings_program& a, settings_program& b) {
+        QString why;
+        switch (GetParam().kind) {
+        case folder_kind::disk_remounted:
+            disk = mounted_folder::small_memory_disk(a.home.path("config/Quorvane"), why);
+            if (!disk)
+                return why;
+            break;
+        case folder_kind::folder_mode_for_a_user: {
+            const std::optional<program_user> user = app_test::user_to_run_as(why);
+            if (!user)
+                return why;
+            if (!a.write_settings(users_settings))
+                ADD_FAILURE() << "can't write the settings";
+            a.run_as(*user);
+            b.run_as(*user);
+            break;
+        }
+        case folder_kind::sshfs:
+        case folder_kind::smb:
+            share = app_test::settings_on_a_share::make(
+                GetParam().kind == folder_kind::sshfs ? share_kind::sshfs : share_kind::smb, 1, scratch.filePath("served"),
+                why);
+            if (!share)
+                return why;
+            QDir().mkpath(share->served_folder());
+            disk = mounted_folder::small_memory_disk(share->served_folder(), why);
+            if (!disk)
+                return why;
+            if (!share->write_settings(users_settings))
+                ADD_FAILURE() << "can't write the settings";
+            share->keep_settings_of(a, 0);
+            share->keep_settings_of(b, 0);
+            served = share->served_settings();
+            return {};
+        }
+        if (GetParam().kind == folder_kind::disk_remounted && !a.write_settings(users_settings))
+            ADD_FAILURE() << "can't write the settings";
+        b.share_settings_of(a);
+        served = a.settings();
+        return {};
+    }
+
+    bool make_read_only() const {
+        if (disk)
+            return disk->make_read_only();
+        return ::chmod(QFile::encodeName(QFileInfo(served).path()).constData(), 0500) == 0;
+    }
+
+    bool make_writable() const {
+        if (disk)
+            return disk->make_writable();
+        return ::chmod(QFile::encodeName(QFileInfo(served).path()).constData(), 0700) == 0;
+    }
+
+    QTemporaryDir scratch;
+    std::unique_ptr<app_test::settings_on_a_share> share;  // taken away after the disk under it
+    std::unique_ptr<mounted_folder> disk;
+    QString served;  // the settings file as the test sees it
+};
+
+// Two programs export once each, then in turns while the folder is read-only (each numbers on
+// within its run, so they may use the same numbers then), then in turns again once it is
+// writable: from then on no number repeats any handed out before, and the counter in the file
+// never goes back.
+TEST_P(folder_read_only_for_a_while, no_number_repeats_once_it_is_writable_and_the_counter_never_goes_back) {
+    settings_program a;
+    settings_program b;
+    const QString skip = make_folder(a, b);
+    if (served.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_FALSE(HasFailure());
+    watched_settings file(served);
+    ASSERT_NO_FATAL_FAILURE(a.start());
+    ASSERT_NO_FATAL_FAILURE(b.start());
+
+    std::set<int> handed_out{file.export_by(a), file.export_by(b)};
+    ASSERT_EQ(file.look(), 102);
+    ASSERT_TRUE(make_read_only());
+    for (int turn = 0; turn < std::max(GetParam().turns_of_a, GetParam().turns_of_b); ++turn)
+        for (auto [program, turns] : {std::pair{&a, GetParam().turns_of_a}, std::pair{&b, GetParam().turns_of_b}})
+            if (turn < turns)
+                handed_out.insert(file.export_by(*program));
+    ASSERT_TRUE(make_writable());
+
+    for (int turn = 0; turn < 2; ++turn)
+        for (settings_program* program : {&a, &b}) {
+            const int number = file.export_by(*program);
+            EXPECT_EQ(handed_out.count(number), 0u) << "number " << number << " was handed out before";
+            handed_out.insert(number);
+            EXPECT_EQ(file.look(), number + 1) << "saved";
+        }
+    ASSERT_NO_FATAL_FAILURE(a.close());
+    ASSERT_NO_FATAL_FAILURE(b.close());
+    file.look();
+}
+
+const read_only_case read_only_cases[] = {
+    {"a disk remounted, A three exports and B one", folder_kind::disk_remounted, 3, 1},
+    {"a disk remounted, three each", folder_kind::disk_remounted, 3, 3},
+    {"the folder's mode for a user, A three exports and B one", folder_kind::folder_mode_for_a_user, 3, 1},
+    {"the folder's mode for a user, three each", folder_kind::folder_mode_for_a_user, 3, 3},
+    {"sshfs, A three exports and B one", folder_kind::sshfs, 3, 1},
+    {"sshfs, three each", folder_kind::sshfs, 3, 3},
+    {"SMB, A three exports and B one", folder_kind::smb, 3, 1},
+    {"SMB, three each", folder_kind::smb, 3, 3},
+};
+
+// The case's name: its folder's kind, then the exports of each while it is read-only.
+std::string read_only_case_name(const ::testing::TestParamInfo<read_only_case>& info) {
+    static const std::map<folder_kind, std::string> kinds{{folder_kind::disk_remounted, "disk"},
+                                                          {folder_kind::folder_mode_for_a_user, "mode"},
+                                                          {folder_kind::sshfs, "sshfs"},
+                                                          {folder_kind::smb, "smb"}};
+    return kinds.at(info.param.kind) + "_" + std::to_string(info.param.turns_of_a) + "_" +
+           std::to_string(info.param.turns_of_b);
+}
+
+INSTANTIATE_TEST_SUITE_P(read_only_folders, folder_read_only_for_a_while, ::testing::ValuesIn(read_only_cases),
+                         read_only_case_name);
+
+}  // namespace
