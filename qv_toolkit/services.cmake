@@ -107,6 +107,8 @@ add_library(qv_services STATIC
   qv/services/unparsable_settings.h
   qv/services/waiting_line.cpp
   qv/services/waiting_line.h
+  qv/services/written_whole.cpp
+  qv/services/written_whole.h
   "${QV_SERVICES_RCC_OUTPUT}")
 add_dependencies(qv_services qv_git_version_ids)
 target_include_directories(qv_services

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     std::vector<double> changed;
     for (int i = 0; i < runs; ++i) {
         numbered.push_back(bench::seconds_of([&store] {
-            const QString refused = store.update_value(QStringLiteral("rotavue_id"),
+            const QString refused = store.update_counter(QStringLiteral("rotavue_id"),
                                                        [](const QVariant& now) { return QVariant(now.toInt() + 1); });
             if (!refused.isEmpty())
                 std::fprintf(stderr, "refused: %s\n", qPrintable(refused));

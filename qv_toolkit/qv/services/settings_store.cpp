@@ -96,6 +96,16 @@ bool keeps_not_answering(const QString& folder, int& error, const QDeadlineTimer
     return true;
 }
 
+// The higher of two values of a counter, the file's and this run's own; a value that is no number
+// counts as the lowest.
+QVariant higher_count(const QVariant& stored, const QVariant& own) {
+    bool stored_is_number = false;
+    bool own_is_number = false;
+    const qlonglong stored_count = stored.toLongLong(&stored_is_number);
+    const qlonglong own_count = own.toLongLong(&own_is_number);
+    return stored_is_number && (!own_is_number || stored_count > own_count) ? stored : own;
+}
+
 // Whether every file of `files` may be read as a settings file.
 bool all_usable(const QStringList& files) {
     for (const QString& file : files)
@@ -158,12 +168,25 @@ void settings_store::open() {
 QVariant settings_store::value(const QString& key, const QVariant& fallback) const {
     if (!in_file_)
         return memory_.value(key, fallback);
-    for (const QVariantMap* values : {&unwritten_, &on_disk_, &others_}) {
-        const auto found = values->constFind(key);
-        if (found != values->cend())
-            return found.value();
+    return contains(key) ? value_in_file(key) : fallback;
+}
+
+QVariant settings_store::value_in_file(const QString& key) const {
+    const auto kept = unwritten_.constFind(key);
+    const auto stored = on_disk_.constFind(key);
+    if (kept != unwritten_.cend())
+        return stored != on_disk_.cend() && counters_.count(key) ? higher_count(stored.value(), kept.value())
+                                                                 : kept.value();
+    return stored != on_disk_.cend() ? stored.value() : others_.value(key);
+}
+
+QVariantMap settings_store::counted_on(QVariantMap values) const {
+    for (const QString& counter : counters_) {
+        const auto kept = values.find(counter);
+        if (kept != values.end() && on_disk_.contains(counter))
+            kept.value() = higher_count(on_disk_.value(counter), kept.value());
     }
-    return fallback;
+    return values;
 }
 
 bool settings_store::contains(const QString& key) const {
@@ -189,15 +212,8 @@ QString settings_store::update_value(const QString& key, const std::function<QVa
     const access found = access_for_writing(claim, why_blocked);
     if (found == access::blocked)
         return why_blocked;
-    QVariant now;
-    if (found == access::memory)
-        now = memory_.value(key);
-    else if (unwritten_.contains(key))
-        now = unwritten_.value(key);
-    else if (on_disk_.contains(key))
-        now = on_disk_.value(key);  // as the file holds it now
-    else
-        now = others_.value(key);  // the organisation's, the system's
+    // The file as it holds it now, where it was read again under the lock.
+    const QVariant now = found == access::memory ? memory_.value(key) : value_in_file(key);
     // Where the step is refused, its value is no change of this run's to be written later: it
     // would take the place of the values other programs write meanwhile.
     const std::optional<QVariant> kept = unwritten_.contains(key) ? std::optional<QVariant>(unwritten_.value(key)) : std::nullopt;
@@ -210,6 +226,11 @@ QString settings_store::update_value(const QString& key, const std::function<QVa
     return refused;
 }
 
+QString settings_store::update_counter(const QString& key, const std::function<QVariant(const QVariant& now)>& next) {
+    counters_.insert(key);
+    return update_value(key, next);
+}
+
 settings_store::access settings_store::access_for_writing(exclusive_claim& claim, QString& why_blocked) {
     if (!in_file_)
         return access::memory;
@@ -219,8 +240,14 @@ settings_store::access settings_store::access_for_writing(exclusive_claim& claim
     if (const std::optional<access> stopped =
             look_at_the_folder(QDeadlineTimer(std::min(wait_ms, share_wait_ms)), why_blocked))
         return *stopped;
-    if (const std::optional<access> stopped = take_store_lock(claim, deadline, why_blocked))
+    if (const std::optional<access> stopped = take_store_lock(claim, deadline, why_blocked)) {
+        // Counted in the run on from the file as it is now, where it can still be read: another
+        // program may have counted on since this one read it last.
+        if (*stopped == access::not_written)
+            if (const std::optional<access> unusable = look_at_the_files(why_blocked))
+                return *unusable;
         return *stopped;
+    }
     if (const std::optional<access> stopped = look_at_qt_lock(claim, why_blocked))
         return *stopped;
     if (const std::optional<access> stopped = look_at_the_files(why_blocked))
@@ -341,6 +368,13 @@ std::optional<settings_store::access> settings_store::take_store_lock(exclusive_
     // A share that stopped answering after the look at the folder, and did not answer again.
     if (share_does_not_answer(claim.error_number()))
         return folder_does_not_answer(claim.error_number(), why_blocked);
+    // A full disk is said as such: a trial write made once the claim let go of its files may find
+    // room.
+    if (claim.error_number() == ENOSPC || claim.error_number() == EDQUOT) {
+        say_not_written(QStringLiteral("\"%1\": %2")
+                            .arg(QFileInfo(path_).absolutePath(), QString::fromLocal8Bit(std::strerror(claim.error_number()))));
+        return access::not_written;
+    }
     // Where the file can't be written either, that is what is said: the lock is only the first of
     // the files the write can't make.
     const std::optional<file_state> now = file_state_of(path_);
@@ -420,7 +454,9 @@ QString settings_store::write(access found, const QVariantMap& values, const exc
 }
 
 QString settings_store::write_file(const QVariantMap& values, const exclusive_claim& claim) {
-    QVariantMap all = unwritten_;
+    // What this run kept of a counter while its writes failed goes over the file's count only where
+    // it is higher: another program may have counted on meanwhile.
+    QVariantMap all = counted_on(unwritten_);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         all.insert(it.key(), it.value());
     // Where the write is not made because the share stopped answering meanwhile (its claim and
@@ -451,7 +487,7 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
     remove_leftovers(claim);
     const std::optional<file_state> before = state_;
     settings_write written = qt_write(all, before);
-    if (written == settings_write::not_replaced) {
+    if (written.result == settings_write::outcome::not_replaced) {
         if (share_went_silent())
             return silent;
         const QString why = why_settings_not_written(path_, (before ? before->size : 0) + 1024);
@@ -464,7 +500,7 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
         const QString qt_lock = path_ + QStringLiteral(".lock");
         QElapsedTimer trying;
         trying.start();
-        while (written == settings_write::not_replaced && trying.elapsed() < replace_tries_ms && claim.still_stands() &&
+        while (written.result == settings_write::outcome::not_replaced && trying.elapsed() < replace_tries_ms && claim.still_stands() &&
                qt_lock_after_clearing(qt_lock, claim.taken_at().value_or(real_time_now())) == qt_lock_standing::none) {
             QThread::msleep(replace_pause_ms);
             written = qt_write(all, before);
@@ -485,14 +521,21 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
                      .arg(path_, store_lock(), seconds_held(claim)));
         return claim_taken();
     }
-    if (written == settings_write::replaced) {
+    if (written.result == settings_write::outcome::replaced) {
         unwritten_.clear();
         return QString();
     }
-    // Not kept: counted by nobody, and no number of it is given.
     unwritten_ = all;
+    // What Qt wrote was not whole (a full disk): a write that failed, counted in the run.
+    if (written.result == settings_write::outcome::not_written) {
+        if (share_went_silent())
+            return silent;
+        say_not_written(written.why);
+        return QString();
+    }
+    // Not kept: counted by nobody, and no number of it is given.
     // Taken meanwhile by a program that does not take the store's lock (Qt's own save).
-    if (written == settings_write::qt_lock_held)
+    if (written.result == settings_write::outcome::qt_lock_held)
         return qt_lock_busy();
     const QString refused = text("the settings file \"%1\" could not be replaced within %2 seconds (a file server "
                                  "refuses that while another program has the file open)")
@@ -516,17 +559,17 @@ settings_write settings_store::qt_write(const QVariantMap& all, const std::optio
     const settings_write written = write_settings_file(path_, values);
     // Qt removes its lock right after its close, which an SMB server may refuse for a moment.
     remove_own_qt_lock(path_ + QStringLiteral(".lock"));
-    if (written != settings_write::replaced)
+    if (written.result != settings_write::outcome::replaced)
         return written;
     // A new file in the place of the old one: the old one still there, or none, is a write that
     // was not made.
     const fresh_file after = read_fresh_file(path_);
     if (!after.contents || !after.state || after.state == before)
-        return settings_write::not_replaced;
+        return {settings_write::outcome::not_replaced, {}};
     bytes_ = after.contents;
     state_ = after.state;
     on_disk_ = values;
-    return settings_write::replaced;
+    return written;
 }
 
 void settings_store::remove_leftovers(const exclusive_claim& claim) {
@@ -632,7 +675,8 @@ void settings_store::drop_other_files(const QString& path, const QString& why) {
 }
 
 void settings_store::keep_in_memory() {
-    for (const QVariantMap* values : {&others_, &on_disk_, &unwritten_})
+    const QVariantMap kept = counted_on(unwritten_);
+    for (const QVariantMap* values : std::initializer_list<const QVariantMap*>{&others_, &on_disk_, &kept})
         for (auto it = values->cbegin(); it != values->cend(); ++it)
             memory_.insert(it.key(), it.value());
     in_file_ = false;

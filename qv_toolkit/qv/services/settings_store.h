@@ -11,7 +11,8 @@
 // values are answered from what the file held at its last read or write (what another program
 // wrote since is read at the next write), then the organisation's and the system's files. Qt
 // writes the file under a name of this program's own beside it, then it is renamed into place
-// (settings_writer.h): no file of Qt's is made there whose name a user's file could have.
+// (settings_writer.h): no file of Qt's is made there whose name a user's file could have, and only
+// once what was written was read back whole (a full disk cuts it short: that write is not made).
 // Writes take a claim beside the file ("<file>.write-lock", exclusive_claim.h) that every run of
 // the store takes for its writes, which a share's server decides for all its clients, so a value
 // read and written back in one step (the export counter) counts what another program wrote; what
@@ -30,8 +31,10 @@
 // another program (one stopped inside its write), or no claim can be made, the write is not made:
 // what it changed is kept for the run, answered by value() and written with the next write that
 // can be made. Each write is looked at afterwards: one that was not made is said once, and what it
-// changed is kept for the run (each later write tries it again). What the store finds is said
-// once, as a warning in the log.
+// changed is kept for the run (each later write tries it again). A counter (update_counter) never
+// goes back: what this run counted while its writes failed counts on from the file's count where
+// that is higher once writes are made again. What the store finds is said once, as a warning in
+// the log.
 #include <qv/image/fresh_file.h>
 #include <qv/image/whole_version.h>
 #include <qv/services/exclusive_claim.h>
@@ -81,6 +84,12 @@ public:
     // the value. Empty when done.
     [[nodiscard]] QString update_value(const QString& key,
                                        const std::function<QVariant(const QVariant& now)>& next);
+    // The same for a counter (the export's number), which never goes back: where this run counted
+    // while its writes failed, `now` is the higher of its own count and the file's as it is now,
+    // and so is what a later write of other keys writes of it. A value that is no number counts
+    // as the lowest.
+    [[nodiscard]] QString update_counter(const QString& key,
+                                         const std::function<QVariant(const QVariant& now)>& next);
 
     // Whether the settings are kept for this run only, in memory.
     bool kept_in_memory() const { return !in_file_; }
@@ -133,6 +142,13 @@ private:
     // Qt's write of `all` over the file as it is now; whether the file was replaced, as its server
     // has it after (`before`: as it had it at the look before).
     settings_write qt_write(const QVariantMap& all, const std::optional<file_state>& before);
+    // What `key` holds where the file may be written: what this run changed and could not write
+    // yet, else what the file holds, else the organisation's or the system's value; of a counter,
+    // the higher of this run's and the file's.
+    QVariant value_in_file(const QString& key) const;
+    // What `values`, kept by this run, are to be written as over the file as it is now: each
+    // counter the higher of this run's and the file's.
+    QVariantMap counted_on(QVariantMap values) const;
     // Says once that Qt's lock is held by another program; the answer of a write it kept out.
     QString qt_lock_busy();
     // Removes what saves cut short and checks left beside the file once it is older than the
@@ -169,6 +185,7 @@ private:
     QVariantMap on_disk_;
     QVariantMap others_;  // what the organisation's and the system's files hold, as first read
     QVariantMap unwritten_;  // changes of this run that could not be written yet
+    std::set<QString> counters_;  // the keys of counters (update_counter), which never go back
     std::set<once> said_;
     // The last write's wait was in vain (the store's lock stayed held by another program, or the
     // share did not answer): later writes wait only briefly while the same stands in the way, until

@@ -5,6 +5,7 @@
 #include <qv/services/qt_settings_lock.h>
 #include <qv/services/settings_files.h>
 #include <qv/services/take_away.h>
+#include <qv/services/written_whole.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QSettings>
 
 #include <cstdio>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -40,20 +42,49 @@ void remove_qts_files_of(const QFileInfo& target, const QString& written) {
             remove_closed_file(folder.filePath(beside));
 }
 
+// About the bytes Qt writes for `values`: a key and its text a line.
+qint64 size_of(const QVariantMap& values) {
+    qint64 size = 16;  // a section's line
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        size += it.key().toUtf8().size() + it.value().toString().toUtf8().size() + 2;
+    return size;
+}
+
+// Why a write of `values` to the settings file at `path` failed, by what a trial write of their size
+// meets now, while what the write made still stands, and Qt's lock of the file `written` (where
+// given) stands again as it stood while Qt wrote it (a full disk has room for neither); else
+// `found`, what was found.
+settings_write not_written(const QString& path, const QVariantMap& values, const QString& found,
+                           const QString& written = QString()) {
+    std::optional<QLockFile> as_qt_wrote;
+    if (!written.isEmpty()) {
+        as_qt_wrote.emplace(written + QStringLiteral(".lock"));
+        as_qt_wrote->setStaleLockTime(0);
+        as_qt_wrote->tryLock(0);
+    }
+    const QString meets = why_settings_not_written(path, size_of(values));
+    return {settings_write::outcome::not_written, meets.isEmpty() ? found : meets};
+}
+
 }  // namespace
 
 settings_write write_settings_file(const QString& path, const QVariantMap& values) {
     // Looked at and cleared before (qt_settings_lock.h), by the server's clock: Qt's own judgement
     // of its age by this machine's clock, which may be off from the server's, takes none away here.
-    QLockFile qt_lock(path + QStringLiteral(".lock"));
+    const QString qt_lock_name = path + QStringLiteral(".lock");
+    QLockFile qt_lock(qt_lock_name);
     qt_lock.setStaleLockTime(0);
-    if (!qt_lock.tryLock(0))
-        return settings_write::qt_lock_held;
+    if (!qt_lock.tryLock(0)) {
+        if (qt_lock.error() == QLockFile::LockFailedError)
+            return {settings_write::outcome::qt_lock_held, {}};
+        // Not made (what Qt made of it is gone): a full disk, a folder that may not be written.
+        return not_written(path, values, QStringLiteral("Qt's lock \"%1\" could not be made").arg(qt_lock_name));
+    }
     const QFileInfo target(file_written_for(path));
     // As Qt's save: never in the place of a file this program may not write, nor into a folder that
     // is missing where a link leads.
     if ((target.exists() && !target.isWritable()) || !QFileInfo(target.absolutePath()).isDir())
-        return settings_write::not_replaced;
+        return {settings_write::outcome::not_replaced, {}};
     const QString written = name_of_own(target.filePath(), saving);
     {
         // What a sync that failed left pending, its destructor tries again: under this write's own
@@ -65,6 +96,14 @@ settings_write write_settings_file(const QString& path, const QVariantMap& value
     }
     // Qt removes its lock right after its close, which an SMB server may refuse for a moment.
     remove_own_qt_lock(written + QStringLiteral(".lock"));
+    const QString not_whole = why_file_not_whole(written, values);
+    if (!not_whole.isEmpty()) {
+        const settings_write failed =
+            not_written(path, values, QStringLiteral("\"%1\": %2").arg(written, not_whole), written);
+        remove_closed_file(written);
+        remove_qts_files_of(target, written);
+        return failed;
+    }
     const QByteArray from = QFile::encodeName(written);
     const QByteArray to = QFile::encodeName(target.filePath());
     struct stat old {};
@@ -76,7 +115,7 @@ settings_write write_settings_file(const QString& path, const QVariantMap& value
     // On this machine's own disks Qt leaves nothing of a save it committed.
     if (!replaced || !seen_through_this_kernel_only(QFile::encodeName(target.absolutePath()).constData()))
         remove_qts_files_of(target, written);
-    return replaced ? settings_write::replaced : settings_write::not_replaced;
+    return {replaced ? settings_write::outcome::replaced : settings_write::outcome::not_replaced, {}};
 }
 
 bool made_by_a_settings_write(const QString& name, const QString& file_name) {

@@ -45,7 +45,7 @@ int main(int argc, char* argv[]) {
     qv::settings_store store;
     for (int i = 0; until_input_ends ? !input_ended() : i < times; ++i) {
         int taken = 1;
-        const QString not_taken = store.update_value(key, [&taken](const QVariant& now) {
+        const QString not_taken = store.update_counter(key, [&taken](const QVariant& now) {
             taken = now.isValid() ? now.toInt() : 1;
             return taken + 1;
         });

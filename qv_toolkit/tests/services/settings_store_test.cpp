@@ -13,6 +13,7 @@
 #include <qv/services/settings_files.h>
 #include <qv/services/settings_store.h>
 #include <qv/services/unparsable_settings.h>
+#include <qv/services/written_whole.h>
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <numeric>
 #include <thread>
@@ -191,6 +193,34 @@ TEST(unparsable_settings, qt_judges_the_bytes_themselves) {
         SCOPED_TRACE(c.contents.toStdString());
         EXPECT_EQ(qv::qt_parse_of_settings(c.contents).result, c.expected);
     }
+}
+
+// What Qt wrote of values of each kind counts as whole; every part of it cut short (but for its last
+// line's end) does not, a boolean cut to "t" neither, though Qt converts that to true.
+TEST(written_whole, every_value_is_read_back_as_it_was_written) {
+    const QVariantMap values{{"count", 101},
+                             {"name", "mine"},
+                             {"one", QStringList{"only"}},
+                             {"two", QStringList{"a", "b"}},
+                             {"none", QStringList{}},
+                             {"ratio", 1.5},
+                             {"nan", std::nan("")},
+                             {"z/flag", true}};
+    QTemporaryDir folder;
+    {
+        QSettings written(folder.filePath("written.conf"), QSettings::IniFormat);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            written.setValue(it.key(), it.value());
+    }
+    const QByteArray whole = bytes_of(folder.filePath("written.conf"));
+    ASSERT_TRUE(whole.endsWith("flag=true\n")) << whole.toStdString();
+    EXPECT_EQ(qv::why_not_whole(whole, values).toStdString(), "");
+    EXPECT_EQ(qv::why_not_whole(whole.chopped(1), values).toStdString(), "");
+    for (int size = 0; size < whole.size() - 1; ++size)
+        EXPECT_NE(qv::why_not_whole(whole.left(size), values).toStdString(), "") << whole.left(size).toStdString();
+    QVariantMap another = values;
+    another.insert("name", "yours");
+    EXPECT_NE(qv::why_not_whole(whole, another).toStdString(), "");
 }
 
 // An environment variable set for as long as one lives.

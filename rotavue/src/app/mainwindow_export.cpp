@@ -41,8 +41,8 @@ public:
     }
     void progress() override { QCoreApplication::processEvents(); }
     void store_setting(const QString& key, const QVariant& value) override { window_.settings.set_value(key, value); }
-    QString update_setting(const QString& key, const std::function<QVariant(const QVariant&)>& next) override {
-        return window_.settings.update_value(key, next);
+    QString update_counter(const QString& key, const std::function<QVariant(const QVariant&)>& next) override {
+        return window_.settings.update_counter(key, next);
     }
     void folder_override_used() override { window_.export_folder_override.reset(); }
 

@@ -29,11 +29,13 @@ public:
     // Writes a settings key ("path_save") at once.
     virtual void store_setting(const QString& key, const QVariant& value) = 0;
 
-    // Reads a settings key as the settings stand now and writes at once what `next` makes of it,
-    // in one step that no other program's write comes between ("rotavue_id": another program
-    // may export from the same settings). Where that step can't be had now, `next` is not called
-    // and the answer says why, as a clause; empty when done.
-    [[nodiscard]] virtual QString update_setting(const QString& key,
+    // Reads a counter of the settings ("rotavue_id") as the settings stand now and writes at once
+    // what `next` makes of it, in one step that no other program's write comes between (another
+    // program may export from the same settings). A counter never goes back: what this program
+    // counted while the settings could not be saved counts on from the file's count where that is
+    // higher. Where that step can't be had now, `next` is not called and the answer says why, as a
+    // clause; empty when done.
+    [[nodiscard]] virtual QString update_counter(const QString& key,
                                                  const std::function<QVariant(const QVariant& now)>& next) = 0;
 
     // The single-use export folder override was taken; the next export must not see it.

@@ -411,7 +411,7 @@ export_outcome run_export(export_request request, export_host& host) {
     // From here on the export changes things. First its number, read where it is stored, in one
     // step (another program may have exported since): one that can't have a number of its own is
     // refused before anything is written, rather than share one.
-    const QString no_number = host.update_setting(QStringLiteral("rotavue_id"), [&plan](const QVariant& stored) {
+    const QString no_number = host.update_counter(QStringLiteral("rotavue_id"), [&plan](const QVariant& stored) {
         plan.id = export_number_from_stored(stored);
         return QVariant(static_cast<unsigned>(plan.id) + 1u);
     });

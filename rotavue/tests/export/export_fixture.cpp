@@ -52,7 +52,7 @@ public:
     void busy() override {}
     void progress() override {}
     void store_setting(const QString&, const QVariant&) override {}
-    QString update_setting(const QString&, const std::function<QVariant(const QVariant&)>&) override { return {}; }
+    QString update_counter(const QString&, const std::function<QVariant(const QVariant&)>&) override { return {}; }
     void folder_override_used() override {}
 };
 

@@ -219,7 +219,7 @@ void recording_host::progress() {
 void recording_host::store_setting(const QString& key, const QVariant& value) {
     stored[key] = value;
 }
-QString recording_host::update_setting(const QString& key, const std::function<QVariant(const QVariant&)>& next) {
+QString recording_host::update_counter(const QString& key, const std::function<QVariant(const QVariant&)>& next) {
     if (!refuse_updates.isEmpty())
         return refuse_updates;
     const auto held = stored.find(key);

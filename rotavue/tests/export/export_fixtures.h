@@ -84,7 +84,7 @@ public:
     int progress_calls = 0;
     int overrides_used = 0;
     std::map<QString, QVariant> stored;
-    QString refuse_updates;  // where set, update_setting answers it and reads and writes nothing
+    QString refuse_updates;  // where set, update_counter answers it and reads and writes nothing
 
     QString choose_folder(const QString& start_folder) override;
     void notice(const QString& text) override;
@@ -92,7 +92,7 @@ public:
     void progress() override;
     void store_setting(const QString& key, const QVariant& value) override;
     // Reads from `stored` as well.
-    QString update_setting(const QString& key, const std::function<QVariant(const QVariant&)>& next) override;
+    QString update_counter(const QString& key, const std::function<QVariant(const QVariant&)>& next) override;
     void folder_override_used() override;
 };
 
