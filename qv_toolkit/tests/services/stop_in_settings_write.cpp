@@ -20,7 +20,10 @@
 //   QV_STOP_AFTER_MOVING_AWAY=<path>  once it has renamed <path> away (a program letting go of the
 //                                 store's lock moves it aside first), the first time;
 //   QV_STOP_AFTER_OPENING_MOVED=<path>  once it has opened a file it moved aside from <path>
-//                                 ("<path>.taken-…", to look at it there), the first time.
+//                                 ("<path>.taken-…", to look at it there), the first time;
+//   QV_STOP_AFTER_LOOKING_AT=<path>  once it has opened <path> for reading only (a look at the
+//                                 store's lock while it waits for it), each time the file that
+//                                 QV_STOP_WHEN names exists, which it removes as it stops.
 // The program stops itself (SIGSTOP); a SIGCONT lets the call go on. Built without sanitizers:
 // a sanitizer build of the program runs with it under ASAN_OPTIONS=verify_asan_link_order=0.
 #include <dlfcn.h>
@@ -28,6 +31,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdarg>
@@ -161,6 +165,10 @@ int open_and_note(const char* path, int flags, va_list arguments) {
         note_made(path);
     if (fd >= 0 && names_moved_wanted_file(path))
         stop_the_first_time();
+    const char* when = std::getenv("QV_STOP_WHEN");
+    if (fd >= 0 && (flags & O_ACCMODE) == O_RDONLY && names_wanted_file(path, "QV_STOP_AFTER_LOOKING_AT") &&
+        when != nullptr && ::unlink(when) == 0)
+        ::raise(SIGSTOP);
     return fd;
 }
 
