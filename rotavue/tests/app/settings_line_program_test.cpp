@@ -61,8 +61,8 @@ bool waits_in_line(qint64 pid) {
 
 class stopped_in_line : public app_test::program_among_savers {
 protected:
-    // The program stops (SIGSTOP) as it looks at the settings' lock, once each time the test asks
-    // for it by making a file.
+    // The program stops (SIGSTOP) right after a look at the settings' lock, once each time the
+    // test asks for it by making a file.
     void before_start() override {
         program.preload(QV_STOP_IN_SETTINGS_WRITE);
         program.environment_changes.insert("QV_STOP_AFTER_LOOKING_AT", share->settings(0) + ".write-lock");
@@ -72,7 +72,7 @@ protected:
 };
 
 // A program exporting beside four that only save the export counter, without a pause, is stopped
-// (SIGSTOP) while it waits in line for the lock, in the middle of a look at it, twice, for 15
+// (SIGSTOP) while it waits in line for the lock, right after a look at it, twice, for 15
 // seconds each: longer than a wait that stands still (8 s) and than the bound after which the
 // others take its ticket, unchanged, for left behind (10 s), while they keep the lock changing
 // hands. Each time it goes on it looks again before it judges (also at its own ticket, which the
