@@ -2,6 +2,9 @@
 // settings folder lies on (the build folder's, else the folder given), as an export's number takes
 // it (a value read and written back in one step) and as a plain change is written. Medians of 101
 // saves, with the quickest and slowest.
+//   settings_save_bench [folder [files]]
+// With a number of files, that many other files lie beside the settings (a shared folder of a
+// file server that holds more than them).
 #include <qv/services/settings_store.h>
 
 #include "measure.h"
@@ -27,6 +30,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    const int others = arguments.size() > 2 ? arguments.at(2).toInt() : 0;
+    const QString folder = home.filePath(QStringLiteral("Quorvane"));
+    QDir().mkpath(folder);
+    for (int i = 0; i < others; ++i) {
+        QFile other(folder + QStringLiteral("/notes %1.txt").arg(i));
+        if (!other.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "settings_save_bench: %s can't be made\n", qPrintable(other.fileName()));
+            return 1;
+        }
+    }
     qv::settings_store store;
     store.set_values({{QStringLiteral("export_name"), QStringLiteral("mine")}, {QStringLiteral("rotavue_id"), 1}});
 
@@ -47,7 +60,7 @@ int main(int argc, char** argv) {
                     1000 * *std::min_element(seconds.begin(), seconds.end()),
                     1000 * *std::max_element(seconds.begin(), seconds.end()));
     };
-    std::printf("Settings saves in %s, %d each:\n", qPrintable(home.path()), runs);
+    std::printf("Settings saves in %s, beside %d other files, %d each:\n", qPrintable(home.path()), others, runs);
     report("an export's number (one step)", numbered);
     report("a plain change", changed);
     return 0;

@@ -33,6 +33,7 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
+using steady = std::chrono::steady_clock;
 
 // How long a removal refused because someone has the file open is tried again: the release of a
 // close that was just made takes milliseconds to reach an SMB server.
@@ -50,6 +51,11 @@ constexpr int poll_most_ms = 50;
 // ... and, behind the next in line, at least as long as its last look took, up to this: where a
 // busy server answers slowly, the takers' looks would otherwise hold up the holder they wait for.
 constexpr qint64 poll_slowest_ms = 250;
+// A step of a wait (a look and the pause after it) that took longer than this was held up: the
+// taker stopped (a debugger, Ctrl-Z) or swapped out, or a server that took that long to answer.
+// What was seen before it is seen anew from the next look on; a step held up right after another
+// (a server slow at every look) counts for this long in the wait.
+constexpr milliseconds held_up_after{2000};
 
 // The token's first and last lines: a claim without both is still being written. A holder that
 // lets go writes the second first line over the first, which is as long.
@@ -162,14 +168,18 @@ bool remove_closed_folder(const QString& path) {
     return removed_while_busy_retried([&name] { return ::rmdir(name.constData()); });
 }
 
+void exclusive_claim::sightings::held_up() {
+    if (guard)
+        guard->since = steady::now();
+    line.held_up();
+}
+
 exclusive_claim::exclusive_claim(const QString& path, int wait_ms, std::shared_ptr<sightings> seen)
     : exclusive_claim(path, patience{wait_ms, wait_ms}, std::move(seen)) {}
 
 exclusive_claim::exclusive_claim(const QString& path, patience wait, std::shared_ptr<sightings> seen)
     : path_(path), guard_as_folder_(guards_are_folders_in(QFileInfo(path).absolutePath())),
       seen_(seen ? std::move(seen) : std::make_shared<sightings>()) {
-    QElapsedTimer unchanged;
-    unchanged.start();
     int still_for_ms = wait.still_ms;
     // A share that does not answer is waited for as a holder is: smbnetfs answers nothing for 3
     // seconds while it connects again, as it does now and then where two of its mounts share a
@@ -179,20 +189,24 @@ exclusive_claim::exclusive_claim(const QString& path, patience wait, std::shared
     };
     QByteArray last_seen = seen_->given_up_on;
     waiting_line line(path_, seen_->line);
-    QElapsedTimer look;
-    look.start();
-    for (QByteArray standing = take_in_turn(line); worth_waiting(); look.restart(), standing = take_in_turn(line)) {
-        const qint64 look_ms = look.elapsed();
+    // How long what stands in the way has stood unchanged, as the looks saw it: step by step, from
+    // the look after a step that was held up, where the step before it was not (else it counts for
+    // no more than held_up_after).
+    steady::duration unchanged{0};
+    steady::time_point looked = steady::now();
+    bool held_up = false;
+    for (QByteArray standing = take_in_turn(line); worth_waiting(); standing = take_in_turn(line)) {
+        const qint64 look_ms = std::chrono::duration_cast<milliseconds>(steady::now() - looked).count();
         // What stands in the way changed hands, or the line moved: the claim is not held up, and it
         // is waited for anew, for as long as that goes on.
         if (!standing.isEmpty() && standing != last_seen) {
             if (!last_seen.isEmpty()) {
-                unchanged.restart();
+                unchanged = steady::duration::zero();
                 still_for_ms = std::max(wait.still_ms, wait.moving_ms);
             }
             last_seen = standing;
         }
-        if (unchanged.elapsed() >= still_for_ms) {
+        if (unchanged >= milliseconds(still_for_ms)) {
             seen_->given_up_on = standing;
             return;
         }
@@ -201,6 +215,16 @@ exclusive_claim::exclusive_claim(const QString& path, patience wait, std::shared
         const qint64 least_pause = QRandomGenerator::global()->bounded(poll_least_ms, poll_most_ms + 1);
         const qint64 pause = line.next() ? least_pause : std::max(least_pause, std::min(look_ms, poll_slowest_ms));
         QThread::msleep(static_cast<unsigned long>(pause));
+        const steady::time_point now = steady::now();
+        const steady::duration step = now - looked;
+        if (step > held_up_after && !held_up) {
+            unchanged = steady::duration::zero();
+            seen_->held_up();
+        } else {
+            unchanged += std::min<steady::duration>(step, held_up_after);
+        }
+        held_up = step > held_up_after;
+        looked = now;
     }
     if (status_ == state::held)
         line.leave_holding();

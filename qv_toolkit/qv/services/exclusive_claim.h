@@ -38,7 +38,10 @@
 // identity. Takers wait in line (waiting_line.h), so that one that waits gets its turn however
 // often others take the claim. It gives up where what stands in its way has stood unchanged for
 // its wait (one holder keeps the claim, a guard stands, the share does not answer, the line does
-// not move).
+// not move), as its looks saw it: after a step between two looks that was held up (the taker
+// stopped or swapped out, or a server that took seconds to answer) it looks again before it judges,
+// and what it saw before is seen anew; a server slow at every look makes the wait take more looks,
+// not an endless one.
 #include <qv/services/waiting_line.h>
 
 #include <QByteArray>
@@ -91,6 +94,9 @@ public:
         QByteArray given_up_on;
         // The line of those waiting for the claim, as its takers last saw it.
         waiting_line::sightings line;
+
+        // A take was held up (stopped, swapped out): what it saw before is seen anew from now on.
+        void held_up();
     };
 
     exclusive_claim() = default;

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,22 +81,37 @@ void put_back(const QString& moved_to, const QString& path, bool folder) {
 
 }  // namespace
 
-QString name_of_own(const QString& path, const char* what) {
+QString random_name(const char* what) {
     char random[random_digits + 1];
     std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(QRandomGenerator::system()->generate64()));
-    return path + QLatin1Char('.') + QLatin1String(what) + QLatin1Char('-') + QLatin1String(random);
+    return QLatin1String(what) + QLatin1Char('-') + QLatin1String(random);
+}
+
+QString name_of_own(const QString& path, const char* what) {
+    return path + QLatin1Char('.') + random_name(what);
 }
 
 std::optional<QString> after_name_of_own(const QString& name, const QString& file_name, const char* what) {
-    const QString start = file_name + QLatin1Char('.') + QLatin1String(what) + QLatin1Char('-');
-    if (!name.startsWith(start) || name.size() < start.size() + random_digits)
+    const QString start = file_name + QLatin1Char('.');
+    if (!name.startsWith(start))
         return std::nullopt;
-    for (int i = start.size(); i < start.size() + random_digits; ++i) {
+    const QString rest = name.mid(start.size());
+    const int length = int(std::strlen(what)) + 1 + random_digits;
+    if (!is_random_name(rest.left(length), what))
+        return std::nullopt;
+    return rest.mid(length);
+}
+
+bool is_random_name(const QString& name, const char* what) {
+    const QString start = QLatin1String(what) + QLatin1Char('-');
+    if (!name.startsWith(start) || name.size() != start.size() + random_digits)
+        return false;
+    for (int i = start.size(); i < name.size(); ++i) {
         const QChar c = name.at(i);
         if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
-            return std::nullopt;
+            return false;
     }
-    return name.mid(start.size() + random_digits);
+    return true;
 }
 
 bool remove_folder_with_token(const QString& path) {

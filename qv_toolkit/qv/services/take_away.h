@@ -35,6 +35,10 @@ QString name_of_own(const QString& path, const char* what);
 // Where `name` begins with such a name of the file named `file_name` (name_of_own of a path ending
 // in it, with `what`), what follows it; none where it does not.
 std::optional<QString> after_name_of_own(const QString& name, const QString& file_name, const char* what);
+// A name of its own for a file in a folder of the program's own: "<what>-<16 lower-case
+// hexadecimal digits>", at random; and whether `name` is such a name, whole.
+QString random_name(const char* what);
+bool is_random_name(const QString& name, const char* what);
 
 // Removes the folder at `path` and the file "token" in it, as closed files (SMB refuses to remove
 // what anyone has open, for a moment also after a close); whether it is gone. Where the server

@@ -28,6 +28,7 @@ namespace {
 using steady = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+constexpr char line_folder[] = ".line";
 constexpr char ticket_kind[] = "waiting";
 // How often a waiting taker rewrites its ticket: well within the bound, also on a busy server.
 constexpr milliseconds rewrite_every{2000};
@@ -38,6 +39,9 @@ constexpr milliseconds look_closer_after{250};
 // taker whose turn came takes the claim at its next look, a fraction of this also on a busy machine.
 constexpr milliseconds pass_over_each{1000};
 constexpr int most_passed_over = 3;
+// How many times a taker makes the line's folder again where another removed it, as it left it
+// empty, between the make and the ticket's.
+constexpr int joins_per_look = 3;
 
 QByteArray native(const QString& path) {
     return QFile::encodeName(path);
@@ -56,10 +60,38 @@ QByteArray ticket_text(quint64 rewrites) {
     return QByteArray(text);
 }
 
+// The line's folder at `path`, opened as the folder it must be (not a link to one elsewhere).
+file_descriptor open_line_folder(const QString& path) {
+    return file_descriptor(::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Removes the line's folder at `path` where it is left empty: the server refuses where a ticket
+// stands in it (and an SMB server, for a moment, while another taker lists it).
+void remove_where_empty(const QString& path) {
+    remove_closed_folder(path);
+}
+
+// Removes the ticket at `path`, closed, and the line's folder where that left it empty; whether the
+// ticket is gone (errno says why not).
+bool remove_ticket(const QString& path) {
+    if (!remove_closed_file(path))
+        return false;
+    remove_where_empty(QFileInfo(path).path());
+    return true;
+}
+
 }  // namespace
 
+void waiting_line::sightings::held_up() {
+    const steady::time_point now = steady::now();
+    if (still_since)
+        still_since = now;
+    for (ticket_seen& ticket : looked_at)
+        ticket.since = now;
+}
+
 waiting_line::waiting_line(const QString& claim_path, sightings& seen)
-    : folder_(QFileInfo(claim_path).absolutePath()), claim_name_(QFileInfo(claim_path).fileName()), seen_(seen) {}
+    : folder_(claim_path + QLatin1String(line_folder)), seen_(seen) {}
 
 waiting_line::~waiting_line() {
     remove_own_ticket();
@@ -72,21 +104,38 @@ QString waiting_line::ticket_path(const QString& name) const {
     return folder_ + QLatin1Char('/') + name;
 }
 
-QSet<QString> waiting_line::tickets_of_others() const {
-    // The names alone, as the folder lists them (a look at each would cost a save on this machine's
-    // disk a fifth of its time); a name of the program's own shape only: nothing else is a ticket.
+QSet<QString> waiting_line::tickets_of_others() {
+    // The names alone, as the folder lists them: a look at each would cost a save on this machine's
+    // disk a fifth of its time. Where no folder stands, nobody waits.
     QSet<QString> tickets;
-    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(native(folder_).constData()), ::closedir);
-    if (!folder)
+    file_descriptor fd = open_line_folder(folder_);
+    if (!fd.valid()) {
+        no_line_ = errno != ENOENT && !share_does_not_answer(errno);
         return tickets;
-    const QByteArray start = native(claim_name_) + '.' + ticket_kind + '-';
-    while (const dirent* entry = ::readdir(folder.get())) {
-        if (std::strncmp(entry->d_name, start.constData(), std::size_t(start.size())) != 0)
-            continue;
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name != own_ && after_name_of_own(name, claim_name_, ticket_kind) == QString())
-            tickets.insert(name);
     }
+    no_line_ = false;
+    bool empty = true;
+    {
+        const std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(fd.get()), ::closedir);
+        if (!folder)
+            return tickets;
+        fd.release();
+        while (const dirent* entry = ::readdir(folder.get())) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            empty = false;
+            // A link or a folder is no ticket, whatever its name: the listing tells, without a look.
+            if (entry->d_type == DT_LNK || entry->d_type == DT_DIR)
+                continue;
+            const QString name = QFile::decodeName(entry->d_name);
+            if (name != own_ && is_random_name(name, ticket_kind))
+                tickets.insert(name);
+        }
+    }
+    // Left empty by the last that waited (or by a program that ended before it made its ticket in
+    // it): one that is about to make its ticket in it meanwhile makes it again.
+    if (empty)
+        remove_where_empty(folder_);
     return tickets;
 }
 
@@ -99,6 +148,11 @@ waiting_line::look waiting_line::look_at_line() {
     seen_.gone &= listed;
     for (auto it = seen_.looked_at.begin(); it != seen_.looked_at.end();)
         it = listed.contains(it.key()) ? std::next(it) : seen_.looked_at.erase(it);
+    // A name is looked at once when it is first seen: what is no ticket this program can read is
+    // never waited for.
+    for (const QString& name : listed)
+        if (!seen_.looked_at.contains(name) && !seen_.no_tickets.contains(name) && !seen_.gone.contains(name))
+            ticket_stands(name, now);
     listed_ = listed - seen_.no_tickets - seen_.gone;
     if (!own_.isEmpty())
         keep_fresh();
@@ -121,24 +175,41 @@ waiting_line::look waiting_line::look_at_line() {
 }
 
 void waiting_line::join() {
-    if (!own_.isEmpty())
+    if (!own_.isEmpty() || no_line_)
         return;
-    const QString path = name_of_own(folder_ + QLatin1Char('/') + claim_name_, ticket_kind);
-    file_descriptor fd(::open(native(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.valid())
-        return;  // no line where no ticket can be made: the claim is tried as it comes
-    rewrites_ = 0;
-    const QByteArray text = ticket_text(rewrites_);
-    if (::write(fd.get(), text.constData(), std::size_t(text.size())) != text.size() || !push_to_server(fd.get())) {
-        fd.close();
-        remove_closed_file(path);
+    // In the line's folder, made where none stands; made again where another removed it meanwhile,
+    // as it left it empty. No line where no ticket can be made: the claim is tried as it comes.
+    for (int tries = 0; tries < joins_per_look; ++tries) {
+        file_descriptor folder = open_line_folder(folder_);
+        if (!folder.valid() && errno == ENOENT && (::mkdir(native(folder_).constData(), 0700) == 0 || errno == EEXIST))
+            folder = open_line_folder(folder_);
+        if (!folder.valid()) {
+            if (errno == ENOENT)
+                continue;
+            return;
+        }
+        const QString name = random_name(ticket_kind);
+        file_descriptor fd(::openat(folder.get(), native(name).constData(),
+                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd.valid()) {
+            if (errno == ENOENT)
+                continue;
+            return;
+        }
+        rewrites_ = 0;
+        const QByteArray text = ticket_text(rewrites_);
+        if (::write(fd.get(), text.constData(), std::size_t(text.size())) != text.size() || !push_to_server(fd.get())) {
+            fd.close();
+            remove_ticket(ticket_path(name));
+            return;
+        }
+        own_ = name;
+        fd_ = fd.release();
+        rewritten_ = steady::now();
+        // Those it saw before its ticket stood are ahead of it; any made later, behind.
+        ahead_ = listed_;
         return;
     }
-    own_ = QFileInfo(path).fileName();
-    fd_ = fd.release();
-    rewritten_ = steady::now();
-    // Those it saw before its ticket stood are ahead of it; any made later, behind.
-    ahead_ = listed_;
 }
 
 void waiting_line::claim_found_held() {
@@ -174,54 +245,56 @@ void waiting_line::keep_fresh() {
 QSet<QString> waiting_line::still_standing(const QSet<QString>& tickets) {
     const steady::time_point now = steady::now();
     QSet<QString> standing;
-    for (const QString& name : tickets) {
-        const QString path = ticket_path(name);
-        small_file_look look = look_at_small_file(path);
-        if (!look.fd.valid()) {
-            if (look.error == ENOENT) {
-                seen_.gone.insert(name);
-                seen_.looked_at.remove(name);
-            } else {
-                standing.insert(name);  // there, but not to be looked at now (a share that does not answer)
-            }
-            continue;
-        }
-        if (!S_ISREG(look.mode)) {
-            seen_.no_tickets.insert(name);
-            continue;
-        }
-        if (look.head == left_text) {
-            // Its maker left the line, and its server kept it a while (or it ended before it could
-            // remove it): whoever comes first removes it.
-            look.fd.close();
-            remove_closed_file(path);
-            seen_.gone.insert(name);
-            seen_.looked_at.remove(name);
-            continue;
-        }
-        const auto looked = seen_.looked_at.constFind(name);
-        if (looked == seen_.looked_at.constEnd() || looked->head != look.head) {
-            seen_.looked_at.insert(name, {look.head, now});
+    for (const QString& name : tickets)
+        if (ticket_stands(name, now))
             standing.insert(name);
-            continue;
-        }
-        if (now - looked->since < exclusive_claim::unanswered_bound) {
-            standing.insert(name);
-            continue;
-        }
-        // Not rewritten for longer than any waiting maker leaves it: a program that ended left it.
-        // A maker held up for as long finds it gone and stands in the line again.
-        look.fd.close();  // an SMB server removes no file that anyone has open
-        if (remove_closed_file(path)) {
-            seen_.gone.insert(name);
-            seen_.looked_at.remove(name);
-        } else if (errno == EBUSY) {
-            standing.insert(name);  // someone has it open: its maker may live
-        } else {
-            seen_.no_tickets.insert(name);  // it can't be removed: passed over from now on
-        }
-    }
     return standing;
+}
+
+bool waiting_line::ticket_stands(const QString& name, steady::time_point now) {
+    const QString path = ticket_path(name);
+    const auto gone = [&] {
+        seen_.gone.insert(name);
+        seen_.looked_at.remove(name);
+        return false;
+    };
+    const auto no_ticket = [&] {
+        seen_.no_tickets.insert(name);
+        seen_.looked_at.remove(name);
+        return false;
+    };
+    small_file_look look = look_at_small_file(path);
+    if (!look.fd.valid()) {
+        if (look.error == ENOENT)
+            return gone();
+        // There, but not to be looked at now: waited for, as a share that does not answer is. Any
+        // other refusal (a link, a file the program may not read) is the user's.
+        return share_does_not_answer(look.error) ? true : no_ticket();
+    }
+    if (!S_ISREG(look.mode))
+        return no_ticket();
+    if (look.head == left_text) {
+        // Its maker left the line, and its server kept it a while (or it ended before it could
+        // remove it): whoever comes first removes it.
+        look.fd.close();
+        remove_ticket(path);
+        return gone();
+    }
+    const auto looked = seen_.looked_at.constFind(name);
+    if (looked == seen_.looked_at.constEnd() || looked->head != look.head) {
+        seen_.looked_at.insert(name, {look.head, now});
+        return true;
+    }
+    if (now - looked->since < exclusive_claim::unanswered_bound)
+        return true;
+    // Not rewritten for longer than any waiting maker leaves it: a program that ended left it. A
+    // maker held up for as long finds it gone and stands in the line again.
+    look.fd.close();  // an SMB server removes no file that anyone has open
+    if (remove_ticket(path))
+        return gone();
+    if (errno == EBUSY)
+        return true;  // someone has it open: its maker may live
+    return no_ticket();  // it can't be removed: passed over from now on
 }
 
 void waiting_line::remove_own_ticket() {
@@ -231,7 +304,7 @@ void waiting_line::remove_own_ticket() {
         push_to_server(fd_);
     ::close(std::exchange(fd_, -1));
     const QString path = ticket_path(std::exchange(own_, QString()));
-    if (!remove_closed_file(path) && errno == EBUSY)
+    if (!remove_ticket(path) && errno == EBUSY)
         seen_.own_left.insert(path, steady::now());
 }
 
@@ -247,8 +320,11 @@ void waiting_line::remove_own_left(sightings& seen) {
 
 void waiting_line::try_own_left(sightings& seen, bool (*remove)(const QString& path)) {
     for (auto left = seen.own_left.begin(); left != seen.own_left.end();) {
-        const bool removed = remove(left.key()) || errno != EBUSY;
-        left = removed || steady::now() - left.value() >= own_left_wait ? seen.own_left.erase(left) : std::next(left);
+        const bool removed = remove(left.key());
+        const bool done = removed || errno != EBUSY;
+        if (removed)
+            remove_where_empty(QFileInfo(left.key()).path());
+        left = done || steady::now() - left.value() >= own_left_wait ? seen.own_left.erase(left) : std::next(left);
     }
 }
 

@@ -178,37 +178,50 @@ TEST(exclusive_claim, a_taker_in_line_is_not_overtaken_by_those_that_take_it_the
     EXPECT_TRUE(QDir(folder.path()).isEmpty()) << QDir(folder.path()).entryList(QDir::Hidden | QDir::Files).join(", ").toStdString();
 }
 
-// Beside the claim, under a program's brief takes (a quarter of a second each, the sightings kept
-// from one to the next, as the settings store's after a wait in vain): a ticket that a program that
-// ended left in the line is passed over once the line stood still for a second while the claim was
-// free (over several takes, and anew after each hold), and removed once the takes have seen it
-// unchanged for longer than the bound; a ticket its
-// maker keeps rewriting (a live waiter, whose file's time a mount may show unchanged) is passed over too,
-// but stays; a file of another name, and a folder at a ticket's name, are no tickets, and stay.
+// In the line's folder beside the claim, under a program's brief takes (a quarter of a second
+// each, the sightings kept from one to the next, as the settings store's after a wait in vain): a
+// ticket that a program that ended left in the line is passed over once the line stood still for a
+// second while the claim was free (over several takes, and anew after each hold), and removed once
+// the takes have seen it unchanged for longer than the bound, and the folder with it, left empty; a
+// ticket its maker keeps rewriting (a live waiter, whose file's time a mount may show unchanged) is
+// passed over too, but stays. A file of another name, a folder or a link at a ticket's name are no
+// tickets: never waited for (every take holds the claim), and they stay.
 TEST(exclusive_claim, a_ticket_left_in_the_line_is_passed_over_and_removed_once_seen_unchanged) {
+    enum class kind { ticket, folder, link };
     const struct {
         const char* what;
         const char* name;
         bool rewritten;
-        bool folder;
+        kind made;
         bool stays;
+        bool waited_for;
     } cases[] = {
-        {"left by a program that ended", "settings.conf.write-lock.waiting-0123456789abcdef", false, false, false},
-        {"kept by a live waiter", "settings.conf.write-lock.waiting-fedcba9876543210", true, false, true},
-        {"a file of the user's", "settings.conf.write-lock.waiting-list", false, false, true},
-        {"a folder", "settings.conf.write-lock.waiting-00000000000000ff", false, true, true},
+        {"left by a program that ended", "waiting-0123456789abcdef", false, kind::ticket, false, true},
+        {"kept by a live waiter", "waiting-fedcba9876543210", true, kind::ticket, true, true},
+        {"a file of the user's", "waiting-list", false, kind::ticket, true, false},
+        {"a folder", "waiting-00000000000000ff", false, kind::folder, true, false},
+        {"a link", "waiting-0000000000000fff", false, kind::link, true, false},
     };
     struct place {
         QTemporaryDir folder;
+        QString line;
         QString ticket;
         std::shared_ptr<qv::exclusive_claim::sightings> seen = std::make_shared<qv::exclusive_claim::sightings>();
         int held = 0;
+        int takes = 0;
     };
     std::vector<std::unique_ptr<place>> places;
     for (const auto& c : cases) {
         places.push_back(std::make_unique<place>());
-        places.back()->ticket = places.back()->folder.filePath(c.name);
-        ASSERT_TRUE(c.folder ? QDir().mkdir(places.back()->ticket) : write_bytes(places.back()->ticket, "rotavue waiting\n0\n"));
+        place& at = *places.back();
+        at.line = at.folder.filePath("settings.conf.write-lock.line");
+        at.ticket = at.line + "/" + c.name;
+        ASSERT_TRUE(QDir().mkdir(at.line));
+        switch (c.made) {
+        case kind::ticket: ASSERT_TRUE(write_bytes(at.ticket, "rotavue waiting\n0\n")); break;
+        case kind::folder: ASSERT_TRUE(QDir().mkdir(at.ticket)); break;
+        case kind::link: ASSERT_TRUE(QFile::link("../settings.conf", at.ticket)); break;
+        }
     }
     std::atomic<bool> done{false};
     std::unique_ptr<QThread> live_waiter(QThread::create([&] {
@@ -226,14 +239,19 @@ TEST(exclusive_claim, a_ticket_left_in_the_line_is_passed_over_and_removed_once_
         for (const auto& at : places) {
             const qv::exclusive_claim claim(at->folder.filePath("settings.conf.write-lock"), brief, at->seen);
             at->held += claim.status() == state::held ? 1 : 0;
+            ++at->takes;
         }
     }
     done = true;
     ASSERT_TRUE(live_waiter->wait(10000));
     for (std::size_t i = 0; i < places.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
-        EXPECT_EQ(QFileInfo::exists(places[i]->ticket), cases[i].stays);
-        EXPECT_GE(places[i]->held, 2) << "passed over again after it was waited for anew";
+        EXPECT_EQ(QFileInfo(places[i]->ticket).isSymLink() || QFileInfo::exists(places[i]->ticket), cases[i].stays);
+        EXPECT_EQ(QFileInfo::exists(places[i]->line), cases[i].stays) << "the line's folder, once empty, goes";
+        if (cases[i].waited_for)
+            EXPECT_GE(places[i]->held, 2) << "passed over again after it was waited for anew";
+        else
+            EXPECT_EQ(places[i]->held, places[i]->takes) << "never waited for";
         EXPECT_FALSE(QFile::exists(places[i]->folder.filePath("settings.conf.write-lock")));
     }
 }
@@ -245,7 +263,8 @@ TEST(exclusive_claim, a_ticket_left_in_the_line_is_passed_over_and_removed_once_
 TEST(exclusive_claim, a_waiter_passed_over_is_waited_for_anew_after_the_claim_was_held) {
     QTemporaryDir folder;
     const QString path = folder.filePath("settings.conf.write-lock");
-    const QString ticket = folder.filePath("settings.conf.write-lock.waiting-0123456789abcdef");
+    const QString ticket = folder.filePath("settings.conf.write-lock.line/waiting-0123456789abcdef");
+    ASSERT_TRUE(QDir().mkdir(folder.filePath("settings.conf.write-lock.line")));
     ASSERT_TRUE(write_bytes(ticket, "rotavue waiting\n0\n"));
     std::atomic<bool> done{false};
     std::unique_ptr<QThread> slow_waiter(QThread::create([&] {

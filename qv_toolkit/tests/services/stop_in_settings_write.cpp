@@ -20,7 +20,11 @@
 //   QV_STOP_AFTER_MOVING_AWAY=<path>  once it has renamed <path> away (a program letting go of the
 //                                 store's lock moves it aside first), the first time;
 //   QV_STOP_AFTER_OPENING_MOVED=<path>  once it has opened a file it moved aside from <path>
-//                                 ("<path>.taken-…", to look at it there), the first time.
+//                                 ("<path>.taken-…", to look at it there), the first time;
+//   QV_STOP_AFTER_LOOKING_AT=<path>  once it has looked at <path> (opened it for reading only and
+//                                 closed it again: a look at the store's lock while it waits for it,
+//                                 which keeps nothing open while it is stopped), each time the file
+//                                 that QV_STOP_WHEN names exists, which it removes as it stops.
 // The program stops itself (SIGSTOP); a SIGCONT lets the call go on. Built without sanitizers:
 // a sanitizer build of the program runs with it under ASAN_OPTIONS=verify_asan_link_order=0.
 #include <dlfcn.h>
@@ -28,6 +32,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdarg>
@@ -38,6 +43,8 @@
 namespace {
 
 std::atomic<bool> stopped_once{false};
+// The descriptor of the file QV_STOP_AFTER_LOOKING_AT names, open for a look at it; -1 where none is.
+std::atomic<int> looking_at{-1};
 
 bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -161,6 +168,8 @@ int open_and_note(const char* path, int flags, va_list arguments) {
         note_made(path);
     if (fd >= 0 && names_moved_wanted_file(path))
         stop_the_first_time();
+    if (fd >= 0 && (flags & O_ACCMODE) == O_RDONLY && names_wanted_file(path, "QV_STOP_AFTER_LOOKING_AT"))
+        looking_at = fd;
     return fd;
 }
 
@@ -188,5 +197,15 @@ extern "C" int mkdir(const char* path, mode_t mode) {
     const int result = real(path, mode);
     if (result == 0)
         note_made(path);
+    return result;
+}
+
+extern "C" int close(int fd) {
+    static const auto real = next_definition<int (*)(int)>("close");
+    const int result = real(fd);
+    int looked = fd;
+    const char* when = std::getenv("QV_STOP_WHEN");
+    if (fd >= 0 && looking_at.compare_exchange_strong(looked, -1) && when != nullptr && ::unlink(when) == 0)
+        ::raise(SIGSTOP);
     return result;
 }

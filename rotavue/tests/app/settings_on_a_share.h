@@ -41,14 +41,14 @@ inline std::string kind_name(const settings_place& p) {
 
 // The locks beside the settings file at `settings`, Rotavue's and Qt's, the file that reads the
 // server's clock beside Rotavue's, what is moved out of the way or made whole beside them
-// ("….taken-…", "….making-…"), and the tickets of those that wait for Rotavue's ("….waiting-…"), as
-// the server has them. (A program killed inside its save leaves
+// ("….taken-…", "….making-…"), and the line of those that wait for Rotavue's (the folder "….line",
+// and tickets "….waiting-…" that earlier builds put beside it), as the server has them. (A program killed inside its save leaves
 // the file it was writing under a name of its own beside them, which no save waits for.)
 inline std::string locks_beside(const QString& settings) {
     QStringList locks;
     for (const QString& name : QDir(QFileInfo(settings).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                                          QDir::NoDotAndDotDot))
-        for (const char* end : {".lock", ".write-lock", ".guard", ".clock"})
+        for (const char* end : {".lock", ".write-lock", ".guard", ".clock", ".line"})
             if (name.startsWith(settings_name) && (name.endsWith(end) || name.contains(".taken-") || name.contains(".making-") ||
                                                      name.contains(".waiting-")))
                 locks << name;
@@ -58,15 +58,16 @@ inline std::string locks_beside(const QString& settings) {
 
 class settings_on_a_share {
 public:
-    // Served by `kind` and mounted `mounts` times, or (without a kind) the folder `served` itself;
-    // why not where it can't be (then null).
+    // Served by `kind` and mounted `mounts` times (with `options`, as served_share::make takes them),
+    // or (without a kind) the folder `served` itself; why not where it can't be (then null).
     static std::unique_ptr<settings_on_a_share> make(std::optional<served_share::kind> kind, int mounts,
-                                                     const QString& served, QString& why) {
+                                                     const QString& served, QString& why,
+                                                     const QStringList& options = {}) {
         if (!kind) {
             QDir().mkpath(served);
             return std::unique_ptr<settings_on_a_share>(new settings_on_a_share(nullptr, served));
         }
-        std::unique_ptr<served_share> share = served_share::make(*kind, served, mounts, why);
+        std::unique_ptr<served_share> share = served_share::make(*kind, served, mounts, why, options);
         if (!share)
             return nullptr;
         return std::unique_ptr<settings_on_a_share>(new settings_on_a_share(std::move(share), served));

@@ -11,6 +11,7 @@
 #include "fixtures.h"
 #include "settings_program.h"
 #include "settings_on_a_share.h"
+#include "settings_savers.h"
 #include "share_mounts.h"
 
 #include <qv/services/exclusive_claim.h>
@@ -45,6 +46,7 @@ using app_test::served_share;
 using app_test::settings_name;
 using app_test::settings_on_a_share;
 using app_test::settings_program;
+using app_test::savers;
 using fixtures::date_back;
 using share_kind = served_share::kind;
 
@@ -62,6 +64,7 @@ struct crowd_case {
                             // machine at a high load)
     int savers = 0;         // programs that only save, all along, through the mounts in turn
     int exports = 8;        // of each program
+    int unrelated_files = 0; // beside the settings, as in a shared folder that holds more than them
 };
 
 void PrintTo(const crowd_case& c, std::ostream* out) {
@@ -78,6 +81,11 @@ const crowd_case through_two_mounts[] = {
     {"SMB, four programs", share_kind::smb, 4, 2},
     {"sshfs, two programs", share_kind::sshfs, 2, 2},
     {"sshfs, two programs, the second's clock a minute ahead of the server's", share_kind::sshfs, 2, 2, 60},
+};
+
+const crowd_case beside_many_files[] = {
+    {"SMB, four programs, beside 10,000 other files", share_kind::smb, 4, 1, 0, 0, 0, 8, 10000},
+    {"sshfs, four programs, beside 10,000 other files", share_kind::sshfs, 4, 1, 0, 0, 0, 8, 10000},
 };
 
 const crowd_case beside_busy_processes[] = {
@@ -137,51 +145,6 @@ private:
     std::vector<std::unique_ptr<QProcess>> spinners_;
 };
 
-// Programs of the settings store that only save, each taking a counter in the settings ("count",
-// or `key`) again and again without a pause, through the mount its settings home names, until it
-// is let go (its standard input ends), with its store's own waits and refusals.
-class savers {
-public:
-    savers(int count, const settings_on_a_share& share, int mounts, const QString& homes,
-           const QString& key = QStringLiteral("count")) {
-        for (int i = 0; i < count; ++i) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert("XDG_CONFIG_HOME", share.config_home(i % mounts));
-            environment.insert("HOME", homes + QStringLiteral("/saver%1").arg(i));
-            QDir().mkpath(environment.value("HOME"));
-            savers_.push_back(std::make_unique<QProcess>());
-            savers_.back()->setProcessEnvironment(environment);
-            savers_.back()->start(QV_SETTINGS_COUNTER_PEER, {"until-input-ends", key});
-            if (!savers_.back()->waitForStarted())
-                ADD_FAILURE() << "a program that only saves did not start";
-        }
-    }
-    ~savers() { let_go(); }
-    savers(const savers&) = delete;
-    savers& operator=(const savers&) = delete;
-
-    // Lets them end their last save and end; the numbers they took, each as often as it took it.
-    std::multiset<int> let_go() {
-        std::multiset<int> taken;
-        for (const auto& saver : savers_) {
-            saver->closeWriteChannel();
-            if (!saver->waitForFinished(app_test::program_timeout_ms)) {
-                ADD_FAILURE() << "a program that only saves did not end";
-                saver->kill();
-                saver->waitForFinished();
-            }
-            for (const QByteArray& line : saver->readAllStandardOutput().split('\n'))
-                if (!line.isEmpty())
-                    taken.insert(line.toInt());
-        }
-        savers_.clear();
-        return taken;
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> savers_;
-};
-
 class programs_at_once : public ::testing::TestWithParam<crowd_case> {
 protected:
     QTemporaryDir scratch;
@@ -193,7 +156,8 @@ protected:
 // is refused for a lock that "can't be used" (a lock another machine had just removed, still shown
 // by this mount's cache, is no such lock), nor for one that others only take in turn, however
 // slowly their processors let them (two, kept busy by 8 other processes) and however often they
-// take it (programs that only save, without a pause, which take no number twice either). A machine
+// take it (programs that only save, without a pause, which take no number twice either), nor where
+// the settings' folder holds 10,000 files of others (a shared folder of a server). A machine
 // whose clock is a minute off from the server's takes no lock of the others' for one left a minute
 // ago. Once all have closed (which saves their option panels), no lock of theirs or of Qt's is left
 // beside the settings file.
@@ -211,6 +175,8 @@ TEST_P(programs_at_once, number_every_export_once_and_leave_no_lock) {
     if (!share)
         GTEST_SKIP() << why.toStdString();
     ASSERT_TRUE(share->write_settings(users_settings));
+    for (int i = 0; i < GetParam().unrelated_files; ++i)
+        ASSERT_TRUE(app_test::write_bytes(share->served_folder() + QStringLiteral("/notes %1.txt").arg(i), "notes\n"));
     const busy_processes busy(GetParam().busy_processes);
     savers only_saving(GetParam().savers, *share, GetParam().mounts, scratch.filePath("savers"));
     for (int i = 0; i < GetParam().programs; ++i) {
@@ -274,21 +240,11 @@ TEST_P(programs_at_once, number_every_export_once_and_leave_no_lock) {
 INSTANTIATE_TEST_SUITE_P(crowds, programs_at_once, ::testing::ValuesIn(on_one_mount));
 INSTANTIATE_TEST_SUITE_P(two_mounts, programs_at_once, ::testing::ValuesIn(through_two_mounts));
 INSTANTIATE_TEST_SUITE_P(busy, programs_at_once, ::testing::ValuesIn(beside_busy_processes));
+INSTANTIATE_TEST_SUITE_P(many_files, programs_at_once, ::testing::ValuesIn(beside_many_files));
 
 // ---- A program waiting for its turn ----
 
-using app_test::settings_place;
-
-const settings_place waiting_places[] = {
-    {"a folder of this machine's disk", std::nullopt, 1},
-    {"sshfs", share_kind::sshfs, 1},
-    {"SMB", share_kind::smb, 1},
-};
-
-class waiting_program : public ::testing::TestWithParam<settings_place> {
-protected:
-    QTemporaryDir scratch;
-};
+class waiting_program : public app_test::program_among_savers {};
 
 // Four programs that only save take the export counter again and again, each the moment it let go
 // of it. A program exporting beside them, one export after the other (after a first on its own),
@@ -297,19 +253,6 @@ protected:
 // lock the moment it is free. Every export is "ok", and nothing is left beside the settings.
 TEST_P(waiting_program, gets_its_turn_while_others_only_save) {
     constexpr int saving = 4;
-    settings_program program;
-    program.home.make_photos(2);
-    QString why;
-    const std::unique_ptr<settings_on_a_share> share =
-        settings_on_a_share::make(GetParam().kind, 1, scratch.filePath("served"), why);
-    if (!share)
-        GTEST_SKIP() << why.toStdString();
-    ASSERT_TRUE(share->write_settings(users_settings));
-    share->keep_settings_of(program, 0);
-    ASSERT_NO_FATAL_FAILURE(program.start());
-    // Its first export reads what every later one has at hand, on its own: the later ones wait as
-    // soon as they are asked.
-    EXPECT_EQ(program.export_photos(), 1) << program.program->output();
     savers only_saving(saving, *share, 1, scratch.filePath("savers"), "rotavue_id");
 
     for (int i = 0; i < 6; ++i) {
@@ -327,8 +270,10 @@ TEST_P(waiting_program, gets_its_turn_while_others_only_save) {
     EXPECT_EQ(share->locks_left(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(places, waiting_program, ::testing::ValuesIn(waiting_places),
-                         [](const ::testing::TestParamInfo<settings_place>& info) { return app_test::kind_name(info.param); });
+INSTANTIATE_TEST_SUITE_P(places, waiting_program, ::testing::ValuesIn(app_test::places_among_savers),
+                         [](const ::testing::TestParamInfo<app_test::settings_place>& info) {
+                             return app_test::kind_name(info.param);
+                         });
 
 // ---- A program killed inside its settings write ----
 

@@ -37,7 +37,8 @@ public:
 
     // `served` (made where missing) served by a server of `how`, mounted `mounts` times, at the
     // folders `at` names (else in a folder of its own); each sshfs mount with `options` ("-o",
-    // "dir_cache=no" ...) too.
+    // "dir_cache=no" ...) too, or the SMB share with `options` as lines of its section ("force user
+    // = nobody": the share's user, root else).
     static std::unique_ptr<served_share> make(kind how, const QString& served, int mounts, QString& why,
                                               const QStringList& options = {}, const QStringList& at = {}) {
         if (::geteuid() != 0) {
@@ -58,7 +59,7 @@ public:
         std::unique_ptr<served_share> share(new served_share(served));
         for (int i = 0; i < mounts; ++i)
             share->mountpoints_ << (i < at.size() ? QDir::cleanPath(at.at(i)) : share->path(QStringLiteral("mount%1").arg(i)));
-        why = how == kind::sshfs ? share->serve_by_ssh(options) : share->serve_by_smb();
+        why = how == kind::sshfs ? share->serve_by_ssh(options) : share->serve_by_smb(options);
         return why.isEmpty() ? std::move(share) : nullptr;
     }
 
@@ -169,7 +170,7 @@ private:
         return {};
     }
 
-    QString serve_by_smb() {
+    QString serve_by_smb(const QStringList& share_lines) {
         static int made = 0;
         namespace_ = QStringLiteral("rotavue-test-%1-%2").arg(::getpid()).arg(++made);
         QString failed = run_command("ip", {"netns", "add", namespace_});
@@ -187,8 +188,8 @@ private:
                            "smb ports = 445\npid directory = %1\nlock directory = %1\nstate directory = %1\n"
                            "cache directory = %1\nprivate dir = %1\nncalrpc dir = %1/ncalrpc\nlog file = %1/log.%m\n"
                            "disable spoolss = yes\nload printers = no\nserver min protocol = SMB2\n"
-                           "[served]\npath = %2\nread only = no\nforce user = root\n")
-                .arg(state, served_)
+                           "[served]\npath = %2\nread only = no\n%3\n")
+                .arg(state, served_, share_lines.isEmpty() ? QStringLiteral("force user = root") : share_lines.join('\n'))
                 .toUtf8();
         if (!write_file(path("smb.conf"), config))
             return "samba's configuration can't be written";

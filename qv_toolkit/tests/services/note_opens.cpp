@@ -1,0 +1,85 @@
+// Loaded into a program (LD_PRELOAD), notes each time it opens a file a test names, whether the
+// open succeeds or not, so that a test can tell whether the program looks at that file at all:
+//   QV_NOTE_OPENS_OF=<path>  the file (the same name in the same folder, however the folder is
+//                            reached);
+//   QV_NOTE_OPENS_TO=<file>  where a line is added for each such open.
+// Built without sanitizers: a sanitizer build of the program runs with it under
+// ASAN_OPTIONS=verify_asan_link_order=0.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The folder and the name of `path` ("." for a name without one).
+void split(const std::string& path, std::string& folder, std::string& name) {
+    const std::size_t slash = path.rfind('/');
+    folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool names_noted_file(const char* path) {
+    const char* noted = std::getenv("QV_NOTE_OPENS_OF");
+    if (noted == nullptr || path == nullptr)
+        return false;
+    std::string folder, name, noted_folder, noted_name;
+    split(path, folder, name);
+    split(noted, noted_folder, noted_name);
+    if (name != noted_name)
+        return false;
+    struct stat a {}, b {};
+    return ::stat(folder.c_str(), &a) == 0 && ::stat(noted_folder.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+void note(const char* path) {
+    const int error = errno;  // of the open, for its caller
+    const char* to = std::getenv("QV_NOTE_OPENS_TO");
+    if (to != nullptr && names_noted_file(path)) {
+        const int fd = ::open(to, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            const ssize_t written = ::write(fd, "opened\n", 7);
+            static_cast<void>(written);
+            ::close(fd);
+        }
+    }
+    errno = error;
+}
+
+template <const char* name>
+int open_and_note(const char* path, int flags, va_list arguments) {
+    static const auto real = reinterpret_cast<int (*)(const char*, int, ...)>(::dlsym(RTLD_NEXT, name));
+    const mode_t mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, unsigned int)) : 0;
+    const int fd = real(path, flags, mode);
+    note(path);
+    return fd;
+}
+
+constexpr char open_name[] = "open";
+constexpr char open64_name[] = "open64";
+
+}  // namespace
+
+// Both names of open: which one a caller reaches depends on its headers.
+extern "C" int open(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const int fd = open_and_note<open_name>(path, flags, arguments);
+    va_end(arguments);
+    return fd;
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const int fd = open_and_note<open64_name>(path, flags, arguments);
+    va_end(arguments);
+    return fd;
+}

@@ -1,0 +1,242 @@
+// The real program in the line of those that wait for the settings' lock, on this machine's disk
+// and on shares (samba through smbnetfs, sshfs): one stopped while it waits (as Ctrl-Z, a debugger
+// or a machine that swaps stops it) looks again once it goes on and gets its turn; what stands at a
+// ticket's name and is no ticket the program can read (a link, a file the share's user may not
+// read) is the user's, never waited for, and stays.
+#include "fixtures.h"
+#include "settings_on_a_share.h"
+#include "settings_program.h"
+#include "settings_savers.h"
+#include "share_mounts.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using app_test::savers;
+using app_test::settings_on_a_share;
+using app_test::settings_place;
+using app_test::settings_program;
+using share_kind = app_test::served_share::kind;
+
+const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=1\nshow_play=false\n";
+
+// Whether the program `pid` stands in the line for the settings' lock: it keeps its ticket open
+// ("…waiting-…"), and does not hold the lock (which its holder keeps open for writing).
+bool waits_in_line(qint64 pid) {
+    bool ticket = false;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString file = QFile::symLinkTarget(fds.filePath(fd));
+        ticket = ticket || file.contains(QLatin1String("waiting-"));
+        if (!file.endsWith(QLatin1String(".write-lock")))
+            continue;
+        const QByteArray info = app_test::file_bytes(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
+        const int flags = info.indexOf("flags:");
+        if (flags < 0 || (info.mid(flags + 6).trimmed().split('\n').front().toInt(nullptr, 8) & O_ACCMODE) != O_RDONLY)
+            return false;
+    }
+    return ticket;
+}
+
+// ---- A program stopped while it waits in line ----
+
+class stopped_in_line : public app_test::program_among_savers {
+protected:
+    // The program stops (SIGSTOP) right after a look at the settings' lock, once each time the
+    // test asks for it by making a file.
+    void before_start() override {
+        program.preload(QV_STOP_IN_SETTINGS_WRITE);
+        program.environment_changes.insert("QV_STOP_AFTER_LOOKING_AT", share->settings(0) + ".write-lock");
+        program.environment_changes.insert("QV_STOP_WHEN", stop_asked());
+    }
+    QString stop_asked() const { return scratch.filePath("stop"); }
+};
+
+// A program exporting beside four that only save the export counter, without a pause, is stopped
+// (SIGSTOP) while it waits in line for the lock, right after a look at it, twice, for 15
+// seconds each: longer than a wait that stands still (8 s) and than the bound after which the
+// others take its ticket, unchanged, for left behind (10 s), while they keep the lock changing
+// hands. Each time it goes on it looks again before it judges (also at its own ticket, which the
+// others removed), and its export is "ok", with a number none of the others took; so is its next
+// one, and nothing is left beside the settings.
+TEST_P(stopped_in_line, gets_its_turn_once_it_goes_on) {
+    constexpr int saving = 4;
+    constexpr int stops = 2;
+    std::multiset<int> numbers{1};
+    savers only_saving(saving, *share, 1, scratch.filePath("savers"), "rotavue_id");
+    const qint64 pid = program.program->pid();
+
+    // An export seen waiting in line is stopped at its next look at the lock; one whose turn came
+    // first, or that was stopped as it looked at the lock it held, goes on at once.
+    int stopped_in_line = 0;
+    for (int tries = 0; tries < 60 && stopped_in_line < stops; ++tries) {
+        program.ask_export();
+        ASSERT_TRUE(program.wait([&] { return program.export_answered() || waits_in_line(pid); }))
+            << program.why_not("no answer");
+        bool in_line = false;
+        if (!program.export_answered()) {
+            ASSERT_TRUE(app_test::write_bytes(stop_asked(), ""));
+            ASSERT_TRUE(program.wait([&] { return program.export_answered() || program.stopped(); }))
+                << program.why_not("no answer");
+        }
+        if (program.stopped()) {
+            in_line = waits_in_line(pid);
+            if (in_line) {
+                ++stopped_in_line;
+                const int before = share->export_counter();
+                QElapsedTimer stopped;
+                stopped.start();
+                while (stopped.elapsed() < 15000)
+                    QTest::qWait(100);
+                EXPECT_GT(share->export_counter() - before, saving) << "the others kept the lock changing hands";
+            }
+            program.go_on();
+        }
+        QFile::remove(stop_asked());  // where its turn came first
+        const QVariantMap answer = program.export_answer();
+        ASSERT_EQ(answer.value("Result").toString().toStdString(), "ok")
+            << (in_line ? "stopped in line: " : "") << app_test::message_of(answer);
+        numbers.insert(app_test::viewer_export_number(program.home.path("www/shoe.html")));
+    }
+    ASSERT_EQ(stopped_in_line, stops) << "times the program was seen waiting in line";
+    program.ask_export();
+    const QVariantMap next = program.export_answer();
+    EXPECT_EQ(next.value("Result").toString().toStdString(), "ok") << app_test::message_of(next);
+    numbers.insert(app_test::viewer_export_number(program.home.path("www/shoe.html")));
+
+    std::multiset<int> all = only_saving.let_go();
+    EXPECT_FALSE(all.empty()) << "the others saved meanwhile";
+    all.insert(numbers.begin(), numbers.end());
+    for (const int number : all)
+        EXPECT_EQ(all.count(number), 1u) << "number " << number << " taken twice";
+    ASSERT_NO_FATAL_FAILURE(program.close());
+    EXPECT_EQ(share->locks_left(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(stopped_in_line, stopped_in_line, ::testing::ValuesIn(app_test::places_among_savers),
+                         [](const ::testing::TestParamInfo<settings_place>& info) { return app_test::kind_name(info.param); });
+
+// ---- Names of a ticket's shape that are no ticket the program can read ----
+
+struct no_ticket_case {
+    const char* what;
+    const char* test_name;
+    std::optional<share_kind> kind;
+    const char* name;  // beside the settings
+    bool link;         // a symbolic link, else a file the share's user may not read
+    bool at_a_tickets_name;
+};
+
+void PrintTo(const no_ticket_case& c, std::ostream* out) {
+    *out << c.what;
+}
+
+constexpr char beside_the_lock[] = "Rotavue v2.conf.write-lock.waiting-00000000000000ff";
+constexpr char in_the_line[] = "Rotavue v2.conf.write-lock.line/waiting-00000000000000ff";
+
+const no_ticket_case no_ticket_cases[] = {
+    {"a link beside the lock, on this machine's disk", "link_beside_disk", std::nullopt, beside_the_lock, true, true},
+    {"a link in the line, on this machine's disk", "link_in_line_disk", std::nullopt, in_the_line, true, true},
+    {"a link beside the lock, sshfs", "link_beside_sshfs", share_kind::sshfs, beside_the_lock, true, true},
+    {"a link in the line, sshfs", "link_in_line_sshfs", share_kind::sshfs, in_the_line, true, true},
+    {"a file the share's user may not read beside the lock, SMB", "unreadable_beside_smb", share_kind::smb,
+     beside_the_lock, false, true},
+    {"a file the share's user may not read in the line, SMB", "unreadable_in_line_smb", share_kind::smb, in_the_line,
+     false, true},
+    {"a link at the name of the line's folder, on this machine's disk", "link_as_the_line_disk", std::nullopt,
+     "Rotavue v2.conf.write-lock.line", true, false},
+};
+
+class no_tickets : public ::testing::TestWithParam<no_ticket_case> {
+protected:
+    QTemporaryDir scratch;
+};
+
+// Gives `path` and everything in it to the user "nobody"; whether that went.
+bool give_to_nobody(const QString& path) {
+    return QProcess::execute("chown", {"-R", "nobody:", path}) == 0;
+}
+
+// A program exporting alone, three times, beside a name of a ticket's shape that is no ticket it
+// can read: every export is "ok" and the name is never waited for (opened once at most, when it is
+// first seen; a link not at all where the folder's listing tells it is one), nor named in the log;
+// it stays as the user left it, and nothing else is left beside the settings. Where a link stands
+// at the name of the line's own folder, there is no line, and the exports are "ok" all the same.
+TEST_P(no_tickets, are_never_waited_for_and_stay) {
+    const no_ticket_case& c = GetParam();
+    settings_program program;
+    program.home.make_photos(2);
+    QString why;
+    const QStringList share_options = c.link ? QStringList() : QStringList{"force user = nobody"};
+    const std::unique_ptr<settings_on_a_share> share =
+        settings_on_a_share::make(c.kind, 1, scratch.filePath("served"), why, share_options);
+    if (!share)
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(share->write_settings(users_settings));
+    const QString served = share->served_folder() + "/" + c.name;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(served).path()));
+    const QByteArray unreadable_bytes = "rotavue waiting\n0000000000000000\n";
+    if (c.link) {
+        ASSERT_EQ(::symlink("Rotavue v2.conf", QFile::encodeName(served).constData()), 0);
+    } else {
+        // The share's user is "nobody", whose are the settings and all beside them but this file,
+        // which only root may read.
+        ASSERT_EQ(::chmod(QFile::encodeName(scratch.path()).constData(), 0755), 0);
+        ASSERT_TRUE(give_to_nobody(scratch.filePath("served")));
+        ASSERT_TRUE(app_test::write_bytes(served, unreadable_bytes));
+        ASSERT_TRUE(QFile::setPermissions(served, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    const QString shown = QFileInfo(share->settings(0)).path() + "/" + c.name;
+    share->keep_settings_of(program, 0);
+    program.preload(QV_NOTE_OPENS);
+    program.environment_changes.insert("QV_NOTE_OPENS_OF", shown);
+    program.environment_changes.insert("QV_NOTE_OPENS_TO", scratch.filePath("opens"));
+    ASSERT_NO_FATAL_FAILURE(program.start());
+
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(program.export_photos(), i) << program.program->output();
+    if (c.at_a_tickets_name) {
+        EXPECT_LE(app_test::file_bytes(scratch.filePath("opens")).count("opened"), 1) << "looks at it";
+    }
+    EXPECT_EQ(program.times_named(shown), 0) << program.program->output();
+    ASSERT_NO_FATAL_FAILURE(program.close());
+
+    const QFileInfo stays(served);
+    if (c.link) {
+        char target[64] = {};
+        EXPECT_TRUE(stays.isSymLink()) << "the user's link stays";
+        EXPECT_GT(::readlink(QFile::encodeName(served).constData(), target, sizeof target - 1), 0);
+        EXPECT_STREQ(target, "Rotavue v2.conf");
+    } else {
+        EXPECT_TRUE(app_test::holds(served, unreadable_bytes)) << "the user's file stays";
+    }
+    EXPECT_EQ(share->locks_left(), QString(c.name).section('/', 0, 0).toStdString()) << "only the user's own";
+    if (QString(c.name).contains('/')) {
+        EXPECT_EQ(QDir(QFileInfo(served).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QFileInfo(served).fileName()});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(no_tickets, no_tickets, ::testing::ValuesIn(no_ticket_cases),
+                         [](const ::testing::TestParamInfo<no_ticket_case>& info) { return info.param.test_name; });
+
+}  // namespace
