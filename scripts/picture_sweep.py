@@ -277,13 +277,16 @@ def imagemagick_cases(sizes, s):
                     # Depths between bytes and words, and CMYK with an extra sample that is no alpha (issue 72, item 3).
                     "-type TrueColor -depth 10", "-type TrueColor -depth 12", "-type TrueColorAlpha -depth 12",
                     "-type Grayscale -depth 12", "-type GrayscaleAlpha -depth 14",
-                    "-colorspace CMYK -define tiff:alpha=unspecified"):
+                    "-colorspace CMYK -define tiff:alpha=unspecified",
+                    # CMYK between bytes and words, with an extra sample that is no alpha or not (issue 77, item 2).
+                    "-colorspace CMYK -depth 12", "-colorspace CMYK -depth 10 -define tiff:alpha=unspecified"):
         kind = "rgba" if "Alpha" in options or "alpha=" in options else "rgb"
         if "Group4" in options or "Fax" in options or "Bilevel" in options:
             kind = "bw"
         if "Grayscale" in options:
             kind = "greya" if "Alpha" in options else "grey"
-        im("TIFF", options, kind, "tif", float_values="floating-point" in options)
+        im("TIFF", options, kind, "tif", float_values="floating-point" in options,
+           item="77 item 2" if "CMYK -depth" in options else None)
     for options in ("-quality 95 -sampling-factor 4:4:4", "-quality 90 -sampling-factor 4:2:2",
                     "-quality 90 -sampling-factor 4:2:0", "-quality 90 -interlace JPEG", "-colorspace Gray -quality 95",
                     "-colorspace CMYK -quality 95"):
@@ -556,6 +559,22 @@ def tiff_layout_cases(sizes, s):
             cases.append(cmd_case("TIFF", "vips", f"tiffsave {options}", "grey", size, "tif",
                                   f"vips tiffsave {{src}} {{out}} {options}", s))
 
+        # Grey deeper than a byte stored white as 0, whose samples FreeImage hands on as stored (16
+        # bits: issue 77, item 1).
+        cases.append(cmd_case("TIFF", "vips", "tiffsave --miniswhite (16 bits)", "grey", size, "tif",
+                              "convert {src} -depth 16 -define png:bit-depth=16 {out}.in.png && "
+                              "vips tiffsave {out}.in.png {out} --miniswhite", s, item="77 item 1"))
+        for dtype in ("uint8", "uint16", "uint32"):
+            for tiled in (False, True):
+                def white_is_zero(path, pixels, dtype=dtype, tiled=tiled):
+                    values = np.iinfo(dtype).max - scaled_to(pixels[:, :, 0], dtype)
+                    tifffile.imwrite(path, values, photometric="miniswhite",
+                                     **({"tile": (16, 16), "compression": "zlib"} if tiled else {}))
+
+                options = f"dtype={dtype} photometric=miniswhite" + (" tile=(16,16) compression=zlib" if tiled else "")
+                cases.append(py_case("TIFF", "tifffile", options, "grey", size, "tif", white_is_zero, s,
+                                     item="77 item 1" if dtype == "uint16" and not tiled else None))
+
         def bilevel(path, pixels):
             tifffile.imwrite(path, pixels[:, :, 0] >= 128, photometric="minisblack")
 
@@ -696,6 +715,52 @@ def own_cases(sizes, s):
     return cases
 
 
+def write_packed_tiff(path, values, bits, photometric, extras=()):
+    """An uncompressed big-endian TIFF of `values` (height x width x samples) packed at `bits` a
+    sample, as TIFF defines them (each row's samples one after another from the most significant
+    bit on, the row ended at a byte), in one strip, with no tag beyond those needed: as GDAL's
+    gdal_translate -co NBITS=N writes them."""
+    height, width, samples = values.shape
+    bit_planes = (values.astype(np.uint32)[:, :, :, None] >> np.arange(bits - 1, -1, -1)) & 1
+    rows = np.packbits(bit_planes.reshape(height, -1).astype(np.uint8), axis=1).tobytes()
+    entries = [(256, 4, [width]), (257, 4, [height]), (258, 3, [bits] * samples), (259, 3, [1]),
+               (262, 3, [photometric]), (273, 4, [8]), (277, 3, [samples]), (278, 4, [height]),
+               (279, 4, [len(rows)]), (284, 3, [1])] + ([(338, 3, list(extras))] if extras else [])
+    directory_at = 8 + len(rows) + len(rows) % 2
+    after = directory_at + 2 + 12 * len(entries) + 4
+    directory, more = b"", b""
+    for tag, kind, items in entries:
+        data = struct.pack(">%d%s" % (len(items), "I" if kind == 4 else "H"), *items)
+        if len(data) > 4:
+            directory += struct.pack(">HHII", tag, kind, len(items), after + len(more))
+            more += data
+        else:
+            directory += struct.pack(">HHI", tag, kind, len(items)) + data.ljust(4, b"\0")
+    with open(path, "wb") as out:
+        out.write(b"MM\0\x2a" + struct.pack(">I", directory_at) + rows + b"\0" * (len(rows) % 2) +
+                  struct.pack(">H", len(entries)) + directory + b"\0\0\0\0" + more)
+
+
+def packed_cmyk_cases(sizes, s):
+    """CMYK packed between bytes and words, which no writer here writes but ImageMagick (GDAL's
+    gdal_translate -co NBITS=12 -co PHOTOMETRIC=CMYK does), with an extra sample that is no alpha
+    or not: the source's colours as ink without black (issue 77, item 2)."""
+    cases = []
+    for size in sizes:
+        for bits, extra in ((12, False), (10, True), (14, False)):
+            def write(path, pixels, bits=bits, extra=extra):
+                ink = 255 - pixels[:, :, :3].astype(np.float64)
+                samples = [ink, np.zeros(ink.shape[:2] + (1,))] + ([pixels[:, :, 3:4]] if extra else [])
+                values = np.round(np.concatenate(samples, axis=2) * ((1 << bits) - 1) / 255)
+                write_packed_tiff(path, values, bits, 5, [0] if extra else ())
+
+            options = f"NBITS={bits} PHOTOMETRIC=CMYK" + (" and an extra sample" if extra else "")
+            cases.append(py_case("TIFF", "picture_sweep", options + " (packed here, as gdal_translate writes)",
+                                 "rgba" if extra else "rgb", size, "tif", write, s,
+                                 item="77 item 2" if bits == 12 else None))
+    return cases
+
+
 def write_bmp32(path, pixels, header_size, alpha_mask, alpha_byte=None):
     """A 32-bit BMP in bit fields (red 00FF0000, green 0000FF00, blue 000000FF, `alpha_mask`) with a
     header of `header_size` bytes (40: the masks after it, 52: the three masks in it, 56 and more:
@@ -831,7 +896,7 @@ def fifth_round_cases(sizes, s):
 def all_cases(sizes, s):
     cases = []
     for make in (imagemagick_cases, netpbm_cases, pillow_cases, tiff_layout_cases, jpeg2000_cases, webp_cases,
-                 jpeg_cases, openexr_cases, own_cases, bmp_and_sun_cases, fifth_round_cases):
+                 jpeg_cases, openexr_cases, own_cases, bmp_and_sun_cases, fifth_round_cases, packed_cmyk_cases):
         cases += make(sizes, s)
     cases += cut_cases(cases)
     return cases
@@ -1008,6 +1073,14 @@ def decode_imagemagick(path, case, work):
     return pnm_pixels(data)
 
 
+def decode_imagemagick_ink_alone(path, case, work):
+    # ImageMagick reads a CMYK picture's extra sample of unspecified meaning as its alpha: the ink
+    # alone, as TIFF means it.
+    data = run(["convert", path + "[0]", "-alpha", "off", "-alpha", "set", "-type", "TrueColorAlpha", "-depth", "8",
+                "pam:-"])
+    return pnm_pixels(data)
+
+
 def netpbm_reader(command):
     def decode(path, case, work):
         return pnm_pixels(run(command + [path]))
@@ -1034,13 +1107,18 @@ def decode_tifffile(path, case, work):
         page = tiff.pages[0]
         values = page.asarray()
         separate = page.planarconfig == 2
+        white_is_zero = page.photometric == tifffile.PHOTOMETRIC.MINISWHITE
     if separate and values.ndim == 3:
         values = np.moveaxis(values, 0, 2)
     if values.ndim == 2:
         values = values[:, :, None]
     if values.dtype.kind == "f":
+        # Stored white as 0 or not, as every reader here shows floating point grey.
         return to_rgba8(values.astype(np.float64), 1.0)
-    return to_rgba8(values.astype(np.float64), float(np.iinfo(values.dtype).max))
+    greatest = float(np.iinfo(values.dtype).max)
+    # White as 0: the greatest value black, as TIFF defines it (libvips agrees; ImageMagick shows
+    # 32-bit grey as if black were 0).
+    return to_rgba8(greatest - values.astype(np.float64) if white_is_zero else values.astype(np.float64), greatest)
 
 
 def decode_opj(path, case, work):
@@ -1146,10 +1224,16 @@ def decoders_of(case):
         decoders = [netpbm_reader(["bmptopnm"])]
     if case.fmt == "TIFF" and (case.float_values or re.search(r"uint32|int32|depth 32|mode=I\b", case.options)):
         decoders = [decode_tifffile] + decoders
-    if case.fmt == "TIFF" and re.search(r"-depth (9|1[0-5])\b", case.options):
+    elif case.fmt == "TIFF" and re.search(r"uint16 photometric=miniswhite", case.options):
+        # libtiff's RGBA reading reads 16-bit grey tiles that cross the picture's edge as zeros
+        # (here white), and Pillow shows 16-bit grey stored white as 0 inverted: tifffile's
+        # samples, with white as 0 as TIFF defines it, judge.
+        decoders = [decode_tifffile] + decoders
+    if case.fmt == "TIFF" and re.search(r"-depth (9|1[0-5])\b|NBITS=(9|1[0-5])\b", case.options):
         # Depths between bytes and words: libtiff's RGBA reading refuses them, Pillow reads grey
         # unscaled and refuses colour.
-        decoders = [decode_imagemagick]
+        decoders = [decode_imagemagick_ink_alone if "CMYK" in case.options and "extra" in case.options or
+                    "alpha=unspecified" in case.options else decode_imagemagick]
     if case.fmt == "TIFF" and case.kind == "greya":  # libtiff's RGBA reading drops a grey picture's alpha
         decoders = [decode_imagemagick] + [d for d in decoders if d is not decode_imagemagick]
     return decoders

@@ -134,6 +134,30 @@ void set_palette(FIBITMAP* dib, const std::vector<std::array<std::uint8_t, 3>>& 
     }
 }
 
+// Whether `dib` holds grey of 16 or 32 bits, unsigned.
+bool unsigned_grey_words(FIBITMAP* dib) {
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(dib);
+    return type == FIT_UINT16 || type == FIT_UINT32;
+}
+
+// Each grey of a bitmap of unsigned `Sample`s taken from its greatest value: white as 0 made black.
+template <typename Sample>
+void turn_round(FIBITMAP* dib) {
+    const unsigned width = FreeImage_GetWidth(dib), height = FreeImage_GetHeight(dib);
+    for (unsigned y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<Sample*>(FreeImage_GetScanLine(dib, int(y)));
+        for (unsigned x = 0; x < width; ++x)
+            line[x] = Sample(~line[x]);
+    }
+}
+
+void turn_round_grey_words(FIBITMAP* dib) {
+    if (FreeImage_GetImageType(dib) == FIT_UINT16)
+        turn_round<std::uint16_t>(dib);
+    else
+        turn_round<std::uint32_t>(dib);
+}
+
 }  // namespace
 
 freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* data, const byte_ranges& parts,
@@ -206,6 +230,11 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
     // everywhere is a channel left unused, the picture opaque: its colour is kept).
     if (fif == FIF_TIFF && tiff_alpha_associated(data, size) && !alpha_zero_everywhere(decoded.get()))
         divide_by_alpha(decoded.get());
+    // It turns grey stored white as 0 round only where it reads it through a palette, up to 8 bits:
+    // unsigned samples of 16 or 32 bits it hands on as stored. (Floating point grey, which every
+    // reader shows as stored, is left so.)
+    if (fif == FIF_TIFF && unsigned_grey_words(decoded.get()) && tiff_grey_white_is_zero(data, size))
+        turn_round_grey_words(decoded.get());
     if (dds_sides)
         decoded.reset(FreeImage_Copy(decoded.get(), 0, 0, int(dds_sides->width), int(dds_sides->height)));
     if (!gif_rows_in_order.empty())

@@ -132,6 +132,14 @@ bool tiff_is_grey(const unsigned char* bytes, std::size_t size) {
     return tif && samples_of(tif.get()).grey();
 }
 
+bool tiff_grey_white_is_zero(const unsigned char* bytes, std::size_t size) {
+    const tiff_on_bytes tif(bytes, size);
+    if (!tif)
+        return false;
+    const tiff_samples s = samples_of(tif.get());
+    return s.grey() && s.photometric == PHOTOMETRIC_MINISWHITE;
+}
+
 bool tiff_alpha_associated(const unsigned char* bytes, std::size_t size) {
     const tiff_on_bytes tif(bytes, size);
     if (!tif)

@@ -36,6 +36,9 @@ std::string tiff_kind_not_supported(const unsigned char* bytes, std::size_t size
 // or without extra samples.
 bool tiff_is_grey(const unsigned char* bytes, std::size_t size);
 
+// Whether the first directory holds grey stored white as 0 (WhiteIsZero: its greatest value black).
+bool tiff_grey_white_is_zero(const unsigned char* bytes, std::size_t size);
+
 // Whether the first directory's alpha is associated: its colour stored multiplied by it.
 bool tiff_alpha_associated(const unsigned char* bytes, std::size_t size);
 

@@ -224,12 +224,14 @@ bool unsigned_bytes_or_words(const tiff_samples& s) {
 }
 
 // Unsigned samples of a depth FreeImage refuses, which libtiff packs: grey alone of 2, 3, 5, 6 or
-// 7 bits (FreeImage reads 1 and 4), and grey and RGB of 9 to 15 bits, with extra samples or not.
+// 7 bits (FreeImage reads 1 and 4), grey and RGB of 9 to 15 bits, with extra samples or not, and
+// CMYK of those depths with extra samples none of which is alpha, or none (as at 8 and 16 bits,
+// where FreeImage can't hold CMYK with alpha).
 bool packed_depth(const tiff_samples& s) {
     if (s.format != SAMPLEFORMAT_UINT)
         return false;
     if (s.bits > 8 && s.bits < 16)
-        return s.grey() || s.rgb();
+        return s.grey() || s.rgb() || (s.cmyk() && s.alpha < 0);
     return s.bits > 1 && s.bits < 8 && s.bits != 4 && s.grey() && s.per_pixel == 1;
 }
 

@@ -5,10 +5,12 @@
 //   its pixels at 8;
 // - grey and RGB, with or without alpha, in tiles of separate planes, which it refuses;
 // - samples of depths it refuses, which libtiff packs: grey of 2, 3, 5, 6 or 7 bits, grey and RGB
-//   (with or without alpha) of 9 to 15 bits, scaled from the greatest value of their depth;
+//   (with or without alpha) and CMYK (without alpha, as below) of 9 to 15 bits, scaled from the
+//   greatest value of their depth;
 // - CMYK with extra samples none of which is alpha (ExtraSamples 0: of no stated meaning), which it
-//   refuses: the ink alone, marked CMYK as its reader marks CMYK, for the colour conversion every
-//   CMYK picture gets.
+//   refuses;
+// CMYK as the ink alone, marked CMYK as its reader marks CMYK, for the colour conversion every CMYK
+// picture gets.
 #include <qv/image/own_decoding.h>
 #include <qv/image/tiff_samples.h>
 

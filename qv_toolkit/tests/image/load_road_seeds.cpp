@@ -190,6 +190,10 @@ std::vector<seed> seeds(const seed_maker& maker) {
         {"cmyk_extra.tif", im(transparent, "-colorspace CMYK -define tiff:alpha=unspecified", "TIFF")},
         {"cmyk_extra_16_separate_tiles.tif",
          [] { return fixtures::tiff_in_separate_tiles({PHOTOMETRIC_SEPARATED, 16, 5, EXTRASAMPLE_UNSPECIFIED}, 24, 16, sample); }},
+        {"cmyk_12_bits.tif", im(opaque, "-colorspace CMYK -depth 12", "TIFF")},
+        // Grey of 16 bits stored white as 0, which FreeImage hands on as stored: turned round after.
+        {"grey_16_bits_white_is_zero.tif",
+         [] { return fixtures::tiff_without_samples_per_pixel({PHOTOMETRIC_MINISWHITE, 16}, 24, 16, sample); }},
         {"lossy.webp", im(opaque, "-quality 75", "WEBP")},
         {"lossy_alpha.webp", im(transparent, "-quality 75", "WEBP")},
         {"bmp3_24.bmp", im(opaque, {}, "BMP3")},

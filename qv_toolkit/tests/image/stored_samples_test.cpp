@@ -1,12 +1,13 @@
 // Samples stored as some writers store them, loaded as they are meant: a TIFF without its
 // SamplesPerPixel or BitsPerSample tag takes the tag's default (1), as libtiff reads it, in either
 // byte order and in BigTIFF (FreeImage took an 8-bit grey or palette picture without the first for
-// one with alpha); JPEG 2000 samples of every precision from 1 to 16 bits fill the range of the
+// one with alpha), grey of 16 bits stored white as 0 too (FreeImage handed its samples on as
+// stored); JPEG 2000 samples of every precision from 1 to 16 bits fill the range of the
 // bitmap (FreeImage left them as stored: a 12-bit white was 4095 of 65535); grey and RGB TIFFs in
 // tiles of separate planes, with alpha or not, at 8 and 16 bits, decode (FreeImage refused them,
 // and gave no size of their header), and those of other kinds are named; TIFF samples of the depths
 // between bytes and words that FreeImage refuses fill the range; CMYK TIFFs with an extra sample
-// that is no alpha are converted as those without.
+// that is no alpha, and CMYK of those depths, are converted as those of bytes without.
 #include "fixtures.h"
 #include "stored_sample_fixtures.h"
 
@@ -19,7 +20,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,6 +64,8 @@ TEST(StoredSamples, TiffsWithoutSamplesPerPixelOrBitsPerSampleTakeTheirDefaults)
         {"grey 8 BigTIFF", {PHOTOMETRIC_MINISBLACK, 8, false, true}},
         {"grey 8 BigTIFF big-endian", {PHOTOMETRIC_MINISBLACK, 8, true, true}},
         {"white is zero 8", {PHOTOMETRIC_MINISWHITE, 8}},
+        {"white is zero 16", {PHOTOMETRIC_MINISWHITE, 16}},
+        {"white is zero 16 tiles", {PHOTOMETRIC_MINISWHITE, 16, true, false, true}},
         {"palette 8", {PHOTOMETRIC_PALETTE, 8}},
         {"palette 8 tiles", {PHOTOMETRIC_PALETTE, 8, false, false, true}},
         {"palette 4", {PHOTOMETRIC_PALETTE, 4}},
@@ -259,8 +264,9 @@ TEST(StoredSamples, TiffSamplesOfEveryPackedDepthFillTheRange) {
 }
 
 // CMYK with an extra sample of no stated meaning (ExtraSamples 0) in tiles of separate planes, at
-// 8 and 16 bits: the ink alone, opaque whatever the extra sample holds, converted as FreeImage's
-// CMYK TIFF of the same ink is, plainly and through its CMYK profile.
+// 8, 12 and 16 bits, and without one at 12: the ink alone, opaque whatever the extra sample holds,
+// scaled by its precision, converted as FreeImage's CMYK TIFF of the same ink is, plainly and
+// through its CMYK profile.
 TEST(StoredSamples, CmykWithAnExtraSampleIsConvertedAsCmykWithout) {
     fixtures::scratch files;
     for (const bool profiled : {false, true}) {
@@ -277,13 +283,18 @@ TEST(StoredSamples, CmykWithAnExtraSampleIsConvertedAsCmykWithout) {
         fixtures::save(plain.get(), FIF_TIFF, plain_path, TIFF_CMYK);
         const image_freeimage expected = loaded(plain_path, qv::load_depth::bgra8);
         ASSERT_TRUE(expected) << expected.load_failure().toStdString();
-        for (const std::uint16_t bits : {8, 16}) {
-            const std::string name = std::to_string(bits) + " bits" + (profiled ? " profiled" : "");
+        for (const auto& [bits, extra] : {std::pair<std::uint16_t, bool>{8, true}, {12, true}, {12, false}, {16, true}}) {
+            const std::string name =
+                std::to_string(bits) + " bits" + (extra ? "" : " without an extra sample") + (profiled ? " profiled" : "");
             const QString path = files.path(QString::fromStdString(name) + ".tif");
+            const std::optional<std::uint16_t> extra_kind =
+                extra ? std::optional<std::uint16_t>(EXTRASAMPLE_UNSPECIFIED) : std::nullopt;
+            const double scale = double((1u << bits) - 1) / 255;
             fixtures::write_file(path, fixtures::tiff_in_separate_tiles(
-                                           {PHOTOMETRIC_SEPARATED, bits, 5, EXTRASAMPLE_UNSPECIFIED, SAMPLEFORMAT_UINT, profile},
-                                           width, height, [bits](int x, int y, int sample, int) {
-                                               return stored_value(x, y, sample, 8) * (bits == 16 ? 257 : 1);
+                                           {PHOTOMETRIC_SEPARATED, bits, std::uint16_t(extra ? 5 : 4), extra_kind,
+                                            SAMPLEFORMAT_UINT, profile},
+                                           width, height, [scale](int x, int y, int sample, int) {
+                                               return unsigned(std::lround(stored_value(x, y, sample, 8) * scale));
                                            }));
             EXPECT_EQ(qv::stored_pixel_size(path), QSize(width, height)) << name;
             const image_freeimage image = loaded(path, qv::load_depth::bgra8);

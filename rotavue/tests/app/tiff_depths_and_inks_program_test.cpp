@@ -1,11 +1,13 @@
-// TIFFs of depths and inks FreeImage refuses, exported through the real program, each as the first
-// photograph (its size read from its header alone): grey of 2 bits a sample (libvips' files, black
-// or white as 0); samples of 9 to 15 bits, packed, in grey and RGB, with alpha or not, scaled by
-// the precision they declare (a 12-bit 4095 is white); and CMYK with an extra sample of
-// unspecified meaning, which is no alpha: opaque ink, converted as other CMYK TIFFs are (plainly,
-// or through its profile). Judged by libtiff's RGBA reading (tiff2rgba), by ImageMagick where
-// that reads no such depth, and by the values a file was written with where the script packs
-// them itself. 1-bit and 4-bit grey, white as 0, which FreeImage decodes, beside them.
+// TIFFs of depths and inks FreeImage refuses or misreads, exported through the real program, each
+// as the first photograph (its size read from its header alone): grey of 2 bits a sample (libvips'
+// files, black or white as 0); samples of 9 to 15 bits, packed, in grey, RGB and CMYK, with alpha
+// or an extra sample or not, scaled by the precision they declare (a 12-bit 4095 is white, or full
+// ink); grey of 16 and 32 bits stored white as 0 (libvips' and tifffile's), whose samples FreeImage
+// hands on as stored; and CMYK with an extra sample of unspecified meaning, which is no alpha:
+// opaque ink, converted as other CMYK TIFFs are (plainly, or through its profile). Judged by
+// libtiff's RGBA reading (tiff2rgba), by ImageMagick where that reads no such depth, and by the
+// values a file was written with where the script packs them itself or no decoder here reads them
+// as TIFF defines them. 1-bit and 4-bit grey, white as 0, which FreeImage decodes, beside them.
 #include "fixtures.h"
 #include "judged_exports.h"
 
@@ -55,22 +57,24 @@ for name, source, options in (('grey 12 bits', 'source deep grey', ['-type', 'Gr
     judged_by_imagemagick(name + '.tif')
 # Packed here, as TIFF defines them: each row's samples one after another from the most
 # significant bit on, the row ended at a byte. Judged by the values written, scaled to 8 bits.
-def packed_tiff(path, values, bits, photometric, extras=()):
+# A profile goes with the ICC tag, as bytes.
+def packed_tiff(path, values, bits, photometric, extras=(), icc=b''):
     height, width, samples = values.shape
     bit_planes = (values[:, :, :, None] >> numpy.arange(bits - 1, -1, -1)) & 1
     rows = numpy.packbits(bit_planes.reshape(height, -1).astype(numpy.uint8), axis=1).tobytes()
     entries = [(256, 4, [width]), (257, 4, [height]), (258, 3, [bits] * samples), (259, 3, [1]),
                (262, 3, [photometric]), (273, 4, [0]), (277, 3, [samples]), (278, 4, [height]),
-               (279, 4, [len(rows)]), (284, 3, [1])] + ([(338, 3, list(extras))] if extras else [])
+               (279, 4, [len(rows)]), (284, 3, [1])] + ([(338, 3, list(extras))] if extras else []) + \
+              ([(34675, 7, icc)] if icc else [])
     directory_at = 8 + len(rows) + len(rows) % 2
     after = directory_at + 2 + 12 * len(entries) + 4
     directory, more = b'', b''
     for tag, kind, items in entries:
         items = [8] if tag == 273 else items
-        data = struct.pack('>%d%s' % (len(items), 'I' if kind == 4 else 'H'), *items)
+        data = bytes(items) if kind == 7 else struct.pack('>%d%s' % (len(items), 'I' if kind == 4 else 'H'), *items)
         if len(data) > 4:
             directory += struct.pack('>HHII', tag, kind, len(items), after + len(more))
-            more += data
+            more += data + b'\0' * (len(data) % 2)
         else:
             directory += struct.pack('>HHI', tag, kind, len(items)) + data.ljust(4, b'\0')
     with open(path, 'wb') as out:
@@ -112,6 +116,43 @@ tifffile.imwrite(folder + '/cmyk extra profile.tif', quarters(inks, 5), photomet
                  extrasamples=['unspecified'], extratags=profile)
 tifffile.imwrite(judges + '/cmyk extra profile.tif', quarters(inks, 5)[:, :, :4], photometric='separated',
                  extratags=profile)
+# CMYK of 10 to 14 bits: ImageMagick's (its fifth sample the picture's alpha, marked as of
+# unspecified meaning: judged by its reading of the file without it), and packed here as
+# gdal_translate -co NBITS=12 -co PHOTOMETRIC=CMYK writes it (no InkSet tag, uncompressed), with
+# an extra sample and the CMYK profile (judged by the same inks at 8 bits, through the profile).
+subprocess.check_call(['convert', judges + '/source rgba.png', '-alpha', 'off', '-colorspace', 'CMYK', '-depth', '12',
+                       folder + '/cmyk 12 bits imagemagick.tif'])
+judged_by_imagemagick('cmyk 12 bits imagemagick.tif')
+subprocess.check_call(['convert', judges + '/source rgba.png', '-colorspace', 'CMYK', '-depth', '10', '-define',
+                       'tiff:alpha=unspecified', folder + '/cmyk extra 10 bits imagemagick.tif'])
+subprocess.check_call(['convert', folder + '/cmyk extra 10 bits imagemagick.tif', '-alpha', 'off',
+                       judges + '/cmyk extra 10 bits imagemagick.tif'])
+deep_inks = [(0, 0, 0, 0), (255, 0, 0, 0), (0, 255, 255, 0), (0, 0, 0, 128)]
+shown = packed_tiff(folder + '/cmyk 12 bits packed here.tif',
+                    numpy.round(quarters(deep_inks, 4, numpy.uint16) * (4095 / 255)).astype(numpy.uint16), 12, 5)
+tifffile.imwrite(judges + '/cmyk 12 bits packed here.tif', shown, photometric='separated')
+deep_inks[0] = (0, 0, 0, 96)
+shown = packed_tiff(folder + '/cmyk extra 14 bits profile packed here.tif',
+                    numpy.round(quarters([ink + (i * 80,) for i, ink in enumerate(deep_inks)], 5, numpy.uint16) *
+                                (16383 / 255)).astype(numpy.uint16), 14, 5, [0], icc)
+tifffile.imwrite(judges + '/cmyk extra 14 bits profile packed here.tif', shown[:, :, :4], photometric='separated',
+                 extratags=profile)
+# Grey of 16 and 32 bits stored white as 0: libvips' (from a 16-bit PNG) and tifffile's, in strips
+# and in compressed tiles, judged by libtiff's RGBA reading; at 32 bits, which it does not read and
+# ImageMagick reads as if black were 0, by the greys written.
+greys16 = quarters([51, 128, 204, 255], 1, numpy.uint16)[:, :, 0] * 257
+Image.fromarray(greys16).save(judges + '/source grey 16 bits.png')
+subprocess.check_call(['vips', 'tiffsave', judges + '/source grey 16 bits.png',
+                       folder + '/grey 16 bits white is zero vips.tif', '--miniswhite'])
+judged_by_libtiff('grey 16 bits white is zero vips.tif')
+tifffile.imwrite(folder + '/grey 16 bits white is zero tifffile.tif', 65535 - greys16, photometric='miniswhite')
+judged_by_libtiff('grey 16 bits white is zero tifffile.tif')
+tifffile.imwrite(folder + '/grey 16 bits white is zero tiles.tif', 65535 - greys16, photometric='miniswhite',
+                 tile=(16, 16), compression='zlib')
+judged_by_libtiff('grey 16 bits white is zero tiles.tif')
+tifffile.imwrite(folder + '/grey 32 bits white is zero tifffile.tif', (65535 - greys16).astype(numpy.uint32) * 65537,
+                 photometric='miniswhite')
+Image.fromarray((greys16 // 257).astype(numpy.uint8), 'L').save(judges + '/grey 32 bits white is zero tifffile.tif.png')
 )";
 
 class tiff_depths_and_inks : public ::testing::Test {
@@ -146,6 +187,15 @@ TEST_F(tiff_depths_and_inks, each_exports_as_the_first_photograph_with_its_colou
         {"cmyk extra 16 bits", {"Bits/Sample: 16", "separated", "Extra Samples: 1<unspecified>"}},
         {"cmyk extra imagemagick", {"Bits/Sample: 8", "separated", "Extra Samples: 1<unspecified>"}},
         {"cmyk extra profile", {"separated", "Extra Samples: 1<unspecified>", "ICC Profile"}},
+        {"cmyk 12 bits imagemagick", {"Bits/Sample: 12", "separated", "Samples/Pixel: 4"}},
+        {"cmyk extra 10 bits imagemagick", {"Bits/Sample: 10", "separated", "Extra Samples: 1<unspecified>"}},
+        {"cmyk 12 bits packed here", {"Bits/Sample: 12", "separated", "Samples/Pixel: 4"}},
+        {"cmyk extra 14 bits profile packed here",
+         {"Bits/Sample: 14", "separated", "Extra Samples: 1<unspecified>", "ICC Profile"}},
+        {"grey 16 bits white is zero vips", {"Bits/Sample: 16", "min-is-white", "Samples/Pixel: 1"}},
+        {"grey 16 bits white is zero tifffile", {"Bits/Sample: 16", "min-is-white", "Samples/Pixel: 1"}},
+        {"grey 16 bits white is zero tiles", {"Bits/Sample: 16", "min-is-white", "Tile Width: 16"}},
+        {"grey 32 bits white is zero tifffile", {"Bits/Sample: 32", "min-is-white", "Samples/Pixel: 1"}},
     };
     QStringList paths, judged;
     for (const auto& file : files) {
