@@ -537,6 +537,17 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
     // Taken meanwhile by a program that does not take the store's lock (Qt's own save).
     if (written.result == settings_write::outcome::qt_lock_held)
         return qt_lock_busy();
+    // Not whole for nothing the folder shows: the file may be written again at once, so a number
+    // counted in this run alone could be another program's too.
+    if (written.result == settings_write::outcome::not_whole) {
+        if (share_went_silent())
+            return silent;
+        say_once(once::not_whole,
+                 text("The settings file \"%1\" was not written (%2), and nothing that its folder shows tells why. "
+                      "What was changed is kept for this run, and each later change tries again.")
+                     .arg(path_, written.why));
+        return text("the settings file \"%1\" was not written (%2)").arg(path_, written.why);
+    }
     const QString refused = text("the settings file \"%1\" could not be replaced within %2 seconds (a file server "
                                  "refuses that while another program has the file open)")
                                 .arg(path_)

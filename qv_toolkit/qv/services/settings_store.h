@@ -169,7 +169,7 @@ private:
     void keep_in_memory();
     void say(const QString& text) const;
     // What is said once a run, each of its own.
-    enum class once { not_written, not_replaced, lock_busy, lock_in_line, guard_stands, lock_unusable, qt_lock_busy,
+    enum class once { not_written, not_whole, not_replaced, lock_busy, lock_in_line, guard_stands, lock_unusable, qt_lock_busy,
                       qt_lock_empty, claim_lost, folder_gone, folder_silent };
     void say_once(once what, const QString& text);
     void say_not_written(const QString& why);

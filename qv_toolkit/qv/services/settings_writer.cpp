@@ -52,8 +52,8 @@ qint64 size_of(const QVariantMap& values) {
 
 // Why a write of `values` to the settings file at `path` failed, by what a trial write of their size
 // meets now, while what the write made still stands, and Qt's lock of the file `written` (where
-// given) stands again as it stood while Qt wrote it (a full disk has room for neither); else
-// `found`, what was found.
+// given) stands again as it stood while Qt wrote it (a full disk has room for neither); else not
+// whole, for `found`, what was found.
 settings_write not_written(const QString& path, const QVariantMap& values, const QString& found,
                            const QString& written = QString()) {
     std::optional<QLockFile> as_qt_wrote;
@@ -63,7 +63,9 @@ settings_write not_written(const QString& path, const QVariantMap& values, const
         as_qt_wrote->tryLock(0);
     }
     const QString meets = why_settings_not_written(path, size_of(values));
-    return {settings_write::outcome::not_written, meets.isEmpty() ? found : meets};
+    if (meets.isEmpty())
+        return {settings_write::outcome::not_whole, found};
+    return {settings_write::outcome::not_written, meets};
 }
 
 }  // namespace

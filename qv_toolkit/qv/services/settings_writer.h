@@ -25,8 +25,9 @@ struct settings_write {
         not_replaced,  // it stands as it was; what the write made is removed (else by a later save,
                        // settings_leftovers.h)
         qt_lock_held,  // Qt's lock of the file is held by another program: nothing was written
-        not_written,   // the values could not be written whole (`why`); the file stands as it was,
-                       // and what the write made is removed
+        not_written,   // the values could not be written whole, for what the folder meets (`why`: a
+                       // full disk); the file stands as it was, and what the write made is removed
+        not_whole,     // the same where the folder meets nothing that tells why (`why`: what was found)
     };
     outcome result = outcome::not_replaced;
     // Why not written, as a clause: what the folder meets now in the system's words, with the
