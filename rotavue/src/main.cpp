@@ -24,6 +24,11 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     // Icons and pixmaps of Qt's own take their "@2x" pictures on a screen at 200%.
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    // No widget draws with OpenGL (one that did, such as a QOpenGLWidget, would need this gone).
+    // Without it every window is made ready for GL children, and on X that loads Qt's GL
+    // integration and the system's GL driver only to leave them idle: start time, and a driver
+    // unloaded at exit whose leaks the sanitizer build can't tell from the program's own.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, true);
 
     qv::application<MainWindow> app(argc, argv);
 

@@ -2,8 +2,8 @@
 # Starts the real program with a settings folder of its own and checks its first output line;
 #     run_program_test.sh offscreen <rotavue>
 #     run_program_test.sh x11 <rotavue> <x11_close_window>      (on a private X server)
-# Offscreen it must stay up until stopped; under X it must close on a window close request,
-# exit 0 and leave the option keys in its settings file.
+# Offscreen it must stay up until stopped; under X it must show its window without having loaded
+# any OpenGL, close on a window close request, exit 0 and leave the option keys in its settings file.
 set -u
 mode=$1
 program=$2
@@ -63,7 +63,28 @@ if [ "$mode" = offscreen ]; then
   exit 0
 fi
 
-# Under X: close the window as a window manager would, once it is mapped.
+# Under X, once the window is mapped: it was drawn without OpenGL, so neither Qt's OpenGL
+# integration of X nor a GL vendor library or driver may be in the process (libGL and libGLX,
+# which Qt's GUI library links, pick no driver by themselves).
+tries=0
+until xwininfo -name "Rotavue v2" 2>/dev/null | grep -q "Map State: IsViewable"; do
+  if ! kill -0 "$pid" 2>/dev/null || [ "$tries" -ge "$limit" ]; then
+    echo "no window named \"Rotavue v2\" was mapped; standard error:"; cat "$home/err.txt"
+    kill -KILL "$pid" 2>/dev/null; exit 1
+  fi
+  sleep 0.05
+  tries=$((tries + 1))
+done
+if ! maps=$(cat "/proc/$pid/maps") || [ -z "$maps" ]; then
+  echo "the program's mappings can't be read"; kill -KILL "$pid" 2>/dev/null; exit 1
+fi
+gl=$(echo "$maps" | grep -E 'xcbglintegrations|libGLX_|libEGL|_dri\.so' | awk '{ print $NF }' | sort -u)
+if [ -n "$gl" ]; then
+  echo "the program loaded OpenGL it does not draw with:"; echo "$gl"
+  kill -KILL "$pid"; exit 1
+fi
+
+# Close the window as a window manager would.
 closer=$3
 tries=0
 until "$closer" "Rotavue v2" 2>/dev/null; do
@@ -94,4 +115,4 @@ for key in images_horizontal output_full_height show_drag_to_spin as_speed expor
     echo "the settings file lacks $key:"; cat "$settings"; exit 1
   fi
 done
-echo "x11: started, closed on request, exit 0, settings written"
+echo "x11: started, no OpenGL loaded, closed on request, exit 0, settings written"
