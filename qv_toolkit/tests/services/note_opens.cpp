@@ -5,13 +5,13 @@
 //   QV_NOTE_OPENS_TO=<file>  where a line is added for each such open.
 // Built without sanitizers: a sanitizer build of the program runs with it under
 // ASAN_OPTIONS=verify_asan_link_order=0.
-#include <dlfcn.h>
+#include "open_shim.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -53,33 +53,10 @@ void note(const char* path) {
     errno = error;
 }
 
-template <const char* name>
-int open_and_note(const char* path, int flags, va_list arguments) {
-    static const auto real = reinterpret_cast<int (*)(const char*, int, ...)>(::dlsym(RTLD_NEXT, name));
-    const mode_t mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, unsigned int)) : 0;
-    const int fd = real(path, flags, mode);
-    note(path);
-    return fd;
-}
-
-constexpr char open_name[] = "open";
-constexpr char open64_name[] = "open64";
-
 }  // namespace
 
-// Both names of open: which one a caller reaches depends on its headers.
-extern "C" int open(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const int fd = open_and_note<open_name>(path, flags, arguments);
-    va_end(arguments);
-    return fd;
-}
-
-extern "C" int open64(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const int fd = open_and_note<open64_name>(path, flags, arguments);
-    va_end(arguments);
+int shimmed_open(real_open real, const char* path, int flags, mode_t mode) {
+    const int fd = real(path, flags, mode);
+    note(path);
     return fd;
 }

@@ -27,6 +27,8 @@
 //                                 that QV_STOP_WHEN names exists, which it removes as it stops.
 // The program stops itself (SIGSTOP); a SIGCONT lets the call go on. Built without sanitizers:
 // a sanitizer build of the program runs with it under ASAN_OPTIONS=verify_asan_link_order=0.
+#include "open_shim.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -35,7 +37,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -155,11 +156,7 @@ extern "C" int flock(int fd, int operation) {
     return result;
 }
 
-// Both names of open: which one a caller reaches depends on its headers.
-template <const char* name>
-int open_and_note(const char* path, int flags, va_list arguments) {
-    static const auto real = next_definition<int (*)(const char*, int, ...)>(name);
-    const mode_t mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, unsigned int)) : 0;
+int shimmed_open(real_open real, const char* path, int flags, mode_t mode) {
     const bool exclusive = (flags & O_CREAT) && (flags & O_EXCL);
     if (exclusive && names_wanted_file(path, "QV_STOP_BEFORE_MAKING"))
         stop_the_first_time();
@@ -170,25 +167,6 @@ int open_and_note(const char* path, int flags, va_list arguments) {
         stop_the_first_time();
     if (fd >= 0 && (flags & O_ACCMODE) == O_RDONLY && names_wanted_file(path, "QV_STOP_AFTER_LOOKING_AT"))
         looking_at = fd;
-    return fd;
-}
-
-constexpr char open_name[] = "open";
-constexpr char open64_name[] = "open64";
-
-extern "C" int open(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const int fd = open_and_note<open_name>(path, flags, arguments);
-    va_end(arguments);
-    return fd;
-}
-
-extern "C" int open64(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const int fd = open_and_note<open64_name>(path, flags, arguments);
-    va_end(arguments);
     return fd;
 }
 

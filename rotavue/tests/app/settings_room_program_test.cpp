@@ -1,6 +1,7 @@
 // The real program saving its settings where saves fail for a while and then succeed again: a small
 // disk left with 4, 8 or 12 KiB free (one program, and two exporting in turns), then given room;
-// and a settings folder made read-only and then writable again (a disk remounted, a folder's mode
+// writes of the settings that fail for a while on a disk with room; and a settings folder made
+// read-only and then writable again (a disk remounted, a folder's mode
 // for a user, a share's disk through sshfs and through SMB), two programs exporting in turns. The
 // settings file is replaced only by a whole one and keeps the user's keys, a failed save is said
 // once for what it is, no number is handed out that the file already gave, and the export counter
@@ -230,6 +231,50 @@ INSTANTIATE_TEST_SUITE_P(nearly_full, nearly_full_disk, ::testing::ValuesIn(room
                          [](const ::testing::TestParamInfo<room_case>& info) {
                              return std::to_string(info.param.free_kib) + "_kib_free";
                          });
+
+// ---- Writes that fail with room on the disk ----
+
+// The settings' writes fail for a while (EIO, as a failing disk or a network block device
+// answers them) on a disk with room: Qt 5.15 commits such a save with what it wrote, and nothing
+// the folder shows tells why. The file keeps every key and its counter, the save is not made and
+// the export is refused, said once, rather than numbered in the run alone (the next save may
+// succeed, and another program would then number from the file too). Once the writes succeed
+// again, the export takes the file's number and its save succeeds.
+TEST(failing_writes, refuse_the_export_keep_the_file_and_number_on_from_it_once_they_succeed) {
+    settings_program program;
+    ASSERT_TRUE(program.write_settings(users_settings));
+    const QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString failing = scratch.filePath("writes fail");
+    ASSERT_TRUE(app_test::write_bytes(failing, "while this stands\n"));
+    program.preload(QV_FAIL_WRITES);
+    // What Qt saves the settings through, to the program's own file: its temporary file, made
+    // without a name where the system lets it.
+    program.environment_changes.insert("QV_FAIL_WRITES_OF", "Rotavue v2.conf.saving-????????????????.??????");
+    program.environment_changes.insert("QV_FAIL_WRITES_UNNAMED_IN", QFileInfo(program.settings()).absolutePath());
+    program.environment_changes.insert("QV_FAIL_WRITES_WHILE", failing);
+    watched_settings file(program.settings());
+    ASSERT_NO_FATAL_FAILURE(program.start());
+
+    for (int turn = 0; turn < 2; ++turn) {
+        program.ask_export();
+        const QVariantMap answer = program.export_answer();
+        EXPECT_EQ(answer.value("Result").toString().toStdString(), "error") << program.program->output();
+        EXPECT_EQ(file.look(), 100) << "no save was made";
+    }
+    EXPECT_EQ(lines_with(program.program->output(), "nothing that its folder shows tells why", "Warning: "), 1)
+        << program.program->output();
+    expect_no_misleading_message(program);
+    const QStringList beside = QDir(QFileInfo(file.path()).absolutePath())
+                                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(beside, QStringList{"Rotavue v2.conf"}) << "what the failed saves made is gone";
+
+    ASSERT_TRUE(QFile::remove(failing));
+    EXPECT_EQ(file.export_by(program), 100);
+    EXPECT_EQ(file.look(), 101) << "the save succeeds once the writes do";
+    ASSERT_NO_FATAL_FAILURE(program.close());
+    EXPECT_TRUE(values_in(file.path()).contains("images_horizontal")) << "the option panel's keys";
+}
 
 // ---- A settings folder read-only for a while ----
 
