@@ -6,6 +6,8 @@
 //   QV_FAIL_WRITES_WHILE=<path>         the writes fail while this stands.
 // Opening, closing and every other file go on as they would. Built without sanitizers: a
 // sanitizer build of the program runs with it under ASAN_OPTIONS=verify_asan_link_order=0.
+#include "open_shim.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -14,7 +16,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,36 +54,13 @@ void mark(int fd, const char* path, int flags) {
         failing_fd[fd] = of_a_named_file(path, flags);
 }
 
-template <const char* name>
-int open_and_mark(const char* path, int flags, va_list arguments) {
-    static const auto real = reinterpret_cast<int (*)(const char*, int, ...)>(::dlsym(RTLD_NEXT, name));
-    const mode_t mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, unsigned int)) : 0;
+}  // namespace
+
+int shimmed_open(real_open real, const char* path, int flags, mode_t mode) {
     const int fd = real(path, flags, mode);
     const int error = errno;
     mark(fd, path, flags);
     errno = error;
-    return fd;
-}
-
-constexpr char open_name[] = "open";
-constexpr char open64_name[] = "open64";
-
-}  // namespace
-
-// Both names of open: which one a caller reaches depends on its headers.
-extern "C" int open(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const int fd = open_and_mark<open_name>(path, flags, arguments);
-    va_end(arguments);
-    return fd;
-}
-
-extern "C" int open64(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const int fd = open_and_mark<open64_name>(path, flags, arguments);
-    va_end(arguments);
     return fd;
 }
 
