@@ -42,8 +42,9 @@ inline std::string kind_name(const settings_place& p) {
 // The locks beside the settings file at `settings`, Rotavue's and Qt's, the file that reads the
 // server's clock beside Rotavue's, what is moved out of the way or made whole beside them
 // ("….taken-…", "….making-…"), and the line of those that wait for Rotavue's (the folder "….line",
-// and tickets "….waiting-…" that earlier builds put beside it), as the server has them. (A program killed inside its save leaves
-// the file it was writing under a name of its own beside them, which no save waits for.)
+// and tickets "….waiting-…" that earlier builds put beside it), as the server has them. (A program
+// killed inside its save leaves the file it was writing under a name of its own beside them, which
+// no save waits for.)
 inline std::string locks_beside(const QString& settings) {
     QStringList locks;
     for (const QString& name : QDir(QFileInfo(settings).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
