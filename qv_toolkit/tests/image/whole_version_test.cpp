@@ -328,7 +328,9 @@ TEST(WholeVersion, AFileKeptOpenForWritingIsNotReadUntilItsWriterClosesIt) {
 // A writer that opens the file anew for each block leaves nobody holding it between two blocks,
 // and a lease is granted then: the file must also have stood unchanged for a while. Here the
 // writer writes its next block each time the reader has waited, just before it looks again. A
-// file at rest is read at once.
+// file at rest is read at once. The file's times are compared with a clock of the reader's own
+// waits: the file has stood as long as the reader has waited since it was written, however long a
+// busy machine took between a write and the next look.
 TEST(WholeVersion, AFileWrittenBlockByBlockIsReadOnlyOnceItHasSettled) {
     fixtures::scratch files;
     const QString path = files.path("photo.jpg");
@@ -343,26 +345,35 @@ TEST(WholeVersion, AFileWrittenBlockByBlockIsReadOnlyOnceItHasSettled) {
     };
     for (const bool lease : {true, false}) {
         SCOPED_TRACE(lease ? "where a lease can be had" : "without a lease");
+        instant_waits waits;
+        nanoseconds changed{0};     // the file's status-change time after its last write
+        nanoseconds slept_then{0};  // what the reader had waited by then
+        const auto note_change = [&](nanoseconds stood) {
+            changed = qv::file_state_of(path).value_or(qv::file_state()).changed;
+            slept_then = waits.slept - stood;
+        };
         fixtures::write_file(path, old_version);
-        let_settle();
+        note_change(short_quiet);  // at rest
         std::size_t written = 0;
         int sleeps = 0;
-        counted_waits waits(true);
         waits.during_sleep = [&] {
             ++sleeps;
             if (written > 0 && written < new_version.size()) {
                 write_block(written);
+                note_change(nanoseconds(0));
                 written += block;
             }
         };
         qv::version_read_hooks hooks = waits.hooks(short_quiet);
         hooks.without_lease = !lease;
+        hooks.now = [&] { return changed + (waits.slept - slept_then); };
         const qv::version_read at_rest = qv::read_whole_version(path, qv::largest_whole_file, hooks);
         ASSERT_TRUE(at_rest.contents.has_value()) << at_rest.why.toStdString();
         EXPECT_EQ(at_rest.contents->toStdString(), old_version);
         EXPECT_EQ(sleeps, 0) << "a file at rest was waited for";
 
         write_block(0);
+        note_change(nanoseconds(0));
         written = block;
         const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, hooks);
         ASSERT_TRUE(read.contents.has_value()) << read.why.toStdString();
@@ -469,9 +480,9 @@ TEST(WholeVersion, WithoutALeaseAReadThatAChangeOverlappedIsReadAgain) {
             fixtures::write_file(other, std::string("another file"));
             int reads = 0;
             writers none;
-            qv::version_read_hooks hooks;
+            counted_waits waits(true);
+            qv::version_read_hooks hooks = waits.hooks(milliseconds(100));
             hooks.without_lease = true;
-            hooks.quiet = milliseconds(100);
             hooks.now = [&clock] { return real_time_now() + clock.clock_offset; };
             hooks.after_read = [&](int read) {
                 reads = read;
@@ -544,9 +555,8 @@ TEST(WholeVersion, AFileUnderAnotherProgramsLeaseIsReadOnceItIsGivenBack) {
         const fixtures::another_programs_lease lease(path, given_back::after_break);
         if (!lease.held())
             GTEST_SKIP() << "no write lease can be taken on this file system";
-        qv::version_read_hooks hooks;
-        hooks.quiet = short_quiet;
-        const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, hooks);
+        counted_waits waits(true);
+        const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, waits.hooks(short_quiet));
         ASSERT_TRUE(read.contents.has_value()) << read.why.toStdString();
         EXPECT_EQ(read.contents->toStdString(), "version one");
     }
