@@ -147,7 +147,6 @@ inline QVariantMap start_and_export(const program_home& home, std::unique_ptr<ro
     return controller.received.front().args;
 }
 
-// A program in remote mode with `photos` photographs ready and a controller connected.
 // Variables that run the program with `library` loaded before all others (LD_PRELOAD): a shim of
 // the tests', built without sanitizers, which a sanitizer build of the program lets stand first.
 inline QProcessEnvironment preloading(const QString& library) {
@@ -157,6 +156,7 @@ inline QProcessEnvironment preloading(const QString& library) {
     return changes;
 }
 
+// A program in remote mode with `photos` photographs ready and a controller connected.
 class remote_program : public ::testing::Test {
 protected:
     // `changes`: variables set in the program's environment beyond the home's.
