@@ -15,8 +15,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -72,6 +74,39 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// Waits on a steady clock that stands still but for what was slept: only the waits the reader
+// asks for use up its allowance, never a busy machine's delays. A sleep runs `during_sleep`
+// (another program's work while the reader waits). File times follow the real clock: waits that
+// sleep for real let them age, and a file must have been left alone for its quiet time for real to
+// be at rest.
+struct counted_waits {
+    explicit counted_waits(bool for_real) : for_real(for_real) {}
+
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    const bool for_real;
+    nanoseconds slept{0};
+    std::function<void()> during_sleep;
+
+    qv::version_read_hooks hooks(nanoseconds quiet) {
+        qv::version_read_hooks h;
+        h.quiet = quiet;
+        h.steady_now = [this] { return start + slept; };
+        h.sleep = [this](nanoseconds duration) {
+            if (for_real)
+                std::this_thread::sleep_for(duration);
+            slept += duration;
+            if (during_sleep)
+                during_sleep();
+        };
+        return h;
+    }
+};
+
+// Waits that take no time.
+struct instant_waits : counted_waits {
+    instant_waits() : counted_waits(false) {}
+};
+
 struct change_case {
     const char* what;
     // Runs after each read of the file, on the reading thread; `other` is a second file beside it.
@@ -124,8 +159,8 @@ TEST(WholeVersion, UnderALeaseAWriterThatOpensTheFileDuringTheReadIsSeen) {
         qv::version_read read;
         {
             writers others;
-            qv::version_read_hooks hooks;
-            hooks.quiet = milliseconds(100);
+            counted_waits waits(true);
+            qv::version_read_hooks hooks = waits.hooks(milliseconds(100));
             hooks.after_read = [&](int count) {
                 reads = count;
                 change.change(path, QString(), count, others);
@@ -137,7 +172,8 @@ TEST(WholeVersion, UnderALeaseAWriterThatOpensTheFileDuringTheReadIsSeen) {
 }
 
 // A writer that has the file open and stalls half way, for longer than the time a file must stand
-// unchanged: the read waits for it, and gives the version it then finishes.
+// unchanged (until the read has waited twice that for it): the read waits for it, and gives the
+// version it then finishes.
 TEST(WholeVersion, UnderALeaseAWriterThatStallsHalfWayIsWaitedFor) {
     fixtures::scratch files;
     if (!fixtures::read_leases_taken_in(files.path("")))
@@ -145,50 +181,44 @@ TEST(WholeVersion, UnderALeaseAWriterThatStallsHalfWayIsWaitedFor) {
     const QString path = files.path("photo.jpg");
     const std::string next(1 << 16, 'n');
     fixtures::write_file(path, std::string(1 << 16, 'o'));
-    std::atomic<bool> half_written{false};
+    constexpr milliseconds quiet{100};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool half_written = false;
+    bool go_on = false;
     std::thread writer([&] {
         const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
+        EXPECT_GE(fd, 0);
         EXPECT_EQ(::write(fd, next.data(), next.size() / 2), ssize_t(next.size() / 2));
+        std::unique_lock<std::mutex> lock(mutex);
         half_written = true;
-        std::this_thread::sleep_for(milliseconds(200));
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return go_on; });
         EXPECT_EQ(::write(fd, next.data() + next.size() / 2, next.size() / 2), ssize_t(next.size() / 2));
         ::close(fd);
     });
-    QElapsedTimer waited;
-    waited.start();
-    while (!half_written && waited.elapsed() < 10000)
-        std::this_thread::sleep_for(milliseconds(1));
-    ASSERT_TRUE(half_written) << "the writer did not start";
-    qv::version_read_hooks hooks;
-    hooks.quiet = milliseconds(100);
-    const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, hooks);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return half_written; });
+    }
+    const auto let_the_writer_go_on = [&] {
+        const std::lock_guard<std::mutex> lock(mutex);
+        go_on = true;
+        changed.notify_all();
+    };
+    counted_waits waits(true);
+    waits.during_sleep = [&] {
+        if (waits.slept >= 2 * quiet)
+            let_the_writer_go_on();
+    };
+    const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, waits.hooks(quiet));
+    let_the_writer_go_on();  // also where the read did not wait for it
     writer.join();
+    EXPECT_GE(waits.slept, 2 * quiet) << "the read did not wait for the writer";
     ASSERT_TRUE(read.contents.has_value()) << read.why.toStdString();
     EXPECT_EQ(read.contents->size(), int(next.size()));
     EXPECT_TRUE(read.contents->toStdString() == next) << "not the version the writer finished";
 }
-
-// Waits that take no time: the steady clock stands still but for all that was slept, and a sleep
-// runs `during_sleep` (another program's work while the reader waits). File times follow the
-// real clock: a file must have been left alone for its quiet time for real to be at rest.
-struct instant_waits {
-    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    nanoseconds slept{0};
-    std::function<void()> during_sleep;
-
-    qv::version_read_hooks hooks(nanoseconds quiet) {
-        qv::version_read_hooks h;
-        h.quiet = quiet;
-        h.steady_now = [this] { return start + slept; };
-        h.sleep = [this](nanoseconds duration) {
-            slept += duration;
-            if (during_sleep)
-                during_sleep();
-        };
-        return h;
-    }
-};
 
 constexpr milliseconds short_quiet{50};
 
@@ -298,7 +328,9 @@ TEST(WholeVersion, AFileKeptOpenForWritingIsNotReadUntilItsWriterClosesIt) {
 // A writer that opens the file anew for each block leaves nobody holding it between two blocks,
 // and a lease is granted then: the file must also have stood unchanged for a while. Here the
 // writer writes its next block each time the reader has waited, just before it looks again. A
-// file at rest is read at once.
+// file at rest is read at once. The file's times are compared with a clock of the reader's own
+// waits: the file has stood as long as the reader has waited since it was written, however long a
+// busy machine took between a write and the next look.
 TEST(WholeVersion, AFileWrittenBlockByBlockIsReadOnlyOnceItHasSettled) {
     fixtures::scratch files;
     const QString path = files.path("photo.jpg");
@@ -313,27 +345,35 @@ TEST(WholeVersion, AFileWrittenBlockByBlockIsReadOnlyOnceItHasSettled) {
     };
     for (const bool lease : {true, false}) {
         SCOPED_TRACE(lease ? "where a lease can be had" : "without a lease");
+        instant_waits waits;
+        nanoseconds changed{0};     // the file's status-change time after its last write
+        nanoseconds slept_then{0};  // what the reader had waited by then
+        const auto note_change = [&](nanoseconds stood) {
+            changed = qv::file_state_of(path).value_or(qv::file_state()).changed;
+            slept_then = waits.slept - stood;
+        };
         fixtures::write_file(path, old_version);
-        let_settle();
+        note_change(short_quiet);  // at rest
         std::size_t written = 0;
         int sleeps = 0;
-        qv::version_read_hooks hooks;
-        hooks.quiet = short_quiet;
-        hooks.without_lease = !lease;
-        hooks.sleep = [&](nanoseconds duration) {
+        waits.during_sleep = [&] {
             ++sleeps;
-            std::this_thread::sleep_for(duration);
             if (written > 0 && written < new_version.size()) {
                 write_block(written);
+                note_change(nanoseconds(0));
                 written += block;
             }
         };
+        qv::version_read_hooks hooks = waits.hooks(short_quiet);
+        hooks.without_lease = !lease;
+        hooks.now = [&] { return changed + (waits.slept - slept_then); };
         const qv::version_read at_rest = qv::read_whole_version(path, qv::largest_whole_file, hooks);
         ASSERT_TRUE(at_rest.contents.has_value()) << at_rest.why.toStdString();
         EXPECT_EQ(at_rest.contents->toStdString(), old_version);
         EXPECT_EQ(sleeps, 0) << "a file at rest was waited for";
 
         write_block(0);
+        note_change(nanoseconds(0));
         written = block;
         const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, hooks);
         ASSERT_TRUE(read.contents.has_value()) << read.why.toStdString();
@@ -440,9 +480,9 @@ TEST(WholeVersion, WithoutALeaseAReadThatAChangeOverlappedIsReadAgain) {
             fixtures::write_file(other, std::string("another file"));
             int reads = 0;
             writers none;
-            qv::version_read_hooks hooks;
+            counted_waits waits(true);
+            qv::version_read_hooks hooks = waits.hooks(milliseconds(100));
             hooks.without_lease = true;
-            hooks.quiet = milliseconds(100);
             hooks.now = [&clock] { return real_time_now() + clock.clock_offset; };
             hooks.after_read = [&](int read) {
                 reads = read;
@@ -515,9 +555,8 @@ TEST(WholeVersion, AFileUnderAnotherProgramsLeaseIsReadOnceItIsGivenBack) {
         const fixtures::another_programs_lease lease(path, given_back::after_break);
         if (!lease.held())
             GTEST_SKIP() << "no write lease can be taken on this file system";
-        qv::version_read_hooks hooks;
-        hooks.quiet = short_quiet;
-        const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, hooks);
+        counted_waits waits(true);
+        const qv::version_read read = qv::read_whole_version(path, qv::largest_whole_file, waits.hooks(short_quiet));
         ASSERT_TRUE(read.contents.has_value()) << read.why.toStdString();
         EXPECT_EQ(read.contents->toStdString(), "version one");
     }

@@ -12,24 +12,28 @@
 
 #include <qv/image/whole_version.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,27 +77,48 @@ void sleep_until_into_a_second(milliseconds into) {
 }
 
 // A writer that opens `path` for writing, writes the first half of `version` over what is there,
-// pauses `pause` with the file open and writes the rest, on a thread of its own that starts
-// `after` from now; joined when it goes.
+// pauses with the file open, `pause` long or until it is told to go on, and writes the rest, on a
+// thread of its own that starts `after` from now; told to go on and joined when it goes.
 class paused_writer {
 public:
     paused_writer(const QString& path, const QByteArray& version, milliseconds after, milliseconds pause)
         : thread_([this, path, version, after, pause] {
               std::this_thread::sleep_for(after);
               const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
-              if (fd < 0)
-                  return;
               const int half = version.size() / 2;
               const int rest = version.size() - half;
-              bool wrote = ::pwrite(fd, version.constData(), std::size_t(half), 0) == half;
-              std::this_thread::sleep_for(pause);
+              bool wrote = fd >= 0 && ::pwrite(fd, version.constData(), std::size_t(half), 0) == half;
+              {
+                  std::unique_lock<std::mutex> lock(mutex_);
+                  half_written_ = wrote;
+                  started_ = true;
+                  changed_.notify_all();
+                  changed_.wait_for(lock, pause, [this] { return told_to_go_on_; });
+              }
+              if (fd < 0)
+                  return;
               wrote = ::pwrite(fd, version.constData() + half, std::size_t(rest), half) == rest && wrote;
               wrote_whole_ = ::close(fd) == 0 && wrote;
           }) {}
     paused_writer(const paused_writer&) = delete;
     paused_writer& operator=(const paused_writer&) = delete;
-    ~paused_writer() { finished(); }
+    ~paused_writer() {
+        go_on();
+        finished();
+    }
 
+    // Waits until it has the file open with the first half written: whether it has.
+    bool half_written() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, milliseconds(app_test::program_timeout_ms), [this] { return started_; });
+        return half_written_;
+    }
+    // Tells it to write the rest now.
+    void go_on() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        told_to_go_on_ = true;
+        changed_.notify_all();
+    }
     // Waits for it: whether it wrote the whole version.
     bool finished() {
         if (thread_.joinable())
@@ -102,8 +127,13 @@ public:
     }
 
 private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool started_ = false;
+    bool half_written_ = false;
+    bool told_to_go_on_ = false;
     std::atomic<bool> wrote_whole_{false};
-    std::thread thread_;
+    std::thread thread_;  // last: it starts once the rest is made
 };
 
 // Tells when some program opens the file at `path`, from the moment it is made (inotify).
@@ -132,11 +162,25 @@ private:
     int fd_;
 };
 
-// Whether the process `pid` holds a lease on the file at `path`.
-bool lease_held_by(qint64 pid, const QString& path) {
-    const std::optional<qv::file_state> state = qv::file_state_of(path);
-    return state && fixtures::lease_listed(pid, state->inode);
+// The furthest offset of the reads noted in the file at `notes` (one a line); 0 without any.
+long long furthest_noted(const QString& notes) {
+    long long furthest = 0;
+    for (const QByteArray& line : file_bytes(notes).split('\n'))
+        furthest = std::max(furthest, line.trimmed().toLongLong());
+    return furthest;
 }
+
+// Lets the stopped process `pid` go on (SIGCONT) when it goes.
+class going_on_at_the_end {
+public:
+    explicit going_on_at_the_end(qint64 pid) : pid_(pid) {}
+    going_on_at_the_end(const going_on_at_the_end&) = delete;
+    going_on_at_the_end& operator=(const going_on_at_the_end&) = delete;
+    ~going_on_at_the_end() { ::kill(pid_t(pid_), SIGCONT); }
+
+private:
+    qint64 pid_;
+};
 
 class exports_at_the_edges : public app_test::exports_while_rewritten {
 protected:
@@ -155,6 +199,15 @@ protected:
             return {};
         }
         return controller.received.back().args;
+    }
+
+    // What the export asked for last answered so far, for a failure's message.
+    std::string answered_meanwhile() const {
+        if (controller.received.size() > answers_before) {
+            const QVariantMap args = controller.received.back().args;
+            return "\"" + args.value("Result").toString().toStdString() + "\": " + args.value("Message").toString().toStdString();
+        }
+        return program->running() ? "nothing yet" : "nothing, and the program ended";
     }
 
     static QStringList sources_of(const std::vector<published_file>& files) {
@@ -229,17 +282,18 @@ protected:
 };
 
 // A writer that opens a photograph through the overlay, writes half of its other version, pauses
-// for six seconds with it open (longer than a slow build's export takes to give it up) and writes
-// the rest; the export starts 0.3 s after the first half. Before the photograph is copied up to
-// the upper folder, and after.
+// with it open until the export has answered and writes the rest; the export is asked for once the
+// first half is written. Before the photograph is copied up to the upper folder, and after.
 TEST_F(exports_from_an_overlay, a_writer_that_pauses_with_the_file_open_is_seen_and_nothing_is_published_torn) {
     const QString photograph = files[4].source;  // 03.jpg
     const std::array<QByteArray, 2>& versions = files[4].versions;
     for (const int round : {1, 2}) {
         SCOPED_TRACE(round == 1 ? "before the copy-up" : "after the copy-up");
-        paused_writer writer(photograph, versions[std::size_t(round % 2)], milliseconds(0), milliseconds(6000));
-        std::this_thread::sleep_for(milliseconds(300));
+        paused_writer writer(photograph, versions[std::size_t(round % 2)], milliseconds(0),
+                             milliseconds(app_test::program_timeout_ms));
+        ASSERT_TRUE(writer.half_written()) << "the writer could not open and write the photograph";
         const QVariantMap answered = export_anew();
+        writer.go_on();
         EXPECT_TRUE(writer.finished());
         expect_only_named(answered, files, photograph, "was held open for writing");
         EXPECT_TRUE(answered.value("Message").toString().contains(what_to_do)) << answered.value("Message").toString().toStdString();
@@ -371,10 +425,10 @@ class writers_through_a_fuse_mount : public exports_from_a_fuse_mount,
                                      public ::testing::WithParamInterface<fuse_mount_case> {};
 
 // A writer that opens a photograph through the mount, writes half of its other version and stalls
-// three seconds with it open, the export asked for 0.3 s later: the kernel grants read leases on
-// FUSE and sees that writer, as on a disk of its own. The photograph is named, or read whole once
-// the writer is done. Twice with the same photograph (on fuse-overlayfs, before its copy-up to the
-// upper folder and after).
+// three seconds with it open, the export asked for once the first half is written: the kernel
+// grants read leases on FUSE and sees that writer, as on a disk of its own. The photograph is
+// named, or read whole once the writer is done. Twice with the same photograph (on fuse-overlayfs,
+// before its copy-up to the upper folder and after).
 TEST_P(writers_through_a_fuse_mount, a_writer_that_stalls_with_the_file_open_gets_nothing_published_torn) {
     start_with_photographs_through(GetParam().mount, home.path("beneath/"), home.path("mounted/"));
     ASSERT_FALSE(HasFatalFailure());
@@ -382,7 +436,7 @@ TEST_P(writers_through_a_fuse_mount, a_writer_that_stalls_with_the_file_open_get
     for (const std::size_t next : {1, 0}) {
         SCOPED_TRACE(next == 1 ? "first round" : "second round");
         paused_writer writer(photograph.source, photograph.versions[next], milliseconds(0), milliseconds(3000));
-        std::this_thread::sleep_for(milliseconds(300));
+        ASSERT_TRUE(writer.half_written()) << "the writer could not open and write the photograph";
         const QVariantMap answered = export_anew();
         EXPECT_TRUE(writer.finished());
         expect_whole_or_only_written_named(answered, files, {photograph.source});
@@ -516,8 +570,9 @@ TEST_F(exports_at_the_edges, a_photograph_under_another_programs_lease_is_read_o
 }
 
 // The first photograph opened anew by a writer (truncated, nothing written yet): its size is
-// taken from its whole version, waited for like the rest. One written within the export's waiting
-// is exported; one the writer keeps open is named in the refusal, with what to do.
+// taken from its whole version, waited for like the rest. One that the writer writes and lets go
+// once the export has opened it is exported; one the writer keeps open is named in the refusal,
+// with what to do.
 TEST_F(exports_at_the_edges, the_first_photograph_being_written_anew_is_waited_for) {
     start(0);
     const std::vector<published_file> files = photographs_in_a_row(home, home.path("tethered/"), 4, [](const QString& path, int i) {
@@ -530,8 +585,9 @@ TEST_F(exports_at_the_edges, the_first_photograph_being_written_anew_is_waited_f
     {
         const int fd = ::open(QFile::encodeName(first).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         ASSERT_GE(fd, 0);
+        const open_watch first_opened(first);
         std::thread writer([&] {
-            std::this_thread::sleep_for(milliseconds(500));
+            EXPECT_TRUE(first_opened.opened(milliseconds(app_test::program_timeout_ms))) << "the export did not open it";
             EXPECT_EQ(::write(fd, versions[1].constData(), std::size_t(versions[1].size())), versions[1].size());
             ::close(fd);
         });
@@ -554,15 +610,26 @@ TEST_F(exports_at_the_edges, the_first_photograph_being_written_anew_is_waited_f
 
 // A writer that opens a large photograph while the export reads it gets in after a megabyte of
 // the read, not after all of it: the export gives its lease back at once and reads the file again
-// once the writer is done. The writer's open returns before the program has read the photograph's
-// size in bytes, however long that took. Nothing is published torn: the version the writer wrote,
-// answered "ok", or, where writing 128 MiB and letting it settle took longer than the export may
-// wait (a loaded machine), the photograph named.
+// once the writer is done. The export's read is held after its first megabyte (a preloaded shim
+// stops the program there), its lease held, until the writer's open waits on that lease; from
+// there, the writer's open returns once the megabyte then being read is read, however long each
+// step took. Nothing is published torn: the version the writer wrote, answered "ok", or, where
+// writing it and letting it settle took longer than the export may wait (a loaded machine), the
+// photograph named.
 TEST_F(exports_at_the_edges, a_writer_that_opens_a_large_photograph_during_its_read_does_not_wait_for_the_whole_read) {
-    start(0);
     const QString photograph = home.path("large/01.jpg");
+    const QString stop_reading = home.path("stop_reading");
+    const QString reads_noted = home.path("reads_noted");
+    constexpr int block = 1 << 20;  // what the export reads under its lease between two looks at it
+    QProcessEnvironment stopping = app_test::preloading(QV_STOP_IN_READ);
+    stopping.insert("QV_STOP_READING", photograph);
+    stopping.insert("QV_STOP_READING_AT", QString::number(block));
+    stopping.insert("QV_STOP_READING_WHEN", stop_reading);
+    stopping.insert("QV_STOP_READING_NOTES", reads_noted);
+    start(0, stopping);
+    ASSERT_FALSE(HasFatalFailure());
     QDir().mkpath(home.path("large"));
-    constexpr int large = 128 << 20;
+    constexpr int large = 32 << 20;
     std::array<QByteArray, 2> versions;
     {
         export_fixtures::write_tagged_jpeg(photograph, {1600, 1200}, QColor(200, 120, 60));
@@ -577,31 +644,44 @@ TEST_F(exports_at_the_edges, a_writer_that_opens_a_large_photograph_during_its_r
         GTEST_SKIP() << "no read lease is taken on this file system";
     load_and_export_at_rest({photograph});
     ASSERT_FALSE(HasFatalFailure());
-    // The thumbnail's read done too: nothing else reads meanwhile.
-    long long before = fixtures::bytes_read_by_process(program->pid());
-    for (long long settled = -1; settled != before;) {
-        settled = before;
-        std::this_thread::sleep_for(milliseconds(300));
-        before = fixtures::bytes_read_by_process(program->pid());
-    }
-    ASSERT_GE(before, 0);
+    const qint64 pid = program->pid();
+    const std::optional<qv::file_state> state = qv::file_state_of(photograph);
+    ASSERT_TRUE(state.has_value());
 
+    ASSERT_TRUE(QFile(stop_reading).open(QIODevice::WriteOnly));
     ask_export_anew();
-    ASSERT_TRUE(app_test::wait_until([&] { return lease_held_by(program->pid(), photograph); }, 60000))
-        << "the export took no lease on the photograph";
-    QElapsedTimer waited;
-    waited.start();
-    const int fd = ::open(QFile::encodeName(photograph).constData(), O_WRONLY | O_CLOEXEC);
-    const qint64 open_ms = waited.elapsed();
-    const long long read_meanwhile = fixtures::bytes_read_by_process(program->pid()) - before;
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::pwrite(fd, versions[1].constData(), std::size_t(versions[1].size()), 0), versions[1].size());
-    ::close(fd);
-    std::cout << "the writer's open waited " << open_ms << " ms; the program had read " << (read_meanwhile >> 20)
-              << " MiB of the photograph's " << (versions[1].size() >> 20) << " MiB\n";
-    EXPECT_LT(read_meanwhile, versions[1].size()) << "the writer waited for the whole read";
+    ASSERT_TRUE(app_test::wait_until([&] {
+        return fixtures::process_stopped(pid) || controller.received.size() > answers_before || !program->running();
+    })) << "the export neither answered nor read the photograph's second megabyte";
+    ASSERT_TRUE(fixtures::process_stopped(pid)) << "the export did not read the photograph's second megabyte; it answered "
+                                                << answered_meanwhile() << "\n" << program->output();
+    ASSERT_TRUE(fixtures::lease_listed(pid, state->inode)) << "the export reads the photograph without a lease";
+
+    // The writer's open, on a thread of its own, waits on the lease: how far the export's read had
+    // got when it returned.
+    int writing = -1;
+    std::future<long long> read_when_opened = std::async(std::launch::async, [&] {
+        writing = ::open(QFile::encodeName(photograph).constData(), O_WRONLY | O_CLOEXEC);
+        return furthest_noted(reads_noted);
+    });
+    const going_on_at_the_end go_on(pid);  // before the open is waited for, in every way out
+    ASSERT_TRUE(app_test::wait_until([&] { return fixtures::lease_listed(pid, state->inode, true); }))
+        << "the writer's open did not wait on the export's lease";
+    ASSERT_TRUE(fixtures::process_stopped(pid));
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(app_test::wait_until([&] {
+        return read_when_opened.wait_for(milliseconds(0)) == std::future_status::ready || !program->running();
+    })) << "the writer's open still waits; the export answered " << answered_meanwhile();
+    const long long read = read_when_opened.get();
+    ASSERT_GE(writing, 0);
+    EXPECT_EQ(::pwrite(writing, versions[1].constData(), std::size_t(versions[1].size()), 0), versions[1].size());
+    EXPECT_EQ(::close(writing), 0);
+    std::cout << "the writer's open returned once the export had read " << read << " bytes of the photograph's "
+              << versions[1].size() << "\n";
+    EXPECT_LE(read, 2 * block) << "the writer waited for more than the megabyte being read";
 
     const QVariantMap answered = answer();
+    std::cout << "the export answered \"" << answered.value("Result").toString().toStdString() << "\"\n";
     if (answered.value("Result").toString() == "ok") {
         EXPECT_EQ(export_fixtures::text_tags_of(home.path("www/shoe/0_0.jpg"), {"UserComment"})["UserComment"], "take 2");
     } else {

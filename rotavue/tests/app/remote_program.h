@@ -147,12 +147,22 @@ inline QVariantMap start_and_export(const program_home& home, std::unique_ptr<ro
     return controller.received.front().args;
 }
 
+// Variables that run the program with `library` loaded before all others (LD_PRELOAD): a shim of
+// the tests', built without sanitizers, which a sanitizer build of the program lets stand first.
+inline QProcessEnvironment preloading(const QString& library) {
+    QProcessEnvironment changes;
+    changes.insert("LD_PRELOAD", library);
+    changes.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    return changes;
+}
+
 // A program in remote mode with `photos` photographs ready and a controller connected.
 class remote_program : public ::testing::Test {
 protected:
-    void start(int photos) {
+    // `changes`: variables set in the program's environment beyond the home's.
+    void start(int photos, const QProcessEnvironment& changes = {}) {
         home.make_photos(photos);
-        program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"});
+        program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"}, QStringList{}, changes);
         ASSERT_TRUE(controller.connect_to(home.socket(), program_timeout_ms)) << program->output();
     }
 
