@@ -297,7 +297,7 @@ bool claim_guard::make_file() {
     file_descriptor fd(::open(native(path_).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid())
         return false;
-    const QByteArray token = write_token(fd);
+    const QByteArray token = write_token(fd, path_);
     if (token.isEmpty()) {
         fd.close();
         remove_closed_file(path_);
@@ -316,7 +316,7 @@ bool claim_guard::make_folder() {
         return false;
     }
     file_descriptor fd(::open(native(token_in(making)).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    const QByteArray token = fd.valid() ? write_token(fd) : QByteArray();
+    const QByteArray token = fd.valid() ? write_token(fd, token_in(making)) : QByteArray();
     if (token.isEmpty()) {
         if (!fd.valid())
             fail(errno, system_error(errno));
@@ -349,7 +349,7 @@ bool claim_guard::make_folder() {
     return true;
 }
 
-QByteArray claim_guard::write_token(const file_descriptor& fd) {
+QByteArray claim_guard::write_token(const file_descriptor& fd, const QString& path) {
     // Flocked before its token is written: a judge on this mount that finds it without a whole
     // token, or flocked, takes it as live.
     struct stat info {};
@@ -357,8 +357,10 @@ QByteArray claim_guard::write_token(const file_descriptor& fd) {
     if (error == 0 && ::fstat(fd.get(), &info) != 0)
         error = errno;
     const QByteArray token = token_start + own_lines() + maker_lines(info.st_dev) + "end\n";
-    if (error == 0 && ::write(fd.get(), token.constData(), std::size_t(token.size())) != token.size())
-        error = errno;
+    if (error == 0) {
+        error = write_token_whole(fd.get(), path, token);
+        own_write_failed_ = error != 0;
+    }
     if (error == 0)
         return token;
     fail(error, system_error(error));

@@ -1,5 +1,6 @@
 #include <qv/services/claim_token.h>
 
+#include <qv/image/fresh_file.h>
 #include <qv/image/read_lease.h>
 
 #include <QElapsedTimer>
@@ -50,6 +51,21 @@ int flock_for_holder(int fd) {
 
 bool push_to_server(int fd) {
     return seen_through_this_kernel_only(fd) || ::fdatasync(fd) == 0;
+}
+
+int write_token_whole(int fd, const QString& path, const QByteArray& token) {
+    const ssize_t written = ::write(fd, token.constData(), std::size_t(token.size()));
+    if (written != token.size())
+        return written < 0 ? errno : ENOSPC;  // cut short: no more room
+    // What this kernel took every program on this machine's disks sees.
+    if (seen_through_this_kernel_only(fd))
+        return 0;
+    if (::fdatasync(fd) != 0)
+        return errno;
+    const small_file_look back = look_at_small_file(path);
+    if (back.head == token)
+        return 0;
+    return back.fd.valid() || back.error == 0 ? EIO : back.error;
 }
 
 }  // namespace qv

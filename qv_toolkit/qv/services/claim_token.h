@@ -5,6 +5,7 @@
 // machine since its boot, so that a judge on that mount may take its free flock for its maker's
 // end.
 #include <QByteArray>
+#include <QString>
 
 #include <sys/types.h>
 
@@ -27,5 +28,12 @@ int flock_for_holder(int fd);
 // there (a share, a FUSE mount); whether that went well. On this machine's own disks every program
 // sees it at once, and whether a claim outlasts a power cut is of no use to anyone.
 bool push_to_server(int fd);
+
+// Writes `token` into the file at `path` that this program has just made, open as `fd`, and sends it
+// on to its server, where the others see it only there; read back from there, where it must be
+// `token`, whole. 0, or the error met: a file this program could not write whole is its own
+// failure (sshfs answers a write that its server's full disk refused as an I/O error, at the
+// push), and the maker removes it.
+int write_token_whole(int fd, const QString& path, const QByteArray& token);
 
 }  // namespace qv

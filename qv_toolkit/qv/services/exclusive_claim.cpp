@@ -185,7 +185,8 @@ exclusive_claim::exclusive_claim(const QString& path, patience wait, std::shared
     // seconds while it connects again, as it does now and then where two of its mounts share a
     // folder.
     const auto worth_waiting = [this] {
-        return status_ == state::busy || (status_ == state::failed && share_does_not_answer(error_number_));
+        return status_ == state::busy ||
+               (status_ == state::failed && !own_write_failed_ && share_does_not_answer(error_number_));
     };
     QByteArray last_seen = seen_->given_up_on;
     waiting_line line(path_, seen_->line);
@@ -246,6 +247,7 @@ QByteArray exclusive_claim::take_in_turn(waiting_line& line) {
     line.join();
     error_.clear();
     error_number_ = 0;
+    own_write_failed_ = false;
     in_the_way_ = path_;
     const judgement judged = judge(path_, real_time_now());
     switch (judged.found) {
@@ -278,6 +280,7 @@ QByteArray exclusive_claim::take() {
     const QByteArray name = native(path_);
     error_.clear();
     error_number_ = 0;
+    own_write_failed_ = false;
     in_the_way_ = path_;
     // A claim held by another program is found without the guard, which its holder needs to let
     // go of it; by this machine's clock, which only decides whether to go for the guard.
@@ -294,6 +297,7 @@ QByteArray exclusive_claim::take() {
             status_ = guard.status();
             error_ = guard.error();
             error_number_ = guard.error_number();
+            own_write_failed_ = guard.own_write_failed();
             in_the_way_ = guard.path();
             // The guard stands: where no claim stood, it is what is waited for.
             return seen.isEmpty() && !guard.standing().isEmpty() ? "guard\n" + guard.standing() : seen;
@@ -306,15 +310,18 @@ QByteArray exclusive_claim::take() {
             struct stat info {};
             const int error = lock_error != 0 ? lock_error : ::fstat(fd.get(), &info) != 0 ? errno : 0;
             const QByteArray token = new_token(info.st_dev);
-            if (error != 0 || ::write(fd.get(), token.constData(), std::size_t(token.size())) != token.size()) {
-                error_number_ = error != 0 ? error : errno;
+            // A token that could not be written whole is this taker's own failure: its file is
+            // removed (under the guard it is still its own), and nobody else is waited for.
+            const int write_error = error != 0 ? 0 : write_token_whole(fd.get(), path_, token);
+            if (error != 0 || write_error != 0) {
+                error_number_ = error != 0 ? error : write_error;
                 error_ = system_error(error_number_);
+                own_write_failed_ = write_error != 0;
                 fd.close();
                 remove_closed_file(path_);
                 status_ = error == EWOULDBLOCK ? state::busy : state::failed;
                 return seen;
             }
-            push_to_server(fd.get());
             const std::optional<file_state> made = file_state_of_open_file(fd.get());
             taken_at_ = made ? made->modified : guard.made_at();
             taken_when_ = std::chrono::steady_clock::now();
@@ -387,7 +394,8 @@ exclusive_claim::exclusive_claim(exclusive_claim&& other) noexcept
       fd_(std::exchange(other.fd_, -1)), token_(std::move(other.token_)), taken_at_(other.taken_at_),
       taken_when_(other.taken_when_),
       status_(std::exchange(other.status_, state::failed)), error_(std::move(other.error_)),
-      error_number_(other.error_number_), in_the_way_(std::move(other.in_the_way_)), in_line_(other.in_line_) {}
+      error_number_(other.error_number_), own_write_failed_(other.own_write_failed_),
+      in_the_way_(std::move(other.in_the_way_)), in_line_(other.in_line_) {}
 
 exclusive_claim& exclusive_claim::operator=(exclusive_claim&& other) noexcept {
     if (this != &other) {
@@ -402,6 +410,7 @@ exclusive_claim& exclusive_claim::operator=(exclusive_claim&& other) noexcept {
         status_ = std::exchange(other.status_, state::failed);
         error_ = std::move(other.error_);
         error_number_ = other.error_number_;
+        own_write_failed_ = other.own_write_failed_;
         in_the_way_ = std::move(other.in_the_way_);
         in_line_ = other.in_line_;
     }

@@ -365,16 +365,20 @@ std::optional<settings_store::access> settings_store::take_store_lock(exclusive_
         waited_in_vain_ = false;
         return std::nullopt;
     }
-    // A share that stopped answering after the look at the folder, and did not answer again.
-    if (share_does_not_answer(claim.error_number()))
-        return folder_does_not_answer(claim.error_number(), why_blocked);
-    // A full disk is said as such: a trial write made once the claim let go of its files may find
-    // room.
-    if (claim.error_number() == ENOSPC || claim.error_number() == EDQUOT) {
+    // The lock's own files could not be written (a full disk, which sshfs answers as an I/O error,
+    // telling no disk): a save that failed, said for what its folder met, as every failed save. A
+    // trial write made once the claim let go of its files may find room, and the share may have
+    // stopped answering meanwhile.
+    if (claim.own_write_failed() || claim.error_number() == ENOSPC || claim.error_number() == EDQUOT) {
+        if (const std::optional<access> silent = silent_folder(why_blocked))
+            return silent;
         say_not_written(QStringLiteral("\"%1\": %2")
                             .arg(QFileInfo(path_).absolutePath(), QString::fromLocal8Bit(std::strerror(claim.error_number()))));
         return access::not_written;
     }
+    // A share that stopped answering after the look at the folder, and did not answer again.
+    if (share_does_not_answer(claim.error_number()))
+        return folder_does_not_answer(claim.error_number(), why_blocked);
     // Where the file can't be written either, that is what is said: the lock is only the first of
     // the files the write can't make.
     const std::optional<file_state> now = file_state_of(path_);
