@@ -89,6 +89,8 @@ add_library(qv_services STATIC
   qv/services/claim_guard.h
   qv/services/claim_token.cpp
   qv/services/claim_token.h
+  qv/services/counted_wait.cpp
+  qv/services/counted_wait.h
   qv/services/exclusive_claim.cpp
   qv/services/exclusive_claim.h
   qv/services/qt_settings_lock.cpp

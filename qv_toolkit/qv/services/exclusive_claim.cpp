@@ -5,6 +5,7 @@
 #include <qv/image/whole_version.h>
 #include <qv/services/claim_guard.h>
 #include <qv/services/claim_token.h>
+#include <qv/services/counted_wait.h>
 #include <qv/services/lock_file.h>
 #include <qv/services/take_away.h>
 #include <qv/services/waiting_line.h>
@@ -51,11 +52,6 @@ constexpr int poll_most_ms = 50;
 // ... and, behind the next in line, at least as long as its last look took, up to this: where a
 // busy server answers slowly, the takers' looks would otherwise hold up the holder they wait for.
 constexpr qint64 poll_slowest_ms = 250;
-// A step of a wait (a look and the pause after it) that took longer than this was held up: the
-// taker stopped (a debugger, Ctrl-Z) or swapped out, or a server that took that long to answer.
-// What was seen before it is seen anew from the next look on; a step held up right after another
-// (a server slow at every look) counts for this long in the wait.
-constexpr milliseconds held_up_after{2000};
 
 // The token's first and last lines: a claim without both is still being written. A holder that
 // lets go writes the second first line over the first, which is as long.
@@ -190,24 +186,21 @@ exclusive_claim::exclusive_claim(const QString& path, patience wait, std::shared
     };
     QByteArray last_seen = seen_->given_up_on;
     waiting_line line(path_, seen_->line);
-    // How long what stands in the way has stood unchanged, as the looks saw it: step by step, from
-    // the look after a step that was held up, where the step before it was not (else it counts for
-    // no more than held_up_after).
-    steady::duration unchanged{0};
-    steady::time_point looked = steady::now();
-    bool held_up = false;
+    // How long what stands in the way has stood unchanged, as the looks saw it (a step held up
+    // makes them look again, and what they saw before is seen anew).
+    counted_wait unchanged;
     for (QByteArray standing = take_in_turn(line); worth_waiting(); standing = take_in_turn(line)) {
-        const qint64 look_ms = std::chrono::duration_cast<milliseconds>(steady::now() - looked).count();
+        const qint64 look_ms = std::chrono::duration_cast<milliseconds>(unchanged.since_step()).count();
         // What stands in the way changed hands, or the line moved: the claim is not held up, and it
         // is waited for anew, for as long as that goes on.
         if (!standing.isEmpty() && standing != last_seen) {
             if (!last_seen.isEmpty()) {
-                unchanged = steady::duration::zero();
+                unchanged.start_over();
                 still_for_ms = std::max(wait.still_ms, wait.moving_ms);
             }
             last_seen = standing;
         }
-        if (unchanged >= milliseconds(still_for_ms)) {
+        if (unchanged.counted() >= milliseconds(still_for_ms)) {
             seen_->given_up_on = standing;
             return;
         }
@@ -216,16 +209,8 @@ exclusive_claim::exclusive_claim(const QString& path, patience wait, std::shared
         const qint64 least_pause = QRandomGenerator::global()->bounded(poll_least_ms, poll_most_ms + 1);
         const qint64 pause = line.next() ? least_pause : std::max(least_pause, std::min(look_ms, poll_slowest_ms));
         QThread::msleep(static_cast<unsigned long>(pause));
-        const steady::time_point now = steady::now();
-        const steady::duration step = now - looked;
-        if (step > held_up_after && !held_up) {
-            unchanged = steady::duration::zero();
+        if (unchanged.step())
             seen_->held_up();
-        } else {
-            unchanged += std::min<steady::duration>(step, held_up_after);
-        }
-        held_up = step > held_up_after;
-        looked = now;
     }
     if (status_ == state::held)
         line.leave_holding();

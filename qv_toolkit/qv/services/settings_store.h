@@ -38,6 +38,7 @@
 // is said once, as a warning in the log.
 #include <qv/image/fresh_file.h>
 #include <qv/image/whole_version.h>
+#include <qv/services/counted_wait.h>
 #include <qv/services/exclusive_claim.h>
 #include <qv/services/settings_writer.h>
 
@@ -50,8 +51,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-
-class QDeadlineTimer;
 
 namespace qv {
 
@@ -117,16 +116,16 @@ private:
     // `why_blocked` names the lock that stands in the way.
     access access_for_writing(exclusive_claim& claim, QString& why_blocked);
     // Looks whether the settings' folder is still the one the settings were read from (made where
-    // there was none yet), waiting until `deadline` for one that does not answer; what a write may
-    // do where it is not.
-    std::optional<access> look_at_the_folder(const QDeadlineTimer& deadline, QString& why_blocked);
+    // there was none yet), waiting while `waited` counts `wait_ms` of its looks for one that does
+    // not answer; what a write may do where it is not.
+    std::optional<access> look_at_the_folder(int wait_ms, counted_wait& waited, QString& why_blocked);
     // The write where the settings' folder does not answer (`error`): refused, and said.
     access folder_does_not_answer(int error, QString& why_blocked);
     // The same, where the settings' folder does not answer now, at one look; none where it does.
     std::optional<access> silent_folder(QString& why_blocked);
-    // Takes the store's claim, waiting until `deadline` for another run's write to end or for the
-    // share to answer; what a write may do where it is not had.
-    std::optional<access> take_store_lock(exclusive_claim& claim, const QDeadlineTimer& deadline, QString& why_blocked);
+    // Takes the store's claim, waiting `wait_ms` of its looks for another run's write to end or for
+    // the share to answer while nothing changes hands; what a write may do where it is not had.
+    std::optional<access> take_store_lock(exclusive_claim& claim, int wait_ms, QString& why_blocked);
     // Looks at Qt's lock without waiting, and removes one whose program is gone (under `claim`,
     // this run's); what a write may do where one stands in the way.
     std::optional<access> look_at_qt_lock(const exclusive_claim& claim, QString& why_blocked);
