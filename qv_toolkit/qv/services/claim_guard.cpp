@@ -298,9 +298,9 @@ bool claim_guard::make_file() {
     if (!fd.valid())
         return false;
     const QByteArray token = write_token(fd, path_);
-    if (token.isEmpty()) {
+    if (!error_.isEmpty()) {
         fd.close();
-        remove_closed_file(path_);
+        remove_part_of(path_, token);
         return false;
     }
     hold(std::move(fd), token);
@@ -317,7 +317,7 @@ bool claim_guard::make_folder() {
     }
     file_descriptor fd(::open(native(token_in(making)).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     const QByteArray token = fd.valid() ? write_token(fd, token_in(making)) : QByteArray();
-    if (token.isEmpty()) {
+    if (!fd.valid() || !error_.isEmpty()) {
         if (!fd.valid())
             fail(errno, system_error(errno));
         fd.close();
@@ -361,10 +361,9 @@ QByteArray claim_guard::write_token(const file_descriptor& fd, const QString& pa
         error = write_token_whole(fd.get(), path, token);
         own_write_failed_ = error != 0;
     }
-    if (error == 0)
-        return token;
-    fail(error, system_error(error));
-    return QByteArray();
+    if (error != 0)
+        fail(error, system_error(error));
+    return token;
 }
 
 void claim_guard::hold(file_descriptor fd, const QByteArray& token) {

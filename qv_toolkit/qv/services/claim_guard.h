@@ -78,7 +78,8 @@ private:
     bool make_file();
     bool make_folder();
     // Flocks the token file at `path`, open as `fd`, and writes a new token into it, whole as its
-    // server has it; the token, or none (and `error_` says why).
+    // server has it; the token. Where `error_` says why not, what stands there holds no more than
+    // part of it.
     QByteArray write_token(const file_descriptor& fd, const QString& path);
     // The token just written (open as `fd`): kept open and flocked, its time taken.
     void hold(file_descriptor fd, const QByteArray& token);

@@ -2,6 +2,7 @@
 
 #include <qv/image/fresh_file.h>
 #include <qv/image/read_lease.h>
+#include <qv/services/take_away.h>
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -63,9 +64,13 @@ int write_token_whole(int fd, const QString& path, const QByteArray& token) {
     if (::fdatasync(fd) != 0)
         return errno;
     const small_file_look back = look_at_small_file(path);
-    if (back.head == token)
-        return 0;
-    return back.fd.valid() || back.error == 0 ? EIO : back.error;
+    if (!back.fd.valid())
+        return back.error == ENOENT ? 0 : back.error;
+    return back.head == token || !token.startsWith(back.head) ? 0 : EIO;
+}
+
+void remove_part_of(const QString& path, const QByteArray& token) {
+    take_away_if(path, false, [&token](const QString& moved) { return token.startsWith(look_at_small_file(moved).head); });
 }
 
 }  // namespace qv

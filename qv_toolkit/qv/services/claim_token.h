@@ -30,10 +30,17 @@ int flock_for_holder(int fd);
 bool push_to_server(int fd);
 
 // Writes `token` into the file at `path` that this program has just made, open as `fd`, and sends it
-// on to its server, where the others see it only there; read back from there, where it must be
-// `token`, whole. 0, or the error met: a file this program could not write whole is its own
-// failure (sshfs answers a write that its server's full disk refused as an I/O error, at the
-// push), and the maker removes it.
+// on to its server, where the others see it only there; read back from there. 0 where it is
+// `token`, whole, or where what is read back is no longer this program's (gone, or another's
+// token: a maker held up for longer than the bound was taken for gone, and finds that out as every
+// holder does). Else the error met: what stands there is what this program wrote, cut short or
+// empty, its own failure (sshfs answers a write that its server's full disk refused as an I/O
+// error, at the push), which the maker removes.
 int write_token_whole(int fd, const QString& path, const QByteArray& token);
+
+// Removes the file at `path` that this program made to hold `token` and could not write whole,
+// where it still holds no more than part of it: closed, and moved out of the way first, so that
+// another's made in its place meanwhile stays.
+void remove_part_of(const QString& path, const QByteArray& token);
 
 }  // namespace qv

@@ -296,14 +296,14 @@ QByteArray exclusive_claim::take() {
             const int error = lock_error != 0 ? lock_error : ::fstat(fd.get(), &info) != 0 ? errno : 0;
             const QByteArray token = new_token(info.st_dev);
             // A token that could not be written whole is this taker's own failure: its file is
-            // removed (under the guard it is still its own), and nobody else is waited for.
+            // removed where it holds no more than part of the token, and nobody is waited for.
             const int write_error = error != 0 ? 0 : write_token_whole(fd.get(), path_, token);
             if (error != 0 || write_error != 0) {
                 error_number_ = error != 0 ? error : write_error;
                 error_ = system_error(error_number_);
                 own_write_failed_ = write_error != 0;
                 fd.close();
-                remove_closed_file(path_);
+                remove_part_of(path_, token);
                 status_ = error == EWOULDBLOCK ? state::busy : state::failed;
                 return seen;
             }
