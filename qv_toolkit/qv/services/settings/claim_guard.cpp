@@ -1,9 +1,9 @@
-#include <qv/services/claim_guard.h>
+#include <qv/services/settings/claim_guard.h>
 
 #include <qv/image/fresh_file.h>
 #include <qv/image/whole_version.h>
-#include <qv/services/claim_token.h>
-#include <qv/services/take_away.h>
+#include <qv/services/settings/claim_token.h>
+#include <qv/services/settings/take_away.h>
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -28,7 +28,7 @@
 // still run. What a program that ended in the middle of that left ("<claim>.guard.making-…",
 // "….taken-…") goes once it is older than the bound, with a guard made after.
 #include <qv/image/file_descriptor.h>
-#include <qv/services/exclusive_claim.h>
+#include <qv/services/settings/exclusive_claim.h>
 
 #include <QByteArray>
 #include <QString>

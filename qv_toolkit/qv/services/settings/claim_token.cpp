@@ -1,8 +1,8 @@
-#include <qv/services/claim_token.h>
+#include <qv/services/settings/claim_token.h>
 
 #include <qv/image/fresh_file.h>
 #include <qv/image/read_lease.h>
-#include <qv/services/take_away.h>
+#include <qv/services/settings/take_away.h>
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

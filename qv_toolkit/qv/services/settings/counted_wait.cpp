@@ -1,4 +1,4 @@
-#include <qv/services/counted_wait.h>
+#include <qv/services/settings/counted_wait.h>
 
 #include <algorithm>
 

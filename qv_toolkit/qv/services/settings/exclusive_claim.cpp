@@ -1,14 +1,14 @@
-#include <qv/services/exclusive_claim.h>
+#include <qv/services/settings/exclusive_claim.h>
 
 #include <qv/image/file_descriptor.h>
 #include <qv/image/fresh_file.h>
 #include <qv/image/whole_version.h>
-#include <qv/services/claim_guard.h>
-#include <qv/services/claim_token.h>
-#include <qv/services/counted_wait.h>
 #include <qv/services/lock_file.h>
-#include <qv/services/take_away.h>
-#include <qv/services/waiting_line.h>
+#include <qv/services/settings/claim_guard.h>
+#include <qv/services/settings/claim_token.h>
+#include <qv/services/settings/counted_wait.h>
+#include <qv/services/settings/take_away.h>
+#include <qv/services/settings/waiting_line.h>
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -47,7 +47,7 @@
 // stopped or swapped out, or a server that took seconds to answer) it looks again before it judges,
 // and what it saw before is seen anew; a server slow at every look makes the wait take more looks,
 // not an endless one.
-#include <qv/services/waiting_line.h>
+#include <qv/services/settings/waiting_line.h>
 
 #include <QByteArray>
 #include <QString>

@@ -1,11 +1,11 @@
-#include <qv/services/settings_store.h>
+#include <qv/services/settings/settings_store.h>
 
 #include <qv/image/fresh_file.h>
-#include <qv/services/qt_settings_lock.h>
-#include <qv/services/settings_files.h>
-#include <qv/services/settings_leftovers.h>
-#include <qv/services/settings_writer.h>
-#include <qv/services/unparsable_settings.h>
+#include <qv/services/settings/qt_settings_lock.h>
+#include <qv/services/settings/settings_files.h>
+#include <qv/services/settings/settings_leftovers.h>
+#include <qv/services/settings/settings_writer.h>
+#include <qv/services/settings/unparsable_settings.h>
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -38,9 +38,9 @@
 // is said once, as a warning in the log.
 #include <qv/image/fresh_file.h>
 #include <qv/image/whole_version.h>
-#include <qv/services/counted_wait.h>
-#include <qv/services/exclusive_claim.h>
-#include <qv/services/settings_writer.h>
+#include <qv/services/settings/counted_wait.h>
+#include <qv/services/settings/exclusive_claim.h>
+#include <qv/services/settings/settings_writer.h>
 
 #include <QElapsedTimer>
 #include <QString>

@@ -1,10 +1,10 @@
-#include <qv/services/waiting_line.h>
+#include <qv/services/settings/waiting_line.h>
 
 #include <qv/image/file_descriptor.h>
 #include <qv/image/fresh_file.h>
-#include <qv/services/claim_token.h>
-#include <qv/services/exclusive_claim.h>
-#include <qv/services/take_away.h>
+#include <qv/services/settings/claim_token.h>
+#include <qv/services/settings/exclusive_claim.h>
+#include <qv/services/settings/take_away.h>
 
 #include <QFile>
 #include <QFileInfo>
