@@ -1,7 +1,7 @@
 # qv_services: the toolkit's services: remote-control channel, language and help, message
 # handler, proxy style, App Nap layer, about and library dialogs, build version table and the
 # application information box, with the about images and the German catalogue compiled in.
-# Headers are included as <qv/services/xxx.h>.
+# Headers are included as <qv/services/xxx.h>, the settings store's as <qv/services/settings/xxx.h>.
 
 # --- Resources: about images painted at build time, the catalogue made by lrelease ---
 set(QV_SERVICES_RESOURCE_SOURCE "${PROJECT_SOURCE_DIR}/resources/services")
@@ -85,30 +85,32 @@ add_library(qv_services STATIC
   qv/services/proxy_style.h
   qv/services/services_resources.cpp
   qv/services/services_resources.h
-  qv/services/claim_guard.cpp
-  qv/services/claim_guard.h
-  qv/services/claim_token.cpp
-  qv/services/claim_token.h
-  qv/services/exclusive_claim.cpp
-  qv/services/exclusive_claim.h
-  qv/services/qt_settings_lock.cpp
-  qv/services/qt_settings_lock.h
-  qv/services/settings_files.cpp
-  qv/services/settings_files.h
-  qv/services/settings_leftovers.cpp
-  qv/services/settings_leftovers.h
-  qv/services/settings_store.cpp
-  qv/services/settings_store.h
-  qv/services/settings_writer.cpp
-  qv/services/settings_writer.h
-  qv/services/take_away.cpp
-  qv/services/take_away.h
-  qv/services/unparsable_settings.cpp
-  qv/services/unparsable_settings.h
-  qv/services/waiting_line.cpp
-  qv/services/waiting_line.h
-  qv/services/written_whole.cpp
-  qv/services/written_whole.h
+  qv/services/settings/claim_guard.cpp
+  qv/services/settings/claim_guard.h
+  qv/services/settings/claim_token.cpp
+  qv/services/settings/claim_token.h
+  qv/services/settings/counted_wait.cpp
+  qv/services/settings/counted_wait.h
+  qv/services/settings/exclusive_claim.cpp
+  qv/services/settings/exclusive_claim.h
+  qv/services/settings/qt_settings_lock.cpp
+  qv/services/settings/qt_settings_lock.h
+  qv/services/settings/settings_files.cpp
+  qv/services/settings/settings_files.h
+  qv/services/settings/settings_leftovers.cpp
+  qv/services/settings/settings_leftovers.h
+  qv/services/settings/settings_store.cpp
+  qv/services/settings/settings_store.h
+  qv/services/settings/settings_writer.cpp
+  qv/services/settings/settings_writer.h
+  qv/services/settings/take_away.cpp
+  qv/services/settings/take_away.h
+  qv/services/settings/unparsable_settings.cpp
+  qv/services/settings/unparsable_settings.h
+  qv/services/settings/waiting_line.cpp
+  qv/services/settings/waiting_line.h
+  qv/services/settings/written_whole.cpp
+  qv/services/settings/written_whole.h
   "${QV_SERVICES_RCC_OUTPUT}")
 add_dependencies(qv_services qv_git_version_ids)
 target_include_directories(qv_services

@@ -5,7 +5,7 @@
 //   settings_save_bench [folder [files]]
 // With a number of files, that many other files lie beside the settings (a shared folder of a
 // file server that holds more than them).
-#include <qv/services/settings_store.h>
+#include <qv/services/settings/settings_store.h>
 
 #include "measure.h"
 

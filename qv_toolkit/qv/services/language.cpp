@@ -2,7 +2,7 @@
 
 #include <qv/image/unattended.h>
 #include <qv/services/services_resources.h>
-#include <qv/services/settings_store.h>
+#include <qv/services/settings/settings_store.h>
 #include <qv/widgets/message_box.h>
 
 #include <QCoreApplication>

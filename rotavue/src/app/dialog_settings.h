@@ -3,7 +3,7 @@
 // (button icons, server prefixes, output modes, size behaviour, zoom limit, image format). It
 // reads its keys when built and writes all of them on "Ok"; closing it any other way discards
 // the changes. Rows depend on the application configuration.
-#include <qv/services/settings_store.h>
+#include <qv/services/settings/settings_store.h>
 
 #include <QDialog>
 #include <QString>

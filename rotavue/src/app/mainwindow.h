@@ -17,7 +17,7 @@
 #include <lfgui/qt_hybrid.h>
 #include <qv/services/app_nap.h>
 #include <qv/services/ipc_server.h>
-#include <qv/services/settings_store.h>
+#include <qv/services/settings/settings_store.h>
 #include <stk/thread_pool.h>
 
 #include <QFont>

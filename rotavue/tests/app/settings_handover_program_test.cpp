@@ -9,7 +9,7 @@
 #include "settings_program.h"
 #include "share_mounts.h"
 
-#include <qv/services/exclusive_claim.h>
+#include <qv/services/settings/exclusive_claim.h>
 
 #include <QDir>
 #include <QElapsedTimer>

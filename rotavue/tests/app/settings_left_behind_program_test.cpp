@@ -10,7 +10,7 @@
 #include "settings_on_a_share.h"
 #include "settings_program.h"
 
-#include <qv/services/exclusive_claim.h>
+#include <qv/services/settings/exclusive_claim.h>
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,7 +2,8 @@
 // and on shares (samba through smbnetfs, sshfs): one stopped while it waits (as Ctrl-Z, a debugger
 // or a machine that swaps stops it) looks again once it goes on and gets its turn; what stands at a
 // ticket's name and is no ticket the program can read (a link, a file the share's user may not
-// read) is the user's, never waited for, and stays.
+// read) is the user's, never waited for, and stays; one stopped as its save begins, before it
+// reaches the line, looks at the line again before it judges that it did not move.
 #include "fixtures.h"
 #include "settings_on_a_share.h"
 #include "settings_program.h"
@@ -133,6 +134,57 @@ TEST_P(stopped_in_line, gets_its_turn_once_it_goes_on) {
 }
 
 INSTANTIATE_TEST_SUITE_P(stopped_in_line, stopped_in_line, ::testing::ValuesIn(app_test::places_among_savers),
+                         [](const ::testing::TestParamInfo<settings_place>& info) { return app_test::kind_name(info.param); });
+
+// ---- A program stopped before it reaches the line ----
+
+class stopped_before_the_line : public app_test::program_among_savers {
+protected:
+    // The program stops (SIGSTOP) as it looks at the settings' folder, which it does as a save
+    // begins, before it takes the lock: once each time the test asks for it by making a file.
+    void before_start() override {
+        program.preload(QV_STOP_IN_SETTINGS_WRITE);
+        program.environment_changes.insert("QV_STOP_AT_STATE_OF", QFileInfo(share->settings(0)).path());
+        program.environment_changes.insert("QV_STOP_WHEN", stop_asked());
+    }
+    QString stop_asked() const { return scratch.filePath("stop"); }
+};
+
+// A ticket that a program left in the line where it ended stands ahead of the one that exports;
+// the lock is free. The program is stopped (SIGSTOP) for 15 seconds as its save begins, before it
+// looks at the line: longer than it waits for a line that does not move (8 s). Once it goes on it
+// looks at the line, stands in it behind the ticket, and looks again before it judges that the
+// line did not move: the ticket is passed over after a second, and the export is "ok". (The build
+// before refused it at its first look, "the line did not move".) Its next export is "ok" too, and
+// nothing of the program's is left in the line.
+TEST_P(stopped_before_the_line, looks_again_before_it_judges) {
+    const QString line = share->served_folder() + "/Rotavue v2.conf.write-lock.line";
+    const QString left = line + "/waiting-00000000000000aa";
+    ASSERT_TRUE(QDir().mkpath(line));
+    ASSERT_TRUE(app_test::write_bytes(left, "rotavue waiting\n0000000000000000\n"));
+    ASSERT_TRUE(app_test::write_bytes(stop_asked(), ""));
+    program.ask_export();
+    ASSERT_TRUE(program.wait([&] { return program.export_answered() || program.stopped(); }))
+        << program.why_not("no answer");
+    ASSERT_TRUE(program.stopped()) << "answered before its save: " << program.program->output();
+    QElapsedTimer stopped;
+    stopped.start();
+    while (stopped.elapsed() < 15000)
+        QTest::qWait(100);
+    EXPECT_FALSE(program.export_answered());
+    program.go_on();
+    const QVariantMap answer = program.export_answer();
+    EXPECT_EQ(answer.value("Result").toString().toStdString(), "ok") << app_test::message_of(answer);
+    EXPECT_EQ(app_test::viewer_export_number(program.home.path("www/shoe.html")), 2);
+    EXPECT_EQ(program.export_photos(), 3) << program.program->output();
+    EXPECT_EQ(share->export_counter(), 4);
+    ASSERT_NO_FATAL_FAILURE(program.close());
+    const QStringList in_line = QDir(line).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(in_line.isEmpty() || in_line == QStringList{QFileInfo(left).fileName()}) << in_line.join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(stopped_before_the_line, stopped_before_the_line,
+                         ::testing::ValuesIn(app_test::places_among_savers),
                          [](const ::testing::TestParamInfo<settings_place>& info) { return app_test::kind_name(info.param); });
 
 // ---- Names of a ticket's shape that are no ticket the program can read ----

@@ -7,7 +7,7 @@
 #include "fixtures.h"
 #include "settings_program.h"
 
-#include <qv/services/exclusive_claim.h>
+#include <qv/services/settings/exclusive_claim.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,8 @@
 // The real program saving its settings where saves fail for a while and then succeed again: a small
-// disk left with 4, 8 or 12 KiB free (one program, and two exporting in turns), then given room;
-// writes of the settings that fail for a while on a disk with room; and a settings folder made
-// read-only and then writable again (a disk remounted, a folder's mode
+// disk left with 4, 8 or 12 KiB free (one program, and two exporting in turns), then given room; a
+// full disk behind a share (sshfs, SMB) or of an ext4, with one program alone, and beside another
+// that holds the settings' lock; writes of the settings that fail for a while on a disk with room;
+// and a settings folder made read-only and then writable again (a disk remounted, a folder's mode
 // for a user, a share's disk through sshfs and through SMB), two programs exporting in turns. The
 // settings file is replaced only by a whole one and keeps the user's keys, a failed save is said
 // once for what it is, no number is handed out that the file already gave, and the export counter
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -87,11 +89,13 @@ int full_disk_said(const settings_program& program) {
     return lines_with(program.program->output(), "No space left on device", "Warning: ");
 }
 
-// Messages of the settings that would name another program, a file server or a lock where it is
-// the disk that is full, in the log or in an answer.
+// Messages of the settings that would name another program, a file server, a lock, its guard or
+// its line where it is the disk that is full, in the log or in an answer.
 void expect_no_misleading_message(const settings_program& program) {
     const std::string output = program.program->output();
-    for (const char* misleading : {"held by another program", "could not be replaced", "can't be used"})
+    for (const char* misleading : {"held by another program", "taken by another program", "could not be replaced",
+                                   "can't be used", "of its lock stands", "of the settings' lock stands",
+                                   "did not move", "does not answer"})
         EXPECT_EQ(lines_with(output, misleading), 0) << misleading << ": " << output;
 }
 
@@ -129,6 +133,31 @@ private:
 };
 
 // ---- A nearly full disk ----
+
+// `program` exports three times on a disk that is nearly full, each "ok" and numbered on from the
+// file's counter (100, 101, 102), saved or counted in the run; `after_each` is checked after each,
+// with its number. Whether a save failed.
+bool exports_while_full(watched_settings& file, settings_program& program,
+                        const std::function<void(int number)>& after_each = {}) {
+    bool a_save_failed = false;
+    for (int expected = 100; expected <= 102; ++expected) {
+        EXPECT_EQ(file.export_by(program), expected);
+        a_save_failed = a_save_failed || file.look() != expected + 1;
+        if (after_each)
+            after_each(expected);
+    }
+    return a_save_failed;
+}
+
+// The disk of exports_while_full given room: the next export is numbered on from the higher of the
+// file's counter and the program's own (103), and saved, also as the program closes.
+void exports_once_there_is_room(watched_settings& file, settings_program& program, const mounted_folder& disk) {
+    ASSERT_TRUE(disk.remove_filler());
+    EXPECT_EQ(file.export_by(program), 103);
+    EXPECT_EQ(file.look(), 104) << "the save succeeds once there is room";
+    ASSERT_NO_FATAL_FAILURE(program.close());
+    EXPECT_EQ(file.look(), 104);
+}
 
 struct room_case {
     const char* what;
@@ -172,19 +201,11 @@ TEST_P(nearly_full_disk, keeps_the_settings_whole_says_a_failed_save_once_and_co
     watched_settings file(program.settings());
     ASSERT_NO_FATAL_FAILURE(program.start());
 
-    bool a_save_failed = false;
-    for (int expected = 100; expected <= 102; ++expected) {
-        EXPECT_EQ(file.export_by(program), expected);
-        a_save_failed = a_save_failed || file.look() != expected + 1;
-    }
+    const bool a_save_failed = exports_while_full(file, program);
     EXPECT_EQ(full_disk_said(program), a_save_failed ? 1 : 0) << program.program->output();
     expect_no_misleading_message(program);
 
-    ASSERT_TRUE(disk->remove_filler());
-    EXPECT_EQ(file.export_by(program), 103);
-    EXPECT_EQ(file.look(), 104) << "the save succeeds once there is room";
-    ASSERT_NO_FATAL_FAILURE(program.close());
-    EXPECT_EQ(file.look(), 104);
+    ASSERT_NO_FATAL_FAILURE(exports_once_there_is_room(file, program, *disk));
     EXPECT_TRUE(values_in(file.path()).contains("images_horizontal")) << "the option panel's keys";
 }
 
@@ -231,6 +252,138 @@ INSTANTIATE_TEST_SUITE_P(nearly_full, nearly_full_disk, ::testing::ValuesIn(room
                          [](const ::testing::TestParamInfo<room_case>& info) {
                              return std::to_string(info.param.free_kib) + "_kib_free";
                          });
+
+// ---- A full disk behind a share ----
+
+// Where the full disk of full_disk_behind is: a share's server's, through sshfs (which answers a
+// write the server could not make as an I/O error, and tells the disk of none) or SMB, or this
+// machine's own ext4 (of blocks of 4 KiB, as the disk in memory counts its room).
+struct full_disk_case {
+    const char* what;
+    const char* name;
+    std::optional<share_kind> kind;  // none: an ext4 of this machine's
+    int free_kib;
+};
+
+void PrintTo(const full_disk_case& c, std::ostream* out) {
+    *out << c.what;
+}
+
+const full_disk_case full_disk_cases[] = {
+    {"sshfs, no room", "sshfs_0_kib", share_kind::sshfs, 0},
+    {"sshfs, 4 KiB free", "sshfs_4_kib", share_kind::sshfs, 4},
+    {"SMB, no room", "smb_0_kib", share_kind::smb, 0},
+    {"SMB, 4 KiB free", "smb_4_kib", share_kind::smb, 4},
+    {"ext4, no room", "ext4_0_kib", std::nullopt, 0},
+    {"ext4, 4 KiB free", "ext4_4_kib", std::nullopt, 4},
+};
+
+// The user's settings on a small disk of their own behind the case's share (a 256 KiB disk in the
+// server's memory), or on an ext4 of this machine's, filled up to the case's room.
+class full_disk_behind : public ::testing::TestWithParam<full_disk_case> {
+protected:
+    // The settings of `programs` on the case's disk, filled; why the test is to be skipped where it
+    // can't be had.
+    QString make_full(std::initializer_list<settings_program*> programs) {
+        QString why;
+        share = app_test::settings_on_a_share::make(GetParam().kind, 1, scratch.filePath("served"), why);
+        if (!share)
+            return why;
+        disk = GetParam().kind ? mounted_folder::small_memory_disk(share->served_folder(), why)
+                               : mounted_folder::ext4_image(scratch.filePath("disk.img"), {"-b", "4096"},
+                                                            share->served_folder(), why);
+        if (!disk)
+            return why;
+        if (!share->write_settings(users_settings))
+            ADD_FAILURE() << "can't write the settings";
+        for (settings_program* program : programs)
+            share->keep_settings_of(*program, 0);
+        return {};
+    }
+
+    bool fill() const { return disk->fill_leaving(GetParam().free_kib * 1024); }
+
+    QTemporaryDir scratch;
+    std::unique_ptr<app_test::settings_on_a_share> share;  // taken away after the disk under it
+    std::unique_ptr<mounted_folder> disk;
+};
+
+// The lines of the program's log that say a save failed.
+std::string failed_saves_said(const settings_program& program) {
+    std::string said;
+    for (const std::string& line : app_test::lines_of(program.program->output()))
+        if (line.rfind("Warning: ", 0) == 0 && line.find("could not be written (") != std::string::npos)
+            said += line + "\n";
+    return said;
+}
+
+// One program alone exports three times while the disk is full: a save that fails is said once,
+// for what the folder met ("No space left on device", or through sshfs "Input/output error"), and
+// the export is "ok", numbered on within the run from the file's counter, as for every failed save;
+// never refused or said as a lock, a guard or a line of another program's, and nothing of the
+// lock's is left standing between the exports. Once the disk has room again, the next export is
+// "ok" at once, numbered above every earlier one, and saved.
+TEST_P(full_disk_behind, a_program_alone_fails_its_saves_as_its_own_and_leaves_no_lock) {
+    settings_program program;
+    const QString skip = make_full({&program});
+    if (!disk)
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_FALSE(HasFailure());
+    watched_settings file(share->served_settings());
+    ASSERT_NO_FATAL_FAILURE(program.start());
+    ASSERT_TRUE(fill());
+
+    EXPECT_TRUE(exports_while_full(file, program, [&](int number) {
+        EXPECT_EQ(share->locks_left(), "") << "after export " << number << ": " << program.program->output();
+    })) << "the disk was full";
+    const std::string said = failed_saves_said(program);
+    EXPECT_EQ(app_test::lines_of(said).size(), 1u) << program.program->output();
+    EXPECT_TRUE(said.find("No space left on device") != std::string::npos ||
+                said.find(QFileInfo(share->settings(0)).path().toStdString() + "\": Input/output error") != std::string::npos)
+        << said;
+    expect_no_misleading_message(program);
+
+    ASSERT_NO_FATAL_FAILURE(exports_once_there_is_room(file, program, *disk));
+    EXPECT_EQ(share->locks_left(), "");
+}
+
+// Program A is stopped holding the settings' lock, taken before the disk filled up. Program B's
+// export meets A's lock, not a failure of its own: it is refused naming the lock as held by another
+// program. Once there is room again and A goes on, both export "ok", B above A.
+TEST_P(full_disk_behind, a_lock_another_program_holds_is_still_anothers) {
+    settings_program a;
+    settings_program b;
+    const QString skip = make_full({&a, &b});
+    if (!disk)
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_FALSE(HasFailure());
+    a.preload(QV_STOP_IN_SETTINGS_WRITE);
+    a.environment_changes.insert("QV_STOP_AFTER_LOCKING", share->settings(0) + ".write-lock");
+    ASSERT_NO_FATAL_FAILURE(a.start());
+    ASSERT_NO_FATAL_FAILURE(b.start());
+    a.ask_export();
+    ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped holding the lock");
+    ASSERT_TRUE(fill());
+
+    b.ask_export();
+    const QVariantMap answer = b.export_answer();
+    EXPECT_EQ(answer.value("Result").toString().toStdString(), "error") << b.program->output();
+    EXPECT_NE(app_test::message_of(answer).find("\"" + share->settings(0).toStdString() + ".write-lock\" is held by "
+                                                 "another program"),
+              std::string::npos)
+        << app_test::message_of(answer);
+
+    ASSERT_TRUE(disk->remove_filler());
+    a.go_on();
+    EXPECT_EQ(a.exported_number(), 100);
+    EXPECT_EQ(b.export_photos(), 101);
+    ASSERT_NO_FATAL_FAILURE(a.close());
+    ASSERT_NO_FATAL_FAILURE(b.close());
+    EXPECT_EQ(share->locks_left(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(full_disks, full_disk_behind, ::testing::ValuesIn(full_disk_cases),
+                         [](const ::testing::TestParamInfo<full_disk_case>& info) { return info.param.name; });
 
 // ---- Writes that fail with room on the disk ----
 

@@ -14,7 +14,7 @@
 #include "settings_savers.h"
 #include "share_mounts.h"
 
-#include <qv/services/exclusive_claim.h>
+#include <qv/services/settings/exclusive_claim.h>
 
 #include <QDir>
 #include <QFile>

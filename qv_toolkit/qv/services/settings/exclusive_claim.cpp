@@ -1,13 +1,14 @@
-#include <qv/services/exclusive_claim.h>
+#include <qv/services/settings/exclusive_claim.h>
 
 #include <qv/image/file_descriptor.h>
 #include <qv/image/fresh_file.h>
 #include <qv/image/whole_version.h>
-#include <qv/services/claim_guard.h>
-#include <qv/services/claim_token.h>
 #include <qv/services/lock_file.h>
-#include <qv/services/take_away.h>
-#include <qv/services/waiting_line.h>
+#include <qv/services/settings/claim_guard.h>
+#include <qv/services/settings/claim_token.h>
+#include <qv/services/settings/counted_wait.h>
+#include <qv/services/settings/take_away.h>
+#include <qv/services/settings/waiting_line.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -51,11 +52,6 @@ constexpr int poll_most_ms = 50;
 // ... and, behind the next in line, at least as long as its last look took, up to this: where a
 // busy server answers slowly, the takers' looks would otherwise hold up the holder they wait for.
 constexpr qint64 poll_slowest_ms = 250;
-// A step of a wait (a look and the pause after it) that took longer than this was held up: the
-// taker stopped (a debugger, Ctrl-Z) or swapped out, or a server that took that long to answer.
-// What was seen before it is seen anew from the next look on; a step held up right after another
-// (a server slow at every look) counts for this long in the wait.
-constexpr milliseconds held_up_after{2000};
 
 // The token's first and last lines: a claim without both is still being written. A holder that
 // lets go writes the second first line over the first, which is as long.
@@ -185,28 +181,26 @@ exclusive_claim::exclusive_claim(const QString& path, patience wait, std::shared
     // seconds while it connects again, as it does now and then where two of its mounts share a
     // folder.
     const auto worth_waiting = [this] {
-        return status_ == state::busy || (status_ == state::failed && share_does_not_answer(error_number_));
+        return status_ == state::busy ||
+               (status_ == state::failed && !own_write_failed_ && share_does_not_answer(error_number_));
     };
     QByteArray last_seen = seen_->given_up_on;
     waiting_line line(path_, seen_->line);
-    // How long what stands in the way has stood unchanged, as the looks saw it: step by step, from
-    // the look after a step that was held up, where the step before it was not (else it counts for
-    // no more than held_up_after).
-    steady::duration unchanged{0};
-    steady::time_point looked = steady::now();
-    bool held_up = false;
+    // How long what stands in the way has stood unchanged, as the looks saw it (a step held up
+    // makes them look again, and what they saw before is seen anew).
+    counted_wait unchanged;
     for (QByteArray standing = take_in_turn(line); worth_waiting(); standing = take_in_turn(line)) {
-        const qint64 look_ms = std::chrono::duration_cast<milliseconds>(steady::now() - looked).count();
+        const qint64 look_ms = std::chrono::duration_cast<milliseconds>(unchanged.since_step()).count();
         // What stands in the way changed hands, or the line moved: the claim is not held up, and it
         // is waited for anew, for as long as that goes on.
         if (!standing.isEmpty() && standing != last_seen) {
             if (!last_seen.isEmpty()) {
-                unchanged = steady::duration::zero();
+                unchanged.start_over();
                 still_for_ms = std::max(wait.still_ms, wait.moving_ms);
             }
             last_seen = standing;
         }
-        if (unchanged >= milliseconds(still_for_ms)) {
+        if (unchanged.counted() >= milliseconds(still_for_ms)) {
             seen_->given_up_on = standing;
             return;
         }
@@ -215,16 +209,8 @@ exclusive_claim::exclusive_claim(const QString& path, patience wait, std::shared
         const qint64 least_pause = QRandomGenerator::global()->bounded(poll_least_ms, poll_most_ms + 1);
         const qint64 pause = line.next() ? least_pause : std::max(least_pause, std::min(look_ms, poll_slowest_ms));
         QThread::msleep(static_cast<unsigned long>(pause));
-        const steady::time_point now = steady::now();
-        const steady::duration step = now - looked;
-        if (step > held_up_after && !held_up) {
-            unchanged = steady::duration::zero();
+        if (unchanged.step())
             seen_->held_up();
-        } else {
-            unchanged += std::min<steady::duration>(step, held_up_after);
-        }
-        held_up = step > held_up_after;
-        looked = now;
     }
     if (status_ == state::held)
         line.leave_holding();
@@ -246,6 +232,7 @@ QByteArray exclusive_claim::take_in_turn(waiting_line& line) {
     line.join();
     error_.clear();
     error_number_ = 0;
+    own_write_failed_ = false;
     in_the_way_ = path_;
     const judgement judged = judge(path_, real_time_now());
     switch (judged.found) {
@@ -278,6 +265,7 @@ QByteArray exclusive_claim::take() {
     const QByteArray name = native(path_);
     error_.clear();
     error_number_ = 0;
+    own_write_failed_ = false;
     in_the_way_ = path_;
     // A claim held by another program is found without the guard, which its holder needs to let
     // go of it; by this machine's clock, which only decides whether to go for the guard.
@@ -294,6 +282,7 @@ QByteArray exclusive_claim::take() {
             status_ = guard.status();
             error_ = guard.error();
             error_number_ = guard.error_number();
+            own_write_failed_ = guard.own_write_failed();
             in_the_way_ = guard.path();
             // The guard stands: where no claim stood, it is what is waited for.
             return seen.isEmpty() && !guard.standing().isEmpty() ? "guard\n" + guard.standing() : seen;
@@ -306,15 +295,18 @@ QByteArray exclusive_claim::take() {
             struct stat info {};
             const int error = lock_error != 0 ? lock_error : ::fstat(fd.get(), &info) != 0 ? errno : 0;
             const QByteArray token = new_token(info.st_dev);
-            if (error != 0 || ::write(fd.get(), token.constData(), std::size_t(token.size())) != token.size()) {
-                error_number_ = error != 0 ? error : errno;
+            // A token that could not be written whole is this taker's own failure: its file is
+            // removed where it holds no more than part of the token, and nobody is waited for.
+            const int write_error = error != 0 ? 0 : write_token_whole(fd.get(), path_, token);
+            if (error != 0 || write_error != 0) {
+                error_number_ = error != 0 ? error : write_error;
                 error_ = system_error(error_number_);
+                own_write_failed_ = write_error != 0;
                 fd.close();
-                remove_closed_file(path_);
+                remove_part_of(path_, token);
                 status_ = error == EWOULDBLOCK ? state::busy : state::failed;
                 return seen;
             }
-            push_to_server(fd.get());
             const std::optional<file_state> made = file_state_of_open_file(fd.get());
             taken_at_ = made ? made->modified : guard.made_at();
             taken_when_ = std::chrono::steady_clock::now();
@@ -387,7 +379,8 @@ exclusive_claim::exclusive_claim(exclusive_claim&& other) noexcept
       fd_(std::exchange(other.fd_, -1)), token_(std::move(other.token_)), taken_at_(other.taken_at_),
       taken_when_(other.taken_when_),
       status_(std::exchange(other.status_, state::failed)), error_(std::move(other.error_)),
-      error_number_(other.error_number_), in_the_way_(std::move(other.in_the_way_)), in_line_(other.in_line_) {}
+      error_number_(other.error_number_), own_write_failed_(other.own_write_failed_),
+      in_the_way_(std::move(other.in_the_way_)), in_line_(other.in_line_) {}
 
 exclusive_claim& exclusive_claim::operator=(exclusive_claim&& other) noexcept {
     if (this != &other) {
@@ -402,6 +395,7 @@ exclusive_claim& exclusive_claim::operator=(exclusive_claim&& other) noexcept {
         status_ = std::exchange(other.status_, state::failed);
         error_ = std::move(other.error_);
         error_number_ = other.error_number_;
+        own_write_failed_ = other.own_write_failed_;
         in_the_way_ = std::move(other.in_the_way_);
         in_line_ = other.in_line_;
     }

@@ -1,9 +1,9 @@
-#include <qv/services/claim_guard.h>
+#include <qv/services/settings/claim_guard.h>
 
 #include <qv/image/fresh_file.h>
 #include <qv/image/whole_version.h>
-#include <qv/services/claim_token.h>
-#include <qv/services/take_away.h>
+#include <qv/services/settings/claim_token.h>
+#include <qv/services/settings/take_away.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -297,10 +297,10 @@ bool claim_guard::make_file() {
     file_descriptor fd(::open(native(path_).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid())
         return false;
-    const QByteArray token = write_token(fd);
-    if (token.isEmpty()) {
+    const QByteArray token = write_token(fd, path_);
+    if (!error_.isEmpty()) {
         fd.close();
-        remove_closed_file(path_);
+        remove_part_of(path_, token);
         return false;
     }
     hold(std::move(fd), token);
@@ -316,8 +316,8 @@ bool claim_guard::make_folder() {
         return false;
     }
     file_descriptor fd(::open(native(token_in(making)).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    const QByteArray token = fd.valid() ? write_token(fd) : QByteArray();
-    if (token.isEmpty()) {
+    const QByteArray token = fd.valid() ? write_token(fd, token_in(making)) : QByteArray();
+    if (!fd.valid() || !error_.isEmpty()) {
         if (!fd.valid())
             fail(errno, system_error(errno));
         fd.close();
@@ -349,7 +349,7 @@ bool claim_guard::make_folder() {
     return true;
 }
 
-QByteArray claim_guard::write_token(const file_descriptor& fd) {
+QByteArray claim_guard::write_token(const file_descriptor& fd, const QString& path) {
     // Flocked before its token is written: a judge on this mount that finds it without a whole
     // token, or flocked, takes it as live.
     struct stat info {};
@@ -357,12 +357,13 @@ QByteArray claim_guard::write_token(const file_descriptor& fd) {
     if (error == 0 && ::fstat(fd.get(), &info) != 0)
         error = errno;
     const QByteArray token = token_start + own_lines() + maker_lines(info.st_dev) + "end\n";
-    if (error == 0 && ::write(fd.get(), token.constData(), std::size_t(token.size())) != token.size())
-        error = errno;
-    if (error == 0)
-        return token;
-    fail(error, system_error(error));
-    return QByteArray();
+    if (error == 0) {
+        error = write_token_whole(fd.get(), path, token);
+        own_write_failed_ = error != 0;
+    }
+    if (error != 0)
+        fail(error, system_error(error));
+    return token;
 }
 
 void claim_guard::hold(file_descriptor fd, const QByteArray& token) {

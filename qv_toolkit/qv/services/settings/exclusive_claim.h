@@ -28,6 +28,11 @@
 // others reach through another mount is taken as gone where its server lets the file be moved
 // while open (sshfs); still_stands() tells the holder so.
 //
+// A claim or guard whose token this program could not write whole, as its server has it (a full
+// disk, which sshfs answers as an I/O error only as the file is sent on), is its own failure, never
+// another program's: what it made is removed at once, and the take fails with what was met, without
+// waiting.
+//
 // A guard left behind by a program that ended inside it is taken away (claim_guard.h): at once
 // on its own mount, else within the bound. The takers of one program remember the guard they saw
 // between their tries (sightings), so that one left behind is taken away within the bound also by
@@ -42,7 +47,7 @@
 // stopped or swapped out, or a server that took seconds to answer) it looks again before it judges,
 // and what it saw before is seen anew; a server slow at every look makes the wait take more looks,
 // not an endless one.
-#include <qv/services/waiting_line.h>
+#include <qv/services/settings/waiting_line.h>
 
 #include <QByteArray>
 #include <QString>
@@ -121,6 +126,11 @@ public:
     // The system's error number behind error(), where there is one (EIO where a share does not
     // answer); 0 otherwise.
     int error_number() const { return error_number_; }
+    // Where failed: whether it was the write of this program's own file (the claim's token, or its
+    // guard's) that failed, which it removed: its disk, or its share's server, refused it (a full
+    // disk, which sshfs answers as an I/O error). Never anything another program made, nor a share
+    // that does not answer, which is not waited for then.
+    bool own_write_failed() const { return own_write_failed_; }
     // Where busy, the path of what stands in the way: the claim, its guard, or a ticket of another
     // program waiting ahead of this one while the claim is free (in_line()). Where that guard
     // can't be read, error() says so ("it can't be read (Permission denied)").
@@ -155,6 +165,7 @@ private:
     state status_ = state::failed;
     QString error_;
     int error_number_ = 0;
+    bool own_write_failed_ = false;
     QString in_the_way_;
     bool in_line_ = false;
 };

@@ -1,4 +1,4 @@
-#include <qv/services/settings_files.h>
+#include <qv/services/settings/settings_files.h>
 
 #include <qv/image/regular_file.h>
 

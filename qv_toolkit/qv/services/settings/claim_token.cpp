@@ -1,6 +1,8 @@
-#include <qv/services/claim_token.h>
+#include <qv/services/settings/claim_token.h>
 
+#include <qv/image/fresh_file.h>
 #include <qv/image/read_lease.h>
+#include <qv/services/settings/take_away.h>
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -50,6 +52,25 @@ int flock_for_holder(int fd) {
 
 bool push_to_server(int fd) {
     return seen_through_this_kernel_only(fd) || ::fdatasync(fd) == 0;
+}
+
+int write_token_whole(int fd, const QString& path, const QByteArray& token) {
+    const ssize_t written = ::write(fd, token.constData(), std::size_t(token.size()));
+    if (written != token.size())
+        return written < 0 ? errno : ENOSPC;  // cut short: no more room
+    // What this kernel took every program on this machine's disks sees.
+    if (seen_through_this_kernel_only(fd))
+        return 0;
+    if (::fdatasync(fd) != 0)
+        return errno;
+    const small_file_look back = look_at_small_file(path);
+    if (!back.fd.valid())
+        return back.error == ENOENT ? 0 : back.error;
+    return back.head == token || !token.startsWith(back.head) ? 0 : EIO;
+}
+
+void remove_part_of(const QString& path, const QByteArray& token) {
+    take_away_if(path, false, [&token](const QString& moved) { return token.startsWith(look_at_small_file(moved).head); });
 }
 
 }  // namespace qv

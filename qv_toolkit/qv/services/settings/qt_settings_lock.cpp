@@ -1,10 +1,10 @@
-#include <qv/services/qt_settings_lock.h>
+#include <qv/services/settings/qt_settings_lock.h>
 
 #include <qv/image/file_descriptor.h>
 #include <qv/image/fresh_file.h>
 #include <qv/image/read_lease.h>
 #include <qv/image/whole_version.h>
-#include <qv/services/exclusive_claim.h>
+#include <qv/services/settings/exclusive_claim.h>
 
 #include <QCoreApplication>
 #include <QFile>

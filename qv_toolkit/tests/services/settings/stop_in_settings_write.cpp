@@ -24,7 +24,10 @@
 //   QV_STOP_AFTER_LOOKING_AT=<path>  once it has looked at <path> (opened it for reading only and
 //                                 closed it again: a look at the store's lock while it waits for it,
 //                                 which keeps nothing open while it is stopped), each time the file
-//                                 that QV_STOP_WHEN names exists, which it removes as it stops.
+//                                 that QV_STOP_WHEN names exists, which it removes as it stops;
+//   QV_STOP_AT_STATE_OF=<path>    before it asks for the state of <path> by statx (the settings
+//                                 store looks at the settings' folder so as a write begins), each
+//                                 time the file that QV_STOP_WHEN names exists, as above.
 // The program stops itself (SIGSTOP); a SIGCONT lets the call go on. Built without sanitizers:
 // a sanitizer build of the program runs with it under ASAN_OPTIONS=verify_asan_link_order=0.
 #include "open_shim.h"
@@ -83,6 +86,13 @@ bool starts_like_wanted_file(const char* path, const char* name) {
     std::string file, wanted;
     return beside_wanted_file(path, name, file, wanted) && file.size() > wanted.size() &&
            file.compare(0, wanted.size(), wanted) == 0;
+}
+
+// Stops the program where the file QV_STOP_WHEN names exists, removing it.
+void stop_when_asked() {
+    const char* when = std::getenv("QV_STOP_WHEN");
+    if (when != nullptr && ::unlink(when) == 0)
+        ::raise(SIGSTOP);
 }
 
 void stop_the_first_time() {
@@ -182,8 +192,14 @@ extern "C" int close(int fd) {
     static const auto real = next_definition<int (*)(int)>("close");
     const int result = real(fd);
     int looked = fd;
-    const char* when = std::getenv("QV_STOP_WHEN");
-    if (fd >= 0 && looking_at.compare_exchange_strong(looked, -1) && when != nullptr && ::unlink(when) == 0)
-        ::raise(SIGSTOP);
+    if (fd >= 0 && looking_at.compare_exchange_strong(looked, -1))
+        stop_when_asked();
     return result;
+}
+
+extern "C" int statx(int folder, const char* path, int flags, unsigned int mask, struct statx* status) {
+    static const auto real = next_definition<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx");
+    if (folder == AT_FDCWD && names_wanted_file(path, "QV_STOP_AT_STATE_OF"))
+        stop_when_asked();
+    return real(folder, path, flags, mask, status);
 }

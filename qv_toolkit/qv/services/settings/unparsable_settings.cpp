@@ -1,4 +1,4 @@
-#include <qv/services/unparsable_settings.h>
+#include <qv/services/settings/unparsable_settings.h>
 
 #include <qv/image/regular_file.h>
 

@@ -1,8 +1,8 @@
-#include <qv/services/written_whole.h>
+#include <qv/services/settings/written_whole.h>
 
 #include <qv/image/regular_file.h>
-#include <qv/services/claim_token.h>
-#include <qv/services/unparsable_settings.h>
+#include <qv/services/settings/claim_token.h>
+#include <qv/services/settings/unparsable_settings.h>
 
 #include <QFile>
 #include <QStringList>

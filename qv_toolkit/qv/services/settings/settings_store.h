@@ -30,15 +30,17 @@
 // while it changes hands among other programs (exclusive_claim.h). Where either stays held by
 // another program (one stopped inside its write), or no claim can be made, the write is not made:
 // what it changed is kept for the run, answered by value() and written with the next write that
-// can be made. Each write is looked at afterwards: one that was not made is said once, and what it
-// changed is kept for the run (each later write tries it again). A counter (update_counter) never
-// goes back: what this run counted while its writes failed counts on from the file's count where
-// that is higher once writes are made again. What the store finds is said once, as a warning in
-// the log.
+// can be made; where the lock's own files could not be written (a full disk), the write fails as
+// one whose file could not be written does. Each write is looked at afterwards: one that was not
+// made is said once, and what it changed is kept for the run (each later write tries it again). A
+// counter (update_counter) never goes back: what this run counted while its writes failed counts
+// on from the file's count where that is higher once writes are made again. What the store finds
+// is said once, as a warning in the log.
 #include <qv/image/fresh_file.h>
 #include <qv/image/whole_version.h>
-#include <qv/services/exclusive_claim.h>
-#include <qv/services/settings_writer.h>
+#include <qv/services/settings/counted_wait.h>
+#include <qv/services/settings/exclusive_claim.h>
+#include <qv/services/settings/settings_writer.h>
 
 #include <QElapsedTimer>
 #include <QString>
@@ -49,8 +51,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-
-class QDeadlineTimer;
 
 namespace qv {
 
@@ -116,16 +116,16 @@ private:
     // `why_blocked` names the lock that stands in the way.
     access access_for_writing(exclusive_claim& claim, QString& why_blocked);
     // Looks whether the settings' folder is still the one the settings were read from (made where
-    // there was none yet), waiting until `deadline` for one that does not answer; what a write may
-    // do where it is not.
-    std::optional<access> look_at_the_folder(const QDeadlineTimer& deadline, QString& why_blocked);
+    // there was none yet), waiting while `waited` counts `wait_ms` of its looks for one that does
+    // not answer; what a write may do where it is not.
+    std::optional<access> look_at_the_folder(int wait_ms, counted_wait& waited, QString& why_blocked);
     // The write where the settings' folder does not answer (`error`): refused, and said.
     access folder_does_not_answer(int error, QString& why_blocked);
     // The same, where the settings' folder does not answer now, at one look; none where it does.
     std::optional<access> silent_folder(QString& why_blocked);
-    // Takes the store's claim, waiting until `deadline` for another run's write to end or for the
-    // share to answer; what a write may do where it is not had.
-    std::optional<access> take_store_lock(exclusive_claim& claim, const QDeadlineTimer& deadline, QString& why_blocked);
+    // Takes the store's claim, waiting `wait_ms` of its looks for another run's write to end or for
+    // the share to answer while nothing changes hands; what a write may do where it is not had.
+    std::optional<access> take_store_lock(exclusive_claim& claim, int wait_ms, QString& why_blocked);
     // Looks at Qt's lock without waiting, and removes one whose program is gone (under `claim`,
     // this run's); what a write may do where one stands in the way.
     std::optional<access> look_at_qt_lock(const exclusive_claim& claim, QString& why_blocked);

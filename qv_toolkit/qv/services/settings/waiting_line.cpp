@@ -1,10 +1,10 @@
-#include <qv/services/waiting_line.h>
+#include <qv/services/settings/waiting_line.h>
 
 #include <qv/image/file_descriptor.h>
 #include <qv/image/fresh_file.h>
-#include <qv/services/claim_token.h>
-#include <qv/services/exclusive_claim.h>
-#include <qv/services/take_away.h>
+#include <qv/services/settings/claim_token.h>
+#include <qv/services/settings/exclusive_claim.h>
+#include <qv/services/settings/take_away.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -196,9 +196,9 @@ void waiting_line::join() {
                 continue;
             return;
         }
+        // A ticket that could not be written whole (a full disk) is removed: no line then.
         rewrites_ = 0;
-        const QByteArray text = ticket_text(rewrites_);
-        if (::write(fd.get(), text.constData(), std::size_t(text.size())) != text.size() || !push_to_server(fd.get())) {
+        if (write_token_whole(fd.get(), ticket_path(name), ticket_text(rewrites_)) != 0) {
             fd.close();
             remove_ticket(ticket_path(name));
             return;

@@ -9,8 +9,8 @@
 //   qv_settings_counter_peer hold-qt-lock
 // holds the lock Qt takes beside the settings file for its writes, prints "held", and lets it go
 // once its standard input ends.
-#include <qv/services/settings_files.h>
-#include <qv/services/settings_store.h>
+#include <qv/services/settings/settings_files.h>
+#include <qv/services/settings/settings_store.h>
 
 #include <QCoreApplication>
 #include <QLockFile>

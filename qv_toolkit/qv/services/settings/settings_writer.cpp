@@ -1,11 +1,11 @@
-#include <qv/services/settings_writer.h>
+#include <qv/services/settings/settings_writer.h>
 
 #include <qv/image/read_lease.h>
-#include <qv/services/exclusive_claim.h>
-#include <qv/services/qt_settings_lock.h>
-#include <qv/services/settings_files.h>
-#include <qv/services/take_away.h>
-#include <qv/services/written_whole.h>
+#include <qv/services/settings/exclusive_claim.h>
+#include <qv/services/settings/qt_settings_lock.h>
+#include <qv/services/settings/settings_files.h>
+#include <qv/services/settings/take_away.h>
+#include <qv/services/settings/written_whole.h>
 
 #include <QDir>
 #include <QFile>

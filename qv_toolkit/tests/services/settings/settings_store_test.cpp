@@ -10,10 +10,10 @@
 #include <qt_wait.h>
 
 #include <qv/services/language.h>
-#include <qv/services/settings_files.h>
-#include <qv/services/settings_store.h>
-#include <qv/services/unparsable_settings.h>
-#include <qv/services/written_whole.h>
+#include <qv/services/settings/settings_files.h>
+#include <qv/services/settings/settings_store.h>
+#include <qv/services/settings/unparsable_settings.h>
+#include <qv/services/settings/written_whole.h>
 
 #include <QDir>
 #include <QFile>

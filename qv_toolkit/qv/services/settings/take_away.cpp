@@ -1,6 +1,6 @@
-#include <qv/services/take_away.h>
+#include <qv/services/settings/take_away.h>
 
-#include <qv/services/exclusive_claim.h>
+#include <qv/services/settings/exclusive_claim.h>
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include <qv/services/settings_leftovers.h>
+#include <qv/services/settings/settings_leftovers.h>
 
 #include <qv/image/whole_version.h>
-#include <qv/services/exclusive_claim.h>
-#include <qv/services/settings_files.h>
-#include <qv/services/settings_writer.h>
+#include <qv/services/settings/exclusive_claim.h>
+#include <qv/services/settings/settings_files.h>
+#include <qv/services/settings/settings_writer.h>
 
 #include <stk/whole_file_leftovers.h>
 

@@ -1,7 +1,7 @@
 // The claim that every program using a folder sees: one holder at a time, a second one waits for
 // it as long as it was asked to, the file goes with its holder, and a claim that stands is judged
 // by what can tell: its flock on this mount, else its age.
-#include <qv/services/exclusive_claim.h>
+#include <qv/services/settings/exclusive_claim.h>
 
 #include "fixtures.h"
 

@@ -28,7 +28,7 @@
 // still run. What a program that ended in the middle of that left ("<claim>.guard.making-…",
 // "….taken-…") goes once it is older than the bound, with a guard made after.
 #include <qv/image/file_descriptor.h>
-#include <qv/services/exclusive_claim.h>
+#include <qv/services/settings/exclusive_claim.h>
 
 #include <QByteArray>
 #include <QString>
@@ -56,6 +56,9 @@ public:
     exclusive_claim::state status() const { return status_; }
     const QString& error() const { return error_; }
     int error_number() const { return error_number_; }
+    // Where failed: whether it was the write of this program's own token that failed (its disk, or
+    // its share's server, refused it), never anything another program made.
+    bool own_write_failed() const { return own_write_failed_; }
     const QString& path() const { return path_; }
     // Where busy, what tells the guard that stands from another (its token, else its kind and
     // time); empty where it could not be looked at.
@@ -74,9 +77,10 @@ private:
     bool make();
     bool make_file();
     bool make_folder();
-    // Flocks the token file open as `fd` and writes a new token into it; the token, or none (and
-    // `error_` says why).
-    QByteArray write_token(const file_descriptor& fd);
+    // Flocks the token file at `path`, open as `fd`, and writes a new token into it, whole as its
+    // server has it; the token. Where `error_` says why not, what stands there holds no more than
+    // part of it.
+    QByteArray write_token(const file_descriptor& fd, const QString& path);
     // The token just written (open as `fd`): kept open and flocked, its time taken.
     void hold(file_descriptor fd, const QByteArray& token);
     // Removes what programs that ended left of guards being made or taken away, once older than
@@ -91,6 +95,7 @@ private:
     exclusive_claim::state status_ = exclusive_claim::state::failed;
     QString error_;
     int error_number_ = 0;
+    bool own_write_failed_ = false;
     QByteArray identity_;
     QByteArray standing_;
     file_descriptor token_;  // flocked while held

@@ -1,14 +1,13 @@
-#include <qv/services/settings_store.h>
+#include <qv/services/settings/settings_store.h>
 
 #include <qv/image/fresh_file.h>
-#include <qv/services/qt_settings_lock.h>
-#include <qv/services/settings_files.h>
-#include <qv/services/settings_leftovers.h>
-#include <qv/services/settings_writer.h>
-#include <qv/services/unparsable_settings.h>
+#include <qv/services/settings/qt_settings_lock.h>
+#include <qv/services/settings/settings_files.h>
+#include <qv/services/settings/settings_leftovers.h>
+#include <qv/services/settings/settings_writer.h>
+#include <qv/services/settings/unparsable_settings.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
@@ -84,11 +83,13 @@ QVariantMap values_of_files(const QStringList& files) {
     return values;
 }
 
-// Whether the folder at `folder` keeps failing to answer until `deadline`; `error` is what it
-// answered last. Where it answers, or fails for what stands there, it does not.
-bool keeps_not_answering(const QString& folder, int& error, const QDeadlineTimer& deadline) {
-    while (!deadline.hasExpired()) {
+// Whether the folder at `folder` keeps failing to answer while `waited` counts `wait_ms` of its
+// looks; `error` is what it answered last. Where it answers, or fails for what stands there, it
+// does not.
+bool keeps_not_answering(const QString& folder, int& error, int wait_ms, counted_wait& waited) {
+    while (waited.counted() < std::chrono::milliseconds(wait_ms)) {
         QThread::msleep(silence_pause_ms);
+        waited.step();
         if (file_state_of(folder) || !share_does_not_answer(errno))
             return false;
         error = errno;
@@ -133,11 +134,11 @@ void settings_store::open() {
     // A share that does not answer for a moment as the program starts (smbnetfs answers nothing
     // for 3 seconds while it connects again) is waited for as a write waits for it, rather than
     // the user's settings left unused for the whole run.
-    const QDeadlineTimer share_wait(share_wait_ms);
+    counted_wait share_wait;
     const QString folder = QFileInfo(path_).absolutePath();
     int error = 0;
     QString unusable = why_not_a_settings_file(path_, &error);
-    if (share_does_not_answer(error) && !keeps_not_answering(folder, error, share_wait))
+    if (share_does_not_answer(error) && !keeps_not_answering(folder, error, share_wait_ms, share_wait))
         unusable = why_not_a_settings_file(path_);
     if (!unusable.isEmpty()) {
         say(text("The settings file \"%1\" is not used (%2): the program starts on its defaults and keeps its "
@@ -154,7 +155,8 @@ void settings_store::open() {
             drop_other_files(other, why);
     }
     fresh_file now = read_fresh_file(path_);
-    if (!now.contents && share_does_not_answer(now.error) && !keeps_not_answering(folder, error, share_wait))
+    if (!now.contents && share_does_not_answer(now.error) &&
+        !keeps_not_answering(folder, error, share_wait_ms, share_wait))
         now = read_fresh_file(path_);
     const look found = look_at_the_file(now, true);
     if (found == look::unreadable)
@@ -234,13 +236,16 @@ QString settings_store::update_counter(const QString& key, const std::function<Q
 settings_store::access settings_store::access_for_writing(exclusive_claim& claim, QString& why_blocked) {
     if (!in_file_)
         return access::memory;
-    // One wait for all that is waited for: the folder's answer and the store's lock.
+    // One wait for all that is waited for, the folder's answer and the store's lock, counted by
+    // its looks: a program held up before it looked (stopped as its write begins) has waited for
+    // nothing yet.
     const int wait_ms = waited_in_vain_ ? lock_wait_while_held_ms : lock_wait_ms;
-    const QDeadlineTimer deadline(wait_ms);
-    if (const std::optional<access> stopped =
-            look_at_the_folder(QDeadlineTimer(std::min(wait_ms, share_wait_ms)), why_blocked))
+    counted_wait waited;
+    if (const std::optional<access> stopped = look_at_the_folder(std::min(wait_ms, share_wait_ms), waited, why_blocked))
         return *stopped;
-    if (const std::optional<access> stopped = take_store_lock(claim, deadline, why_blocked)) {
+    const qint64 waited_ms = std::chrono::duration_cast<std::chrono::milliseconds>(waited.counted()).count();
+    const int left_ms = int(std::max<qint64>(0, wait_ms - waited_ms));
+    if (const std::optional<access> stopped = take_store_lock(claim, left_ms, why_blocked)) {
         // Counted in the run on from the file as it is now, where it can still be read: another
         // program may have counted on since this one read it last.
         if (*stopped == access::not_written)
@@ -255,7 +260,7 @@ settings_store::access settings_store::access_for_writing(exclusive_claim& claim
     return access::file;
 }
 
-std::optional<settings_store::access> settings_store::look_at_the_folder(const QDeadlineTimer& deadline,
+std::optional<settings_store::access> settings_store::look_at_the_folder(int wait_ms, counted_wait& waited,
                                                                          QString& why_blocked) {
     const QString folder = QFileInfo(path_).absolutePath();
     std::optional<file_state> now = file_state_of(folder);
@@ -276,7 +281,7 @@ std::optional<settings_store::access> settings_store::look_at_the_folder(const Q
             return std::nullopt;
         }
     } else if (share_does_not_answer(error)) {
-        if (keeps_not_answering(folder, error, deadline))
+        if (keeps_not_answering(folder, error, wait_ms, waited))
             return folder_does_not_answer(error, why_blocked);
         return std::nullopt;
     } else if (!folder_device_ || (error != ENOENT && error != ENOTDIR)) {
@@ -311,12 +316,12 @@ settings_store::access settings_store::folder_does_not_answer(int error, QString
 }
 
 std::optional<settings_store::access> settings_store::take_store_lock(exclusive_claim& claim,
-                                                                     const QDeadlineTimer& deadline,
+                                                                     int wait_ms,
                                                                      QString& why_blocked) {
     // Waited for while it changes hands among other programs, however busy they are, in line with
-    // the others that wait; what the folder's wait left of the deadline while it stands still (a
-    // moment after a wait in vain, while what stands in the way is what it gave up on).
-    claim = exclusive_claim(store_lock(), {int(deadline.remainingTime()), lock_wait_ms}, lock_sightings_);
+    // the others that wait; `wait_ms` while it stands still (a moment after a wait in vain, while
+    // what stands in the way is what it gave up on).
+    claim = exclusive_claim(store_lock(), {wait_ms, lock_wait_ms}, lock_sightings_);
     if (claim.status() == exclusive_claim::state::busy && claim.in_line()) {
         // The lock was free, but the programs waiting ahead of this one did not take it.
         waited_in_vain_ = true;
@@ -365,16 +370,20 @@ std::optional<settings_store::access> settings_store::take_store_lock(exclusive_
         waited_in_vain_ = false;
         return std::nullopt;
     }
-    // A share that stopped answering after the look at the folder, and did not answer again.
-    if (share_does_not_answer(claim.error_number()))
-        return folder_does_not_answer(claim.error_number(), why_blocked);
-    // A full disk is said as such: a trial write made once the claim let go of its files may find
-    // room.
-    if (claim.error_number() == ENOSPC || claim.error_number() == EDQUOT) {
+    // The lock's own files could not be written (a full disk, which sshfs answers as an I/O error,
+    // telling no disk): a save that failed, said for what its folder met, as every failed save. A
+    // trial write made once the claim let go of its files may find room, and the share may have
+    // stopped answering meanwhile.
+    if (claim.own_write_failed() || claim.error_number() == ENOSPC || claim.error_number() == EDQUOT) {
+        if (const std::optional<access> silent = silent_folder(why_blocked))
+            return silent;
         say_not_written(QStringLiteral("\"%1\": %2")
                             .arg(QFileInfo(path_).absolutePath(), QString::fromLocal8Bit(std::strerror(claim.error_number()))));
         return access::not_written;
     }
+    // A share that stopped answering after the look at the folder, and did not answer again.
+    if (share_does_not_answer(claim.error_number()))
+        return folder_does_not_answer(claim.error_number(), why_blocked);
     // Where the file can't be written either, that is what is said: the lock is only the first of
     // the files the write can't make.
     const std::optional<file_state> now = file_state_of(path_);

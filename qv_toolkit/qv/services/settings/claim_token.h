@@ -5,6 +5,7 @@
 // machine since its boot, so that a judge on that mount may take its free flock for its maker's
 // end.
 #include <QByteArray>
+#include <QString>
 
 #include <sys/types.h>
 
@@ -27,5 +28,19 @@ int flock_for_holder(int fd);
 // there (a share, a FUSE mount); whether that went well. On this machine's own disks every program
 // sees it at once, and whether a claim outlasts a power cut is of no use to anyone.
 bool push_to_server(int fd);
+
+// Writes `token` into the file at `path` that this program has just made, open as `fd`, and sends it
+// on to its server, where the others see it only there; read back from there. 0 where it is
+// `token`, whole, or where what is read back is no longer this program's (gone, or another's
+// token: a maker held up for longer than the bound was taken for gone, and finds that out as every
+// holder does). Else the error met: what stands there is what this program wrote, cut short or
+// empty, its own failure (sshfs answers a write that its server's full disk refused as an I/O
+// error, at the push), which the maker removes.
+int write_token_whole(int fd, const QString& path, const QByteArray& token);
+
+// Removes the file at `path` that this program made to hold `token` and could not write whole,
+// where it still holds no more than part of it: closed, and moved out of the way first, so that
+// another's made in its place meanwhile stays.
+void remove_part_of(const QString& path, const QByteArray& token);
 
 }  // namespace qv
