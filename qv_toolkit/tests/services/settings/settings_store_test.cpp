@@ -343,9 +343,21 @@ TEST_F(settings_store_test, a_value_read_and_written_back_in_one_step_counts_ano
         peer->start(QV_SETTINGS_COUNTER_PEER, {QString::number(times)});
     std::vector<int> taken;
     for (QProcess* peer : {&first, &second}) {
-        ASSERT_TRUE(peer->waitForFinished(60000)) << peer->readAllStandardError().toStdString();
+        // Waited for as long as it goes on taking numbers: each save forces the file to the disk,
+        // which a machine busy writing can hold up for a second or more (80 saves took 117 s beside
+        // disk workers). A minute without a number is a peer that is stuck.
+        QByteArray output;
+        while (peer->state() != QProcess::NotRunning) {
+            const bool said_more = peer->waitForReadyRead(60000);
+            output += peer->readAllStandardOutput();
+            ASSERT_TRUE(said_more || peer->state() == QProcess::NotRunning)
+                << "a peer took no number for a minute after " << output.count('\n') << ": "
+                << peer->readAllStandardError().toStdString();
+        }
+        output += peer->readAllStandardOutput();
+        EXPECT_EQ(peer->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(peer->exitCode(), 0) << peer->readAllStandardError().toStdString();
-        for (const QByteArray& line : peer->readAllStandardOutput().split('\n'))
+        for (const QByteArray& line : output.split('\n'))
             if (!line.isEmpty())
                 taken.push_back(line.toInt());
     }
