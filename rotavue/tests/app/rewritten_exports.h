@@ -254,12 +254,13 @@ protected:
         int answered_ok = 0;
         int not_whole = 0;
         {
-            const in_place_rewriter rewriter(sources, versions, how);
+            in_place_rewriter rewriter(sources, versions, how);
             QElapsedTimer exporting;
             exporting.start();
             for (int e = 0; e < exports || exporting.elapsed() < least_time_ms; ++e) {
                 SCOPED_TRACE(e);
                 const judgement judged = judge(export_anew(), files);
+                rewriter.export_answered();
                 answered_ok += judged.ok;
                 not_whole += judged.not_whole;
                 ++exported;

@@ -3,7 +3,10 @@
 // the file's other version: as `cp` over a file, a tethering program, a block-wise copy or a sync
 // client does. It works in busy spells with quiet ones between, longer than the second a file must
 // stand unchanged to be read, so that an export meets files in the middle of a rewrite, files
-// that changed a moment ago, and files at rest. It stops when it goes.
+// that changed a moment ago, and files at rest. A quiet spell also lasts until two exports were
+// answered within it (export_answered()), however long they take on a busy machine: the second
+// was asked for within the spell and met the files at rest from its start to its answer. It stops
+// when it goes.
 #include <QByteArray>
 #include <QFile>
 #include <QStringList>
@@ -50,6 +53,8 @@ public:
     }
 
     int rewrites() const { return rewrites_; }
+    // An export that may have met the files was answered.
+    void export_answered() { ++answered_; }
 
 private:
     using clock = std::chrono::steady_clock;
@@ -230,7 +235,10 @@ private:
         for (std::size_t round = 1; !stop_; ++round) {
             busy(round);
             const bool long_spell = style_ != style::truncated_then_halves && style_ != style::one_write_from_start;
+            const int answered_before = answered_;
             sleep_unless_stopped(long_spell ? quiet_after_long_spell : quiet_spell);
+            while (!stop_ && answered_ < answered_before + 2)
+                std::this_thread::sleep_for(milliseconds(5));
         }
     }
 
@@ -239,6 +247,7 @@ private:
     const style style_;
     std::atomic<bool> stop_{false};
     std::atomic<int> rewrites_{0};
+    std::atomic<int> answered_{0};
     std::thread thread_;  // last: it starts once the rest is made
 };
 

@@ -50,13 +50,14 @@ TEST(RewrittenHotspotFiles, AreExportedAsOneWholeVersionOrNamed) {
         constexpr int exports = 12;
         int answered_ok = 0;
         {
-            const in_place_rewriter rewriter({icon, image}, {icon_versions, image_versions}, style.how);
+            in_place_rewriter rewriter({icon, image}, {icon_versions, image_versions}, style.how);
             for (int e = 0; e < exports; ++e) {
                 SCOPED_TRACE(e);
                 ASSERT_TRUE(QDir(s.path("out")).removeRecursively());
                 recording_host host;
                 host.folder_answer = s.path("out");
                 const export_outcome outcome = run_export(request, host);
+                rewriter.export_answered();
                 const QString failures = outcome.failures.join('\n');
                 answered_ok += outcome.ok();
                 const QByteArray embedded = described_icon(s.path("out/spin/"));
