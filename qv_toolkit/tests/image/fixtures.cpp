@@ -73,7 +73,10 @@ bytes read_file(const QString& path) {
 std::optional<QByteArray> tool_output(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    // No bound of its own: a tool that goes on is only slow on a busy machine (ImageMagick took over
+    // two minutes for a picture of a camera's size beside disk and memory workers); the test's
+    // timeout ends one that hangs.
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
                       << process.readAllStandardError().toStdString();
         return std::nullopt;

@@ -21,7 +21,8 @@ QString exiftool_script() {
 std::string exiftool_cli(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral("perl"), QStringList{exiftool_script()} + arguments);
-    if (!process.waitForFinished(30000))
+    // No bound of its own: the test's timeout ends one that hangs, and a busy machine only slows it.
+    if (!process.waitForFinished(-1))
         ADD_FAILURE() << "exiftool did not finish";
     return process.readAllStandardOutput().toStdString();
 }

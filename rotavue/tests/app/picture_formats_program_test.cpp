@@ -327,7 +327,7 @@ TEST_F(picture_formats, bmps_with_newer_headers_export_with_their_colours) {
         {"02 magick alpha.bmp", {"-alpha", "set", "-region", "300x200+300+0", "-channel", "A", "-evaluate", "set", "50%",
                                  "+channel", "+region", ""}},
         {"03 magick 565.bmp", {"-define", "bmp:subtype=RGB565", ""}},
-        {"04 magick camera size.bmp", {"-resize", "8000x6000!", ""}},
+        {"04 magick camera size.bmp", {"-scale", "8000x6000!", ""}},
         {"05 magick rle8.bmp", {"-type", "Palette", "-compress", "RLE", ""}},
     });
     const int by_magick = int(paths.size());

@@ -166,7 +166,8 @@ namespace {
 QByteArray exiftool_cli(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral("perl"), QStringList{qv::exiftool::default_options().script} + arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+    // No bound of its own: the test's timeout ends one that hangs (tool_output's reason).
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
         throw std::runtime_error("ExifTool's command line did not finish");
     return process.readAllStandardOutput();
 }
