@@ -220,8 +220,11 @@ TEST_P(programs_at_once, number_every_export_once_and_leave_no_lock) {
     }
     for (const int number : numbers)
         EXPECT_EQ(numbers.count(number), 1u) << "number " << number << " used twice";
-    EXPECT_EQ(share->export_counter(), int(numbers.size()) + 1);
+    // Read once the savers are done: a save through smbnetfs replaces the file by removing it and
+    // renaming its own into place (libsmbclient), and a read on the server between the two, outside
+    // the lock, finds no file.
     const std::multiset<int> counted = only_saving.let_go();
+    EXPECT_EQ(share->export_counter(), int(numbers.size()) + 1);
     for (const int number : counted)
         EXPECT_EQ(counted.count(number), 1u) << "count " << number << " taken twice";
     if (!counted.empty()) {
