@@ -184,11 +184,11 @@ public:
         environment_changes.insert("XDG_CONFIG_HOME", other.home.path("config"));
     }
 
-    // From now on the program runs with `library` loaded before all others (LD_PRELOAD): a shim of
-    // the tests', built without sanitizers, which a sanitizer build of the program lets stand first.
+    // From now on the program runs with `library` loaded before all others (app_test::preloading).
     void preload(const QString& library) {
-        environment_changes.insert("LD_PRELOAD", library);
-        environment_changes.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        const QProcessEnvironment preloaded = app_test::preloading(library);
+        for (const QString& name : preloaded.keys())
+            environment_changes.insert(name, preloaded.value(name));
     }
 
     // From now on the program runs as `user`, in a home of that user's: everything in the home
