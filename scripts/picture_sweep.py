@@ -1679,21 +1679,55 @@ def header_road(road_check, path):
     return stored, line[4] if len(line) > 4 else ""
 
 
-def sanitizer_report(sanitizer_check, path):
-    """What the sanitizer build's load road (its qv_image_load_road_check) reports of the file: a
+# Files loaded by one process of the sanitizer build's load road, whose start takes longer than
+# most loads.
+SANITIZER_BATCH = 24
+
+
+def sanitizer_report(sanitizer_check, paths):
+    """What the sanitizer build's load road (its qv_image_load_road_check) reports of the files: a
     dependency may read or write out of bounds on a legal file without crashing the program.
     Empty where it reports nothing."""
     try:
-        completed = subprocess.run([sanitizer_check, path], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                   timeout=600)
+        completed = subprocess.run([sanitizer_check] + paths, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   timeout=120 * len(paths))
     except subprocess.TimeoutExpired:
-        return "the sanitizer build's load road did not end within 600 s"
+        return f"the sanitizer build's load road did not end within {120 * len(paths)} s"
     errors = completed.stderr.decode(errors="replace")
     reported = re.findall(r"^(?:SUMMARY: \w+Sanitizer: .*|.*runtime error: .*)$", errors, re.M)
     if reported or completed.returncode != 0:
         return (f"the sanitizer build's load road: {reported[0].strip() if reported else ''}"
                 f" (exit status {completed.returncode})")
     return ""
+
+
+def sanitizer_reports(sanitizer_check, cases, jobs):
+    """What the sanitizer build's load road reports of each case's file, by the case's name: the
+    files loaded SANITIZER_BATCH at a time, those of a batch with a report again one by one, to
+    tell which."""
+    batches = [cases[i:i + SANITIZER_BATCH] for i in range(0, len(cases), SANITIZER_BATCH)]
+    reports, lock = {}, threading.Lock()
+
+    def worker():
+        while True:
+            with lock:
+                if not batches:
+                    return
+                batch = batches.pop(0)
+            if not sanitizer_report(sanitizer_check, [case.path for case in batch]):
+                continue
+            for case in batch:
+                report = sanitizer_report(sanitizer_check, [case.path])
+                if report:
+                    with lock:
+                        reports[case.name] = report
+
+    threads = [threading.Thread(target=worker) for _ in range(max(1, jobs))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return reports
 
 
 def judge_first(case, lead_answer, lead_picture, answer, message, picture, road):
@@ -1919,9 +1953,6 @@ def main():
                                                             first_picture, header_road(road_check, case.path))
                     if first_verdict == "FINDING":
                         verdict, note = "FINDING", "; ".join(n for n in (first_note, note) if n)
-                    reported = sanitizer_report(sanitizer_check, case.path) if sanitizer_check else ""
-                    if reported:
-                        verdict, note = "FINDING", "; ".join(n for n in (reported, note) if n)
                     if options.keep:
                         for exported, suffix in ((picture, ".exported.png"), (first_picture, ".first.jpg")):
                             if exported:
@@ -1942,6 +1973,11 @@ def main():
     for t in threads:
         t.join()
     unwritten_names = {c.name for c, _ in unwritten}
+    if sanitizer_check:
+        written = [case for case in cases if case.name not in unwritten_names]
+        for name, report in sanitizer_reports(sanitizer_check, written, options.jobs).items():
+            answer, _, worst, note = results.get(name, ("?", "", "", ""))
+            results[name] = (answer, "FINDING", worst, "; ".join(n for n in (report, note) if n))
 
     lines = [f"{'file':70} | {'writer':13} | {'options':50} | answer | verdict | worst | note"]
     findings = []
