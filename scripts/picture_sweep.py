@@ -1705,28 +1705,18 @@ def sanitizer_reports(sanitizer_check, cases, jobs):
     """What the sanitizer build's load road reports of each case's file, by the case's name: the
     files loaded SANITIZER_BATCH at a time, those of a batch with a report again one by one, to
     tell which."""
-    batches = [cases[i:i + SANITIZER_BATCH] for i in range(0, len(cases), SANITIZER_BATCH)]
     reports, lock = {}, threading.Lock()
 
-    def worker():
-        while True:
-            with lock:
-                if not batches:
-                    return
-                batch = batches.pop(0)
-            if not sanitizer_report(sanitizer_check, [case.path for case in batch]):
-                continue
-            for case in batch:
-                report = sanitizer_report(sanitizer_check, [case.path])
-                if report:
-                    with lock:
-                        reports[case.name] = report
+    def load(_, batch):
+        if not sanitizer_report(sanitizer_check, [case.path for case in batch]):
+            return
+        for case in batch:
+            report = sanitizer_report(sanitizer_check, [case.path])
+            if report:
+                with lock:
+                    reports[case.name] = report
 
-    threads = [threading.Thread(target=worker) for _ in range(max(1, jobs))]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    each_on_threads([cases[i:i + SANITIZER_BATCH] for i in range(0, len(cases), SANITIZER_BATCH)], jobs, load)
     return reports
 
 
@@ -1808,6 +1798,26 @@ def slice_of(cases):
     return chosen
 
 
+def each_on_threads(items, jobs, work):
+    """work(number, item) for each of `items` (numbered from 0), on `jobs` threads that take them
+    in turn."""
+    queue, lock = list(enumerate(items)), threading.Lock()
+
+    def worker():
+        while True:
+            with lock:
+                if not queue:
+                    return
+                number, item = queue.pop(0)
+            work(number, item)
+
+    threads = [threading.Thread(target=worker) for _ in range(max(1, jobs))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+
 SEED_SIZE = (7, 6)
 # Of files in tiles (of 16 where the writer is asked for a size): wider than one, the second partial.
 TILED_SEED_SIZE = (20, 6)
@@ -1834,31 +1844,22 @@ def write_seeds(folder, jobs, only):
     cases = all_cases([SEED_SIZE], sources) + [c for c in all_cases([TILED_SEED_SIZE], sources)
                                               if re.search(r"tile|-t\b", c.options)]
     cases = [c for c in cases if not only or re.search(only, c.name)]
-    queue, lock, written = list(cases), threading.Lock(), []
+    lock, written = threading.Lock(), []
 
-    def worker():
-        while True:
-            with lock:
-                if not queue:
-                    return
-                case = queue.pop(0)
-            path = os.path.join(work, f"{case.name}-{len(queue)}.{case.suffix}")
-            try:
-                case.make(path)
-                with open(path, "rb") as made:
-                    data = made.read()
-            except Exception:
-                continue  # a writer that does not write it: no seed
-            with open(os.path.join(folder, f"sweep-{case.name}"), "wb") as seed:
-                seed.write(data + bytes([numbers.get(case.suffix.lower(), numbers[""])]))
-            with lock:
-                written.append(case.name)
+    def write(number, case):
+        path = os.path.join(work, f"{case.name}-{number}.{case.suffix}")
+        try:
+            case.make(path)
+            with open(path, "rb") as made:
+                data = made.read()
+        except Exception:
+            return  # a writer that does not write it: no seed
+        with open(os.path.join(folder, f"sweep-{case.name}"), "wb") as seed:
+            seed.write(data + bytes([numbers.get(case.suffix.lower(), numbers[""])]))
+        with lock:
+            written.append(case.name)
 
-    threads = [threading.Thread(target=worker) for _ in range(max(1, jobs))]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    each_on_threads(cases, jobs, write)
     shutil.rmtree(work, ignore_errors=True)
     return len(written)
 
