@@ -106,6 +106,12 @@ add_library(qv_image STATIC
   qv/image/tiff_memory_file.h
   qv/image/tiff_samples.cpp
   qv/image/tiff_samples.h
+  qv/image/tiff_freeimage_overrun.cpp
+  qv/image/tiff_freeimage_overrun.h
+  qv/image/tiff_striles.cpp
+  qv/image/tiff_striles.h
+  qv/image/tiff_wide_samples.cpp
+  qv/image/tiff_wide_samples.h
   qv/image/unattended.cpp
   qv/image/jpeg2000_precision.cpp
   qv/image/jpeg2000_precision.h

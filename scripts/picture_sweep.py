@@ -64,6 +64,7 @@ ALPHAS = [255, 255, 128, 0]  # the third quadrant half transparent, the fourth w
 
 SIZES = [(1, 5), (7, 6), (9, 10), (61, 11), (301, 201)]
 SLICE_SIZE = (9, 10)
+TILES_ACROSS_SIZE = (61, 11)  # four tiles of 16 across, the last partial
 
 
 def source_pixels(kind, width, height):
@@ -761,6 +762,87 @@ def packed_cmyk_cases(sizes, s):
     return cases
 
 
+EXTRA_SAMPLES = [["unspecified"], ["unassalpha"], ["assocalpha"], ["unspecified", "unassalpha"]]
+CMYK_EXTRA_SAMPLES = [["unspecified"], ["unspecified", "unspecified"], ["unspecified", "unassalpha"],
+                      ["assocalpha", "unspecified"]]
+
+
+def with_extra_samples(colour, alpha, extras):
+    """`colour` (0 to 255, height x width x channels) followed by a sample for each of `extras`:
+    the alpha (0 to 255), the colour multiplied by it where it is associated, and the greatest
+    value where the sample's meaning is unspecified (a reader that takes it for alpha shows the
+    same picture)."""
+    colour = colour.astype(np.float64)
+    samples = []
+    for extra in extras:
+        if extra == "assocalpha":
+            colour = colour * alpha / 255
+        samples.append(alpha if "alpha" in extra else np.full(alpha.shape, 255.0))
+    return np.concatenate([colour] + samples, axis=2)
+
+
+def extra_samples_cases(sizes, s):
+    """tifffile's pictures with extra samples in tiles of 16 x 16, in every sample format: grey
+    and RGB with an extra sample of unspecified meaning, with unassociated or associated alpha, or
+    with one of each; CMYK of 8 and 16 bits with one or two extra samples, alpha among them or
+    not, in tiles and in strips. FreeImage's tile reader copied the tiles of such layouts into a
+    bitmap of narrower pixels, past its end (issue 82, item 1: the sizes wider than a tile hold
+    several across and partial ones at the right and bottom edges; the issue's files are made at
+    61 x 11 also where no size is as wide), and exported CMYK with alpha among two extra samples
+    opaque (item 2)."""
+
+    def grey_or_rgb(size, dtype, photometric, extras, item=None):
+        colours = "grey" if photometric == "minisblack" else "rgb"
+        alpha = any("alpha" in e for e in extras)
+        kind = colours + ("a" if alpha else "") if colours == "grey" else ("rgba" if alpha else "rgb")
+
+        def write(path, pixels):
+            colour = pixels[:, :, :1] if colours == "grey" else pixels[:, :, :3]
+            values = with_extra_samples(colour, pixels[:, :, 3:4].astype(np.float64), extras)
+            tifffile.imwrite(path, scaled_to(values, dtype), photometric=photometric, planarconfig="contig",
+                             tile=(16, 16), extrasamples=extras)
+
+        options = f"dtype={dtype} photometric={photometric} planarconfig=contig tile=(16,16) extrasamples={'+'.join(extras)}"
+        return py_case("TIFF", "tifffile", options, kind, size, "tif", write, s, item=item,
+                       float_values=dtype.startswith("float"))
+
+    def cmyk(size, dtype, extras, tiled, item=None):
+        alpha = any("alpha" in e for e in extras)
+
+        def write(path, pixels):
+            ink = 255 - pixels[:, :, :3].astype(np.float64)
+            inks = np.concatenate([ink, np.zeros(ink.shape[:2] + (1,))], axis=2)
+            values = with_extra_samples(inks, pixels[:, :, 3:4].astype(np.float64), extras)
+            tifffile.imwrite(path, scaled_to(values, dtype), photometric="separated", planarconfig="contig",
+                             extrasamples=extras, **({"tile": (16, 16)} if tiled else {}))
+
+        options = (f"dtype={dtype} photometric=separated" + (" tile=(16,16)" if tiled else "") +
+                   f" extrasamples={'+'.join(extras)}")
+        return py_case("TIFF", "tifffile", options, "rgba" if alpha else "rgb", size, "tif", write, s, item=item)
+
+    issue_cases = [(grey_or_rgb, ("float32", "minisblack", ["unspecified"])),
+                   (cmyk, ("uint16", ["unspecified", "unassalpha"], True))]
+    cases = []
+    for size in sizes:
+        for dtype in ("uint8", "uint16", "uint32", "int8", "int16", "int32", "float16", "float32", "float64"):
+            for photometric in ("minisblack", "rgb"):
+                for extras in EXTRA_SAMPLES:
+                    wide_issue_case = size[0] > 16 and (grey_or_rgb, (dtype, photometric, extras)) in issue_cases
+                    cases.append(grey_or_rgb(size, dtype, photometric, extras, "82 item 1" if wide_issue_case else None))
+        for dtype in ("uint8", "uint16"):
+            for extras in CMYK_EXTRA_SAMPLES:
+                for tiled in (True, False):
+                    item = None
+                    if size[0] > 16 and (cmyk, (dtype, extras, tiled)) in issue_cases:
+                        item = "82 item 1"
+                    elif size == SLICE_SIZE and not tiled and extras == ["unspecified", "unassalpha"]:
+                        item = "82 item 2"
+                    cases.append(cmyk(size, dtype, extras, tiled, item))
+    if not any(size[0] > 16 for size in sizes):
+        cases += [make(TILES_ACROSS_SIZE, *arguments, item="82 item 1") for make, arguments in issue_cases]
+    return cases
+
+
 def write_bmp32(path, pixels, header_size, alpha_mask, alpha_byte=None):
     """A 32-bit BMP in bit fields (red 00FF0000, green 0000FF00, blue 000000FF, `alpha_mask`) with a
     header of `header_size` bytes (40: the masks after it, 52: the three masks in it, 56 and more:
@@ -896,7 +978,8 @@ def fifth_round_cases(sizes, s):
 def all_cases(sizes, s):
     cases = []
     for make in (imagemagick_cases, netpbm_cases, pillow_cases, tiff_layout_cases, jpeg2000_cases, webp_cases,
-                 jpeg_cases, openexr_cases, own_cases, bmp_and_sun_cases, fifth_round_cases, packed_cmyk_cases):
+                 jpeg_cases, openexr_cases, own_cases, bmp_and_sun_cases, fifth_round_cases, packed_cmyk_cases,
+                 extra_samples_cases):
         cases += make(sizes, s)
     cases += cut_cases(cases)
     return cases
@@ -920,6 +1003,10 @@ NOT_SUPPORTED = [
     (r"^TIFF-convert--type_Palette-", "TIFFs that FreeImage refuses (... indexed colours at 2 bits)"),
     (r"^SGI-.*(depth_16|16_bits)", "SGI images of 16 bits a channel (which FreeImage refuses)"),
     (r"^BMP-convert-.*RLE", "a BMP ... in RLE8 or RLE4 stored top row first"),
+    (r"^TIFF-tifffile-dtype=uint(8|16)_photometric=separated.*extrasamples=[a-z+]*alpha",
+     "CMYK TIFFs with an alpha channel among their extra samples"),
+    (r"^TIFF-tifffile-dtype=(u?int32|int8|int16|float32|float64)_photometric=minisblack.*extrasamples=[a-z+]*alpha",
+     "TIFFs ... grey with alpha in signed integers, in 32-bit unsigned ones or in floating point"),
 ]
 
 
@@ -1102,23 +1189,40 @@ def decode_tiff2rgba(path, case, work):
 
 def decode_tifffile(path, case, work):
     """The samples as stored: floating point 0 to 1, integers over their type's whole range (TIFF's
-    default MaxSampleValue, 2 to the BitsPerSample less 1)."""
+    default MaxSampleValue, 2 to the BitsPerSample less 1); of the extra samples, the first that
+    is alpha (the colour divided by it where it is associated), as TIFF defines ExtraSamples: one
+    of unspecified meaning is no part of the picture."""
     with tifffile.TiffFile(path) as tiff:
         page = tiff.pages[0]
         values = page.asarray()
         separate = page.planarconfig == 2
         white_is_zero = page.photometric == tifffile.PHOTOMETRIC.MINISWHITE
+        extras = [int(e) for e in page.extrasamples]
     if separate and values.ndim == 3:
         values = np.moveaxis(values, 0, 2)
     if values.ndim == 2:
         values = values[:, :, None]
-    if values.dtype.kind == "f":
+    floating = values.dtype.kind == "f"
+    greatest = 1.0 if floating else float(np.iinfo(values.dtype).max)
+    values = values.astype(np.float64)
+    if extras:
+        colours = values.shape[2] - len(extras)
+        alphas = [colours + i for i, kind in enumerate(extras) if kind in (1, 2)]
+        colour = values[:, :, :colours]
+        if alphas:
+            alpha = values[:, :, alphas[0]:alphas[0] + 1]
+            if extras[alphas[0] - colours] == 1:
+                colour = np.where(alpha > 0, colour * greatest / np.where(alpha > 0, alpha, 1), 0)
+            colour = np.concatenate([colour, alpha], axis=2)
+        values = colour
+    if floating:
         # Stored white as 0 or not, as every reader here shows floating point grey.
-        return to_rgba8(values.astype(np.float64), 1.0)
-    greatest = float(np.iinfo(values.dtype).max)
+        return to_rgba8(values, 1.0)
     # White as 0: the greatest value black, as TIFF defines it (libvips agrees; ImageMagick shows
     # 32-bit grey as if black were 0).
-    return to_rgba8(greatest - values.astype(np.float64) if white_is_zero else values.astype(np.float64), greatest)
+    if white_is_zero:
+        values[:, :, :1] = greatest - values[:, :, :1]
+    return to_rgba8(values, greatest)
 
 
 def decode_opj(path, case, work):
@@ -1222,7 +1326,12 @@ def decoders_of(case):
     elif header and header[0] == 52:
         # A V2 header holds no alpha mask; ImageMagick reads one from the bytes after it.
         decoders = [netpbm_reader(["bmptopnm"])]
-    if case.fmt == "TIFF" and (case.float_values or re.search(r"uint32|int32|depth 32|mode=I\b", case.options)):
+    if case.fmt == "TIFF" and "extrasamples=" in case.options and "separated" not in case.options:
+        # Grey and RGB with extra samples: libtiff's RGBA reading and ImageMagick take the first
+        # extra sample for alpha whatever its kind, and Pillow reads few such layouts: tifffile's
+        # samples, with ExtraSamples as TIFF defines them, judge.
+        decoders = [decode_tifffile]
+    elif case.fmt == "TIFF" and (case.float_values or re.search(r"uint32|int32|depth 32|mode=I\b", case.options)):
         decoders = [decode_tifffile] + decoders
     elif case.fmt == "TIFF" and re.search(r"uint16 photometric=miniswhite", case.options):
         # libtiff's RGBA reading reads 16-bit grey tiles that cross the picture's edge as zeros
@@ -1234,7 +1343,8 @@ def decoders_of(case):
         # unscaled and refuses colour.
         decoders = [decode_imagemagick_ink_alone if "CMYK" in case.options and "extra" in case.options or
                     "alpha=unspecified" in case.options else decode_imagemagick]
-    if case.fmt == "TIFF" and case.kind == "greya":  # libtiff's RGBA reading drops a grey picture's alpha
+    if case.fmt == "TIFF" and case.kind == "greya" and "extrasamples=" not in case.options:
+        # libtiff's RGBA reading drops a grey picture's alpha
         decoders = [decode_imagemagick] + [d for d in decoders if d is not decode_imagemagick]
     return decoders
 
@@ -1569,6 +1679,47 @@ def header_road(road_check, path):
     return stored, line[4] if len(line) > 4 else ""
 
 
+# Files loaded by one process of the sanitizer build's load road, whose start takes longer than
+# most loads.
+SANITIZER_BATCH = 24
+
+
+def sanitizer_report(sanitizer_check, paths):
+    """What the sanitizer build's load road (its qv_image_load_road_check) reports of the files: a
+    dependency may read or write out of bounds on a legal file without crashing the program.
+    Empty where it reports nothing."""
+    try:
+        completed = subprocess.run([sanitizer_check] + paths, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   timeout=120 * len(paths))
+    except subprocess.TimeoutExpired:
+        return f"the sanitizer build's load road did not end within {120 * len(paths)} s"
+    errors = completed.stderr.decode(errors="replace")
+    reported = re.findall(r"^(?:SUMMARY: \w+Sanitizer: .*|.*runtime error: .*)$", errors, re.M)
+    if reported or completed.returncode != 0:
+        return (f"the sanitizer build's load road: {reported[0].strip() if reported else ''}"
+                f" (exit status {completed.returncode})")
+    return ""
+
+
+def sanitizer_reports(sanitizer_check, cases, jobs):
+    """What the sanitizer build's load road reports of each case's file, by the case's name: the
+    files loaded SANITIZER_BATCH at a time, those of a batch with a report again one by one, to
+    tell which."""
+    reports, lock = {}, threading.Lock()
+
+    def load(_, batch):
+        if not sanitizer_report(sanitizer_check, [case.path for case in batch]):
+            return
+        for case in batch:
+            report = sanitizer_report(sanitizer_check, [case.path])
+            if report:
+                with lock:
+                    reports[case.name] = report
+
+    each_on_threads([cases[i:i + SANITIZER_BATCH] for i in range(0, len(cases), SANITIZER_BATCH)], jobs, load)
+    return reports
+
+
 def judge_first(case, lead_answer, lead_picture, answer, message, picture, road):
     """(verdict, note) of the file exported alone, as the first photograph, whose size the program
     reads from its header without its pixels, against its export after the lead: a crash, a hang,
@@ -1647,7 +1798,29 @@ def slice_of(cases):
     return chosen
 
 
+def each_on_threads(items, jobs, work):
+    """work(number, item) for each of `items` (numbered from 0), on `jobs` threads that take them
+    in turn."""
+    queue, lock = list(enumerate(items)), threading.Lock()
+
+    def worker():
+        while True:
+            with lock:
+                if not queue:
+                    return
+                number, item = queue.pop(0)
+            work(number, item)
+
+    threads = [threading.Thread(target=worker) for _ in range(max(1, jobs))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+
 SEED_SIZE = (7, 6)
+# Of files in tiles (of 16 where the writer is asked for a size): wider than one, the second partial.
+TILED_SEED_SIZE = (20, 6)
 
 
 def seed_suffix_bytes():
@@ -1660,39 +1833,33 @@ def seed_suffix_bytes():
 
 
 def write_seeds(folder, jobs, only):
-    """Every case's file at SEED_SIZE, each followed by the byte that names its suffix (none where
-    the fuzz target does not list it: the contents then tell the format, as qv_image_load_road_check
-    names it), into `folder`, as seeds of the load road's fuzzing. Returns the number written."""
+    """Every case's file at SEED_SIZE, and those in tiles also at TILED_SEED_SIZE, each followed by
+    the byte that names its suffix (none where the fuzz target does not list it: the contents then
+    tell the format, as qv_image_load_road_check names it), into `folder`, as seeds of the load
+    road's fuzzing. Returns the number written."""
     os.makedirs(folder, exist_ok=True)
     numbers = seed_suffix_bytes()
     work = tempfile.mkdtemp(prefix="picture_seeds.")
     sources = Sources(work)
-    cases = [c for c in all_cases([SEED_SIZE], sources) if not only or re.search(only, c.name)]
-    queue, lock, written = list(cases), threading.Lock(), []
+    cases = all_cases([SEED_SIZE], sources) + [c for c in all_cases([TILED_SEED_SIZE], sources)
+                                              if re.search(r"tile|-t\b", c.options)]
+    cases = [c for c in cases if not only or re.search(only, c.name)]
+    lock, written = threading.Lock(), []
 
-    def worker():
-        while True:
-            with lock:
-                if not queue:
-                    return
-                case = queue.pop(0)
-            path = os.path.join(work, f"{case.name}-{len(queue)}.{case.suffix}")
-            try:
-                case.make(path)
-                with open(path, "rb") as made:
-                    data = made.read()
-            except Exception:
-                continue  # a writer that does not write it: no seed
-            with open(os.path.join(folder, f"sweep-{case.name}"), "wb") as seed:
-                seed.write(data + bytes([numbers.get(case.suffix.lower(), numbers[""])]))
-            with lock:
-                written.append(case.name)
+    def write(number, case):
+        path = os.path.join(work, f"{case.name}-{number}.{case.suffix}")
+        try:
+            case.make(path)
+            with open(path, "rb") as made:
+                data = made.read()
+        except Exception:
+            return  # a writer that does not write it: no seed
+        with open(os.path.join(folder, f"sweep-{case.name}"), "wb") as seed:
+            seed.write(data + bytes([numbers.get(case.suffix.lower(), numbers[""])]))
+        with lock:
+            written.append(case.name)
 
-    threads = [threading.Thread(target=worker) for _ in range(max(1, jobs))]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    each_on_threads(cases, jobs, write)
     shutil.rmtree(work, ignore_errors=True)
     return len(written)
 
@@ -1706,6 +1873,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=min(os.cpu_count() or 2, 6))
     parser.add_argument("--seeds")
     parser.add_argument("--road-check")
+    parser.add_argument("--sanitizer-road-check")
     options = parser.parse_args()
 
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
@@ -1725,6 +1893,14 @@ def main():
     if not os.access(road_check, os.X_OK):
         print(f"picture_sweep: no load road check at {road_check} (cmake --build <build> --target qv_image_load_road_check)")
         return 2
+    # The sanitizer build's, where it is built beside the program's build (build-sanitize).
+    sanitizer_check = options.sanitizer_road_check or os.path.join(
+        os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(options.program)))), "build-sanitize",
+        "qv_toolkit", "tests", "image", "qv_image_load_road_check")
+    if not os.access(sanitizer_check, os.X_OK) or os.path.samefile(sanitizer_check, road_check):
+        sanitizer_check = None
+    print(f"picture_sweep: the sanitizer build's load road {'at ' + sanitizer_check if sanitizer_check else 'is not built'}",
+          flush=True)
 
     root = os.path.abspath(options.keep) if options.keep else tempfile.mkdtemp(prefix="picture_sweep.")
     for sub in ("0lead", "sources", "files", "homes", "work"):
@@ -1798,6 +1974,11 @@ def main():
     for t in threads:
         t.join()
     unwritten_names = {c.name for c, _ in unwritten}
+    if sanitizer_check:
+        written = [case for case in cases if case.name not in unwritten_names]
+        for name, report in sanitizer_reports(sanitizer_check, written, options.jobs).items():
+            answer, _, worst, note = results.get(name, ("?", "", "", ""))
+            results[name] = (answer, "FINDING", worst, "; ".join(n for n in (report, note) if n))
 
     lines = [f"{'file':70} | {'writer':13} | {'options':50} | answer | verdict | worst | note"]
     findings = []

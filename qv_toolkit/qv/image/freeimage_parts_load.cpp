@@ -15,6 +15,7 @@
 #include <qv/image/interlaced_rows.h>
 #include <qv/image/jpeg2000_precision.h>
 #include <qv/image/premultiplied_alpha.h>
+#include <qv/image/tiff_freeimage_overrun.h>
 #include <qv/image/tiff_in_memory.h>
 #include <qv/image/unused_alpha.h>
 
@@ -199,6 +200,10 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
                                      &dds_whole_blocks})
         patches.insert(patches.end(), more->begin(), more->end());
     std::stable_sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
+    // Never a layout its TIFF reader copies past its bitmap: the load decodes or names those
+    // before, but a camera file's preview comes here at once.
+    if (fif == FIF_TIFF && pixels && freeimage_tiff_overruns(data, size))
+        return nullptr;
     freeimage_bitmap decoded;
     const std::unique_lock<std::mutex> decoding = one_sun_raster_decode_at_a_time(fif, flags);
     if (parts.empty() && patches.empty()) {

@@ -52,6 +52,8 @@ freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* dat
 //   after (psd_structure.h);
 // - a GIF whose first frame is stored interlaced 2 to 4 rows high as one stored in order, its rows
 //   put in place after (gif_structure.h, interlaced_rows.h);
+// - no pixels at all of a TIFF whose layout its reader copies past its bitmap (null, as for a file
+//   that does not decode; tiff_freeimage_overrun.h);
 // and a PFM's rows are put in the order of every other format's, a JPEG 2000 picture's samples
 // are scaled by their precision (jpeg2000_precision.h), and a TIFF's grey of 16 or 32 bits stored
 // white as 0 is turned round (its reader hands those samples on as stored).

@@ -17,8 +17,9 @@ struct own_decoding {
     outcome result = outcome::other_kind;
     // 32-bit BGRA at 8 bits a channel, RGBA16 at 16, grey in red, green and blue, the alpha
     // unassociated (255 or 65535 without one); CMYK ink as cyan, magenta, yellow and black in the
-    // order of the pixel's bytes or words, marked CMYK, as FreeImage's TIFF reader gives it; rows
-    // bottom-up, as FreeImage's decoders give them.
+    // order of the pixel's bytes or words, marked CMYK, as FreeImage's TIFF reader gives it; grey
+    // of other samples in the bitmap FreeImage makes of them, and RGB in floating point as RGBA
+    // floats (tiff_wide_samples.h); rows bottom-up, as FreeImage's decoders give them.
     freeimage_bitmap bitmap;
     // Decoded, but only in part: why (as FreeImage's warnings say it of what it reads in part).
     std::string warnings;

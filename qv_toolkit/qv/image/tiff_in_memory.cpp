@@ -2,6 +2,7 @@
 
 #include <qv/image/formats/kind_not_supported.h>
 
+#include <qv/image/tiff_freeimage_overrun.h>
 #include <qv/image/tiff_memory_file.h>
 #include <qv/image/tiff_own_decoding.h>
 #include <qv/image/tiff_samples.h>
@@ -110,9 +111,16 @@ std::string tiff_kind_not_supported(const unsigned char* bytes, std::size_t size
     // Half floats it reads only as RGB in strips of all samples of a pixel.
     const bool half_float = s.format == SAMPLEFORMAT_IEEEFP && s.bits == 16;
     const bool half_float_misread = half_float && (s.grey() || s.tiled || s.separate_planes);
+    // CMYK with alpha among any of its extra samples: FreeImage holds no CMYK with alpha (it
+    // refuses one alpha channel; with two extra samples it took the ink alone, in tiles past its
+    // bitmap).
+    const bool inks_with_alpha = s.cmyk() && s.alpha >= 0;
+    // Layouts it copies past its bitmap, not decoded above (tiff_freeimage_overrun.h).
+    const bool overruns = freeimage_tiff_overruns(s);
     const bool misread = (below_a_byte && (s.per_pixel > 1 || s.separate_planes)) ||
                          (indexed && (s.per_pixel > 1 || s.format != SAMPLEFORMAT_UINT)) ||
-                         (inks && (s.colour_samples() < 4 || s.format == SAMPLEFORMAT_IEEEFP)) || half_float_misread;
+                         (inks && (s.colour_samples() < 4 || s.format == SAMPLEFORMAT_IEEEFP)) || half_float_misread ||
+                         inks_with_alpha || overruns;
     const bool tiles_refused = separate_tiles_refused(s);
     if (!misread && !tiles_refused)
         return {};
@@ -122,8 +130,8 @@ std::string tiff_kind_not_supported(const unsigned char* bytes, std::size_t size
     const std::string planes = tiles_refused ? " in tiles of separate planes"
                                : ((below_a_byte && s.per_pixel == 1) || half_float_colour) && s.separate_planes
                                    ? " in separate planes"
-                               : half_float_colour && s.tiled ? " in tiles"
-                                                              : "";
+                               : (half_float_colour || (overruns && !inks_with_alpha)) && s.tiled ? " in tiles"
+                                                                                             : "";
     return tiff_not_supported(kind_of(tif.get(), s) + planes);
 }
 

@@ -30,6 +30,8 @@ std::string tiff_not_supported(const std::string& kind);
 // unsigned integers, inks in fewer than four samples or in floating point, and 16-bit floating
 // point in grey, in tiles or in separate planes: the reader stopped the program on an assertion
 // or a bad address, showed the pixels black or in other colours, or refused them as damaged.
+// So are CMYK with alpha among its extra samples, which it can't hold, and the layouts it copies
+// past its bitmap (tiff_freeimage_overrun.h).
 std::string tiff_kind_not_supported(const unsigned char* bytes, std::size_t size);
 
 // Whether the first directory holds grey pixels (one colour sample, black or white as 0), with

@@ -2,6 +2,8 @@
 
 #include <qv/image/premultiplied_alpha.h>
 #include <qv/image/tiff_memory_file.h>
+#include <qv/image/tiff_striles.h>
+#include <qv/image/tiff_wide_samples.h>
 
 #include <algorithm>
 #include <array>
@@ -14,54 +16,6 @@
 namespace qv {
 
 namespace {
-
-// How the picture is cut into strips or tiles: the decoded bytes of one, the pixels a row of one
-// holds (the picture's width for strips) and its rows.
-struct strile_grid {
-    bool tiled = false;
-    tmsize_t size = 0;
-    std::uint32_t width = 0, rows = 0;
-};
-
-strile_grid grid_of(TIFF* tif, std::uint32_t width, std::uint32_t height) {
-    strile_grid grid;
-    grid.tiled = TIFFIsTiled(tif);
-    grid.size = grid.tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
-    if (grid.tiled) {
-        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &grid.width);
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &grid.rows);
-    } else {
-        grid.width = width;
-        grid.rows = height;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &grid.rows);
-        grid.rows = std::min(grid.rows, height);
-    }
-    return grid;
-}
-
-// Where a strip or tile lies in the picture: its first column and row, its width and rows.
-struct strile_area {
-    std::uint32_t x, y, width, rows;
-};
-
-// The bytes of `samples` samples of `bits` each, as libtiff packs them into a row.
-std::uint64_t row_bytes(std::uint64_t samples, int bits) {
-    return (samples * std::uint64_t(bits) + 7) / 8;
-}
-
-// Decodes the strip or tile of `plane` at `area` into `buffer` (of grid.size bytes); false when
-// libtiff can't, or gives fewer samples than the area holds (`per_pixel` a pixel of `bits` each).
-bool read_strile(TIFF* tif, const strile_grid& grid, const strile_area& area, int plane, std::size_t per_pixel, int bits,
-                 void* buffer) {
-    const tmsize_t got =
-        grid.tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, area.x, area.y, 0, std::uint16_t(plane)), buffer, grid.size)
-                   : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, area.y, std::uint16_t(plane)), buffer, grid.size);
-    // Each row begins at a byte.
-    const std::uint64_t needed =
-        std::uint64_t(area.rows - 1) * row_bytes(std::uint64_t(grid.width) * per_pixel, bits) +
-        row_bytes(std::uint64_t(area.width) * per_pixel, bits);
-    return got >= 0 && std::uint64_t(got) >= needed;
-}
 
 // Samples of a depth between bytes and words, packed from the most significant bit on, widened to
 // `Sample` and scaled from their own greatest value to its greatest (a 12-bit 4095 to 65535).
@@ -137,11 +91,6 @@ void put_row(row_samples<Sample> row, std::uint32_t count, colour_rule rule, Sam
             row.first[c] += row.step[c];
     }
 }
-
-// The strips that did not decode whole, of how many.
-struct strips_in_part {
-    std::uint32_t damaged = 0, all = 0;
-};
 
 // The colour (grey, or red, green and blue) and alpha, or the four inks, into `bitmap`, each strip
 // or tile's rows straight into the bitmap's rows: only those samples are read, in one pass (packed
@@ -240,6 +189,13 @@ bool inks_with_extras(const tiff_samples& s) {
     return s.cmyk() && s.extras > 0 && s.alpha < 0 && unsigned_bytes_or_words(s);
 }
 
+// RGB with more than one extra sample: FreeImage refuses it, or, of six or eight samples of 16
+// bits without SampleFormat, takes the first extra sample for alpha whatever its kind (and in
+// tiles copies past its bitmap).
+bool rgb_with_extras(const tiff_samples& s) {
+    return s.rgb() && s.extras > 1 && unsigned_bytes_or_words(s);
+}
+
 std::pair<std::uint32_t, std::uint32_t> size_of(TIFF* tif) {
     std::uint32_t width = 0, height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
@@ -254,12 +210,25 @@ bool decode_colour_or_inks(TIFF* tif, const tiff_samples& s, FIBITMAP* bitmap, s
                     : decode_into<Sample, false>(tif, s, bitmap, width, height, in_part);
 }
 
+// Samples of bytes and words, and those packed between them, into four channels of their width.
+freeimage_bitmap decode_bytes_or_words(TIFF* tif, const tiff_samples& s, std::uint32_t width, std::uint32_t height,
+                                       strips_in_part& in_part) {
+    const bool deep = s.bits > 8;
+    freeimage_bitmap bitmap(deep ? FreeImage_AllocateT(FIT_RGBA16, int(width), int(height))
+                                 : FreeImage_Allocate(int(width), int(height), 32));
+    if (!bitmap)
+        return nullptr;
+    const bool decoded = deep ? decode_colour_or_inks<std::uint16_t>(tif, s, bitmap.get(), width, height, in_part)
+                              : decode_colour_or_inks<std::uint8_t>(tif, s, bitmap.get(), width, height, in_part);
+    return decoded ? std::move(bitmap) : nullptr;
+}
+
 }  // namespace
 
 bool tiff_decoded_by_libtiff(const tiff_samples& s) {
     const bool in_separate_tiles = s.tiled && s.separate_planes && (s.grey() || s.rgb());
     return packed_depth(s) || (unsigned_bytes_or_words(s) && (grey_with_extras(s) || in_separate_tiles)) ||
-           inks_with_extras(s);
+           inks_with_extras(s) || rgb_with_extras(s) || tiff_wide_samples_decoded(s);
 }
 
 own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size) {
@@ -269,8 +238,7 @@ own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size
         return decoding;
     const tiff_samples s = samples_of(tif.get());
     if (!tiff_decoded_by_libtiff(s)) {
-        // Grey with alpha of another depth or in floating point. Without an alpha channel the
-        // extra samples are ignored, as FreeImage ignores them.
+        // Grey with alpha of another depth or in floating point.
         if (grey_with_extras(s) && s.alpha >= 0)
             decoding.result = own_decoding::outcome::unsupported;
         return decoding;
@@ -279,15 +247,10 @@ own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size
     decoding.result = own_decoding::outcome::failed;
     if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
         return decoding;
-    const bool deep = s.bits > 8;
-    freeimage_bitmap bitmap(deep ? FreeImage_AllocateT(FIT_RGBA16, int(width), int(height))
-                                 : FreeImage_Allocate(int(width), int(height), 32));
-    if (!bitmap)
-        return decoding;
     strips_in_part in_part;
-    const bool decoded = deep ? decode_colour_or_inks<std::uint16_t>(tif.get(), s, bitmap.get(), width, height, in_part)
-                              : decode_colour_or_inks<std::uint8_t>(tif.get(), s, bitmap.get(), width, height, in_part);
-    if (!decoded)
+    freeimage_bitmap bitmap = tiff_wide_samples_decoded(s) ? decode_tiff_wide_samples(tif.get(), s, width, height, in_part)
+                                                           : decode_bytes_or_words(tif.get(), s, width, height, in_part);
+    if (!bitmap)
         return decoding;
     // As FreeImage's TIFF reader marks the ink it hands on.
     if (s.cmyk())

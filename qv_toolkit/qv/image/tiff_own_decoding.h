@@ -8,7 +8,10 @@
 //   (with or without alpha) and CMYK (without alpha, as below) of 9 to 15 bits, scaled from the
 //   greatest value of their depth;
 // - CMYK with extra samples none of which is alpha (ExtraSamples 0: of no stated meaning), which it
-//   refuses;
+//   refuses, or copies past its bitmap in tiles (tiff_freeimage_overrun.h);
+// - RGB of 8 or 16 bits with more than one extra sample, which it refuses or misreads;
+// - grey with extra samples none of which is alpha, of other integers or in floating point, and
+//   RGB in floating point with more than one or associated alpha (tiff_wide_samples.h);
 // CMYK as the ink alone, marked CMYK as its reader marks CMYK, for the colour conversion every CMYK
 // picture gets.
 #include <qv/image/own_decoding.h>

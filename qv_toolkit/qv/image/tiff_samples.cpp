@@ -11,7 +11,9 @@ tiff_samples samples_of(TIFF* tif) {
     std::uint16_t* extra_kinds = nullptr;
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &s.per_pixel);
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &s.bits);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &s.format);
+    s.format_tagged = TIFFGetField(tif, TIFFTAG_SAMPLEFORMAT, &s.format) == 1;
+    if (!s.format_tagged)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &s.format);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &s.inkset);
     // Without the tag libtiff counts the samples beyond the colour model's as extra ones of no

@@ -15,6 +15,7 @@ struct tiff_samples {
     bool associated_alpha = false;  // that alpha is premultiplied into the colour
     std::uint16_t bits = 1;
     std::uint16_t format = SAMPLEFORMAT_UINT;
+    bool format_tagged = false;  // SampleFormat is in the directory (FreeImage reads no default)
     std::uint16_t inkset = INKSET_CMYK;
     bool separate_planes = false;
     bool tiled = false;

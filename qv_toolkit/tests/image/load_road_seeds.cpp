@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -117,6 +118,14 @@ unsigned sample(int x, int y, int, int bits) {
     return unsigned(x * 11 + y * 7) % (1u << bits);
 }
 
+// The same in floating point, 0 to 1: the bits of a float.
+unsigned float_sample(int x, int y, int s, int) {
+    const float value = float(sample(x, y, s, 8)) / 255.0f;
+    std::uint32_t stored = 0;
+    std::memcpy(&stored, &value, sizeof stored);
+    return stored;
+}
+
 // An indexed Photoshop document with an image resource 1047 added to its resources: its index 0
 // transparent.
 bytes with_transparent_index(bytes psd) {
@@ -194,6 +203,31 @@ std::vector<seed> seeds(const seed_maker& maker) {
         // Grey of 16 bits stored white as 0, which FreeImage hands on as stored: turned round after.
         {"grey_16_bits_white_is_zero.tif",
          [] { return fixtures::tiff_without_samples_per_pixel({PHOTOMETRIC_MINISWHITE, 16}, 24, 16, sample); }},
+        // Extra samples in tiles of 16, two across (the second partial), of layouts FreeImage's
+        // tile reader copied into a bitmap of narrower pixels, or took for others: grey in floating
+        // point with an extra sample, RGB of 16 bits with three and CMYK of 16 bits with two
+        // (without SampleFormat, as tifffile writes them), RGB in floating point with associated alpha.
+        {"grey_float_extra_tiles.tif",
+         [] {
+             return fixtures::tiff_in_contiguous_tiles(
+                 {PHOTOMETRIC_MINISBLACK, 32, 2, {EXTRASAMPLE_UNSPECIFIED}, SAMPLEFORMAT_IEEEFP}, 24, 16, float_sample);
+         }},
+        {"rgb_16_three_extras_tiles.tif",
+         [] {
+             return fixtures::tiff_in_contiguous_tiles(
+                 {PHOTOMETRIC_RGB, 16, 6, {EXTRASAMPLE_UNSPECIFIED, EXTRASAMPLE_UNASSALPHA, EXTRASAMPLE_UNSPECIFIED}}, 24,
+                 16, sample);
+         }},
+        {"cmyk_16_two_extras_tiles.tif",
+         [] {
+             return fixtures::tiff_in_contiguous_tiles(
+                 {PHOTOMETRIC_SEPARATED, 16, 6, {EXTRASAMPLE_UNSPECIFIED, EXTRASAMPLE_UNSPECIFIED}}, 24, 16, sample);
+         }},
+        {"rgb_float_associated_alpha_tiles.tif",
+         [] {
+             return fixtures::tiff_in_contiguous_tiles({PHOTOMETRIC_RGB, 32, 4, {EXTRASAMPLE_ASSOCALPHA}, SAMPLEFORMAT_IEEEFP},
+                                                       24, 16, float_sample);
+         }},
         {"lossy.webp", im(opaque, "-quality 75", "WEBP")},
         {"lossy_alpha.webp", im(transparent, "-quality 75", "WEBP")},
         {"bmp3_24.bmp", im(opaque, {}, "BMP3")},

@@ -1,6 +1,7 @@
 #include "stored_sample_fixtures.h"
 
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -44,17 +45,34 @@ void set_palette(TIFF* tif, int bits) {
     TIFFSetField(tif, TIFFTAG_COLORMAP, map[0].data(), map[1].data(), map[2].data());
 }
 
-// The tile of one plane at (x0, y0), 16 × 16 samples, those beyond the picture 0.
-bytes tile_of(int x0, int y0, int width, int height, int sample, int bits, const stored_values& value) {
+// The tile at (x0, y0) of 16 × 16 pixels of `samples` each, one after another from `first` (a
+// plane's: one), those beyond the picture 0.
+bytes tile_of(int x0, int y0, int width, int height, int first, int samples, int bits, const stored_values& value) {
     bytes tile;
     for (int y = y0; y < y0 + 16; ++y) {
-        const bytes row = packed(16, bits, [&](int i) {
-            const int x = x0 + i;
-            return x < width && y < height ? value(x, y, sample, bits) : 0u;
+        const bytes row = packed(16 * samples, bits, [&](int i) {
+            const int x = x0 + i / samples;
+            return x < width && y < height ? value(x, y, first + i % samples, bits) : 0u;
         });
         tile.insert(tile.end(), row.begin(), row.end());
     }
     return tile;
+}
+
+// The picture's tiles of 16 × 16 written, plane after plane (`planes` of `samples` each).
+bool write_tiles(TIFF* tif, int width, int height, int planes, int samples, int bits, const stored_values& value) {
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16u);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 16u);
+    bool written = true;
+    for (int plane = 0; plane < planes; ++plane)
+        for (int y = 0; y < height; y += 16)
+            for (int x = 0; x < width; x += 16) {
+                bytes tile = tile_of(x, y, width, height, plane, samples, bits, value);
+                written = written && TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, std::uint32_t(x), std::uint32_t(y), 0,
+                                                                               std::uint16_t(plane)),
+                                                          tile.data(), tmsize_t(tile.size())) >= 0;
+            }
+    return written;
 }
 
 TIFF* opened(const scratch& files, const char* mode) {
@@ -83,14 +101,7 @@ bytes tiff_without_samples_per_pixel(const untagged_tiff& tiff, int width, int h
         set_palette(tif, tiff.bits);
     bool written = true;
     if (tiff.tiled) {
-        TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16u);
-        TIFFSetField(tif, TIFFTAG_TILELENGTH, 16u);
-        for (int y = 0; y < height; y += 16)
-            for (int x = 0; x < width; x += 16) {
-                bytes tile = tile_of(x, y, width, height, 0, tiff.bits, value);
-                written = written && TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, std::uint32_t(x), std::uint32_t(y), 0, 0),
-                                                          tile.data(), tmsize_t(tile.size())) >= 0;
-            }
+        written = write_tiles(tif, width, height, 1, 1, tiff.bits, value);
     } else {
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 5u);
         for (int y = 0; y < height; ++y) {
@@ -104,40 +115,62 @@ bytes tiff_without_samples_per_pixel(const untagged_tiff& tiff, int width, int h
     return read_file(files.path("written.tif"));
 }
 
-bytes tiff_in_separate_tiles(const separate_tiles_tiff& tiff, int width, int height, const stored_values& value) {
+namespace {
+
+// A picture in tiles of 16 × 16, LZW-compressed: `samples` of `bits` a pixel in `planar`
+// configuration, the extra samples of `extras` kinds, SampleFormat only where `format` is given;
+// `more` sets the tags beyond these.
+struct tiled_layout {
+    std::uint16_t photometric, bits, samples, planar;
+    std::optional<std::uint16_t> format;
+    std::vector<std::uint16_t> extras;
+};
+
+bytes written_in_tiles(const tiled_layout& layout, int width, int height, const stored_values& value,
+                       const std::function<void(TIFF*)>& more = {}) {
     scratch files;
     TIFF* tif = opened(files, "w");
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, tiff.bits);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, tiff.samples);
-    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, tiff.format);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, tiff.photometric);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, layout.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
+    if (layout.format)
+        TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, *layout.format);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, layout.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, layout.planar);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16u);
-    TIFFSetField(tif, TIFFTAG_TILELENGTH, 16u);
-    if (tiff.extra) {
-        const std::uint16_t kinds[] = {*tiff.extra};
-        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, std::uint16_t(1), kinds);
-    }
-    if (tiff.photometric == PHOTOMETRIC_PALETTE)
-        set_palette(tif, tiff.bits);
-    if (!tiff.profile.empty())
-        TIFFSetField(tif, TIFFTAG_ICCPROFILE, std::uint32_t(tiff.profile.size()), tiff.profile.data());
-    bool written = true;
-    for (int sample = 0; sample < tiff.samples; ++sample)
-        for (int y = 0; y < height; y += 16)
-            for (int x = 0; x < width; x += 16) {
-                bytes tile = tile_of(x, y, width, height, sample, tiff.bits, value);
-                written = written && TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, std::uint32_t(x), std::uint32_t(y), 0,
-                                                                               std::uint16_t(sample)),
-                                                          tile.data(), tmsize_t(tile.size())) >= 0;
-            }
+    if (!layout.extras.empty())
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, std::uint16_t(layout.extras.size()), layout.extras.data());
+    if (more)
+        more(tif);
+    const bool separate = layout.planar == PLANARCONFIG_SEPARATE;
+    const bool written =
+        write_tiles(tif, width, height, separate ? layout.samples : 1, separate ? 1 : layout.samples, layout.bits, value);
     TIFFClose(tif);
     if (!written)
         throw std::runtime_error("libtiff could not write the tiles");
     return read_file(files.path("written.tif"));
+}
+
+}  // namespace
+
+bytes tiff_in_separate_tiles(const separate_tiles_tiff& tiff, int width, int height, const stored_values& value) {
+    std::vector<std::uint16_t> extras;
+    if (tiff.extra)
+        extras.push_back(*tiff.extra);
+    return written_in_tiles({tiff.photometric, tiff.bits, tiff.samples, PLANARCONFIG_SEPARATE, tiff.format, extras}, width,
+                            height, value, [&tiff](TIFF* tif) {
+                                if (tiff.photometric == PHOTOMETRIC_PALETTE)
+                                    set_palette(tif, tiff.bits);
+                                if (!tiff.profile.empty())
+                                    TIFFSetField(tif, TIFFTAG_ICCPROFILE, std::uint32_t(tiff.profile.size()),
+                                                 tiff.profile.data());
+                            });
+}
+
+bytes tiff_in_contiguous_tiles(const contiguous_tiles_tiff& tiff, int width, int height, const stored_values& value) {
+    return written_in_tiles({tiff.photometric, tiff.bits, tiff.samples, PLANARCONFIG_CONTIG, tiff.format, tiff.extras},
+                            width, height, value);
 }
 
 }  // namespace fixtures

@@ -1,15 +1,16 @@
 #pragma once
 // TIFFs of sample layouts some writers use, made with libtiff: without a SamplesPerPixel tag (and at
 // 1 bit without BitsPerSample), as Pillow writes its grey and palette pictures, and in tiles of
-// separate planes, as tiffcp and tifffile write them on request; of any depth up to 16 bits a
-// sample and of 32. Each sample's stored value comes from a function of the pixel, the sample and
-// its bits.
+// separate planes or of all samples of a pixel with extra samples, as tiffcp and tifffile write
+// them on request; of any depth up to 16 bits a sample and of 32. Each sample's stored value comes
+// from a function of the pixel, the sample and its bits.
 #include "fixtures.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace fixtures {
 
@@ -41,5 +42,17 @@ struct separate_tiles_tiff {
     bytes profile = {};
 };
 bytes tiff_in_separate_tiles(const separate_tiles_tiff& tiff, int width, int height, const stored_values& value);
+
+// `samples` of `bits` each a pixel, one after another, in tiles of 16 × 16 (LZW-compressed), the
+// samples after the colour ones of the `extras` kinds; SampleFormat only where `format` is given,
+// as tifffile writes unsigned integers.
+struct contiguous_tiles_tiff {
+    std::uint16_t photometric;
+    std::uint16_t bits;
+    std::uint16_t samples;
+    std::vector<std::uint16_t> extras = {};
+    std::optional<std::uint16_t> format = std::nullopt;
+};
+bytes tiff_in_contiguous_tiles(const contiguous_tiles_tiff& tiff, int width, int height, const stored_values& value);
 
 }  // namespace fixtures

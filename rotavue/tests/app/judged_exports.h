@@ -15,6 +15,14 @@
 
 namespace app_test {
 
+// Whether `message` (an export's answer) names `path` and after it `kind` ("a TIFF in grey …") as a
+// kind of picture that is not supported.
+inline bool named_as_not_supported(const QString& message, const QString& path, const QString& kind) {
+    const int named = message.indexOf(path);
+    const int kind_at = named < 0 ? -1 : message.indexOf(kind, named);
+    return kind_at >= 0 && message.indexOf("a kind of picture that is not supported", kind_at) >= 0;
+}
+
 // `files` exported as JPEG; the answer is "ok", and each exported picture (preview and full size)
 // shows in every quarter what the picture at the same index of `judged` shows there, laid over
 // white as a JPEG of a transparent picture is.

@@ -186,12 +186,10 @@ TEST_F(tiff_sample_kinds, kinds_not_decoded_are_named_with_what_they_are) {
         app_test::start_and_export(home, program, controller, QStringList{photos + "/a readable photograph.png"} + paths);
     EXPECT_EQ(answer.value("Result").toString(), "error");
     const QString message = answer.value("Message").toString();
-    for (const auto& k : kinds) {
-        const int named = message.indexOf(photos + "/" + k.file + ".tif");
-        const int kind = message.indexOf(QStringLiteral("a TIFF in ") + k.kind, named);
-        EXPECT_TRUE(named >= 0 && kind >= 0 && message.indexOf("a kind of picture that is not supported", kind) >= 0)
+    for (const auto& k : kinds)
+        EXPECT_TRUE(app_test::named_as_not_supported(message, photos + "/" + k.file + ".tif",
+                                                     QStringLiteral("a TIFF in ") + k.kind))
             << k.file << " is not named as " << k.kind << ": " << message.toStdString();
-    }
 }
 
 }  // namespace
