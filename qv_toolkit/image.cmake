@@ -104,6 +104,7 @@ add_library(qv_image STATIC
   qv/image/tiff_in_memory.h
   qv/image/tiff_memory_file.cpp
   qv/image/tiff_memory_file.h
+  qv/image/tiff_plane_rows.h
   qv/image/tiff_samples.cpp
   qv/image/tiff_samples.h
   qv/image/unattended.cpp

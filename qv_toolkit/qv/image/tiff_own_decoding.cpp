@@ -2,10 +2,12 @@
 
 #include <qv/image/premultiplied_alpha.h>
 #include <qv/image/tiff_memory_file.h>
+#include <qv/image/tiff_plane_rows.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,87 +16,6 @@
 namespace qv {
 
 namespace {
-
-// How the picture is cut into strips or tiles: the decoded bytes of one, the pixels a row of one
-// holds (the picture's width for strips) and its rows.
-struct strile_grid {
-    bool tiled = false;
-    tmsize_t size = 0;
-    std::uint32_t width = 0, rows = 0;
-};
-
-strile_grid grid_of(TIFF* tif, std::uint32_t width, std::uint32_t height) {
-    strile_grid grid;
-    grid.tiled = TIFFIsTiled(tif);
-    grid.size = grid.tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
-    if (grid.tiled) {
-        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &grid.width);
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &grid.rows);
-    } else {
-        grid.width = width;
-        grid.rows = height;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &grid.rows);
-        grid.rows = std::min(grid.rows, height);
-    }
-    return grid;
-}
-
-// Where a strip or tile lies in the picture: its first column and row, its width and rows.
-struct strile_area {
-    std::uint32_t x, y, width, rows;
-};
-
-// The bytes of `samples` samples of `bits` each, as libtiff packs them into a row.
-std::uint64_t row_bytes(std::uint64_t samples, int bits) {
-    return (samples * std::uint64_t(bits) + 7) / 8;
-}
-
-// Decodes the strip or tile of `plane` at `area` into `buffer` (of grid.size bytes); false when
-// libtiff can't, or gives fewer samples than the area holds (`per_pixel` a pixel of `bits` each).
-bool read_strile(TIFF* tif, const strile_grid& grid, const strile_area& area, int plane, std::size_t per_pixel, int bits,
-                 void* buffer) {
-    const tmsize_t got =
-        grid.tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, area.x, area.y, 0, std::uint16_t(plane)), buffer, grid.size)
-                   : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, area.y, std::uint16_t(plane)), buffer, grid.size);
-    // Each row begins at a byte.
-    const std::uint64_t needed =
-        std::uint64_t(area.rows - 1) * row_bytes(std::uint64_t(grid.width) * per_pixel, bits) +
-        row_bytes(std::uint64_t(area.width) * per_pixel, bits);
-    return got >= 0 && std::uint64_t(got) >= needed;
-}
-
-// Samples of a depth between bytes and words, packed from the most significant bit on, widened to
-// `Sample` and scaled from their own greatest value to its greatest (a 12-bit 4095 to 65535).
-template <typename Sample>
-class packed_samples {
-public:
-    explicit packed_samples(int bits) : bits_(bits), scaled_(std::size_t(1) << bits) {
-        const double scale = double(Sample(~Sample(0))) / double(scaled_.size() - 1);
-        for (std::size_t value = 0; value < scaled_.size(); ++value)
-            scaled_[value] = Sample(double(value) * scale + 0.5);
-    }
-
-    // `rows` rows of `count` samples each from `packed` (each row begun at a byte) into `out`.
-    void unpack(const std::uint8_t* packed, std::uint32_t rows, std::size_t count, Sample* out) const {
-        const std::size_t stride = std::size_t(row_bytes(count, bits_));
-        const std::uint32_t mask = (1u << bits_) - 1;
-        for (std::uint32_t row = 0; row < rows; ++row) {
-            const std::uint8_t* in = packed + std::size_t(row) * stride;
-            std::uint32_t held = 0;  // bits read, not yet taken: the low `have` of them
-            int have = 0;
-            for (std::size_t i = 0; i < count; ++i, ++out) {
-                for (; have < bits_; have += 8)
-                    held = (held << 8 | *in++) & 0xFFFFFF;
-                have -= bits_;
-                *out = scaled_[(held >> have) & mask];
-            }
-        }
-    }
-
-private:
-    int bits_;
-    std::vector<Sample> scaled_;  // of each stored value
-};
 
 // How the stored samples become the picture's colour.
 struct colour_rule {
@@ -143,74 +64,95 @@ struct strips_in_part {
     std::uint32_t damaged = 0, all = 0;
 };
 
-// The colour (grey, or red, green and blue) and alpha, or the four inks, into `bitmap`, each strip
-// or tile's rows straight into the bitmap's rows: only those samples are read, in one pass (packed
-// ones widened on the way). A strip that does not decode whole is taken as FreeImage takes an RGBA
-// one: its rows as libtiff left them in the buffer (those it decoded, the rest as the buffer held
-// them), and counted in `in_part`; a tile that does not makes it refuse the file, as FreeImage does.
+// The sample each channel takes: red, green and blue (for grey the grey's, all three) and alpha,
+// or none (-1); or the four inks.
+std::array<int, 4> samples_taken(const tiff_samples& s) {
+    if (s.cmyk())
+        return {0, 1, 2, 3};
+    const bool grey = s.grey();
+    return {0, grey ? 0 : 1, grey ? 0 : 2, s.alpha};
+}
+
+// What is read of each strip or tile: all its samples (plane 0), or the plane of each sample taken.
+std::vector<int> planes_read(const tiff_samples& s) {
+    std::vector<int> planes = {0};
+    if (s.separate_planes)
+        for (const int sample : samples_taken(s))
+            if (sample >= 0 && std::find(planes.begin(), planes.end(), sample) == planes.end())
+                planes.push_back(sample);
+    return planes;
+}
+
+// The colour (grey, or red, green and blue) and alpha, or the four inks, into `bitmap`, a row of
+// each strip or tile at a time straight into the bitmap's rows: only those samples are read, in one
+// pass (packed ones widened on the way). `planes` reads each of planes_read, a handle a plane. A
+// strip that does not decode whole is taken as FreeImage takes an RGBA one: the rows libtiff
+// decoded, the rest as the strip before left them (zeros in the first), and counted in `in_part`;
+// a tile that does not makes it refuse the file, as FreeImage does.
 template <typename Sample, bool Inks>
-bool decode_into(TIFF* tif, const tiff_samples& s, FIBITMAP* bitmap, std::uint32_t width, std::uint32_t height,
-                 strips_in_part& in_part) {
-    const strile_grid grid = grid_of(tif, width, height);
+bool decode_into(const std::vector<TIFF*>& planes, const tiff_samples& s, FIBITMAP* bitmap, std::uint32_t width,
+                 std::uint32_t height, strips_in_part& in_part) {
+    const strile_grid grid = grid_of(planes.front(), width, height);
     if (grid.size <= 0 || grid.width == 0 || grid.rows == 0)
         return false;
-    // The sample each channel takes (red, green and blue the grey's for grey; alpha, or none; the
-    // four inks).
-    const bool grey = s.grey();
-    const std::array<int, 4> sample_of = Inks ? std::array<int, 4>{0, 1, 2, 3}
-                                              : std::array<int, 4>{0, grey ? 0 : 1, grey ? 0 : 2, s.alpha};
-    // What is read of each strip or tile: all its samples, or the plane of each sample taken.
-    std::vector<int> planes_read = {0};
-    if (s.separate_planes)
-        for (const int sample : sample_of)
-            if (sample >= 0 && std::find(planes_read.begin(), planes_read.end(), sample) == planes_read.end())
-                planes_read.push_back(sample);
+    const std::array<int, 4> sample_of = samples_taken(s);
+    const std::vector<int> planes_taken = planes_read(s);
     const std::size_t per_pixel = s.separate_planes ? 1 : s.per_pixel;  // in what is read
-    // Samples narrower than `Sample` are read into `packed_bytes` first, then widened.
-    std::optional<packed_samples<Sample>> packed;
-    if (s.bits != 8 * sizeof(Sample))
-        packed.emplace(s.bits);
-    std::vector<std::uint8_t> packed_bytes(packed ? std::size_t(grid.size) : 0);
-    const std::size_t a_row = std::size_t(grid.width) * per_pixel;  // samples read of a row
-    const std::size_t strile_samples = packed ? std::size_t(grid.rows) * a_row : std::size_t(grid.size) / sizeof(Sample) + 1;
-    std::vector<std::vector<Sample>> read(planes_read.size(), std::vector<Sample>(strile_samples));
-    const auto buffer_of = [&](int sample) -> const Sample* {
+    std::vector<plane_rows<Sample>> read;
+    for (std::size_t p = 0; p < planes_taken.size(); ++p)
+        read.emplace_back(planes[p], grid, planes_taken[p], per_pixel, s.bits);
+    const auto row_of = [&](int sample) -> const Sample* {
         if (!s.separate_planes)
-            return read[0].data() + sample;
-        return read[std::size_t(std::find(planes_read.begin(), planes_read.end(), sample) - planes_read.begin())].data();
+            return read[0].row() + sample;
+        return read[std::size_t(std::find(planes_taken.begin(), planes_taken.end(), sample) - planes_taken.begin())].row();
     };
     const Sample opaque = Sample(~Sample(0));
     const colour_rule rule{s.alpha >= 0 && s.associated_alpha, s.photometric == PHOTOMETRIC_MINISWHITE};
     BYTE* const bits = FreeImage_GetBits(bitmap);
     const std::size_t pitch = FreeImage_GetPitch(bitmap);
+    // FreeImage's rows are bottom-up.
+    const auto line = [&](std::uint32_t y) { return reinterpret_cast<Sample*>(bits + pitch * (height - 1 - y)); };
+    // The row taken of each plane into the bitmap's row `row` of `area`.
+    const auto put = [&](const strile_area& area, std::uint32_t row) {
+        row_samples<Sample> samples{};
+        for (std::size_t c = 0; c < 4; ++c) {
+            const bool none = sample_of[c] < 0;
+            samples.first[c] = none ? &opaque : row_of(sample_of[c]);
+            samples.step[c] = none ? 0 : per_pixel;
+        }
+        put_row<Sample, Inks>(samples, area.width, rule, line(area.y + row) + 4 * std::size_t(area.x));
+    };
     for (std::uint32_t y = 0; y < height; y += grid.rows)
         for (std::uint32_t x = 0; x < width; x += grid.width) {
             const strile_area area{x, y, std::min(grid.width, width - x), std::min(grid.rows, height - y)};
-            bool whole = true;
-            for (std::size_t p = 0; p < planes_read.size(); ++p) {
-                void* const into = packed ? static_cast<void*>(packed_bytes.data()) : read[p].data();
-                whole = read_strile(tif, grid, area, planes_read[p], per_pixel, s.bits, into) && whole;
-                if (packed)
-                    packed->unpack(packed_bytes.data(), area.rows, a_row, read[p].data());
-            }
-            if (!whole) {
-                if (grid.tiled)
-                    return false;
-                ++in_part.damaged;
-            }
             ++in_part.all;
-            for (std::uint32_t row = 0; row < area.rows; ++row) {
-                const std::size_t first = std::size_t(row) * a_row;  // of the row in what is read
-                row_samples<Sample> samples{};
-                for (std::size_t c = 0; c < 4; ++c) {
-                    const bool none = sample_of[c] < 0;
-                    samples.first[c] = none ? &opaque : buffer_of(sample_of[c]) + first;
-                    samples.step[c] = none ? 0 : per_pixel;
+            if (grid.tiled) {
+                for (plane_rows<Sample>& plane : read)
+                    if (!plane.read_tile(area))
+                        return false;
+                for (std::uint32_t row = 0; row < area.rows; ++row) {
+                    for (plane_rows<Sample>& plane : read)
+                        plane.take_tile_row(row);
+                    put(area, row);
                 }
-                // FreeImage's rows are bottom-up.
-                BYTE* const line = bits + pitch * (height - 1 - (area.y + row));
-                put_row<Sample, Inks>(samples, area.width, rule, reinterpret_cast<Sample*>(line) + 4 * std::size_t(area.x));
+                continue;
             }
+            bool whole = true;
+            for (std::uint32_t row = 0; row < area.rows; ++row) {
+                // Past a row that failed, libtiff's decoder has lost its place in the strip.
+                for (std::size_t p = 0; p < read.size() && whole; ++p)
+                    whole = read[p].read_strip_row(y + row);
+                if (whole) {
+                    put(area, row);
+                } else if (y > 0) {
+                    std::copy_n(line(y + row - grid.rows), 4 * std::size_t(width), line(y + row));
+                } else {
+                    for (plane_rows<Sample>& plane : read)
+                        plane.take_zeros();
+                    put(area, row);
+                }
+            }
+            in_part.damaged += whole ? 0 : 1;
         }
     return true;
 }
@@ -247,11 +189,44 @@ std::pair<std::uint32_t, std::uint32_t> size_of(TIFF* tif) {
     return {width, height};
 }
 
+// The handles that read the planes of planes_read: one for the tiles of every plane, and for
+// strips in separate planes, which are read side by side, one a plane.
+class plane_handles {
+public:
+    plane_handles(const tiff_on_bytes& first, const tiff_samples& s, const unsigned char* bytes, std::size_t size)
+        : first_(first), planes_{first.get()} {
+        const std::size_t count = planes_read(s).size();
+        for (std::size_t p = 1; p < count; ++p) {
+            if (!s.tiled)
+                more_.push_back(std::make_unique<tiff_on_bytes>(bytes, size));
+            planes_.push_back(s.tiled ? first.get() : more_.back()->get());
+        }
+    }
+
+    // Whether each opened.
+    explicit operator bool() const {
+        return std::all_of(planes_.begin(), planes_.end(), [](TIFF* tif) { return tif != nullptr; });
+    }
+    const std::vector<TIFF*>& get() const { return planes_; }
+    // The last error libtiff gave, the first handle's first; empty when none gave one.
+    std::string last_error() const {
+        std::string why = first_.last_error();
+        for (const auto& plane : more_)
+            why = why.empty() ? plane->last_error() : why;
+        return why;
+    }
+
+private:
+    const tiff_on_bytes& first_;
+    std::vector<std::unique_ptr<tiff_on_bytes>> more_;
+    std::vector<TIFF*> planes_;
+};
+
 template <typename Sample>
-bool decode_colour_or_inks(TIFF* tif, const tiff_samples& s, FIBITMAP* bitmap, std::uint32_t width, std::uint32_t height,
-                           strips_in_part& in_part) {
-    return s.cmyk() ? decode_into<Sample, true>(tif, s, bitmap, width, height, in_part)
-                    : decode_into<Sample, false>(tif, s, bitmap, width, height, in_part);
+bool decode_colour_or_inks(const std::vector<TIFF*>& planes, const tiff_samples& s, FIBITMAP* bitmap, std::uint32_t width,
+                           std::uint32_t height, strips_in_part& in_part) {
+    return s.cmyk() ? decode_into<Sample, true>(planes, s, bitmap, width, height, in_part)
+                    : decode_into<Sample, false>(planes, s, bitmap, width, height, in_part);
 }
 
 }  // namespace
@@ -284,9 +259,12 @@ own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size
                                  : FreeImage_Allocate(int(width), int(height), 32));
     if (!bitmap)
         return decoding;
+    const plane_handles planes(tif, s, bytes, size);
+    if (!planes)
+        return decoding;
     strips_in_part in_part;
-    const bool decoded = deep ? decode_colour_or_inks<std::uint16_t>(tif.get(), s, bitmap.get(), width, height, in_part)
-                              : decode_colour_or_inks<std::uint8_t>(tif.get(), s, bitmap.get(), width, height, in_part);
+    const bool decoded = deep ? decode_colour_or_inks<std::uint16_t>(planes.get(), s, bitmap.get(), width, height, in_part)
+                              : decode_colour_or_inks<std::uint8_t>(planes.get(), s, bitmap.get(), width, height, in_part);
     if (!decoded)
         return decoding;
     // As FreeImage's TIFF reader marks the ink it hands on.
@@ -294,10 +272,11 @@ own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size
         FreeImage_GetICCProfile(bitmap.get())->flags |= FIICC_COLOR_IS_CMYK;
     decoding.result = own_decoding::outcome::decoded;
     decoding.bitmap = std::move(bitmap);
+    const std::string why = planes.last_error();
     if (in_part.damaged > 0)
         decoding.warnings = std::to_string(in_part.damaged) + " of its " + std::to_string(in_part.all) +
                             " strips did not decode whole (libtiff: " +
-                            (tif.last_error().empty() ? std::string("fewer rows than they hold") : tif.last_error()) + ")";
+                            (why.empty() ? std::string("fewer rows than they hold") : why) + ")";
     return decoding;
 }
 
