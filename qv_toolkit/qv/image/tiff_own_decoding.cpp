@@ -59,9 +59,10 @@ void put_row(row_samples<Sample> row, std::uint32_t count, colour_rule rule, Sam
     }
 }
 
-// The strips that did not decode whole, of how many.
+// The strips that did not decode whole, of how many, and the rows that did decode.
 struct strips_in_part {
     std::uint32_t damaged = 0, all = 0;
+    std::uint64_t rows_decoded = 0;
 };
 
 // The sample each channel takes: red, green and blue (for grey the grey's, all three) and alpha,
@@ -135,6 +136,7 @@ bool decode_into(const std::vector<TIFF*>& planes, const tiff_samples& s, FIBITM
                         plane.take_tile_row(row);
                     put(area, row);
                 }
+                in_part.rows_decoded += area.rows;
                 continue;
             }
             bool whole = true;
@@ -144,6 +146,7 @@ bool decode_into(const std::vector<TIFF*>& planes, const tiff_samples& s, FIBITM
                     whole = read[p].read_strip_row(y + row);
                 if (whole) {
                     put(area, row);
+                    ++in_part.rows_decoded;
                 } else if (y > 0) {
                     std::copy_n(line(y + row - grid.rows), 4 * std::size_t(width), line(y + row));
                 } else {
@@ -265,7 +268,8 @@ own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size
     strips_in_part in_part;
     const bool decoded = deep ? decode_colour_or_inks<std::uint16_t>(planes.get(), s, bitmap.get(), width, height, in_part)
                               : decode_colour_or_inks<std::uint8_t>(planes.get(), s, bitmap.get(), width, height, in_part);
-    if (!decoded)
+    // A picture of which not one row decoded is not one read in part.
+    if (!decoded || in_part.rows_decoded == 0)
         return decoding;
     // As FreeImage's TIFF reader marks the ink it hands on.
     if (s.cmyk())
