@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -311,7 +312,7 @@ TEST_F(tiff_depths_and_inks, rows_none_of_which_decode_name_the_photograph_and_n
     }
     const auto named_as_not_decoding = [](const QString& message, const QString& path) {
         return message.contains("Can't read the photograph " + path + ": the file does not decode as TIFF; it was left out.") &&
-               !message.contains("could be read only in part");
+               !message.contains("The photograph " + path + " could be read only in part");
     };
     home.store_output_boxes(300, 500, true);
     program = std::make_unique<app_test::rotavue_process>(home, QStringList{"--enable-remote"});
@@ -341,13 +342,16 @@ TEST_F(tiff_depths_and_inks, rows_none_of_which_decode_name_the_photograph_and_n
         EXPECT_TRUE(named_as_not_decoding(message, path)) << path.toStdString() << ": " << message.toStdString();
     EXPECT_TRUE(message.contains("The photograph " + in_part + " could be read only in part (1 of its 6 strips"))
         << message.toStdString();
-    EXPECT_EQ(QDir(home.path("www/series")).entryList({"*.jpg"}).size(), 4) << message.toStdString();
-    // Its strips that decode show their greys.
+    const QStringList pictures = QDir(home.path("www/series")).entryList({"*.jpg"});
+    EXPECT_EQ(pictures.size(), 4) << pictures.join(", ").toStdString() << "\n" << message.toStdString();
+    // Its strips that decode show their greys (a picture's place is its photograph's).
     std::vector<app_test::looked_at> looks;
     for (const QPointF& point : {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)})
         looks.push_back({point, true});
     const std::vector<app_test::rgba> expected = app_test::shown_colours(judges + "/grey 12 bits a strip corrupt.tif.png", looks);
-    const std::vector<app_test::rgba> shown = app_test::shown_colours(home.path("www/series/full_0_1.jpg"), looks);
+    const QStringList full_size = pictures.filter(QRegularExpression("^full_(?!0_0\\.)"));
+    ASSERT_EQ(full_size.size(), 1) << pictures.join(", ").toStdString();
+    const std::vector<app_test::rgba> shown = app_test::shown_colours(home.path("www/series/" + full_size.front()), looks);
     for (std::size_t q = 0; q < 4; ++q)
         EXPECT_TRUE(app_test::near(shown[q], expected[q], 16)) << "quarter " << q << " shows " << shown[q] << ", not " << expected[q];
     EXPECT_TRUE(program->running()) << program->output();
