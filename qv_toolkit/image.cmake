@@ -115,6 +115,8 @@ add_library(qv_image STATIC
   qv/image/formats/tiff_bytes.h
   qv/image/formats/tiff_default_tags.cpp
   qv/image/formats/tiff_default_tags.h
+  qv/image/formats/tiff_float_grey_white_is_zero.cpp
+  qv/image/formats/tiff_float_grey_white_is_zero.h
   qv/image/unattended.h
   qv/image/premultiplied_alpha.cpp
   qv/image/premultiplied_alpha.h
