@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +69,10 @@ load_cost load_cost_of(const QByteArray& bytes, const QString& path, int warm_ru
     const pid_t child = fork();
     if (child == 0) {
         close(pipe_ends[0]);
+        // What the load says of each file (its profile, FreeImage's notes) would hide the table.
+        const int nowhere = open("/dev/null", O_WRONLY);
+        dup2(nowhere, STDOUT_FILENO);
+        dup2(nowhere, STDERR_FILENO);
         qv::image_freeimage::init();
         const long before = fixtures::resident_megabytes();
         bool loaded = false;
