@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -63,6 +62,7 @@ void put_row(row_samples<Sample> row, std::uint32_t count, colour_rule rule, Sam
 struct strips_in_part {
     std::uint32_t damaged = 0, all = 0;
     std::uint64_t rows_decoded = 0;
+    std::string why = {};  // libtiff's last error
 };
 
 // The sample each channel takes: red, green and blue (for grey the grey's, all three) and alpha,
@@ -86,22 +86,24 @@ std::vector<int> planes_read(const tiff_samples& s) {
 
 // The colour (grey, or red, green and blue) and alpha, or the four inks, into `bitmap`, a row of
 // each strip or tile at a time straight into the bitmap's rows: only those samples are read, in one
-// pass (packed ones widened on the way). `planes` reads each of planes_read, a handle a plane. A
-// strip that does not decode whole is taken as FreeImage takes an RGBA one: the rows libtiff
-// decoded, the rest as the strip before left them (zeros in the first), and counted in `in_part`;
-// a tile that does not makes it refuse the file, as FreeImage does.
+// pass (packed ones widened on the way), from `tif` on `bytes`. A strip that does not decode whole
+// is taken as FreeImage takes an RGBA one: the rows libtiff decoded, the rest as the strip before
+// left them (zeros in the first), and counted in `in_part`; a tile that does not makes it refuse
+// the file, as FreeImage does.
 template <typename Sample, bool Inks>
-bool decode_into(const std::vector<TIFF*>& planes, const tiff_samples& s, FIBITMAP* bitmap, std::uint32_t width,
-                 std::uint32_t height, strips_in_part& in_part) {
-    const strile_grid grid = grid_of(planes.front(), width, height);
+bool decode_into(const tiff_on_bytes& tif, const unsigned char* bytes, std::size_t size, const tiff_samples& s,
+                 FIBITMAP* bitmap, std::uint32_t width, std::uint32_t height, strips_in_part& in_part) {
+    const strile_grid grid = grid_of(tif.get(), width, height);
     if (grid.size <= 0 || grid.width == 0 || grid.rows == 0)
         return false;
     const std::array<int, 4> sample_of = samples_taken(s);
     const std::vector<int> planes_taken = planes_read(s);
     const std::size_t per_pixel = s.separate_planes ? 1 : s.per_pixel;  // in what is read
+    const bool whole_strips = std::uint64_t(grid.size) * planes_taken.size() <= whole_strips_bound;
     std::vector<plane_rows<Sample>> read;
-    for (std::size_t p = 0; p < planes_taken.size(); ++p)
-        read.emplace_back(planes[p], grid, planes_taken[p], per_pixel, s.bits);
+    read.reserve(planes_taken.size());
+    for (const int plane : planes_taken)
+        read.emplace_back(tif, bytes, size, grid, plane, per_pixel, s.bits, whole_strips);
     const auto row_of = [&](int sample) -> const Sample* {
         if (!s.separate_planes)
             return read[0].row() + sample;
@@ -127,24 +129,27 @@ bool decode_into(const std::vector<TIFF*>& planes, const tiff_samples& s, FIBITM
         for (std::uint32_t x = 0; x < width; x += grid.width) {
             const strile_area area{x, y, std::min(grid.width, width - x), std::min(grid.rows, height - y)};
             ++in_part.all;
-            if (grid.tiled) {
-                for (plane_rows<Sample>& plane : read)
-                    if (!plane.read_tile(area))
-                        return false;
+            bool whole = grid.tiled || whole_strips;
+            for (std::size_t p = 0; p < read.size() && whole; ++p)
+                whole = read[p].read_whole(area);
+            if (whole) {
                 for (std::uint32_t row = 0; row < area.rows; ++row) {
                     for (plane_rows<Sample>& plane : read)
-                        plane.take_tile_row(row);
+                        plane.take_row(row);
                     put(area, row);
                 }
                 in_part.rows_decoded += area.rows;
                 continue;
             }
-            bool whole = true;
+            if (grid.tiled)
+                return false;
+            // A strip too large to hold, or one that did not decode whole: a row at a time.
+            bool rows = true;
             for (std::uint32_t row = 0; row < area.rows; ++row) {
                 // Past a row that failed, libtiff's decoder has lost its place in the strip.
-                for (std::size_t p = 0; p < read.size() && whole; ++p)
-                    whole = read[p].read_strip_row(y + row);
-                if (whole) {
+                for (std::size_t p = 0; p < read.size() && rows; ++p)
+                    rows = read[p].read_strip_row(y + row);
+                if (rows) {
                     put(area, row);
                     ++in_part.rows_decoded;
                 } else if (y > 0) {
@@ -155,8 +160,11 @@ bool decode_into(const std::vector<TIFF*>& planes, const tiff_samples& s, FIBITM
                     put(area, row);
                 }
             }
-            in_part.damaged += whole ? 0 : 1;
+            in_part.damaged += rows ? 0 : 1;
         }
+    in_part.why = tif.last_error();
+    for (const plane_rows<Sample>& plane : read)
+        in_part.why = in_part.why.empty() ? plane.last_error() : in_part.why;
     return true;
 }
 
@@ -192,44 +200,11 @@ std::pair<std::uint32_t, std::uint32_t> size_of(TIFF* tif) {
     return {width, height};
 }
 
-// The handles that read the planes of planes_read: one for the tiles of every plane, and for
-// strips in separate planes, which are read side by side, one a plane.
-class plane_handles {
-public:
-    plane_handles(const tiff_on_bytes& first, const tiff_samples& s, const unsigned char* bytes, std::size_t size)
-        : first_(first), planes_{first.get()} {
-        const std::size_t count = planes_read(s).size();
-        for (std::size_t p = 1; p < count; ++p) {
-            if (!s.tiled)
-                more_.push_back(std::make_unique<tiff_on_bytes>(bytes, size));
-            planes_.push_back(s.tiled ? first.get() : more_.back()->get());
-        }
-    }
-
-    // Whether each opened.
-    explicit operator bool() const {
-        return std::all_of(planes_.begin(), planes_.end(), [](TIFF* tif) { return tif != nullptr; });
-    }
-    const std::vector<TIFF*>& get() const { return planes_; }
-    // The last error libtiff gave, the first handle's first; empty when none gave one.
-    std::string last_error() const {
-        std::string why = first_.last_error();
-        for (const auto& plane : more_)
-            why = why.empty() ? plane->last_error() : why;
-        return why;
-    }
-
-private:
-    const tiff_on_bytes& first_;
-    std::vector<std::unique_ptr<tiff_on_bytes>> more_;
-    std::vector<TIFF*> planes_;
-};
-
 template <typename Sample>
-bool decode_colour_or_inks(const std::vector<TIFF*>& planes, const tiff_samples& s, FIBITMAP* bitmap, std::uint32_t width,
-                           std::uint32_t height, strips_in_part& in_part) {
-    return s.cmyk() ? decode_into<Sample, true>(planes, s, bitmap, width, height, in_part)
-                    : decode_into<Sample, false>(planes, s, bitmap, width, height, in_part);
+bool decode_colour_or_inks(const tiff_on_bytes& tif, const unsigned char* bytes, std::size_t size, const tiff_samples& s,
+                           FIBITMAP* bitmap, std::uint32_t width, std::uint32_t height, strips_in_part& in_part) {
+    return s.cmyk() ? decode_into<Sample, true>(tif, bytes, size, s, bitmap, width, height, in_part)
+                    : decode_into<Sample, false>(tif, bytes, size, s, bitmap, width, height, in_part);
 }
 
 }  // namespace
@@ -262,12 +237,10 @@ own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size
                                  : FreeImage_Allocate(int(width), int(height), 32));
     if (!bitmap)
         return decoding;
-    const plane_handles planes(tif, s, bytes, size);
-    if (!planes)
-        return decoding;
     strips_in_part in_part;
-    const bool decoded = deep ? decode_colour_or_inks<std::uint16_t>(planes.get(), s, bitmap.get(), width, height, in_part)
-                              : decode_colour_or_inks<std::uint8_t>(planes.get(), s, bitmap.get(), width, height, in_part);
+    const bool decoded =
+        deep ? decode_colour_or_inks<std::uint16_t>(tif, bytes, size, s, bitmap.get(), width, height, in_part)
+             : decode_colour_or_inks<std::uint8_t>(tif, bytes, size, s, bitmap.get(), width, height, in_part);
     // A picture of which not one row decoded is not one read in part.
     if (!decoded || in_part.rows_decoded == 0)
         return decoding;
@@ -276,11 +249,10 @@ own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size
         FreeImage_GetICCProfile(bitmap.get())->flags |= FIICC_COLOR_IS_CMYK;
     decoding.result = own_decoding::outcome::decoded;
     decoding.bitmap = std::move(bitmap);
-    const std::string why = planes.last_error();
     if (in_part.damaged > 0)
         decoding.warnings = std::to_string(in_part.damaged) + " of its " + std::to_string(in_part.all) +
                             " strips did not decode whole (libtiff: " +
-                            (why.empty() ? std::string("fewer rows than they hold") : why) + ")";
+                            (in_part.why.empty() ? std::string("fewer rows than they hold") : in_part.why) + ")";
     return decoding;
 }
 

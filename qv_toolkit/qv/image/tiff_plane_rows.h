@@ -2,19 +2,29 @@
 // The rows of a TIFF's strips or tiles as libtiff decodes them, one plane at a time (all samples of
 // a pixel, or those of one sample where each has a plane of its own), as samples of a byte or a
 // word: those packed between (2 to 7 bits into bytes, 9 to 15 into words) widened a row at a time
-// and scaled from their own greatest value to the sample's (a 12-bit 4095 to 65535). A strip is
-// decoded a row at a time (libtiff decodes a compressed strip as far as it is asked), so however
-// many rows a strip has, no more than one is held; a tile, which libtiff decodes only whole, is
-// held whole as stored.
+// and scaled from their own greatest value to the sample's (a 12-bit 4095 to 65535). A tile, and a
+// strip of no more than whole_strips_bound, is decoded whole and held as stored (libtiff inflates
+// a whole strip with libdeflate, about twice as fast as zlib inflates it a row at a time); a larger
+// strip, and one that does not decode whole, a row at a time (libtiff decodes a compressed strip as
+// far as it is asked), so no more than a row of it is held.
+#include <qv/image/tiff_memory_file.h>
+
 #include <tiffio.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace qv {
+
+// The most bytes (as libtiff decodes them, of every plane read together) of a strip decoded whole:
+// a photograph's of 6000 × 4000 in one strip at up to 5 bytes a pixel (RGB of 10 bits, grey with
+// alpha of 16), a small part of a picture whose strip is larger.
+inline constexpr std::uint64_t whole_strips_bound = std::uint64_t(128) << 20;
 
 // How the picture is cut into strips or tiles: the decoded bytes of one, the pixels a row of one
 // holds (the picture's width for strips) and its rows.
@@ -79,47 +89,40 @@ private:
     std::vector<Sample> scaled_;  // of each stored value
 };
 
-// The rows of one plane of strips or tiles laid out as `grid`, `per_pixel` samples of `bits` a
+// The rows of one plane of the strips or tiles laid out as `grid`, `per_pixel` samples of `bits` a
 // pixel, as `Sample`s.
 template <typename Sample>
 class plane_rows {
 public:
-    // `tif` reads this plane's strips alone: libtiff decodes a strip's rows only in their order,
-    // and the planes' strips are read side by side. Tiles of every plane may share one.
-    plane_rows(TIFF* tif, const strile_grid& grid, int plane, std::size_t per_pixel, int bits)
-        : tif_(tif), grid_(grid), plane_(std::uint16_t(plane)), per_pixel_(per_pixel), bits_(bits),
-          row_samples_(std::size_t(grid.width) * per_pixel), zeros_(row_samples_) {
+    // `tif`, on `bytes`, decodes strips and tiles whole (every plane may share it); `whole`: strips
+    // are decoded so, else only a row at a time.
+    plane_rows(const tiff_on_bytes& tif, const unsigned char* bytes, std::size_t size, const strile_grid& grid, int plane,
+               std::size_t per_pixel, int bits, bool whole)
+        : tif_(tif), bytes_(bytes), size_(size), grid_(grid), plane_(std::uint16_t(plane)), per_pixel_(per_pixel),
+          bits_(bits), row_samples_(std::size_t(grid.width) * per_pixel), zeros_(row_samples_) {
         if (bits != 8 * int(sizeof(Sample)))
             widened_.emplace(bits);
-        const std::size_t decoded = grid.tiled ? std::size_t(grid.size) : std::size_t(TIFFScanlineSize(tif));
+        const std::size_t decoded = whole || grid.tiled ? std::size_t(grid.size) : std::size_t(TIFFScanlineSize(tif.get()));
         if (widened_)
             stored_.resize(decoded);
         samples_.resize(widened_ ? row_samples_ : std::max(row_samples_, decoded / sizeof(Sample) + 1));
     }
 
-    // Row `y` of the picture, from its strip; false where libtiff can't decode it.
-    bool read_strip_row(std::uint32_t y) {
-        if (TIFFReadScanline(tif_, decoded_into(), y, plane_) < 0)
-            return false;
-        if (widened_)
-            widened_->unpack(stored_.data(), row_samples_, samples_.data());
-        row_ = samples_.data();
-        return true;
-    }
-
-    // The tile at `area`; false where libtiff can't decode it, or gives fewer samples than the
-    // area holds.
-    bool read_tile(const strile_area& area) {
+    // The strip or tile at `area`, whole; false where libtiff can't decode it, or gives fewer
+    // samples than the area holds.
+    bool read_whole(const strile_area& area) {
+        TIFF* const tif = tif_.get();
         const tmsize_t got =
-            TIFFReadEncodedTile(tif_, TIFFComputeTile(tif_, area.x, area.y, 0, plane_), decoded_into(), grid_.size);
+            grid_.tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, area.x, area.y, 0, plane_), decoded_into(), grid_.size)
+                        : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, area.y, plane_), decoded_into(), grid_.size);
         // Each row begins at a byte.
         const std::uint64_t needed = std::uint64_t(area.rows - 1) * row_bytes(row_samples_, bits_) +
                                      row_bytes(std::uint64_t(area.width) * per_pixel_, bits_);
         return got >= 0 && std::uint64_t(got) >= needed;
     }
 
-    // Row `row` of the tile last read.
-    void take_tile_row(std::uint32_t row) {
+    // Row `row` of the strip or tile last read whole.
+    void take_row(std::uint32_t row) {
         if (!widened_) {
             row_ = samples_.data() + std::size_t(row) * row_samples_;
             return;
@@ -129,16 +132,35 @@ public:
         row_ = samples_.data();
     }
 
+    // Row `y` of the picture from its strip, through a handle of this plane's own (libtiff decodes
+    // a strip's rows in their order only, and the planes' strips are read side by side); false
+    // where libtiff can't decode it.
+    bool read_strip_row(std::uint32_t y) {
+        if (!own_)
+            own_ = std::make_unique<tiff_on_bytes>(bytes_, size_);
+        if (!*own_ || TIFFReadScanline(own_->get(), decoded_into(), y, plane_) < 0)
+            return false;
+        if (widened_)
+            widened_->unpack(stored_.data(), row_samples_, samples_.data());
+        row_ = samples_.data();
+        return true;
+    }
+
     // A row of zeros in place of one read.
     void take_zeros() { row_ = zeros_.data(); }
 
     // The row last read or taken.
     const Sample* row() const { return row_; }
 
+    // The last error libtiff gave reading rows; empty where it gave none.
+    std::string last_error() const { return own_ ? own_->last_error() : std::string(); }
+
 private:
     void* decoded_into() { return widened_ ? static_cast<void*>(stored_.data()) : static_cast<void*>(samples_.data()); }
 
-    TIFF* tif_;
+    const tiff_on_bytes& tif_;
+    const unsigned char* bytes_;
+    std::size_t size_;
     strile_grid grid_;
     std::uint16_t plane_;
     std::size_t per_pixel_;
@@ -149,6 +171,7 @@ private:
     std::vector<std::uint8_t> stored_;               // packed, as libtiff decodes them
     std::vector<Sample> samples_;                    // a row widened, or as libtiff decodes them
     const Sample* row_ = nullptr;
+    std::unique_ptr<tiff_on_bytes> own_;  // reads rows
 };
 
 }  // namespace qv
