@@ -10,7 +10,7 @@
 // 12600 in one strip, beside its 16-bit twin, which FreeImage decodes, and layouts of a
 // photograph's size (grey with alpha, RGB, CMYK with an extra sample, depths between bytes and
 // words, strips, tiles, separate planes).
-// Usage: qv_image_decode_peak_benchmark [--libtiff-only]
+// Usage: qv_image_decode_peak_benchmark [--libtiff-only [TEXT]]   (TEXT: only the layouts whose name holds it)
 #include "coded_format_fixtures.h"
 #include "fixtures.h"
 #include "large_tiff_fixtures.h"
@@ -180,13 +180,14 @@ std::vector<tiff_layout_case> tiff_layout_cases() {
     return cases;
 }
 
-void tiff_layouts(const QString& folder) {
+void tiff_layouts(const QString& folder, const std::string& only = {}) {
     std::printf("\nTIFFs libtiff decodes (deflate unless named), each loaded in a child process: its peak, its load into\n"
                 "fresh memory and warm (best of 2 more)\n");
     std::printf("%-46s %13s %9s %9s %7s %7s %7s\n", "layout", "pixels", "file KB", "peak MB", "B/px", "cold s", "warm s");
     const std::vector<tiff_layout_case> cases = tiff_layout_cases();
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const tiff_layout_case& c = cases[i];
+    for (const tiff_layout_case& c : cases) {
+        if (c.name.find(only) == std::string::npos)
+            continue;
         const fixtures::large_tiff_layout& l = c.layout;
         const QString path = folder + "/layout.tif";
         fixtures::write_large_tiff(path, l, c.rows);
@@ -209,7 +210,7 @@ int main(int argc, char** argv) {
     const QString folder = QDir::tempPath() + "/decode_peak_benchmark";
     QDir().mkpath(folder);
     if (argc > 1 && std::strcmp(argv[1], "--libtiff-only") == 0) {
-        tiff_layouts(folder);
+        tiff_layouts(folder, argc > 2 ? argv[2] : "");
         QDir(folder).removeRecursively();
         return 0;
     }
