@@ -104,6 +104,7 @@ add_library(qv_image STATIC
   qv/image/tiff_in_memory.h
   qv/image/tiff_memory_file.cpp
   qv/image/tiff_memory_file.h
+  qv/image/tiff_plane_rows.h
   qv/image/tiff_samples.cpp
   qv/image/tiff_samples.h
   qv/image/tiff_freeimage_overrun.cpp
@@ -120,6 +121,8 @@ add_library(qv_image STATIC
   qv/image/formats/tiff_bytes.h
   qv/image/formats/tiff_default_tags.cpp
   qv/image/formats/tiff_default_tags.h
+  qv/image/formats/tiff_float_grey_white_is_zero.cpp
+  qv/image/formats/tiff_float_grey_white_is_zero.h
   qv/image/unattended.h
   qv/image/premultiplied_alpha.cpp
   qv/image/premultiplied_alpha.h

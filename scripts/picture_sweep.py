@@ -41,6 +41,7 @@ import sys
 import tempfile
 import threading
 import time
+import zlib
 
 try:
     import numpy as np
@@ -169,7 +170,7 @@ class Case:
         self.make = make  # make(path): writes the file
         self.lossy = lossy
         self.item = item  # the fault this case shows, where it is one: an item of issue 68, or "72 item N"
-        self.expect = expect  # "ok", or "damaged" for a file cut on purpose
+        self.expect = expect  # "ok"; "damaged" for a file cut on purpose; "undecodable" for one no decoder reads
         self.float_values = float_values
         self.name = re.sub(r"[^A-Za-z0-9_.=+-]+", "_", f"{fmt}-{writer}-{options}-{kind}-{size[0]}x{size[1]}")
         self.path = None
@@ -565,16 +566,23 @@ def tiff_layout_cases(sizes, s):
         cases.append(cmd_case("TIFF", "vips", "tiffsave --miniswhite (16 bits)", "grey", size, "tif",
                               "convert {src} -depth 16 -define png:bit-depth=16 {out}.in.png && "
                               "vips tiffsave {out}.in.png {out} --miniswhite", s, item="77 item 1"))
-        for dtype in ("uint8", "uint16", "uint32"):
+        # Floating point grey stored white as 0 is shown as stored, as every reader here shows it
+        # (64 bits: issue 82, item 4).
+        for dtype in ("uint8", "uint16", "uint32", "float32", "float64"):
             for tiled in (False, True):
                 def white_is_zero(path, pixels, dtype=dtype, tiled=tiled):
-                    values = np.iinfo(dtype).max - scaled_to(pixels[:, :, 0], dtype)
+                    values = scaled_to(pixels[:, :, 0], dtype)
+                    values = values if dtype.startswith("float") else np.iinfo(dtype).max - values
                     tifffile.imwrite(path, values, photometric="miniswhite",
                                      **({"tile": (16, 16), "compression": "zlib"} if tiled else {}))
 
                 options = f"dtype={dtype} photometric=miniswhite" + (" tile=(16,16) compression=zlib" if tiled else "")
-                cases.append(py_case("TIFF", "tifffile", options, "grey", size, "tif", white_is_zero, s,
-                                     item="77 item 1" if dtype == "uint16" and not tiled else None))
+                item = "77 item 1" if dtype == "uint16" and not tiled else "82 item 4" if dtype == "float64" else None
+                cases.append(py_case("TIFF", "tifffile", options, "grey", size, "tif", white_is_zero, s, item=item,
+                                     float_values=dtype.startswith("float")))
+        cases.append(cmd_case("TIFF", "vips", "tiffsave --miniswhite (double)", "grey", size, "tif",
+                              "vips cast {src} {out}.double.v double && vips linear {out}.double.v {out}.v 0.00392156862745098 0 && "
+                              "vips tiffsave {out}.v {out} --miniswhite", s, item="82 item 4", float_values=True))
 
         def bilevel(path, pixels):
             tifffile.imwrite(path, pixels[:, :, 0] >= 128, photometric="minisblack")
@@ -716,17 +724,23 @@ def own_cases(sizes, s):
     return cases
 
 
-def write_packed_tiff(path, values, bits, photometric, extras=()):
-    """An uncompressed big-endian TIFF of `values` (height x width x samples) packed at `bits` a
-    sample, as TIFF defines them (each row's samples one after another from the most significant
-    bit on, the row ended at a byte), in one strip, with no tag beyond those needed: as GDAL's
-    gdal_translate -co NBITS=N writes them."""
+def write_packed_tiff(path, values, bits, photometric, extras=(), deflated=False, predictor=1):
+    """A big-endian TIFF of `values` (height x width x samples) packed at `bits` a sample, as TIFF
+    defines them (each row's samples one after another from the most significant bit on, the row
+    ended at a byte), in one strip, stored or deflated, with horizontal differencing (predictor 2:
+    each sample less the one of the pixel before, modulo its depth) or not, with no tag beyond those
+    needed: as GDAL's gdal_translate -co NBITS=N writes them."""
     height, width, samples = values.shape
-    bit_planes = (values.astype(np.uint32)[:, :, :, None] >> np.arange(bits - 1, -1, -1)) & 1
+    stored = values.astype(np.int64)
+    if predictor == 2:
+        stored[:, 1:] = (stored[:, 1:] - stored[:, :-1]) % (1 << bits)
+    bit_planes = (stored[:, :, :, None] >> np.arange(bits - 1, -1, -1)) & 1
     rows = np.packbits(bit_planes.reshape(height, -1).astype(np.uint8), axis=1).tobytes()
-    entries = [(256, 4, [width]), (257, 4, [height]), (258, 3, [bits] * samples), (259, 3, [1]),
+    rows = zlib.compress(rows) if deflated else rows
+    entries = [(256, 4, [width]), (257, 4, [height]), (258, 3, [bits] * samples), (259, 3, [8 if deflated else 1]),
                (262, 3, [photometric]), (273, 4, [8]), (277, 3, [samples]), (278, 4, [height]),
-               (279, 4, [len(rows)]), (284, 3, [1])] + ([(338, 3, list(extras))] if extras else [])
+               (279, 4, [len(rows)]), (284, 3, [1])] + ([(317, 3, [predictor])] if predictor != 1 else []) + \
+              ([(338, 3, list(extras))] if extras else [])
     directory_at = 8 + len(rows) + len(rows) % 2
     after = directory_at + 2 + 12 * len(entries) + 4
     directory, more = b"", b""
@@ -745,20 +759,35 @@ def write_packed_tiff(path, values, bits, photometric, extras=()):
 def packed_cmyk_cases(sizes, s):
     """CMYK packed between bytes and words, which no writer here writes but ImageMagick (GDAL's
     gdal_translate -co NBITS=12 -co PHOTOMETRIC=CMYK does), with an extra sample that is no alpha
-    or not: the source's colours as ink without black (issue 77, item 2)."""
+    or not, in one strip stored or deflated (decoded a row at a time: issue 82, item 3): the source's
+    colours as ink without black (issue 77, item 2). And grey and CMYK of 12 bits deflated with
+    horizontal differencing (gdal_translate -co PREDICTOR=2), which libtiff does not undo at that
+    depth (nor GDAL, ImageMagick or tiffcp): not one row decodes, and the file is named as one that
+    does not decode (issue 82, item 5)."""
     cases = []
     for size in sizes:
-        for bits, extra in ((12, False), (10, True), (14, False)):
-            def write(path, pixels, bits=bits, extra=extra):
+        for bits, extra, deflated in ((12, False, False), (10, True, False), (14, False, False), (12, False, True),
+                                      (10, True, True)):
+            def write(path, pixels, bits=bits, extra=extra, deflated=deflated):
                 ink = 255 - pixels[:, :, :3].astype(np.float64)
                 samples = [ink, np.zeros(ink.shape[:2] + (1,))] + ([pixels[:, :, 3:4]] if extra else [])
                 values = np.round(np.concatenate(samples, axis=2) * ((1 << bits) - 1) / 255)
-                write_packed_tiff(path, values, bits, 5, [0] if extra else ())
+                write_packed_tiff(path, values, bits, 5, [0] if extra else (), deflated)
 
-            options = f"NBITS={bits} PHOTOMETRIC=CMYK" + (" and an extra sample" if extra else "")
+            options = f"NBITS={bits} PHOTOMETRIC=CMYK" + (" and an extra sample" if extra else "") + \
+                (" COMPRESS=DEFLATE" if deflated else "")
+            item = ("82 item 3" if deflated else "77 item 2") if bits == 12 else None
             cases.append(py_case("TIFF", "picture_sweep", options + " (packed here, as gdal_translate writes)",
-                                 "rgba" if extra else "rgb", size, "tif", write, s,
-                                 item="77 item 2" if bits == 12 else None))
+                                 "rgba" if extra else "rgb", size, "tif", write, s, item=item))
+        for photometric, name in ((1, "MINISBLACK"), (5, "CMYK")):
+            def differenced(path, pixels, photometric=photometric):
+                grey = pixels[:, :, :1].astype(np.float64)
+                values = grey if photometric == 1 else np.concatenate([255 - pixels[:, :, :3], grey * 0], axis=2)
+                write_packed_tiff(path, np.round(values * 4095 / 255), 12, photometric, deflated=True, predictor=2)
+
+            cases.append(py_case("TIFF", "picture_sweep", f"NBITS=12 PHOTOMETRIC={name} COMPRESS=DEFLATE PREDICTOR=2 "
+                                 "(packed here, as gdal_translate writes)", "grey" if photometric == 1 else "rgb", size,
+                                 "tif", differenced, s, item="82 item 5", expect="undecodable"))
     return cases
 
 
@@ -1575,6 +1604,10 @@ def judge(case, answer, message, picture, work):
         if answer == "error" and "damaged" in why:
             return "pass", "", "named as damaged"
         return "FINDING", "", f"a damaged file answered {answer}: {why or 'exported'}"
+    if case.expect == "undecodable":
+        if answer == "error" and "does not decode" in why:
+            return "pass", "", "named as one that does not decode"
+        return "FINDING", "", f"a file no decoder reads answered {answer}: {why or 'exported'}"
     if answer == "no answer":
         return "FINDING", "", message
     if answer != "ok" or picture is None:

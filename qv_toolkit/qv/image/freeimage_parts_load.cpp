@@ -11,6 +11,7 @@
 #include <qv/image/formats/psd_structure.h>
 #include <qv/image/formats/sun_raster_structure.h>
 #include <qv/image/formats/tiff_default_tags.h>
+#include <qv/image/formats/tiff_float_grey_white_is_zero.h>
 #include <qv/image/formats/unused_pictures.h>
 #include <qv/image/interlaced_rows.h>
 #include <qv/image/jpeg2000_precision.h>
@@ -159,6 +160,12 @@ void turn_round_grey_words(FIBITMAP* dib) {
         turn_round<std::uint32_t>(dib);
 }
 
+// `more` laid over the bytes beside `patches`, all in the order of `at`.
+void add_in_order(byte_patches& patches, const byte_patches& more) {
+    patches.insert(patches.end(), more.begin(), more.end());
+    std::stable_sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
+}
+
 }  // namespace
 
 freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* data, const byte_ranges& parts,
@@ -184,9 +191,9 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
         patches.push_back({end, {0xFF, 0xD9}});
     }
     if (fif == FIF_TIFF) {
-        byte_patches supplied = tiff_default_tags_supplied(data, size, patches);
-        patches.insert(patches.end(), supplied.begin(), supplied.end());
-        std::sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
+        // Before the tags supplied: a copy of the directory made for them carries it.
+        add_in_order(patches, tiff_float_grey_marked_black_is_zero(data, size));
+        add_in_order(patches, tiff_default_tags_supplied(data, size, patches));
     }
     const sun_raster_colours sun_colours = fif == FIF_RAS ? sun_raster_colours_put_right(data, size) : sun_raster_colours();
     const psd_indexed_colours psd_colours = fif == FIF_PSD ? psd_indexed_colours_put_right(data, size) : psd_indexed_colours();

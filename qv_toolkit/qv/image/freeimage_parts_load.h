@@ -45,7 +45,8 @@ freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* dat
 //   (its reader keeps the run it is in the middle of where every decode shares it);
 // - an MNG's first picture without its compressed texts, as a PNG's;
 // - a TIFF without SamplesPerPixel or BitsPerSample with them at their defaults
-//   (tiff_default_tags.h);
+//   (tiff_default_tags.h); one of grey in 64-bit floating point stored white as 0 marked black as
+//   0, as its reader shows such grey of 32 bits as stored (tiff_float_grey_white_is_zero.h);
 // - a DDS in blocks with sides of whole blocks, its picture cropped to its true sides after
 //   (dds_structure.h);
 // - an indexed Photoshop document as one in grey, given its colour table and transparent index

@@ -2,7 +2,7 @@
 
 #include <qv/image/premultiplied_alpha.h>
 #include <qv/image/tiff_memory_file.h>
-#include <qv/image/tiff_striles.h>
+#include <qv/image/tiff_plane_rows.h>
 #include <qv/image/tiff_wide_samples.h>
 
 #include <algorithm>
@@ -16,39 +16,6 @@
 namespace qv {
 
 namespace {
-
-// Samples of a depth between bytes and words, packed from the most significant bit on, widened to
-// `Sample` and scaled from their own greatest value to its greatest (a 12-bit 4095 to 65535).
-template <typename Sample>
-class packed_samples {
-public:
-    explicit packed_samples(int bits) : bits_(bits), scaled_(std::size_t(1) << bits) {
-        const double scale = double(Sample(~Sample(0))) / double(scaled_.size() - 1);
-        for (std::size_t value = 0; value < scaled_.size(); ++value)
-            scaled_[value] = Sample(double(value) * scale + 0.5);
-    }
-
-    // `rows` rows of `count` samples each from `packed` (each row begun at a byte) into `out`.
-    void unpack(const std::uint8_t* packed, std::uint32_t rows, std::size_t count, Sample* out) const {
-        const std::size_t stride = std::size_t(row_bytes(count, bits_));
-        const std::uint32_t mask = (1u << bits_) - 1;
-        for (std::uint32_t row = 0; row < rows; ++row) {
-            const std::uint8_t* in = packed + std::size_t(row) * stride;
-            std::uint32_t held = 0;  // bits read, not yet taken: the low `have` of them
-            int have = 0;
-            for (std::size_t i = 0; i < count; ++i, ++out) {
-                for (; have < bits_; have += 8)
-                    held = (held << 8 | *in++) & 0xFFFFFF;
-                have -= bits_;
-                *out = scaled_[(held >> have) & mask];
-            }
-        }
-    }
-
-private:
-    int bits_;
-    std::vector<Sample> scaled_;  // of each stored value
-};
 
 // How the stored samples become the picture's colour.
 struct colour_rule {
@@ -92,75 +59,106 @@ void put_row(row_samples<Sample> row, std::uint32_t count, colour_rule rule, Sam
     }
 }
 
-// The colour (grey, or red, green and blue) and alpha, or the four inks, into `bitmap`, each strip
-// or tile's rows straight into the bitmap's rows: only those samples are read, in one pass (packed
-// ones widened on the way). A strip that does not decode whole is taken as FreeImage takes an RGBA
-// one: its rows as libtiff left them in the buffer (those it decoded, the rest as the buffer held
-// them), and counted in `in_part`; a tile that does not makes it refuse the file, as FreeImage does.
+// The sample each channel takes: red, green and blue (for grey the grey's, all three) and alpha,
+// or none (-1); or the four inks.
+std::array<int, 4> samples_taken(const tiff_samples& s) {
+    if (s.cmyk())
+        return {0, 1, 2, 3};
+    const bool grey = s.grey();
+    return {0, grey ? 0 : 1, grey ? 0 : 2, s.alpha};
+}
+
+// What is read of each strip or tile: all its samples (plane 0), or the plane of each sample taken.
+std::vector<int> planes_read(const tiff_samples& s) {
+    std::vector<int> planes = {0};
+    if (s.separate_planes)
+        for (const int sample : samples_taken(s))
+            if (sample >= 0 && std::find(planes.begin(), planes.end(), sample) == planes.end())
+                planes.push_back(sample);
+    return planes;
+}
+
+// The colour (grey, or red, green and blue) and alpha, or the four inks, into `bitmap`, a row of
+// each strip or tile at a time straight into the bitmap's rows: only those samples are read, in one
+// pass (packed ones widened on the way), from `tif` on `bytes`. A strip that does not decode whole
+// is taken as FreeImage takes an RGBA one: the rows libtiff decoded, the rest as the strip before
+// left them (zeros in the first), and counted in `in_part`; a tile that does not makes it refuse
+// the file, as FreeImage does.
 template <typename Sample, bool Inks>
-bool decode_into(TIFF* tif, const tiff_samples& s, FIBITMAP* bitmap, std::uint32_t width, std::uint32_t height,
-                 strips_in_part& in_part) {
-    const strile_grid grid = grid_of(tif, width, height);
+bool decode_into(const tiff_on_bytes& tif, const unsigned char* bytes, std::size_t size, const tiff_samples& s,
+                 FIBITMAP* bitmap, std::uint32_t width, std::uint32_t height, strips_in_part& in_part) {
+    const strile_grid grid = grid_of(tif.get(), width, height);
     if (grid.size <= 0 || grid.width == 0 || grid.rows == 0)
         return false;
-    // The sample each channel takes (red, green and blue the grey's for grey; alpha, or none; the
-    // four inks).
-    const bool grey = s.grey();
-    const std::array<int, 4> sample_of = Inks ? std::array<int, 4>{0, 1, 2, 3}
-                                              : std::array<int, 4>{0, grey ? 0 : 1, grey ? 0 : 2, s.alpha};
-    // What is read of each strip or tile: all its samples, or the plane of each sample taken.
-    std::vector<int> planes_read = {0};
-    if (s.separate_planes)
-        for (const int sample : sample_of)
-            if (sample >= 0 && std::find(planes_read.begin(), planes_read.end(), sample) == planes_read.end())
-                planes_read.push_back(sample);
+    const std::array<int, 4> sample_of = samples_taken(s);
+    const std::vector<int> planes_taken = planes_read(s);
     const std::size_t per_pixel = s.separate_planes ? 1 : s.per_pixel;  // in what is read
-    // Samples narrower than `Sample` are read into `packed_bytes` first, then widened.
-    std::optional<packed_samples<Sample>> packed;
-    if (s.bits != 8 * sizeof(Sample))
-        packed.emplace(s.bits);
-    std::vector<std::uint8_t> packed_bytes(packed ? std::size_t(grid.size) : 0);
-    const std::size_t a_row = std::size_t(grid.width) * per_pixel;  // samples read of a row
-    const std::size_t strile_samples = packed ? std::size_t(grid.rows) * a_row : std::size_t(grid.size) / sizeof(Sample) + 1;
-    std::vector<std::vector<Sample>> read(planes_read.size(), std::vector<Sample>(strile_samples));
-    const auto buffer_of = [&](int sample) -> const Sample* {
+    const bool whole_strips = std::uint64_t(grid.size) * planes_taken.size() <= whole_strips_bound;
+    std::vector<plane_rows<Sample>> read;
+    read.reserve(planes_taken.size());
+    for (const int plane : planes_taken)
+        read.emplace_back(tif, bytes, size, grid, plane, per_pixel, s.bits, whole_strips);
+    const auto row_of = [&](int sample) -> const Sample* {
         if (!s.separate_planes)
-            return read[0].data() + sample;
-        return read[std::size_t(std::find(planes_read.begin(), planes_read.end(), sample) - planes_read.begin())].data();
+            return read[0].row() + sample;
+        return read[std::size_t(std::find(planes_taken.begin(), planes_taken.end(), sample) - planes_taken.begin())].row();
     };
     const Sample opaque = Sample(~Sample(0));
     const colour_rule rule{s.alpha >= 0 && s.associated_alpha, s.photometric == PHOTOMETRIC_MINISWHITE};
     BYTE* const bits = FreeImage_GetBits(bitmap);
     const std::size_t pitch = FreeImage_GetPitch(bitmap);
+    // FreeImage's rows are bottom-up.
+    const auto line = [&](std::uint32_t y) { return reinterpret_cast<Sample*>(bits + pitch * (height - 1 - y)); };
+    // The row taken of each plane into the bitmap's row `row` of `area`.
+    const auto put = [&](const strile_area& area, std::uint32_t row) {
+        row_samples<Sample> samples{};
+        for (std::size_t c = 0; c < 4; ++c) {
+            const bool none = sample_of[c] < 0;
+            samples.first[c] = none ? &opaque : row_of(sample_of[c]);
+            samples.step[c] = none ? 0 : per_pixel;
+        }
+        put_row<Sample, Inks>(samples, area.width, rule, line(area.y + row) + 4 * std::size_t(area.x));
+    };
     for (std::uint32_t y = 0; y < height; y += grid.rows)
         for (std::uint32_t x = 0; x < width; x += grid.width) {
             const strile_area area{x, y, std::min(grid.width, width - x), std::min(grid.rows, height - y)};
-            bool whole = true;
-            for (std::size_t p = 0; p < planes_read.size(); ++p) {
-                void* const into = packed ? static_cast<void*>(packed_bytes.data()) : read[p].data();
-                whole = read_strile(tif, grid, area, planes_read[p], per_pixel, s.bits, into) && whole;
-                if (packed)
-                    packed->unpack(packed_bytes.data(), area.rows, a_row, read[p].data());
-            }
-            if (!whole) {
-                if (grid.tiled)
-                    return false;
-                ++in_part.damaged;
-            }
             ++in_part.all;
-            for (std::uint32_t row = 0; row < area.rows; ++row) {
-                const std::size_t first = std::size_t(row) * a_row;  // of the row in what is read
-                row_samples<Sample> samples{};
-                for (std::size_t c = 0; c < 4; ++c) {
-                    const bool none = sample_of[c] < 0;
-                    samples.first[c] = none ? &opaque : buffer_of(sample_of[c]) + first;
-                    samples.step[c] = none ? 0 : per_pixel;
+            bool whole = grid.tiled || whole_strips;
+            for (std::size_t p = 0; p < read.size() && whole; ++p)
+                whole = read[p].read_whole(area);
+            if (whole) {
+                for (std::uint32_t row = 0; row < area.rows; ++row) {
+                    for (plane_rows<Sample>& plane : read)
+                        plane.take_row(row);
+                    put(area, row);
                 }
-                // FreeImage's rows are bottom-up.
-                BYTE* const line = bits + pitch * (height - 1 - (area.y + row));
-                put_row<Sample, Inks>(samples, area.width, rule, reinterpret_cast<Sample*>(line) + 4 * std::size_t(area.x));
+                in_part.rows_decoded += area.rows;
+                continue;
             }
+            if (grid.tiled)
+                return false;
+            // A strip too large to hold, or one that did not decode whole: a row at a time.
+            bool rows = true;
+            for (std::uint32_t row = 0; row < area.rows; ++row) {
+                // Past a row that failed, libtiff's decoder has lost its place in the strip.
+                for (std::size_t p = 0; p < read.size() && rows; ++p)
+                    rows = read[p].read_strip_row(y + row);
+                if (rows) {
+                    put(area, row);
+                    ++in_part.rows_decoded;
+                } else if (y > 0) {
+                    std::copy_n(line(y + row - grid.rows), 4 * std::size_t(width), line(y + row));
+                } else {
+                    for (plane_rows<Sample>& plane : read)
+                        plane.take_zeros();
+                    put(area, row);
+                }
+            }
+            in_part.damaged += rows ? 0 : 1;
         }
+    in_part.why = tif.last_error();
+    for (const plane_rows<Sample>& plane : read)
+        in_part.why = in_part.why.empty() ? plane.last_error() : in_part.why;
     return true;
 }
 
@@ -204,22 +202,24 @@ std::pair<std::uint32_t, std::uint32_t> size_of(TIFF* tif) {
 }
 
 template <typename Sample>
-bool decode_colour_or_inks(TIFF* tif, const tiff_samples& s, FIBITMAP* bitmap, std::uint32_t width, std::uint32_t height,
-                           strips_in_part& in_part) {
-    return s.cmyk() ? decode_into<Sample, true>(tif, s, bitmap, width, height, in_part)
-                    : decode_into<Sample, false>(tif, s, bitmap, width, height, in_part);
+bool decode_colour_or_inks(const tiff_on_bytes& tif, const unsigned char* bytes, std::size_t size, const tiff_samples& s,
+                           FIBITMAP* bitmap, std::uint32_t width, std::uint32_t height, strips_in_part& in_part) {
+    return s.cmyk() ? decode_into<Sample, true>(tif, bytes, size, s, bitmap, width, height, in_part)
+                    : decode_into<Sample, false>(tif, bytes, size, s, bitmap, width, height, in_part);
 }
 
 // Samples of bytes and words, and those packed between them, into four channels of their width.
-freeimage_bitmap decode_bytes_or_words(TIFF* tif, const tiff_samples& s, std::uint32_t width, std::uint32_t height,
+freeimage_bitmap decode_bytes_or_words(const tiff_on_bytes& tif, const unsigned char* bytes, std::size_t size,
+                                       const tiff_samples& s, std::uint32_t width, std::uint32_t height,
                                        strips_in_part& in_part) {
     const bool deep = s.bits > 8;
     freeimage_bitmap bitmap(deep ? FreeImage_AllocateT(FIT_RGBA16, int(width), int(height))
                                  : FreeImage_Allocate(int(width), int(height), 32));
     if (!bitmap)
         return nullptr;
-    const bool decoded = deep ? decode_colour_or_inks<std::uint16_t>(tif, s, bitmap.get(), width, height, in_part)
-                              : decode_colour_or_inks<std::uint8_t>(tif, s, bitmap.get(), width, height, in_part);
+    const bool decoded =
+        deep ? decode_colour_or_inks<std::uint16_t>(tif, bytes, size, s, bitmap.get(), width, height, in_part)
+             : decode_colour_or_inks<std::uint8_t>(tif, bytes, size, s, bitmap.get(), width, height, in_part);
     return decoded ? std::move(bitmap) : nullptr;
 }
 
@@ -248,10 +248,14 @@ own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size
     if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
         return decoding;
     strips_in_part in_part;
-    freeimage_bitmap bitmap = tiff_wide_samples_decoded(s) ? decode_tiff_wide_samples(tif.get(), s, width, height, in_part)
-                                                           : decode_bytes_or_words(tif.get(), s, width, height, in_part);
-    if (!bitmap)
+    freeimage_bitmap bitmap = tiff_wide_samples_decoded(s)
+                                  ? decode_tiff_wide_samples(tif.get(), s, width, height, in_part)
+                                  : decode_bytes_or_words(tif, bytes, size, s, width, height, in_part);
+    // A picture of which not one row decoded is not one read in part.
+    if (!bitmap || in_part.rows_decoded == 0)
         return decoding;
+    if (in_part.why.empty())
+        in_part.why = tif.last_error();
     // As FreeImage's TIFF reader marks the ink it hands on.
     if (s.cmyk())
         FreeImage_GetICCProfile(bitmap.get())->flags |= FIICC_COLOR_IS_CMYK;
@@ -260,7 +264,7 @@ own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size
     if (in_part.damaged > 0)
         decoding.warnings = std::to_string(in_part.damaged) + " of its " + std::to_string(in_part.all) +
                             " strips did not decode whole (libtiff: " +
-                            (tif.last_error().empty() ? std::string("fewer rows than they hold") : tif.last_error()) + ")";
+                            (in_part.why.empty() ? std::string("fewer rows than they hold") : in_part.why) + ")";
     return decoding;
 }
 

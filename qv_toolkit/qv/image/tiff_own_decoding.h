@@ -29,7 +29,11 @@ namespace qv {
 bool tiff_decoded_by_libtiff(const tiff_samples& s);
 
 // The first directory of the TIFF in `bytes`, if it is of a kind above. Unsupported: grey with
-// alpha at another depth or in floating point (tiff_picture_kind names it).
+// alpha at another depth or in floating point (tiff_picture_kind names it). Decoded in part, with
+// warnings, where a strip does not decode whole; failed where a tile does not, or not one row does
+// (samples of 12 bits stored with horizontal differencing, which libtiff does not undo at that
+// depth). Each strip or tile goes into the picture as it is decoded, a large strip a row at a time
+// (tiff_plane_rows.h).
 own_decoding decode_tiff_by_libtiff(const unsigned char* bytes, std::size_t size);
 
 // The width and height of the first directory where it is of a kind decode_tiff_by_libtiff

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qv {
@@ -28,14 +29,17 @@ struct strile_area {
 // The bytes of `samples` samples of `bits` each, as libtiff packs them into a row.
 std::uint64_t row_bytes(std::uint64_t samples, int bits);
 
-// Decodes the strip or tile of `plane` at `area` into `buffer` (of grid.size bytes); false when
-// libtiff can't, or gives fewer samples than the area holds (`per_pixel` a pixel of `bits` each).
-bool read_strile(TIFF* tif, const strile_grid& grid, const strile_area& area, int plane, std::size_t per_pixel, int bits,
+// Decodes the strip or tile of `plane` at `area` into `buffer` (of grid.size bytes): the rows of
+// the area libtiff gave whole (`per_pixel` samples a pixel of `bits` each), all of them where it
+// gave as many samples as the area holds, none where it can't decode it.
+std::uint32_t read_strile(TIFF* tif, const strile_grid& grid, const strile_area& area, int plane, std::size_t per_pixel, int bits,
                  void* buffer);
 
-// The strips that did not decode whole, of how many.
+// The strips that did not decode whole, of how many, and the rows that did decode.
 struct strips_in_part {
     std::uint32_t damaged = 0, all = 0;
+    std::uint64_t rows_decoded = 0;
+    std::string why = {};  // libtiff's last error
 };
 
 // Each strip or tile of the picture (`width` × `height`) decoded, of each of `planes` into a
@@ -56,10 +60,11 @@ bool for_each_strile_row(TIFF* tif, std::uint32_t width, std::uint32_t height, c
     for (std::uint32_t y = 0; y < height; y += grid.rows)
         for (std::uint32_t x = 0; x < width; x += grid.width) {
             const strile_area area{x, y, std::min(grid.width, width - x), std::min(grid.rows, height - y)};
-            bool whole = true;
+            std::uint32_t decoded = area.rows;
             for (std::size_t p = 0; p < planes.size(); ++p)
-                whole = read_strile(tif, grid, area, planes[p], per_pixel, bits, read[p].data()) && whole;
-            if (!whole) {
+                decoded = std::min(decoded, read_strile(tif, grid, area, planes[p], per_pixel, bits, read[p].data()));
+            in_part.rows_decoded += decoded;
+            if (decoded < area.rows) {
                 if (grid.tiled)
                     return false;
                 ++in_part.damaged;

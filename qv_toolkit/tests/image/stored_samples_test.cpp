@@ -9,6 +9,7 @@
 // between bytes and words that FreeImage refuses fill the range; CMYK TIFFs with an extra sample
 // that is no alpha, and CMYK of those depths, are converted as those of bytes without.
 #include "fixtures.h"
+#include "large_tiff_fixtures.h"
 #include "stored_sample_fixtures.h"
 
 #include <qv/image/image_freeimage.h>
@@ -309,6 +310,53 @@ TEST(StoredSamples, CmykWithAnExtraSampleIsConvertedAsCmykWithout) {
                                           << got[2] << " alpha " << got[3] << ", not " << want[0] << "/" << want[1] << "/"
                                           << want[2] << " alpha " << want[3];
                 }
+        }
+    }
+}
+
+// Strips that break off part way (each byte count halved, as a transfer cut short leaves them):
+// libtiff decodes a strip a row at a time as far as its data goes, so the rows before the break
+// are the picture's, in one plane and in planes read side by side, widened from 12 bits; the rows
+// after it are those of the strip before (zeros in the first strip), and the load says in part.
+TEST(StoredSamples, TiffStripsThatBreakOffDecodeTheirRowsUpToTheBreak) {
+    fixtures::scratch files;
+    constexpr std::uint32_t strip_rows = 32, rows = 3 * strip_rows;
+    constexpr int bits = 12;
+    for (const bool separate : {false, true}) {
+        const std::string name = separate ? "separate planes" : "one plane";
+        fixtures::large_tiff_layout layout{width, rows, PHOTOMETRIC_RGB, bits, 4, {EXTRASAMPLE_UNASSALPHA}, separate, strip_rows};
+        const QString path = files.path(QString::fromStdString(name) + ".tif");
+        fixtures::write_large_tiff(path, layout, [](std::uint32_t y, std::vector<std::uint16_t>& row) {
+            for (std::size_t i = 0; i < row.size(); ++i)
+                row[i] = std::uint16_t(stored_value(int(i / 4), int(y), int(i % 4), bits));
+        });
+        fixtures::write_file(path, fixtures::with_damaged_striles(fixtures::read_file(path), fixtures::strile_damage::counts_halved));
+        const image_freeimage image = loaded(path, qv::load_depth::keep_16_bit_channels);
+        ASSERT_TRUE(image) << name << ": " << image.load_failure().toStdString();
+        EXPECT_NE(image.decoder_warnings().find("3 of its 3 strips did not decode whole"), std::string::npos)
+            << name << ": " << image.decoder_warnings();
+        const auto row_is = [&](int y, const std::function<std::array<unsigned, 4>(int x)>& expected) {
+            for (int x = 0; x < width; ++x)
+                if (channels_at(image, x, y) != expected(x))
+                    return false;
+            return true;
+        };
+        for (std::uint32_t first = 0; first < rows; first += strip_rows) {
+            std::uint32_t decoded = 0;
+            for (; decoded < strip_rows; ++decoded)
+                if (!row_is(int(first + decoded), [&](int x) {
+                        std::array<unsigned, 4> wide;
+                        for (int c = 0; c < 4; ++c)
+                            wide[std::size_t(c)] = unsigned(std::lround(stored_value(x, int(first + decoded), c, bits) * 65535.0 / 4095));
+                        return wide;
+                    }))
+                    break;
+            EXPECT_GT(decoded, 0u) << name << ": the strip at row " << first;
+            EXPECT_LT(decoded, strip_rows) << name << ": the strip at row " << first;
+            for (std::uint32_t y = first + decoded; y < first + strip_rows; ++y)
+                EXPECT_TRUE(row_is(int(y), [&](int x) {
+                    return first == 0 ? std::array<unsigned, 4>{0, 0, 0, 0} : channels_at(image, x, int(y - strip_rows));
+                })) << name << ": row " << y << " is not as the strip before left it";
         }
     }
 }

@@ -2,17 +2,21 @@
 // as the first photograph (its size read from its header alone): grey of 2 bits a sample (libvips'
 // files, black or white as 0); samples of 9 to 15 bits, packed, in grey, RGB and CMYK, with alpha
 // or an extra sample or not, scaled by the precision they declare (a 12-bit 4095 is white, or full
-// ink); grey of 16 and 32 bits stored white as 0 (libvips' and tifffile's), whose samples FreeImage
-// hands on as stored; and CMYK with an extra sample of unspecified meaning, which is no alpha:
-// opaque ink, converted as other CMYK TIFFs are (plainly, or through its profile). Judged by
-// libtiff's RGBA reading (tiff2rgba), by ImageMagick where that reads no such depth, and by the
-// values a file was written with where the script packs them itself or no decoder here reads them
-// as TIFF defines them. 1-bit and 4-bit grey, white as 0, which FreeImage decodes, beside them.
+// ink), also in one deflated or ZSTD strip, in strips of separate planes and stored white as 0;
+// grey of 16 and 32 bits stored white as 0 (libvips' and tifffile's), whose samples FreeImage
+// hands on as stored; grey in floating point of 32 and 64 bits stored white as 0, shown as stored
+// as every reader shows floating point grey; and CMYK with an extra sample of unspecified meaning,
+// which is no alpha: opaque ink, converted as other CMYK TIFFs are (plainly, or through its
+// profile). Judged by libtiff's RGBA reading (tiff2rgba), by ImageMagick where that reads no such
+// depth, and by the values a file was written with where the script packs them itself or no
+// decoder here reads them as TIFF defines them. 1-bit and 4-bit grey, white as 0, which FreeImage
+// decodes, beside them. Packed samples of which not one row decodes name the photograph.
 #include "fixtures.h"
 #include "judged_exports.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -21,16 +25,65 @@ namespace {
 // Debian's, with the modules its packages add (Pillow, tifffile, numpy), whatever else PATH offers.
 const QString python = QStringLiteral("/usr/bin/python3");
 
-// Quarters of 64 × 48. Each file's judge goes into the judges' folder under the file's name.
-const char* const files_script = R"(
-import shutil, struct, subprocess, sys, numpy, tifffile
-from PIL import Image
-folder, judges, cmyk_profile = sys.argv[1], sys.argv[2], sys.argv[3]
+// Samples packed here, as TIFF defines them: each row's samples one after another from the most
+// significant bit on, the row ended at a byte; in strips of `rows` rows (one strip where none is
+// given), in one plane or in planes of their own (planar 2), stored or deflated (compression 8),
+// with horizontal differencing (predictor 2: each sample less the one of the pixel before, modulo
+// its depth) or not; the strips of `corrupt` garbage. A profile goes with the ICC tag, as bytes.
+// Gives the values scaled to 8 bits, as they are to be shown.
+const char* const packed_tiff_script = R"(
+import struct, zlib, numpy
+def packed_tiff(path, values, bits, photometric, extras=(), icc=b'', rows=None, planar=1, compression=1, predictor=1,
+                corrupt=()):
+    height, width, samples = values.shape
+    rows = rows or height
+    stored = values.astype(numpy.int64)
+    if predictor == 2:
+        stored[:, 1:] = (stored[:, 1:] - stored[:, :-1]) % (1 << bits)
+    strips = []
+    for plane in [stored] if planar == 1 else [stored[:, :, s:s + 1] for s in range(samples)]:
+        bit_planes = (plane[:, :, :, None] >> numpy.arange(bits - 1, -1, -1)) & 1
+        packed = numpy.packbits(bit_planes.reshape(height, -1).astype(numpy.uint8), axis=1)
+        for top in range(0, height, rows):
+            data = packed[top:top + rows].tobytes()
+            strips.append(zlib.compress(data) if compression == 8 else data)
+    for i in corrupt:
+        strips[i] = strips[i][:2] + bytes((j * 89 + 17) % 256 for j in range(len(strips[i]) - 2))
+    offsets, at = [], 8
+    for strip in strips:
+        offsets.append(at)
+        at += len(strip) + len(strip) % 2
+    entries = [(256, 4, [width]), (257, 4, [height]), (258, 3, [bits] * samples), (259, 3, [compression]),
+               (262, 3, [photometric]), (273, 4, offsets), (277, 3, [samples]), (278, 4, [rows]),
+               (279, 4, [len(strip) for strip in strips]), (284, 3, [planar])] + \
+              ([(317, 3, [predictor])] if predictor != 1 else []) + \
+              ([(338, 3, list(extras))] if extras else []) + ([(34675, 7, icc)] if icc else [])
+    after = at + 2 + 12 * len(entries) + 4
+    directory, more = b'', b''
+    for tag, kind, items in entries:
+        data = bytes(items) if kind == 7 else struct.pack('>%d%s' % (len(items), 'I' if kind == 4 else 'H'), *items)
+        if len(data) > 4:
+            directory += struct.pack('>HHII', tag, kind, len(items), after + len(more))
+            more += data + b'\0' * (len(data) % 2)
+        else:
+            directory += struct.pack('>HHI', tag, kind, len(items)) + data.ljust(4, b'\0')
+    with open(path, 'wb') as out:
+        out.write(b'MM\0\x2a' + struct.pack('>I', at) + b''.join(strip + b'\0' * (len(strip) % 2) for strip in strips) +
+                  struct.pack('>H', len(entries)) + directory + b'\0\0\0\0' + more)
+    shown = numpy.round(values.astype(numpy.float64) / ((1 << bits) - 1) * 255).astype(numpy.uint8)
+    return shown[:, :, 0] if samples == 1 else shown
 def quarters(values, channels, kind=numpy.uint8):
     picture = numpy.zeros((48, 64, channels), kind)
     for i, value in enumerate(values):
         picture[(i // 2) * 24:(i // 2) * 24 + 24, (i % 2) * 32:(i % 2) * 32 + 32] = value
     return picture
+)";
+
+// Quarters of 64 × 48. Each file's judge goes into the judges' folder under the file's name.
+const char* const files_script = R"(
+import shutil, subprocess, sys, tifffile
+from PIL import Image
+folder, judges, cmyk_profile = sys.argv[1], sys.argv[2], sys.argv[3]
 def judged_by_libtiff(name):
     subprocess.check_call(['tiff2rgba', '-c', 'none', folder + '/' + name, judges + '/' + name])
 def judged_by_imagemagick(name):
@@ -55,33 +108,7 @@ for name, source, options in (('grey 12 bits', 'source deep grey', ['-type', 'Gr
                               ('grey alpha 14 bits', 'source rgba', ['-type', 'GrayscaleAlpha', '-depth', '14'])):
     subprocess.check_call(['convert', '%s/%s.png' % (judges, source)] + options + ['%s/%s.tif' % (folder, name)])
     judged_by_imagemagick(name + '.tif')
-# Packed here, as TIFF defines them: each row's samples one after another from the most
-# significant bit on, the row ended at a byte. Judged by the values written, scaled to 8 bits.
-# A profile goes with the ICC tag, as bytes.
-def packed_tiff(path, values, bits, photometric, extras=(), icc=b''):
-    height, width, samples = values.shape
-    bit_planes = (values[:, :, :, None] >> numpy.arange(bits - 1, -1, -1)) & 1
-    rows = numpy.packbits(bit_planes.reshape(height, -1).astype(numpy.uint8), axis=1).tobytes()
-    entries = [(256, 4, [width]), (257, 4, [height]), (258, 3, [bits] * samples), (259, 3, [1]),
-               (262, 3, [photometric]), (273, 4, [0]), (277, 3, [samples]), (278, 4, [height]),
-               (279, 4, [len(rows)]), (284, 3, [1])] + ([(338, 3, list(extras))] if extras else []) + \
-              ([(34675, 7, icc)] if icc else [])
-    directory_at = 8 + len(rows) + len(rows) % 2
-    after = directory_at + 2 + 12 * len(entries) + 4
-    directory, more = b'', b''
-    for tag, kind, items in entries:
-        items = [8] if tag == 273 else items
-        data = bytes(items) if kind == 7 else struct.pack('>%d%s' % (len(items), 'I' if kind == 4 else 'H'), *items)
-        if len(data) > 4:
-            directory += struct.pack('>HHII', tag, kind, len(items), after + len(more))
-            more += data + b'\0' * (len(data) % 2)
-        else:
-            directory += struct.pack('>HHI', tag, kind, len(items)) + data.ljust(4, b'\0')
-    with open(path, 'wb') as out:
-        out.write(b'MM\0\x2a' + struct.pack('>I', directory_at) + rows + b'\0' * (len(rows) % 2) +
-                  struct.pack('>H', len(entries)) + directory + b'\0\0\0\0' + more)
-    shown = numpy.round(values.astype(numpy.float64) / ((1 << bits) - 1) * 255).astype(numpy.uint8)
-    return shown[:, :, 0] if samples == 1 else shown
+# Packed here (packed_tiff_script), judged by the values written, scaled to 8 bits.
 top12 = 4095
 Image.fromarray(packed_tiff(folder + '/rgb 12 bits packed here.tif',
                             quarters([(top12, 0, 0), (0, top12, 0), (640, 1280, 3200), (top12, top12, top12)], 3,
@@ -131,6 +158,21 @@ deep_inks = [(0, 0, 0, 0), (255, 0, 0, 0), (0, 255, 255, 0), (0, 0, 0, 128)]
 shown = packed_tiff(folder + '/cmyk 12 bits packed here.tif',
                     numpy.round(quarters(deep_inks, 4, numpy.uint16) * (4095 / 255)).astype(numpy.uint16), 12, 5)
 tifffile.imwrite(judges + '/cmyk 12 bits packed here.tif', shown, photometric='separated')
+# The same in one deflated strip, and (tiffcp's copy) in one ZSTD strip: decoded a row at a time.
+packed_tiff(folder + '/cmyk 12 bits deflated strip packed here.tif',
+            numpy.round(quarters(deep_inks, 4, numpy.uint16) * (4095 / 255)).astype(numpy.uint16), 12, 5, compression=8)
+shutil.copy(judges + '/cmyk 12 bits packed here.tif', judges + '/cmyk 12 bits deflated strip packed here.tif')
+subprocess.check_call(['tiffcp', '-c', 'zstd', '-r', '48', folder + '/cmyk 12 bits packed here.tif',
+                       folder + '/cmyk 12 bits zstd strip tiffcp.tif'])
+shutil.copy(judges + '/cmyk 12 bits packed here.tif', judges + '/cmyk 12 bits zstd strip tiffcp.tif')
+# RGB with alpha in separate planes and grey stored white as 0, deflated in strips of 5 rows.
+Image.fromarray(packed_tiff(folder + '/rgb alpha 12 bits planes packed here.tif',
+                            quarters([(top12, 0, 0, top12), (0, top12, 0, top12), (640, 1280, 3200, 2000),
+                                      (top12, top12, 0, top12)], 4, numpy.uint16), 12, 2, [2], rows=5, planar=2,
+                            compression=8), 'RGBA').save(judges + '/rgb alpha 12 bits planes packed here.tif.png')
+Image.fromarray(255 - packed_tiff(folder + '/grey 12 bits white is zero strips packed here.tif',
+                                  quarters([400, 1500, 2800, 4095], 1, numpy.uint16), 12, 0, rows=5, compression=8),
+                'L').save(judges + '/grey 12 bits white is zero strips packed here.tif.png')
 deep_inks[0] = (0, 0, 0, 96)
 shown = packed_tiff(folder + '/cmyk extra 14 bits profile packed here.tif',
                     numpy.round(quarters([ink + (i * 80,) for i, ink in enumerate(deep_inks)], 5, numpy.uint16) *
@@ -153,6 +195,24 @@ judged_by_libtiff('grey 16 bits white is zero tiles.tif')
 tifffile.imwrite(folder + '/grey 32 bits white is zero tifffile.tif', (65535 - greys16).astype(numpy.uint32) * 65537,
                  photometric='miniswhite')
 Image.fromarray((greys16 // 257).astype(numpy.uint8), 'L').save(judges + '/grey 32 bits white is zero tifffile.tif.png')
+# Grey in floating point stored white as 0, of 32 bits and of 64 (tifffile's, in strips and in
+# compressed tiles, and libvips' of a double picture): shown as stored, 0 black and 1 white, as
+# every reader here shows floating point grey. Judged by the samples tifffile reads.
+floats = quarters([0.2, 0.5, 0.8, 0.65], 1, numpy.float64)[:, :, 0]
+tifffile.imwrite(folder + '/grey 32 bits float white is zero tifffile.tif', floats.astype(numpy.float32),
+                 photometric='miniswhite')
+tifffile.imwrite(folder + '/grey 64 bits float white is zero tifffile.tif', floats, photometric='miniswhite')
+tifffile.imwrite(folder + '/grey 64 bits float white is zero tiles.tif', floats, photometric='miniswhite',
+                 tile=(16, 16), compression='zlib')
+Image.fromarray(numpy.round(floats * 255).astype(numpy.uint8), 'L').save(judges + '/source float grey.png')
+subprocess.check_call(['vips', 'cast', judges + '/source float grey.png', judges + '/double.v', 'double'])
+subprocess.check_call(['vips', 'linear', judges + '/double.v', judges + '/unit.v', str(1 / 255), '0'])
+subprocess.check_call(['vips', 'tiffsave', judges + '/unit.v', folder + '/grey 64 bits float white is zero vips.tif',
+                       '--miniswhite'])
+for name in ('grey 32 bits float white is zero tifffile', 'grey 64 bits float white is zero tifffile',
+             'grey 64 bits float white is zero tiles', 'grey 64 bits float white is zero vips'):
+    stored = tifffile.imread(folder + '/' + name + '.tif')
+    Image.fromarray(numpy.round(stored * 255).astype(numpy.uint8), 'L').save(judges + '/' + name + '.tif.png')
 )";
 
 class tiff_depths_and_inks : public ::testing::Test {
@@ -166,7 +226,7 @@ TEST_F(tiff_depths_and_inks, each_exports_as_the_first_photograph_with_its_colou
     const QString photos = home.path("photos"), judges = home.path("judges"), profile = home.path("cmyk.icc");
     ASSERT_TRUE(QDir().mkpath(photos) && QDir().mkpath(judges));
     fixtures::write_file(profile, fixtures::tinted_cmyk_profile_bytes());
-    ASSERT_TRUE(fixtures::tool_output(python, {"-c", files_script, photos, judges, profile}));
+    ASSERT_TRUE(fixtures::tool_output(python, {"-c", QString(packed_tiff_script) + files_script, photos, judges, profile}));
     // Each file and what libtiff reads of its tags: the kind is what the writer was asked for.
     const struct {
         const char* name;
@@ -190,12 +250,21 @@ TEST_F(tiff_depths_and_inks, each_exports_as_the_first_photograph_with_its_colou
         {"cmyk 12 bits imagemagick", {"Bits/Sample: 12", "separated", "Samples/Pixel: 4"}},
         {"cmyk extra 10 bits imagemagick", {"Bits/Sample: 10", "separated", "Extra Samples: 1<unspecified>"}},
         {"cmyk 12 bits packed here", {"Bits/Sample: 12", "separated", "Samples/Pixel: 4"}},
+        {"cmyk 12 bits deflated strip packed here", {"Bits/Sample: 12", "separated", "Rows/Strip: 48", "Deflate"}},
+        {"cmyk 12 bits zstd strip tiffcp", {"Bits/Sample: 12", "separated", "Rows/Strip: 48", "ZSTD"}},
+        {"rgb alpha 12 bits planes packed here",
+         {"Bits/Sample: 12", "RGB color", "Extra Samples: 1<unassoc-alpha>", "separate image planes", "Rows/Strip: 5"}},
+        {"grey 12 bits white is zero strips packed here", {"Bits/Sample: 12", "min-is-white", "Rows/Strip: 5"}},
         {"cmyk extra 14 bits profile packed here",
          {"Bits/Sample: 14", "separated", "Extra Samples: 1<unspecified>", "ICC Profile"}},
         {"grey 16 bits white is zero vips", {"Bits/Sample: 16", "min-is-white", "Samples/Pixel: 1"}},
         {"grey 16 bits white is zero tifffile", {"Bits/Sample: 16", "min-is-white", "Samples/Pixel: 1"}},
         {"grey 16 bits white is zero tiles", {"Bits/Sample: 16", "min-is-white", "Tile Width: 16"}},
         {"grey 32 bits white is zero tifffile", {"Bits/Sample: 32", "min-is-white", "Samples/Pixel: 1"}},
+        {"grey 32 bits float white is zero tifffile", {"Bits/Sample: 32", "IEEE floating point", "min-is-white"}},
+        {"grey 64 bits float white is zero tifffile", {"Bits/Sample: 64", "IEEE floating point", "min-is-white"}},
+        {"grey 64 bits float white is zero tiles", {"Bits/Sample: 64", "min-is-white", "Tile Width: 16"}},
+        {"grey 64 bits float white is zero vips", {"Bits/Sample: 64", "IEEE floating point", "min-is-white"}},
     };
     QStringList paths, judged;
     for (const auto& file : files) {
@@ -207,6 +276,85 @@ TEST_F(tiff_depths_and_inks, each_exports_as_the_first_photograph_with_its_colou
             EXPECT_TRUE(tags && tags->contains(tag.toUtf8())) << file.name << " lacks " << tag.toStdString();
     }
     app_test::expect_each_exported_first_as_judged(home, program, controller, paths, judged);
+}
+
+// Samples stored with horizontal differencing at 12 bits, which libtiff does not undo at that
+// depth (GDAL, ImageMagick and tiffcp fail on them too): not one row decodes, and the photograph is
+// named as one that does not decode, as one whose tiles don't decode is, with nothing exported for
+// it, on both roads (alone as the first photograph, whose size comes from its header, and in a
+// series). A photograph of which one strip of six does not decode is still exported in part.
+const char* const rows_script = R"(
+import sys
+from PIL import Image
+folder, judges = sys.argv[1], sys.argv[2]
+greys = quarters([400, 1500, 2800, 4095], 1, numpy.uint16)
+inks = numpy.round(quarters([(0, 0, 0, 0), (255, 0, 0, 0), (0, 255, 255, 0), (0, 0, 0, 128)], 4, numpy.uint16) *
+                   (4095 / 255)).astype(numpy.uint16)
+packed_tiff(folder + '/grey 12 bits predictor.tif', greys, 12, 1, compression=8, predictor=2)
+packed_tiff(folder + '/cmyk 12 bits predictor.tif', inks, 12, 5, compression=8, predictor=2, rows=8)
+packed_tiff(folder + '/cmyk 12 bits predictor planes.tif', inks, 12, 5, compression=8, predictor=2, rows=8, planar=2)
+Image.fromarray(packed_tiff(folder + '/grey 12 bits a strip corrupt.tif', greys, 12, 1, compression=8, rows=8,
+                            corrupt=[2]), 'L').save(judges + '/grey 12 bits a strip corrupt.tif.png')
+Image.new('L', (64, 48), 128).save(folder + '/a readable photograph.png')
+)";
+
+TEST_F(tiff_depths_and_inks, rows_none_of_which_decode_name_the_photograph_and_nothing_is_exported_for_it) {
+    const QString photos = home.path("photos"), judges = home.path("judges");
+    ASSERT_TRUE(QDir().mkpath(photos) && QDir().mkpath(judges));
+    ASSERT_TRUE(fixtures::tool_output(python, {"-c", QString(packed_tiff_script) + rows_script, photos, judges}));
+    const QString in_part = photos + "/grey 12 bits a strip corrupt.tif";
+    QStringList undecoded;
+    for (const char* name : {"grey 12 bits predictor", "cmyk 12 bits predictor", "cmyk 12 bits predictor planes"}) {
+        undecoded << photos + "/" + name + ".tif";
+        const std::optional<QByteArray> tags = fixtures::tool_output("tiffinfo", {undecoded.back()});
+        EXPECT_TRUE(tags && tags->contains("Bits/Sample: 12") && tags->contains("Predictor: horizontal differencing"))
+            << name;
+    }
+    const auto named_as_not_decoding = [](const QString& message, const QString& path) {
+        return message.contains("Can't read the photograph " + path + ": the file does not decode as TIFF; it was left out.") &&
+               !message.contains("The photograph " + path + " could be read only in part");
+    };
+    home.store_output_boxes(300, 500, true);
+    program = std::make_unique<app_test::rotavue_process>(home, QStringList{"--enable-remote"});
+    ASSERT_TRUE(controller.connect_to(home.socket(), app_test::program_timeout_ms)) << program->output();
+    // Each alone, as the first photograph.
+    for (int i = 0; i < undecoded.size(); ++i) {
+        controller.send("DoAction", {{"Name", "Reset"}});
+        controller.ask_export({undecoded[i]}, home.path("www"), QStringLiteral("first%1").arg(i));
+        ASSERT_TRUE(controller.wait_for_messages(std::size_t(i) + 1, app_test::program_timeout_ms)) << program->output();
+        const QVariantMap answer = controller.received.back().args;
+        EXPECT_EQ(answer.value("Result").toString(), "error");
+        EXPECT_TRUE(named_as_not_decoding(answer.value("Message").toString(), undecoded[i]))
+            << answer.value("Message").toString().toStdString();
+        const QStringList pictures = QDir(home.path(QStringLiteral("www/first%1").arg(i))).entryList({"*.jpg"});
+        EXPECT_TRUE(pictures.isEmpty()) << pictures.join(", ").toStdString();
+    }
+    // In a series, behind a readable photograph and before one read in part: those two are exported.
+    controller.send("DoAction", {{"Name", "Reset"}});
+    controller.ask_export(QStringList{photos + "/a readable photograph.png"} + undecoded + QStringList{in_part},
+                          home.path("www"), "series");
+    ASSERT_TRUE(controller.wait_for_messages(std::size_t(undecoded.size()) + 1, app_test::program_timeout_ms))
+        << program->output();
+    const QVariantMap answer = controller.received.back().args;
+    const QString message = answer.value("Message").toString();
+    EXPECT_EQ(answer.value("Result").toString(), "error");
+    for (const QString& path : undecoded)
+        EXPECT_TRUE(named_as_not_decoding(message, path)) << path.toStdString() << ": " << message.toStdString();
+    EXPECT_TRUE(message.contains("The photograph " + in_part + " could be read only in part (1 of its 6 strips"))
+        << message.toStdString();
+    const QStringList pictures = QDir(home.path("www/series")).entryList({"*.jpg"});
+    EXPECT_EQ(pictures.size(), 4) << pictures.join(", ").toStdString() << "\n" << message.toStdString();
+    // Its strips that decode show their greys (a picture's place is its photograph's).
+    std::vector<app_test::looked_at> looks;
+    for (const QPointF& point : {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)})
+        looks.push_back({point, true});
+    const std::vector<app_test::rgba> expected = app_test::shown_colours(judges + "/grey 12 bits a strip corrupt.tif.png", looks);
+    const QStringList full_size = pictures.filter(QRegularExpression("^full_(?!0_0\\.)"));
+    ASSERT_EQ(full_size.size(), 1) << pictures.join(", ").toStdString();
+    const std::vector<app_test::rgba> shown = app_test::shown_colours(home.path("www/series/" + full_size.front()), looks);
+    for (std::size_t q = 0; q < 4; ++q)
+        EXPECT_TRUE(app_test::near(shown[q], expected[q], 16)) << "quarter " << q << " shows " << shown[q] << ", not " << expected[q];
+    EXPECT_TRUE(program->running()) << program->output();
 }
 
 }  // namespace
