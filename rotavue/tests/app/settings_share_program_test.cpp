@@ -251,15 +251,27 @@ class waiting_program : public app_test::program_among_savers {};
 
 // Four programs that only save take the export counter again and again, each the moment it let go
 // of it. A program exporting beside them, one export after the other (after a first on its own),
-// gets its turn before any of them has taken the counter twice while it waited (the counter tells whose turns came between its
-// ask and its number): one that waits is not overtaken again and again by programs that take the
-// lock the moment it is free. Every export is "ok", and nothing is left beside the settings.
+// gets its turn before any of them has taken the counter twice while it waited (the counter tells
+// whose turns came between its ask and its number): one that waits is not overtaken again and again
+// by programs that take the lock the moment it is free. Every export is "ok", and nothing is left
+// beside the settings.
 TEST_P(waiting_program, gets_its_turn_while_others_only_save) {
     constexpr int saving = 4;
     savers only_saving(saving, *share, 1, scratch.filePath("savers"), "rotavue_id");
+    // The counter as the server has it while the others save: a save through smbnetfs removes the
+    // file and then renames its own into place (libsmbclient), and a read between the two finds no
+    // file, which would count from 0.
+    const auto counter_now = [&] {
+        int counter = -1;
+        EXPECT_TRUE(app_test::wait_until([&] {
+            counter = QSettings(share->served_settings(), QSettings::IniFormat).value("rotavue_id", -1).toInt();
+            return counter >= 0;
+        })) << "the settings file stayed missing";
+        return counter;
+    };
 
     for (int i = 0; i < 6; ++i) {
-        const int before = share->export_counter();
+        const int before = counter_now();
         program.ask_export();
         ASSERT_TRUE(program.wait([&] { return program.export_answered(); })) << program.why_not("no answer");
         const QVariantMap answer = program.export_answer();
