@@ -5,9 +5,9 @@
 // server's, and on two processors kept busy by other processes beside programs that only save; a
 // program killed inside its settings write leaves nothing that blocks the others; one stopped there
 // for longer than its lock stands, seen through another mount, publishes no number the others use;
-// a lock of Qt's that another machine's program left is judged by Qt's own rules, and one of the
-// program's own that SMB kept is no other program's. No number is used twice, and no lock is left
-// once all have ended.
+// a lock of Qt's that another machine's program left is judged by Qt's own rules, and one that SMB
+// kept after its program let go of it keeps out no later write, that program's or another's. No
+// number is used twice, and no lock is left once all have ended.
 #include "fixtures.h"
 #include "settings_program.h"
 #include "settings_on_a_share.h"
@@ -251,15 +251,27 @@ class waiting_program : public app_test::program_among_savers {};
 
 // Four programs that only save take the export counter again and again, each the moment it let go
 // of it. A program exporting beside them, one export after the other (after a first on its own),
-// gets its turn before any of them has taken the counter twice while it waited (the counter tells whose turns came between its
-// ask and its number): one that waits is not overtaken again and again by programs that take the
-// lock the moment it is free. Every export is "ok", and nothing is left beside the settings.
+// gets its turn before any of them has taken the counter twice while it waited (the counter tells
+// whose turns came between its ask and its number): one that waits is not overtaken again and again
+// by programs that take the lock the moment it is free. Every export is "ok", and nothing is left
+// beside the settings.
 TEST_P(waiting_program, gets_its_turn_while_others_only_save) {
     constexpr int saving = 4;
     savers only_saving(saving, *share, 1, scratch.filePath("savers"), "rotavue_id");
+    // The counter as the server has it while the others save: a save through smbnetfs removes the
+    // file and then renames its own into place (libsmbclient), and a read between the two finds no
+    // file, which would count from 0.
+    const auto counter_now = [&] {
+        int counter = -1;
+        EXPECT_TRUE(app_test::wait_until([&] {
+            counter = QSettings(share->served_settings(), QSettings::IniFormat).value("rotavue_id", -1).toInt();
+            return counter >= 0;
+        })) << "the settings file stayed missing";
+        return counter;
+    };
 
     for (int i = 0; i < 6; ++i) {
-        const int before = share->export_counter();
+        const int before = counter_now();
         program.ask_export();
         ASSERT_TRUE(program.wait([&] { return program.export_answered(); })) << program.why_not("no answer");
         const QVariantMap answer = program.export_answer();
@@ -554,38 +566,87 @@ TEST(another_machines_qt_lock, is_judged_by_qts_rules_and_removed_where_qt_cant)
     }
 }
 
-// ---- Qt's lock of the program's own, which SMB kept ----
+// ---- Qt's lock that SMB kept after its program let go of it ----
 
 // On an SMB share, another program has Qt's lock open (to look at it) while program A's write
-// ends: the server refuses its removal, to Qt and to A. Once that program has closed it, A's next
-// export takes the lock for what it is, A's own and let go of, and removes it, rather than keep
-// out its own writes for 30 s as if another program held it.
-TEST(own_qt_lock_left_on_smb, keeps_no_later_write_of_its_program_out) {
-    QTemporaryDir scratch;
-    QString why;
-    const std::unique_ptr<settings_on_a_share> share = settings_on_a_share::make(share_kind::smb, 1, scratch.filePath("served"), why);
-    if (!share)
-        GTEST_SKIP() << why.toStdString();
-    ASSERT_TRUE(share->write_settings(users_settings));
+// ends: the server refuses its removal, to Qt and to A, and it stays while A runs on. Once that
+// program has closed it, the next export, A's own or program B's, takes the lock for what it is,
+// let go of (A has it open no longer), and removes it, rather than keep the writes out for 30 s
+// as if A held it.
+class qt_lock_left_on_smb : public ::testing::TestWithParam<bool>, protected app_test::kept_settings {};
+
+TEST_P(qt_lock_left_on_smb, keeps_no_later_write_out) {
+    const bool by_another = GetParam();
+    const QString skip = keep_settings(users_settings, share_kind::smb);
+    if (!settings)
+        GTEST_SKIP() << skip.toStdString();
     settings_program a;
-    share->keep_settings_of(a, 0);
+    settings_program b;
+    settings->keep_settings_of(a, 0);
+    settings->keep_settings_of(b, 0);
     a.preload(QV_STOP_IN_SETTINGS_WRITE);
-    a.environment_changes.insert("QV_STOP_AT_RENAME_TO", share->settings(0));
+    a.environment_changes.insert("QV_STOP_AT_RENAME_TO", settings->settings(0));
     ASSERT_NO_FATAL_FAILURE(a.start());
+    if (by_another) {
+        ASSERT_NO_FATAL_FAILURE(b.start());
+    }
 
     a.ask_export();
     ASSERT_TRUE(a.wait([&] { return a.stopped(); })) << a.why_not("not stopped in its settings write");
-    QFile looking(share->settings(0) + ".lock");
+    QFile looking(settings->settings(0) + ".lock");
     ASSERT_TRUE(looking.open(QIODevice::ReadOnly)) << "Qt's lock held";
     a.go_on();
     EXPECT_EQ(a.exported_number(), 1);
-    EXPECT_TRUE(QFile::exists(share->served_settings() + ".lock")) << "kept by the server while it was open";
+    EXPECT_TRUE(QFile::exists(settings->served_settings() + ".lock")) << "kept by the server while it was open";
     looking.close();
 
-    EXPECT_EQ(a.export_photos(), 2) << a.program->output();
+    settings_program& next = by_another ? b : a;
+    EXPECT_EQ(next.export_photos(), 2) << next.program->output();
     ASSERT_NO_FATAL_FAILURE(a.close());
-    EXPECT_EQ(share->export_counter(), 3);
-    EXPECT_EQ(share->locks_left(), "");
+    if (by_another) {
+        ASSERT_NO_FATAL_FAILURE(b.close());
+    }
+    EXPECT_EQ(settings->export_counter(), 3);
+    EXPECT_EQ(settings->locks_left(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(next_export, qt_lock_left_on_smb, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "of_another_program" : "of_its_own_program");
+                         });
+
+// A program of this machine holds Qt's lock through one mount of an sshfs share (where its flock
+// can't be seen from another mount, and the server lets anyone remove the file): the real program
+// through the other mount keeps out of it while it is held, it has the lock open, and exports once
+// it is let go of.
+class qt_lock_held_through_another_mount : public ::testing::Test, protected app_test::kept_settings {};
+
+TEST_F(qt_lock_held_through_another_mount, keeps_the_writes_out_while_it_is_held) {
+    const QString skip = keep_settings(users_settings, share_kind::sshfs, 2);
+    if (!settings)
+        GTEST_SKIP() << skip.toStdString();
+    QProcess holder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", settings->config_home(0));
+    holder.setProcessEnvironment(environment);
+    holder.start(QV_SETTINGS_COUNTER_PEER, {"hold-qt-lock"});
+    ASSERT_TRUE(holder.waitForReadyRead(app_test::program_timeout_ms)) << holder.readAllStandardError().toStdString();
+    ASSERT_EQ(holder.readAllStandardOutput().trimmed().toStdString(), "held");
+    settings_program program;
+    settings->keep_settings_of(program, 1);
+    ASSERT_NO_FATAL_FAILURE(program.start());
+
+    program.ask_export();
+    const QVariantMap held = program.export_answer();
+    EXPECT_EQ(held.value("Result").toString().toStdString(), "error");
+    EXPECT_TRUE(held.value("Message").toString().contains("\"" + settings->settings(1) + ".lock\""))
+        << held.value("Message").toString().toStdString();
+    EXPECT_TRUE(QFile::exists(settings->served_settings() + ".lock"));
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(app_test::program_timeout_ms));
+    EXPECT_EQ(program.export_photos(), 1) << program.program->output();
+    ASSERT_NO_FATAL_FAILURE(program.close());
+    EXPECT_EQ(settings->locks_left(), "");
 }
 
 // ---- What the server decides ----

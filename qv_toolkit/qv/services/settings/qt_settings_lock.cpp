@@ -14,8 +14,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <optional>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -58,6 +60,24 @@ QString program_name(qint64 pid) {
     return executable.isEmpty() ? QString() : QFileInfo(executable).fileName();
 }
 
+// Whether the process `pid` of this machine has a file of the name `name` open, through whichever
+// mount; none where its open files can't be listed (another user's program).
+std::optional<bool> has_open_file_named(qint64 pid, const QString& name) {
+    const QByteArray fds = "/proc/" + QByteArray::number(pid) + "/fd";
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(fds.constData()), ::closedir);
+    if (!folder)
+        return std::nullopt;
+    const QString removed = QStringLiteral(" (deleted)");
+    while (const dirent* entry = ::readdir(folder.get())) {
+        QString target = QFileInfo(QFile::decodeName(fds + '/' + entry->d_name)).symLinkTarget();
+        if (target.endsWith(removed))
+            target.chop(removed.size());
+        if (!target.isEmpty() && QFileInfo(target).fileName() == name)
+            return true;
+    }
+    return false;
+}
+
 bool on_this_machine(const qt_lock_look& look) {
     const QByteArray host = line(look, 2);
     const QByteArray machine = line(look, 3);
@@ -67,10 +87,13 @@ bool on_this_machine(const qt_lock_look& look) {
     return host.isEmpty() || QString::fromUtf8(host) == QSysInfo::machineHostName();
 }
 
-// Whether Qt takes the lock, which no program holds on this mount, as stale, its age taken
-// against `now`, the server's time. Or this process's own: it is inside no write of Qt's while it
-// holds the claim every writer takes first, so one of its own is one that could not be removed.
-bool stale_by_qts_rules(const qt_lock_look& look, std::chrono::nanoseconds now) {
+// Whether Qt takes the lock at `path`, which no program holds on this mount, as stale, its age
+// taken against `now`, the server's time. Or this process's own: it is inside no write of Qt's
+// while it holds the claim every writer takes first, so one of its own is one that could not be
+// removed. So is one whose program runs on this machine but has it open no more: Qt keeps its lock
+// open for as long as it holds it, so that program let go of it, and only its removal failed (an
+// SMB server refuses it while anyone has the file open, also for a moment after a close).
+bool stale_by_qts_rules(const QString& path, const qt_lock_look& look, std::chrono::nanoseconds now) {
     bool ok = false;
     const qint64 pid = line(look, 0).toLongLong(&ok);
     // Qt reads no process id from an empty or cut lock, and then goes by its age alone.
@@ -84,6 +107,8 @@ bool stale_by_qts_rules(const qt_lock_look& look, std::chrono::nanoseconds now) 
             return true;
         const QString running = program_name(pid);
         if (!running.isEmpty() && running != QFileInfo(QString::fromUtf8(line(look, 1))).fileName())
+            return true;
+        if (!has_open_file_named(pid, QFileInfo(path).fileName()).value_or(true))
             return true;
     }
     return look.state && surely_older_than(now, look.state->modified, qt_stale_time);
@@ -104,7 +129,7 @@ qt_lock_standing qt_lock_after_clearing(const QString& path, std::chrono::nanose
         return qt_lock_standing::none;
     if (look.held_on_this_mount)
         return qt_lock_standing::held;
-    if (stale_by_qts_rules(look, now) || (look.lines.isEmpty() && nobody_makes(path)))
+    if (stale_by_qts_rules(path, look, now) || (look.lines.isEmpty() && nobody_makes(path)))
         return remove_closed_file(path) ? qt_lock_standing::none : qt_lock_standing::held;
     return look.lines.isEmpty() ? qt_lock_standing::empty : qt_lock_standing::held;
 }

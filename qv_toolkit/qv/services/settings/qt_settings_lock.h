@@ -7,8 +7,9 @@
 // (EBUSY): there the lock stays, and every later write of Qt's waits for it without bound. Judged
 // here by Qt's rules, its age by the server's clock rather than this machine's, and by its flock
 // (a holder on this mount), without opening it for writing; one whose program is gone is removed
-// as a closed file. Qt makes it empty and then writes it: a program killed in between leaves it
-// empty, which Qt takes as stale only once it is 30 s old.
+// as a closed file, and so is one whose program runs on this machine but has it open no more (it
+// let go of it, and the server refused the removal). Qt makes it empty and then writes it: a
+// program killed in between leaves it empty, which Qt takes as stale only once it is 30 s old.
 #include <QString>
 
 #include <chrono>

@@ -25,17 +25,17 @@
 // that anyone has open, a reader for a moment) is tried again for a moment, and else refused.
 // A write holds the lock Qt takes for a save of its own too ("<file>.lock"): its name is looked at
 // as the file's is (anything but a regular file there, and the settings are kept in memory); under
-// the store's claim, one whose program is gone is removed where Qt can't remove it
-// (qt_settings_lock.h), and a live program's is found out without waiting. The claim is waited for
-// while it changes hands among other programs (exclusive_claim.h). Where either stays held by
-// another program (one stopped inside its write), or no claim can be made, the write is not made:
-// what it changed is kept for the run, answered by value() and written with the next write that
-// can be made; where the lock's own files could not be written (a full disk), the write fails as
-// one whose file could not be written does. Each write is looked at afterwards: one that was not
-// made is said once, and what it changed is kept for the run (each later write tries it again). A
-// counter (update_counter) never goes back: what this run counted while its writes failed counts
-// on from the file's count where that is higher once writes are made again. What the store finds
-// is said once, as a warning in the log.
+// the store's claim, one whose program is gone, or let go of it but could not remove it, is removed
+// where Qt can't remove it (qt_settings_lock.h), and a live program's is found out without waiting.
+// The claim is waited for while it changes hands among other programs (exclusive_claim.h). Where
+// either stays held by another program (one stopped inside its write), or no claim can be made,
+// the write is not made: what it changed is kept for the run, answered by value() and written
+// with the next write that can be made; where the lock's own files could not be written (a full
+// disk), the write fails as one whose file could not be written does. Each write is looked at
+// afterwards: one that was not made is said once, and what it changed is kept for the run (each
+// later write tries it again). A counter (update_counter) never goes back: what this run counted
+// while its writes failed counts on from the file's count where that is higher once writes are made
+// again. What the store finds is said once, as a warning in the log.
 #include <qv/image/fresh_file.h>
 #include <qv/image/whole_version.h>
 #include <qv/services/settings/counted_wait.h>
