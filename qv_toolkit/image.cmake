@@ -98,21 +98,21 @@ add_library(qv_image STATIC
   qv/image/stored_orientation.h
   qv/image/stored_pixel_size.cpp
   qv/image/stored_pixel_size.h
-  qv/image/tiff_own_decoding.cpp
-  qv/image/tiff_own_decoding.h
-  qv/image/tiff_in_memory.cpp
-  qv/image/tiff_in_memory.h
-  qv/image/tiff_memory_file.cpp
-  qv/image/tiff_memory_file.h
-  qv/image/tiff_plane_rows.h
-  qv/image/tiff_samples.cpp
-  qv/image/tiff_samples.h
-  qv/image/tiff_freeimage_overrun.cpp
-  qv/image/tiff_freeimage_overrun.h
-  qv/image/tiff_striles.cpp
-  qv/image/tiff_striles.h
-  qv/image/tiff_wide_samples.cpp
-  qv/image/tiff_wide_samples.h
+  qv/image/tiff/tiff_own_decoding.cpp
+  qv/image/tiff/tiff_own_decoding.h
+  qv/image/tiff/tiff_in_memory.cpp
+  qv/image/tiff/tiff_in_memory.h
+  qv/image/tiff/tiff_memory_file.cpp
+  qv/image/tiff/tiff_memory_file.h
+  qv/image/tiff/tiff_plane_rows.h
+  qv/image/tiff/tiff_samples.cpp
+  qv/image/tiff/tiff_samples.h
+  qv/image/tiff/tiff_freeimage_overrun.cpp
+  qv/image/tiff/tiff_freeimage_overrun.h
+  qv/image/tiff/tiff_striles.cpp
+  qv/image/tiff/tiff_striles.h
+  qv/image/tiff/tiff_wide_samples.cpp
+  qv/image/tiff/tiff_wide_samples.h
   qv/image/unattended.cpp
   qv/image/jpeg2000_precision.cpp
   qv/image/jpeg2000_precision.h

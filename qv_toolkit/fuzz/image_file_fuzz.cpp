@@ -17,9 +17,9 @@
 #include <qv/image/formats/unused_pictures.h>
 #include <qv/image/png_grey_decoding.h>
 #include <qv/image/png_in_memory.h>
-#include <qv/image/tiff_own_decoding.h>
-#include <qv/image/tiff_in_memory.h>
-#include <qv/image/tiff_memory_file.h>
+#include <qv/image/tiff/tiff_own_decoding.h>
+#include <qv/image/tiff/tiff_in_memory.h>
+#include <qv/image/tiff/tiff_memory_file.h>
 
 #include <tiffio.h>
 

@@ -16,8 +16,8 @@
 #include <qv/image/interlaced_rows.h>
 #include <qv/image/jpeg2000_precision.h>
 #include <qv/image/premultiplied_alpha.h>
-#include <qv/image/tiff_freeimage_overrun.h>
-#include <qv/image/tiff_in_memory.h>
+#include <qv/image/tiff/tiff_freeimage_overrun.h>
+#include <qv/image/tiff/tiff_in_memory.h>
 #include <qv/image/unused_alpha.h>
 
 #include <algorithm>

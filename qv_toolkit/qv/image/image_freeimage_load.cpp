@@ -21,8 +21,8 @@
 #include <qv/image/png_grey_decoding.h>
 #include <qv/image/png_in_memory.h>
 #include <qv/image/regular_file.h>
-#include <qv/image/tiff_in_memory.h>
-#include <qv/image/tiff_own_decoding.h>
+#include <qv/image/tiff/tiff_in_memory.h>
+#include <qv/image/tiff/tiff_own_decoding.h>
 #include <qv/image/unused_alpha.h>
 
 #include <raw_loader/plugin_raw.h>

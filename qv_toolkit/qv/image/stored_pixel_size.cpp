@@ -8,7 +8,7 @@
 #include <qv/image/freeimage_setup.h>
 #include <qv/image/image_freeimage.h>
 #include <qv/image/regular_file.h>
-#include <qv/image/tiff_own_decoding.h>
+#include <qv/image/tiff/tiff_own_decoding.h>
 
 namespace qv {
 

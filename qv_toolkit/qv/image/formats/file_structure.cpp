@@ -4,8 +4,8 @@
 #include <qv/image/formats/format_structure.h>
 #include <qv/image/formats/image_file_sections.h>
 #include <qv/image/inflated_by_exiftool.h>
-#include <qv/image/tiff_memory_file.h>
-#include <qv/image/tiff_samples.h>
+#include <qv/image/tiff/tiff_memory_file.h>
+#include <qv/image/tiff/tiff_samples.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include <qv/image/formats/sun_raster_structure.h>
 #include <qv/image/formats/targa_structure.h>
 #include <qv/image/formats/x11_picture_structure.h>
-#include <qv/image/tiff_in_memory.h>
+#include <qv/image/tiff/tiff_in_memory.h>
 
 namespace qv {
 

@@ -1,8 +1,8 @@
 #include <qv/image/formats/tiff_float_grey_white_is_zero.h>
 
 #include <qv/image/formats/tiff_bytes.h>
-#include <qv/image/tiff_memory_file.h>
-#include <qv/image/tiff_samples.h>
+#include <qv/image/tiff/tiff_memory_file.h>
+#include <qv/image/tiff/tiff_samples.h>
 
 #include <cstdint>
 #include <optional>

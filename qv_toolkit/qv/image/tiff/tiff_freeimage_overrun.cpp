@@ -1,6 +1,6 @@
-#include <qv/image/tiff_freeimage_overrun.h>
+#include <qv/image/tiff/tiff_freeimage_overrun.h>
 
-#include <qv/image/tiff_memory_file.h>
+#include <qv/image/tiff/tiff_memory_file.h>
 
 #include <FreeImage.h>
 

@@ -1,11 +1,11 @@
-#include <qv/image/tiff_in_memory.h>
+#include <qv/image/tiff/tiff_in_memory.h>
 
 #include <qv/image/formats/kind_not_supported.h>
 
-#include <qv/image/tiff_freeimage_overrun.h>
-#include <qv/image/tiff_memory_file.h>
-#include <qv/image/tiff_own_decoding.h>
-#include <qv/image/tiff_samples.h>
+#include <qv/image/tiff/tiff_freeimage_overrun.h>
+#include <qv/image/tiff/tiff_memory_file.h>
+#include <qv/image/tiff/tiff_own_decoding.h>
+#include <qv/image/tiff/tiff_samples.h>
 
 #include <cstdint>
 

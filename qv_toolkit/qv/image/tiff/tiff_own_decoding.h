@@ -15,7 +15,7 @@
 // CMYK as the ink alone, marked CMYK as its reader marks CMYK, for the colour conversion every CMYK
 // picture gets.
 #include <qv/image/own_decoding.h>
-#include <qv/image/tiff_samples.h>
+#include <qv/image/tiff/tiff_samples.h>
 
 #include <cstddef>
 #include <cstdint>

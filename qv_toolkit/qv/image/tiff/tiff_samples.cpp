@@ -1,4 +1,4 @@
-#include <qv/image/tiff_samples.h>
+#include <qv/image/tiff/tiff_samples.h>
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include <qv/image/tiff_striles.h>
+#include <qv/image/tiff/tiff_striles.h>
 
 #include <algorithm>
 

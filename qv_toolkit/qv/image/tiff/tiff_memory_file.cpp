@@ -1,4 +1,4 @@
-#include <qv/image/tiff_memory_file.h>
+#include <qv/image/tiff/tiff_memory_file.h>
 
 #include <algorithm>
 #include <cstdarg>

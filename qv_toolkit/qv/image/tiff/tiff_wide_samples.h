@@ -11,8 +11,8 @@
 // Not in tiles of separate planes, which it refuses for every such kind (they are named so).
 // Grey with alpha of these kinds is not decoded (tiff_own_decoding.h).
 #include <qv/image/freeimage_handles.h>
-#include <qv/image/tiff_samples.h>
-#include <qv/image/tiff_striles.h>
+#include <qv/image/tiff/tiff_samples.h>
+#include <qv/image/tiff/tiff_striles.h>
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
-#include <qv/image/tiff_own_decoding.h>
+#include <qv/image/tiff/tiff_own_decoding.h>
 
 #include <qv/image/premultiplied_alpha.h>
-#include <qv/image/tiff_memory_file.h>
-#include <qv/image/tiff_plane_rows.h>
-#include <qv/image/tiff_wide_samples.h>
+#include <qv/image/tiff/tiff_memory_file.h>
+#include <qv/image/tiff/tiff_plane_rows.h>
+#include <qv/image/tiff/tiff_wide_samples.h>
 
 #include <algorithm>
 #include <array>

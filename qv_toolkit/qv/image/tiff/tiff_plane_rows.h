@@ -7,8 +7,8 @@
 // a whole strip with libdeflate, about twice as fast as zlib inflates it a row at a time); a larger
 // strip, and one that does not decode whole, a row at a time (libtiff decodes a compressed strip as
 // far as it is asked), so no more than a row of it is held.
-#include <qv/image/tiff_memory_file.h>
-#include <qv/image/tiff_striles.h>
+#include <qv/image/tiff/tiff_memory_file.h>
+#include <qv/image/tiff/tiff_striles.h>
 
 #include <tiffio.h>
 

@@ -15,7 +15,7 @@
 //   across the row's padding too, past the strip's end (two samples of 8 bits into a byte).
 // The sanitizer sees only what goes through the C library (the copies of whole tile rows): the
 // rest is found by this reading of its code.
-#include <qv/image/tiff_samples.h>
+#include <qv/image/tiff/tiff_samples.h>
 
 #include <cstddef>
 

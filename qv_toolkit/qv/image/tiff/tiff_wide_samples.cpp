@@ -1,4 +1,4 @@
-#include <qv/image/tiff_wide_samples.h>
+#include <qv/image/tiff/tiff_wide_samples.h>
 
 #include <algorithm>
 #include <array>
