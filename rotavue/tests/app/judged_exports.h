@@ -25,10 +25,12 @@ inline bool named_as_not_supported(const QString& message, const QString& path, 
 
 // `files` exported as JPEG; the answer is "ok", and each exported picture (preview and full size)
 // shows in every quarter what the picture at the same index of `judged` shows there, laid over
-// white as a JPEG of a transparent picture is.
+// white as a JPEG of a transparent picture is. `changes`: variables set in the program's
+// environment beyond the home's.
 inline void expect_exported_as_judged(program_home& home, std::unique_ptr<rotavue_process>& program,
                                       remote_test_client& controller, const QStringList& files,
-                                      const QStringList& judged, int answer_timeout_ms = program_timeout_ms) {
+                                      const QStringList& judged, int answer_timeout_ms = program_timeout_ms,
+                                      const QProcessEnvironment& changes = {}) {
     static const QPointF quarter_points[4] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
     ASSERT_EQ(files.size(), judged.size());
     // The program exports photographs in the order of their names: each is numbered first.
@@ -39,7 +41,7 @@ inline void expect_exported_as_judged(program_home& home, std::unique_ptr<rotavu
         ASSERT_TRUE(QFile::rename(files[i], paths.back())) << files[i].toStdString();
     }
     home.store_output_boxes(300, 500, true);
-    const QVariantMap answer = start_and_export(home, program, controller, paths, {}, {}, answer_timeout_ms);
+    const QVariantMap answer = start_and_export(home, program, controller, paths, {}, changes, answer_timeout_ms);
     ASSERT_EQ(answer.value("Result").toString(), "ok") << answer.value("Message").toString().toStdString() << "\n"
                                                        << program->output();
     std::vector<looked_at> looks;
@@ -60,17 +62,19 @@ inline void expect_exported_as_judged(program_home& home, std::unique_ptr<rotavu
 
 // Each of `files` exported alone, as the first photograph of an export (its size then comes from
 // its header alone, without its pixels), by one program, one after the other: each answer is "ok",
-// the full-size picture is of the size of the picture at the same index of `judged` (the boxes are
-// larger than each photograph, which is then saved as decoded), and each exported picture shows in
-// every quarter what that picture shows there, laid over white. A program that ends on a file
-// names that file.
+// the full-size picture is of the size of the picture at the same index of `judged` (the boxes,
+// `full_box` pixels square at full size, are larger than each photograph, which is then saved as
+// decoded), and each exported picture shows in every quarter what that picture shows there, laid
+// over white. A program that ends on a file names that file. `changes`: variables set in the
+// program's environment beyond the home's.
 inline void expect_each_exported_first_as_judged(program_home& home, std::unique_ptr<rotavue_process>& program,
                                                  remote_test_client& controller, const QStringList& files,
-                                                 const QStringList& judged) {
+                                                 const QStringList& judged, const QProcessEnvironment& changes = {},
+                                                 int full_box = 500) {
     static const QPointF quarter_points[4] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
     ASSERT_EQ(files.size(), judged.size());
-    home.store_output_boxes(300, 500, true);
-    program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"});
+    home.store_output_boxes(300, full_box, true);
+    program = std::make_unique<rotavue_process>(home, QStringList{"--enable-remote"}, QStringList{}, changes);
     ASSERT_TRUE(controller.connect_to(home.socket(), program_timeout_ms)) << program->output();
     std::vector<looked_at> looks;
     for (const QPointF& point : quarter_points)
