@@ -232,14 +232,18 @@ def named(folder):
     here('two inks', colour[:, :, :2], 8, 5, more_tags=[(332, 3, [2])])
     here('transparency mask half floats', colour, 16, 4, form=3)
     here('logl half floats', colour, 16, 32844, form=3)
+    here('logluv half floats', colour, 16, 32845, form=3)
     here('icc lab', colour, 8, 9)
+    here('itu lab', colour, 8, 10)
     subprocess.check_call(['convert', '-size', '%dx%d' % (W, H), 'xc:red', '-alpha', 'set', '-channel', 'A', '-evaluate', 'set',
                            '50%', '+channel', '-colorspace', 'Lab', folder + '/cie lab alpha imagemagick.tif'])
     here('ycbcr 16 bits', colour, 16, 6, subsampling=(1, 1))
     here('cfa two samples', colour[:, :, :2], 16, 32803)
+    here('linear raw two samples', colour[:, :, :2], 16, 34892)
     here('indexed colours floating point', colour[:, :, :1], 16, 3, form=3, colormap=[0] * 3 * 65536)
     here('grey floating point 8 bits', colour[:, :, :1], 8, 1, form=3)
     here('rgb of two samples', colour[:, :, :2], 8, 2)
+    here('rgb in jpeg 2000 coding', colour, 8, 2, compression=34712)
     Image.new('L', (W, H), 128).save(folder + '/a readable photograph.png')
     # YCbCr and CIE L*a*b* of 65536 × 65537 pixels in strips of 64 rows, each deflated to some 14 KB
     # (within what deflate reaches, more than a 1032nd of the picture's samples): legal, too large to hold.

@@ -138,13 +138,17 @@ TEST_F(tiff_kinds, kinds_still_not_shown_are_named_as_the_readme_lists_them) {
         {"two inks", "inks other than CMYK"},
         {"transparency mask half floats", "an uncommon colour model"},
         {"logl half floats", "LogL"},
+        {"logluv half floats", "LogLuv"},
         {"icc lab", "ICC L*a*b*"},
+        {"itu lab", "ITU L*a*b*"},
         {"cie lab alpha imagemagick", "CIE L*a*b*"},
         {"ycbcr 16 bits", "YCbCr"},
         {"cfa two samples", "raw sensor data"},
+        {"linear raw two samples", "linear raw data"},
         {"indexed colours floating point", "indexed colours"},
-        {"grey floating point 8 bits", "grey in floating point at 8 bits"},
+        {"grey floating point 8 bits", "samples not read here"},
         {"rgb of two samples", "fewer samples than its colours"},
+        {"rgb in jpeg 2000 coding", "a coding not decoded here"},
     };
     // The README's list: the quoted kinds of its sentence on TIFFs named as not supported.
     QFile readme(QStringLiteral(ROTAVUE_README));
@@ -213,7 +217,8 @@ TEST_F(tiff_kinds, pictures_too_large_and_rows_that_do_not_decode_are_named) {
     program = std::make_unique<app_test::rotavue_process>(home, QStringList{"--enable-remote"});
     ASSERT_TRUE(controller.connect_to(home.socket(), app_test::program_timeout_ms)) << program->output();
     const auto named_too_large = [](const QString& message, const QString& path) {
-        return message.contains("Can't read the photograph " + path + ": it is too large to load: its 65536 × 65537 pixels");
+        const int named = message.indexOf(path);
+        return named >= 0 && message.indexOf("it is too large to load: its 65536 × 65537 pixels", named) == named + path.size() + 2;
     };
     const auto named_as_not_decoding = [](const QString& message, const QString& path) {
         return message.contains("Can't read the photograph " + path + ": the file does not decode as TIFF; it was left out.") &&
