@@ -20,9 +20,9 @@ struct own_decoding {
     // 32-bit BGRA at 8 bits a channel, RGBA16 at 16, grey in red, green and blue, the alpha
     // unassociated (255 or 65535 without one); CMYK ink as cyan, magenta, yellow and black in the
     // order of the pixel's bytes or words, marked CMYK, as FreeImage's TIFF reader gave it; grey
-    // of other samples in the bitmap FreeImage makes of them, and colour of other samples as RGBA
-    // floats (tiff_plan.h); rows bottom-up, as FreeImage's decoders give them. The resolution is
-    // the file's, in dots per metre.
+    // of other samples in the bitmap FreeImage makes of them, and colour of other samples as RGB
+    // or RGBA floats (tiff_plan.h); rows bottom-up, as FreeImage's decoders give them. The
+    // resolution is the file's, in dots per metre.
     freeimage_bitmap bitmap;
     // Why it is not supported or too large to load, as a clause ("it is a TIFF in …, a kind of
     // picture that is not supported").

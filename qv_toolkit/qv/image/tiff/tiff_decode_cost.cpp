@@ -15,6 +15,7 @@ namespace {
 std::uint64_t peak_pixel_bytes(const tiff_plan& plan) {
     switch (plan.type) {
     case FIT_RGBAF: return 16 + 8;  // laid out into RGBA16 beside it
+    case FIT_RGBF: return 12 + 8;
     case FIT_RGBA16: return 8 + 4;  // reduced to 32 bits beside it
     case FIT_BITMAP: return plan.bpp == 8 ? 1 + 4 : 4;
     default: return plan.bpp / 8 + 1 + 4;  // grey of other samples: 8-bit grey, then 32 bits
@@ -23,7 +24,7 @@ std::uint64_t peak_pixel_bytes(const tiff_plan& plan) {
 
 // The widest pixel, in bits, of the bitmaps the load makes.
 std::uint64_t widest_pixel_bits(const tiff_plan& plan) {
-    return std::max<std::uint64_t>({plan.bpp, 32, plan.type == FIT_RGBAF ? 64u : 0u});
+    return std::max<std::uint64_t>({plan.bpp, 32, plan.type == FIT_RGBAF || plan.type == FIT_RGBF ? 64u : 0u});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // What the TIFF road holds at its peak (decode_cost.h), by what it really holds: the bitmap it
-// decodes into (tiff_plan.h), the ones the load lays that out into (RGBA floats into RGBA16, grey
+// decodes into (tiff_plan.h), the ones the load lays that out into (floats into RGBA16, grey
 // of other samples through 8-bit grey into 32-bit BGRA, RGBA16 into 32-bit BGRA beside it), and a
 // strip or tile beside them (a row of each plane where a strip is larger than whole_strips_bound),
 // or the band of 32-bit pixels libtiff's RGBA reading fills. And the pictures no bitmap can hold:

@@ -130,8 +130,9 @@ tiff_plan by_samples(const tiff_samples& s, tiff_colours colours) {
         plan.type = FIT_RGBA16;
         plan.bpp = 64;
     } else {
-        plan.type = FIT_RGBAF;
-        plan.bpp = 128;
+        // As FreeImage keeps floats: three channels without alpha, four with.
+        plan.type = s.alpha >= 0 ? FIT_RGBAF : FIT_RGBF;
+        plan.bpp = s.alpha >= 0 ? 128 : 96;
     }
     return plan;
 }

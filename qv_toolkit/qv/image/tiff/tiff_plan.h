@@ -42,7 +42,8 @@ struct tiff_plan {
     tiff_samples samples;
     // The samples road: what the samples stand for, how they are read and the bitmap they go
     // into: FIT_BITMAP of 32 bits (BGRA, or ink bytes), FIT_RGBA16 (RGBA, or ink words),
-    // FIT_RGBAF, or for grey without alpha of other samples the bitmap FreeImage makes of them
+    // FIT_RGBAF (FIT_RGBF without alpha), or for grey without alpha of other samples the bitmap
+    // FreeImage makes of them
     // (FIT_UINT32, FIT_INT16, FIT_INT32, FIT_FLOAT, FIT_DOUBLE, or an 8-bit FIT_BITMAP of signed
     // bytes).
     tiff_colours colours = tiff_colours::grey;

@@ -170,10 +170,16 @@ class sample_widening {
 public:
     sample_widening(int bits, sample_rule rule) : bits_(bits), rule_(rule) {
         using namespace widening_detail;
-        // Bytes and words that are the values as they are stored.
-        const bool own_width = bits == 8 * int(sizeof(Value)) && std::is_unsigned_v<Value>;
-        as_stored_ = own_width && (rule == sample_rule::scaled || rule == sample_rule::index ||
-                                   (rule == sample_rule::signed_value && bits == 8));
+        // Samples that are the values as they are stored: bytes and words, signed ones as they
+        // stand, floats and doubles.
+        const bool own_width = bits == 8 * int(sizeof(Value));
+        if constexpr (std::is_floating_point_v<Value>)
+            as_stored_ = own_width && rule == sample_rule::floating;
+        else if constexpr (std::is_signed_v<Value>)
+            as_stored_ = own_width && rule == sample_rule::signed_value;
+        else
+            as_stored_ = own_width && (rule == sample_rule::scaled || rule == sample_rule::index ||
+                                       (rule == sample_rule::signed_value && bits == 8));
         if (as_stored_ || bits > 16)
             return;
         switch (rule) {
@@ -186,7 +192,7 @@ public:
     }
 
     int bits() const { return bits_; }
-    // Whether the stored samples are the values as they stand: bytes or words read as they are.
+    // Whether the stored samples are the values as they stand, read as they are.
     bool as_stored() const { return as_stored_; }
 
     // The `count` samples of the row at `stored` into `out` (not where they are as stored).

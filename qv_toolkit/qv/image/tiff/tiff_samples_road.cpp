@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -68,35 +69,63 @@ channel_samples channels_of(const tiff_plan& plan) {
     }
 }
 
+// How a row's samples become the four channels: `Colours` 1 for grey (one value for all three) or
+// 3; `Inks`: cyan, magenta, yellow and black in that order; with alpha or opaque, the colour
+// divided by an associated alpha or not, unsigned grey turned round where white is 0. Each a
+// loop of its own, without a choice made for each pixel.
+template <int Colours, bool Inks, bool Alpha, bool Associated, bool WhiteIsZero>
+struct four_channel_rule {};
+
 // One row of `count` pixels into four channels: bytes blue, green, red, alpha (the order of a
-// 32-bit FreeImage bitmap), words or floats red, green, blue, alpha; `Inks`: cyan, magenta, yellow
-// and black in that order. `Colours`: 1 for grey (one value for all three), 3.
-template <typename Value, int Colours, bool Inks>
-void put_four(const sample_rows<Value>& rows, const channel_samples& channels, std::uint32_t count, bool associated,
-              bool white_is_zero, Value* out) {
+// 32-bit FreeImage bitmap), words or floats red, green, blue, alpha; inks in their order. `Step`:
+// the samples between one pixel's and the next one's, where it is known when compiling (0: not).
+template <std::size_t Step, typename Value, int Colours, bool Inks, bool Alpha, bool Associated, bool WhiteIsZero>
+void put_four_row(four_channel_rule<Colours, Inks, Alpha, Associated, WhiteIsZero>, const sample_rows<Value>& rows,
+                  const channel_samples& channels, std::uint32_t count, Value* out) {
+    // Inks of four samples a pixel in one plane are the bitmap's pixels as they are.
+    if constexpr (Inks && Step == 4)
+        if (!rows.separate) {
+            std::memcpy(out, rows.rows[0], std::size_t(count) * 4 * sizeof(Value));
+            return;
+        }
+    // Colour of floats without alpha goes into three channels (FIT_RGBF), as FreeImage keeps it.
+    constexpr int channels_a_pixel = std::is_floating_point_v<Value> && !Alpha ? 3 : 4;
     constexpr bool bgra = sizeof(Value) == 1 && !Inks;
     constexpr std::array<int, 4> place = {bgra ? FI_RGBA_RED : 0, bgra ? FI_RGBA_GREEN : 1, bgra ? FI_RGBA_BLUE : 2,
                                           bgra ? FI_RGBA_ALPHA : 3};
-    static const Value opaque_alpha = opaque<Value>();
-    std::array<const Value*, 3> colour{};
+    // The samples and the bitmap's row never share memory.
+    const Value* __restrict__ colour[3] = {};
     for (int c = 0; c < Colours; ++c)
-        colour[std::size_t(c)] = rows.of(channels.colour[std::size_t(c)]);
-    const Value* alpha = channels.alpha >= 0 ? rows.of(channels.alpha) : &opaque_alpha;
-    const std::size_t alpha_step = channels.alpha >= 0 ? rows.step : 0;
-    for (std::uint32_t i = 0; i < count; ++i, out += 4, alpha += alpha_step) {
-        const Value a = *alpha;
+        colour[c] = rows.of(channels.colour[std::size_t(c)]);
+    const Value* __restrict__ alpha = Alpha ? rows.of(channels.alpha) : nullptr;
+    Value* __restrict__ pixel = out;
+    const std::size_t step = Step != 0 ? Step : rows.step;
+    for (std::uint32_t i = 0; i < count; ++i, pixel += channels_a_pixel) {
+        const std::size_t at = std::size_t(i) * step;
+        const Value a = Alpha ? alpha[at] : opaque<Value>();
         for (int c = 0; c < Colours; ++c) {
-            Value value = colour[std::size_t(c)][std::size_t(i) * rows.step];
-            if (associated)
+            Value value = colour[c][at];
+            if constexpr (Associated)
                 value = unpremultiplied(value, a);
-            if constexpr (!std::is_floating_point_v<Value>)
-                if (white_is_zero)
-                    value = Value(opaque<Value>() - value);
-            out[place[std::size_t(c)]] = value;
+            if constexpr (WhiteIsZero)
+                value = Value(opaque<Value>() - value);
+            pixel[place[std::size_t(c)]] = value;
         }
         if constexpr (Colours == 1)
-            out[place[1]] = out[place[2]] = out[place[0]];
-        out[place[3]] = a;
+            pixel[place[1]] = pixel[place[2]] = pixel[place[0]];
+        if constexpr (channels_a_pixel == 4)
+            pixel[place[3]] = a;
+    }
+}
+
+template <typename Value, typename Rule>
+void put_four(Rule rule, const sample_rows<Value>& rows, const channel_samples& channels, std::uint32_t count, Value* out) {
+    switch (rows.step) {
+    case 1: put_four_row<1>(rule, rows, channels, count, out); break;
+    case 2: put_four_row<2>(rule, rows, channels, count, out); break;
+    case 3: put_four_row<3>(rule, rows, channels, count, out); break;
+    case 4: put_four_row<4>(rule, rows, channels, count, out); break;
+    default: put_four_row<0>(rule, rows, channels, count, out); break;
     }
 }
 
@@ -248,32 +277,45 @@ bool walk(const tiff_on_bytes& tif, const unsigned char* bytes, std::size_t size
     return true;
 }
 
+// `put(rule)` with the rule of four_channel_rule that `alpha`, `associated` and `white_is_zero`
+// choose, each made at compile time.
+template <int Colours, bool Inks, typename Put>
+bool with_rule(bool alpha, bool associated, bool white_is_zero, Put put) {
+    if constexpr (Inks) {
+        return put(four_channel_rule<Colours, true, true, false, false>{});  // black in the place of alpha
+    } else {
+        if (!alpha)
+            return white_is_zero ? put(four_channel_rule<Colours, false, false, false, true>{})
+                                 : put(four_channel_rule<Colours, false, false, false, false>{});
+        if (associated)
+            return white_is_zero ? put(four_channel_rule<Colours, false, true, true, true>{})
+                                 : put(four_channel_rule<Colours, false, true, true, false>{});
+        return white_is_zero ? put(four_channel_rule<Colours, false, true, false, true>{})
+                             : put(four_channel_rule<Colours, false, true, false, false>{});
+    }
+}
+
 template <typename Value>
 bool four_channels(const tiff_on_bytes& tif, const unsigned char* bytes, std::size_t size, const tiff_plan& plan,
                    FIBITMAP* bitmap, std::uint32_t width, std::uint32_t height, strips_in_part& in_part) {
     const channel_samples channels = channels_of(plan);
-    const bool associated = plan.samples.alpha >= 0 && plan.samples.associated_alpha;
-    const auto walk_with = [&](auto put_one_row) {
+    const bool alpha = channels.alpha >= 0 && plan.colours != tiff_colours::inks;
+    const bool associated = alpha && plan.samples.associated_alpha;
+    // Floating point grey is shown as stored.
+    const bool white_is_zero = plan.white_is_zero && !std::is_floating_point_v<Value>;
+    const auto walk_with = [&](auto rule) {
         return walk<Value>(tif, bytes, size, plan, bitmap, width, height, in_part,
                            [&](const sample_rows<Value>& rows, const strile_area& area, BYTE* line) {
-                               put_one_row(rows, area.width, reinterpret_cast<Value*>(line));
+                               put_four(rule, rows, channels, area.width, reinterpret_cast<Value*>(line));
                            });
     };
     switch (plan.colours) {
     case tiff_colours::inks:
         if constexpr (!std::is_floating_point_v<Value>)
-            return walk_with([&](const sample_rows<Value>& rows, std::uint32_t count, Value* out) {
-                put_four<Value, 3, true>(rows, channels, count, false, false, out);
-            });
+            return with_rule<3, true>(false, false, false, walk_with);
         return false;
-    case tiff_colours::rgb:
-        return walk_with([&](const sample_rows<Value>& rows, std::uint32_t count, Value* out) {
-            put_four<Value, 3, false>(rows, channels, count, associated, false, out);
-        });
-    default:
-        return walk_with([&](const sample_rows<Value>& rows, std::uint32_t count, Value* out) {
-            put_four<Value, 1, false>(rows, channels, count, associated, plan.white_is_zero, out);
-        });
+    case tiff_colours::rgb: return with_rule<3, false>(alpha, associated, false, walk_with);
+    default: return with_rule<1, false>(alpha, associated, white_is_zero, walk_with);
     }
 }
 
@@ -307,6 +349,7 @@ bool decode_into(const tiff_on_bytes& tif, const unsigned char* bytes, std::size
         return plan.colours == tiff_colours::indexed ? by(indexed<std::uint8_t>) : by(four_channels<std::uint8_t>);
     case FIT_RGBA16:
         return plan.colours == tiff_colours::indexed ? by(indexed<std::uint16_t>) : by(four_channels<std::uint16_t>);
+    case FIT_RGBF:
     case FIT_RGBAF: return by(four_channels<float>);
     case FIT_UINT32: return by(grey<std::uint32_t>);
     case FIT_INT16: return by(grey<std::int16_t>);

@@ -19,10 +19,10 @@ namespace qv {
 // The picture of `tif`, opened on `bytes`, into `bitmap`, of the type and sides `plan` and the
 // directory give (tiff_decode.h makes it), rows bottom-up as FreeImage's: 32-bit BGRA or RGBA16
 // (grey in red, green and blue; opaque without alpha), inks as cyan, magenta, yellow and black in
-// the order of the pixel's bytes or words, RGBA floats, or grey as its samples are. A strip that
-// does not decode whole is taken as FreeImage took an RGBA one: the rows libtiff decoded, the rest
-// as the strip before left them (zeros in the first), and counted in `in_part`. False where a
-// tile does not decode whole.
+// the order of the pixel's bytes or words, RGB or RGBA floats, or grey as its samples are. A
+// strip that does not decode whole is taken as FreeImage took an RGBA one: the rows libtiff
+// decoded, the rest as the strip before left them (zeros in the first), and counted in
+// `in_part`. False where a tile does not decode whole.
 bool decode_by_samples(const tiff_on_bytes& tif, const unsigned char* bytes, std::size_t size, const tiff_plan& plan,
                        FIBITMAP* bitmap, strips_in_part& in_part);
 
