@@ -196,6 +196,9 @@ def decoded(folder, judges):
         judge(name, colour)
     tifffile.imwrite(folder + '/grey half float.tif', greys[:, :, 0].astype(half), photometric='minisblack')
     judge('grey half float', greys)
+    tifffile.imwrite(folder + '/grey half float tiles.tif', greys[:, :, 0].astype(half), photometric='minisblack',
+                     tile=(16, 16))
+    judge('grey half float tiles', greys)
     subprocess.check_call(['convert', '%s/rgb extra 8 bits strips.tif' % folder, '-alpha', 'off', '-colors', '4', '-type',
                            'Palette', folder + '/indexed 2 bits imagemagick.tif'])
     shutil.copy(folder + '/indexed 2 bits imagemagick.tif', judges)

@@ -112,7 +112,7 @@ TEST_F(tiff_kinds, each_exports_with_its_colours_and_freeimage_reads_none) {
         const QString judge = judges + "/" + QFileInfo(name).completeBaseName();
         judged << (QFile::exists(judge + ".png") ? judge + ".png" : judge + ".tif");
     }
-    ASSERT_EQ(paths.size(), 38);
+    ASSERT_EQ(paths.size(), 39);
     const QProcessEnvironment shim = noting_freeimage_tiff_reads(notes);
     // The 4000 × 64 picture in tiles 9 wide is saved at its size: the boxes hold it.
     app_test::expect_each_exported_first_as_judged(home, program, controller, paths, judged, shim, 4000);
