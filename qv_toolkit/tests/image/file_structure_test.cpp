@@ -10,6 +10,7 @@
 #include <qv/image/formats/file_structure.h>
 #include <qv/image/formats/format_structure.h>
 #include <qv/image/formats/image_format.h>
+#include <qv/image/image_freeimage.h>
 #include <qv/image/image_load_reduced.h>
 #include <qv/image/png_in_memory.h>
 #include <qv/image/stored_pixel_size.h>
@@ -302,6 +303,24 @@ TEST(FileStructure, CodingsWithoutAKnownRatioCostNoMoreThanAPhotograph) {
     const std::size_t deep_least = (std::uint64_t(wide) * rows * 3 * 12 / 8 + std::uint64_t(wide) * rows * (8 + 4) + 1031) / 1032;
     EXPECT_EQ(format_damage_of(jpeg_frame(0xC9, wide, rows, 3, 12, deep_least)), "");
     EXPECT_NE(format_damage_of(jpeg_frame(0xC9, wide, rows, 3, 12, deep_least - 1)), "");
+}
+
+// A TIFF whose rows no bitmap of FreeImage's holds (it counts a row's bits in 32 unsigned bits,
+// and takes sides as ints) is too large to load, whatever its data: one of 1-bit pixels, laid out
+// at 32 bits a pixel, up to 134,217,727 pixels wide, on every road.
+TEST(FileStructure, TiffsNoBitmapHoldsAreTooLargeToLoad) {
+    const auto bilevel = [](std::uint32_t width, std::uint32_t height) {
+        return tiff_with_raw_strile(int(width), int(height), COMPRESSION_ZSTD, 16, 0, 1);
+    };
+    EXPECT_EQ(format_damage_of(bilevel(134'217'727, 1)), "");
+    EXPECT_EQ(format_damage_of(bilevel(134'217'728, 1)),
+              "it is too large to load: its 134217728 × 1 pixels are wider than a picture can be held (134217727 pixels)");
+    fixtures::scratch files;
+    fixtures::write_file(files.path("wide.tif"), bilevel(140'000'000, 1));
+    qv::image_freeimage image;
+    EXPECT_FALSE(image.load(files.path("wide.tif"), qv::metadata_map()));
+    EXPECT_EQ(image.load_failure().toStdString().rfind(qv::too_large_to_load, 0), 0u) << image.load_failure().toStdString();
+    EXPECT_FALSE(qv::stored_pixel_size(files.path("wide.tif")));
 }
 
 // FreeImage inflates a PNG's compressed texts (each up to 8 MB) and holds them, and the program
