@@ -17,11 +17,6 @@ std::vector<unsigned char> tiff_icc_profile(const unsigned char* bytes, std::siz
     return std::vector<unsigned char>(profile, profile + length);
 }
 
-std::string tiff_picture_kind(const unsigned char* bytes, std::size_t size) {
-    const tiff_on_bytes tif(bytes, size);
-    return tif ? kind_of(samples_of(tif.get())) : std::string();
-}
-
 std::string tiff_not_supported(const std::string& kind) {
     return not_supported_clause("a TIFF in " + kind);
 }

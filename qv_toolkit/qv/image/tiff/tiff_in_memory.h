@@ -11,13 +11,8 @@ namespace qv {
 // TIFF that libtiff reads.
 std::vector<unsigned char> tiff_icc_profile(const unsigned char* bytes, std::size_t size);
 
-// The kind of picture the first directory holds, in words a user knows: its colour model, an
-// alpha channel and its bits a channel ("CMYK with an alpha channel at 16 bits a channel");
-// empty when the bytes hold no TIFF that libtiff reads.
-std::string tiff_picture_kind(const unsigned char* bytes, std::size_t size);
-
-// `kind` (tiff_picture_kind) as the reason a TIFF is not read: "it is a TIFF in …, a kind of
-// picture that is not supported".
+// `kind` (tiff_plan.h) as the reason a TIFF is not read: "it is a TIFF in …, a kind of picture
+// that is not supported".
 std::string tiff_not_supported(const std::string& kind);
 
 // Why the first directory's picture is of a kind no rule shows (tiff_plan.h), as a clause ("it is
