@@ -225,7 +225,8 @@ int main(int argc, char** argv) {
     const auto file = [&folder](const char* name) { return folder + "/" + name; };
     // The models' figures a pixel, as each coding's structure check gives them: the reader's
     // bitmap at the file's depth and the 32-bit one it is laid out into (a lossless WebP's buffer
-    // of 32 bits besides); OpenJPEG's 32-bit samples and its code blocks' records beside the
+    // of 32 bits besides); the TIFF road's 32-bit bitmap and its strip (here one of the whole
+    // picture, 3 bytes a pixel); OpenJPEG's 32-bit samples and its code blocks' records beside the
     // bitmap; OpenEXR's float bitmap beside the 64-bit and the 32-bit ones it is laid out into;
     // LibRaw's sensor and processed channels and the picture handed on.
     const std::vector<coding> codings = {
@@ -249,12 +250,12 @@ int main(int argc, char** argv) {
              if (const auto coded = fixtures::tool_output("cjpeg", {"-arithmetic", "-progressive", s}))
                  fixtures::write_file(f, coded->toStdString());
          }},
-        {"TIFF, WebP", 6000, 4000, 3 + 4,
+        {"TIFF, WebP", 6000, 4000, 4 + 3,
          [&file](const QString& s, const QString& f) {
              run("ppm2tiff", {s, file("plain.tif")});
              run("tiffcp", {"-c", "webp", file("plain.tif"), f});
          }},
-        {"TIFF, ZSTD", 6000, 4000, 3 + 4,
+        {"TIFF, ZSTD", 6000, 4000, 4 + 3,
          [&file](const QString& s, const QString& f) {
              run("ppm2tiff", {s, file("plain.tif")});
              run("tiffcp", {"-c", "zstd", file("plain.tif"), f});
