@@ -174,14 +174,11 @@ TEST_F(tiff_kinds, kinds_still_not_shown_are_named_as_the_readme_lists_them) {
         return app_test::named_as_not_supported(message, photos + "/" + file + ".tif", QStringLiteral("a TIFF in ") + kind);
     };
     for (std::size_t i = 0; i < std::size(kinds); ++i) {
-        controller.send("DoAction", {{"Name", "Reset"}});
-        controller.ask_export({photos + "/" + kinds[i].file + ".tif"}, home.path("www"), QStringLiteral("first%1").arg(i));
-        ASSERT_TRUE(app_test::wait_until([&] { return controller.received.size() > i || !program->running(); }))
-            << kinds[i].file << ": no answer, the program still runs: " << program->output();
-        ASSERT_TRUE(controller.wait_for_messages(i + 1, 1000))
-            << kinds[i].file << " as the first photograph: the program ended without an answer\n" << program->output();
-        const QString message = controller.received.back().args.value("Message").toString();
-        EXPECT_EQ(controller.received.back().args.value("Result").toString(), "error") << kinds[i].file;
+        const QVariantMap answer = app_test::answer_to_export(home, *program, controller, {photos + "/" + kinds[i].file + ".tif"},
+                                                              QStringLiteral("first%1").arg(i));
+        ASSERT_FALSE(answer.isEmpty()) << kinds[i].file << " as the first photograph";
+        const QString message = answer.value("Message").toString();
+        EXPECT_EQ(answer.value("Result").toString(), "error") << kinds[i].file;
         EXPECT_TRUE(named(message, kinds[i].file, kinds[i].kind))
             << kinds[i].file << " as the first photograph is not named as " << kinds[i].kind << ": " << message.toStdString();
     }
@@ -226,26 +223,19 @@ TEST_F(tiff_kinds, pictures_too_large_and_rows_that_do_not_decode_are_named) {
     };
     const QStringList alone = too_large + undecoded;
     for (int i = 0; i < alone.size(); ++i) {
-        controller.send("DoAction", {{"Name", "Reset"}});
-        controller.ask_export({alone[i]}, home.path("www"), QStringLiteral("first%1").arg(i));
-        ASSERT_TRUE(app_test::wait_until([&] { return controller.received.size() > std::size_t(i) || !program->running(); }))
-            << alone[i].toStdString() << ": no answer, the program still runs: " << program->output();
-        ASSERT_TRUE(controller.wait_for_messages(std::size_t(i) + 1, 1000))
-            << alone[i].toStdString() << " as the first photograph: the program ended without an answer\n" << program->output();
-        const QString message = controller.received.back().args.value("Message").toString();
-        EXPECT_EQ(controller.received.back().args.value("Result").toString(), "error");
+        const QVariantMap answer = app_test::answer_to_export(home, *program, controller, {alone[i]}, QStringLiteral("first%1").arg(i));
+        ASSERT_FALSE(answer.isEmpty()) << alone[i].toStdString() << " as the first photograph";
+        const QString message = answer.value("Message").toString();
+        EXPECT_EQ(answer.value("Result").toString(), "error");
         EXPECT_TRUE(i < too_large.size() ? named_too_large(message, alone[i]) : named_as_not_decoding(message, alone[i]))
             << message.toStdString();
         const QStringList pictures = QDir(home.path(QStringLiteral("www/first%1").arg(i))).entryList({"*.jpg"});
         EXPECT_TRUE(pictures.isEmpty()) << pictures.join(", ").toStdString();
     }
-    controller.send("DoAction", {{"Name", "Reset"}});
-    controller.ask_export(QStringList{photos + "/a readable photograph.png"} + alone, home.path("www"), "series");
-    ASSERT_TRUE(app_test::wait_until([&] { return controller.received.size() > std::size_t(alone.size()) || !program->running(); }))
-        << "no answer, the program still runs: " << program->output();
-    ASSERT_TRUE(controller.wait_for_messages(std::size_t(alone.size()) + 1, 1000))
-        << "the program ended without an answer\n" << program->output();
-    const QString message = controller.received.back().args.value("Message").toString();
+    const QVariantMap answer =
+        app_test::answer_to_export(home, *program, controller, QStringList{photos + "/a readable photograph.png"} + alone, "series");
+    ASSERT_FALSE(answer.isEmpty());
+    const QString message = answer.value("Message").toString();
     for (const QString& path : too_large)
         EXPECT_TRUE(named_too_large(message, path)) << message.toStdString();
     for (const QString& path : undecoded)
