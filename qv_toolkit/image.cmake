@@ -98,34 +98,33 @@ add_library(qv_image STATIC
   qv/image/stored_orientation.h
   qv/image/stored_pixel_size.cpp
   qv/image/stored_pixel_size.h
-  qv/image/tiff/tiff_own_decoding.cpp
-  qv/image/tiff/tiff_own_decoding.h
+  qv/image/tiff/tiff_decode.cpp
+  qv/image/tiff/tiff_decode.h
+  qv/image/tiff/tiff_decode_cost.cpp
+  qv/image/tiff/tiff_decode_cost.h
   qv/image/tiff/tiff_in_memory.cpp
   qv/image/tiff/tiff_in_memory.h
   qv/image/tiff/tiff_memory_file.cpp
   qv/image/tiff/tiff_memory_file.h
+  qv/image/tiff/tiff_plan.cpp
+  qv/image/tiff/tiff_plan.h
   qv/image/tiff/tiff_plane_rows.h
+  qv/image/tiff/tiff_rgba_road.cpp
+  qv/image/tiff/tiff_rgba_road.h
+  qv/image/tiff/tiff_sample_widening.h
   qv/image/tiff/tiff_samples.cpp
   qv/image/tiff/tiff_samples.h
-  qv/image/tiff/tiff_freeimage_overrun.cpp
-  qv/image/tiff/tiff_freeimage_overrun.h
+  qv/image/tiff/tiff_samples_road.cpp
+  qv/image/tiff/tiff_samples_road.h
   qv/image/tiff/tiff_striles.cpp
   qv/image/tiff/tiff_striles.h
-  qv/image/tiff/tiff_wide_samples.cpp
-  qv/image/tiff/tiff_wide_samples.h
   qv/image/unattended.cpp
   qv/image/jpeg2000_precision.cpp
   qv/image/jpeg2000_precision.h
   qv/image/formats/unused_pictures.cpp
   qv/image/formats/unused_pictures.h
   qv/image/formats/tiff_bytes.h
-  qv/image/formats/tiff_default_tags.cpp
-  qv/image/formats/tiff_default_tags.h
-  qv/image/formats/tiff_float_grey_white_is_zero.cpp
-  qv/image/formats/tiff_float_grey_white_is_zero.h
   qv/image/unattended.h
-  qv/image/premultiplied_alpha.cpp
-  qv/image/premultiplied_alpha.h
   qv/image/unused_alpha.cpp
   qv/image/unused_alpha.h
   qv/image/formats/webp_structure.cpp

@@ -4,10 +4,10 @@
 // JPEG 2000, MNG and JNG files and of the older raster formats), the PNG without its compressed
 // texts, the RLE8 BMP without the end of its last row, the links to pictures besides the main one
 // and whether a JPEG's scans hold its whole picture, the EXIF orientation, the PNG and TIFF profile
-// readers, the TIFF picture kind and, for bytes whose structure is sound, the libtiff decoding of
-// grey TIFFs with extra channels and the libpng decoding of grey PNGs below 8 bits with a
-// transparent grey. A crash, a sanitizer report or an allocation beyond libFuzzer's
-// -malloc_limit_mb (scripts/fuzz.sh sets it) is a finding.
+// readers, the TIFF kinds not supported and, for bytes whose structure is sound, the libtiff
+// decoding of every TIFF and the libpng decoding of grey PNGs below 8 bits with a transparent
+// grey. A crash, a sanitizer report or an allocation beyond libFuzzer's -malloc_limit_mb
+// (scripts/fuzz.sh sets it) is a finding.
 #include <qv/image/exif_orientation.h>
 #include <qv/image/formats/bmp_rle_rows.h>
 #include <qv/image/formats/file_structure.h>
@@ -17,7 +17,7 @@
 #include <qv/image/formats/unused_pictures.h>
 #include <qv/image/png_grey_decoding.h>
 #include <qv/image/png_in_memory.h>
-#include <qv/image/tiff/tiff_own_decoding.h>
+#include <qv/image/tiff/tiff_decode.h>
 #include <qv/image/tiff/tiff_in_memory.h>
 #include <qv/image/tiff/tiff_memory_file.h>
 
@@ -62,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qv::exif_orientation_in_file(data, size);
     qv::png_icc_profile(data, size);
     qv::tiff_icc_profile(data, size);
-    qv::tiff_picture_kind(data, size);
+    qv::tiff_kind_not_supported(data, size);
     qv::tiff_is_grey(data, size);
     if (sound && tiff_of_fuzzable_size(data, size))
-        qv::decode_tiff_by_libtiff(data, size);
+        qv::decode_tiff(data, size);
     if (sound && png_of_fuzzable_size(data, size))
         qv::decode_png_grey_with_transparent_grey(data, size);
     return 0;

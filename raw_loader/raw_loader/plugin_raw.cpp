@@ -109,9 +109,10 @@ bitmap_ptr embedded_preview(LibRaw& processor, int flags) {
         if (fif == FIF_UNKNOWN)
             return nullptr;
         const int preview_flags = fif == FIF_JPEG ? flags | JPEG_EXIFROTATE : flags;
-        if (const embedded_decoder decode = s_embedded_decoder.load())
-            return bitmap_ptr(decode(fif, thumb->data, thumb->data_size, preview_flags));
-        return bitmap_ptr(FreeImage_LoadFromMemory(fif, memory.get(), preview_flags));
+        // Only through the image library's decoder, which measures it first and never hands
+        // FreeImage a TIFF.
+        const embedded_decoder decode = s_embedded_decoder.load();
+        return decode ? bitmap_ptr(decode(fif, thumb->data, thumb->data_size, preview_flags)) : nullptr;
     }
     if (flags & FIF_LOAD_NOPIXELS)
         return nullptr;

@@ -34,7 +34,8 @@ void InitRAW(Plugin* plugin, int format_id);
 // How the plug-in decodes the preview a camera file carries (a JPEG, mostly), with FreeImage's
 // `flags`: its pixels where it is asked for them (RAW_PREVIEW), its header for the metadata of
 // every other decode. The image library hands one that measures the preview first and decodes it
-// alone, without the thumbnail it may carry in turn; null: FreeImage_LoadFromMemory as it stands.
+// alone, without the thumbnail it may carry in turn (a TIFF by libtiff); without one, no preview
+// is decoded.
 using embedded_decoder = FIBITMAP* (*)(FREE_IMAGE_FORMAT fif, const unsigned char* data, std::size_t size, int flags);
 
 // Switches FreeImage's own RAW format off and registers ours, once per process (FreeImage must

@@ -10,14 +10,10 @@
 #include <qv/image/formats/png_compressed_texts.h>
 #include <qv/image/formats/psd_structure.h>
 #include <qv/image/formats/sun_raster_structure.h>
-#include <qv/image/formats/tiff_default_tags.h>
-#include <qv/image/formats/tiff_float_grey_white_is_zero.h>
 #include <qv/image/formats/unused_pictures.h>
 #include <qv/image/interlaced_rows.h>
 #include <qv/image/jpeg2000_precision.h>
-#include <qv/image/premultiplied_alpha.h>
-#include <qv/image/tiff/tiff_freeimage_overrun.h>
-#include <qv/image/tiff/tiff_in_memory.h>
+#include <qv/image/tiff/tiff_decode.h>
 #include <qv/image/unused_alpha.h>
 
 #include <algorithm>
@@ -136,40 +132,12 @@ void set_palette(FIBITMAP* dib, const std::vector<std::array<std::uint8_t, 3>>& 
     }
 }
 
-// Whether `dib` holds grey of 16 or 32 bits, unsigned.
-bool unsigned_grey_words(FIBITMAP* dib) {
-    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(dib);
-    return type == FIT_UINT16 || type == FIT_UINT32;
-}
-
-// Each grey of a bitmap of unsigned `Sample`s taken from its greatest value: white as 0 made black.
-template <typename Sample>
-void turn_round(FIBITMAP* dib) {
-    const unsigned width = FreeImage_GetWidth(dib), height = FreeImage_GetHeight(dib);
-    for (unsigned y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<Sample*>(FreeImage_GetScanLine(dib, int(y)));
-        for (unsigned x = 0; x < width; ++x)
-            line[x] = Sample(~line[x]);
-    }
-}
-
-void turn_round_grey_words(FIBITMAP* dib) {
-    if (FreeImage_GetImageType(dib) == FIT_UINT16)
-        turn_round<std::uint16_t>(dib);
-    else
-        turn_round<std::uint32_t>(dib);
-}
-
-// `more` laid over the bytes beside `patches`, all in the order of `at`.
-void add_in_order(byte_patches& patches, const byte_patches& more) {
-    patches.insert(patches.end(), more.begin(), more.end());
-    std::stable_sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
-}
-
 }  // namespace
 
 freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* data, const byte_ranges& parts,
                                  const byte_patches& patches, int flags) {
+    if (fif == FIF_TIFF)
+        return nullptr;  // FreeImage's TIFF reader is handed no file: TIFFs take load_main_picture's road
     parts_stream stream(data, parts, patches);
     FreeImageIO io{read_parts, write_nothing, seek_parts, tell_parts};
     return freeimage_bitmap(FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&stream), flags));
@@ -177,6 +145,9 @@ freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* dat
 
 freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, const unsigned char* data, std::size_t size,
                                    int flags) {
+    const bool pixels = (flags & FIF_LOAD_NOPIXELS) != FIF_LOAD_NOPIXELS;
+    if (fif == FIF_TIFF)
+        return pixels ? std::move(decode_tiff(data, size).bitmap) : tiff_header(data, size);
     // An MNG's first picture is a PNG, whose texts FreeImage's PNG reader would inflate alike.
     byte_ranges parts = fif == FIF_PNG || fif == FIF_MNG ? png_without_compressed_texts(data, size)
                         : fif == FIF_BMP                 ? bmp_parts_to_decode(data, size)
@@ -190,15 +161,9 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
         parts = {{0, end}};
         patches.push_back({end, {0xFF, 0xD9}});
     }
-    if (fif == FIF_TIFF) {
-        // Before the tags supplied: a copy of the directory made for them carries it.
-        add_in_order(patches, tiff_float_grey_marked_black_is_zero(data, size));
-        add_in_order(patches, tiff_default_tags_supplied(data, size, patches));
-    }
     const sun_raster_colours sun_colours = fif == FIF_RAS ? sun_raster_colours_put_right(data, size) : sun_raster_colours();
     const psd_indexed_colours psd_colours = fif == FIF_PSD ? psd_indexed_colours_put_right(data, size) : psd_indexed_colours();
     const byte_patches gif_rows_in_order = fif == FIF_GIF ? gif_short_interlaced_frame_in_order(data, size) : byte_patches();
-    const bool pixels = (flags & FIF_LOAD_NOPIXELS) != FIF_LOAD_NOPIXELS;
     const byte_patches pcx_widened = fif == FIF_PCX && pixels ? pcx_widened_for_decoding(data, size) : byte_patches();
     // A header alone keeps its true sides.
     const std::optional<dds_block_sides> dds_sides = fif == FIF_DDS && pixels ? dds_sides_in_blocks(data, size) : std::nullopt;
@@ -207,10 +172,6 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
                                      &dds_whole_blocks})
         patches.insert(patches.end(), more->begin(), more->end());
     std::stable_sort(patches.begin(), patches.end(), [](const byte_patch& a, const byte_patch& b) { return a.at < b.at; });
-    // Never a layout its TIFF reader copies past its bitmap: the load decodes or names those
-    // before, but a camera file's preview comes here at once.
-    if (fif == FIF_TIFF && pixels && freeimage_tiff_overruns(data, size))
-        return nullptr;
     freeimage_bitmap decoded;
     const std::unique_lock<std::mutex> decoding = one_sun_raster_decode_at_a_time(fif, flags);
     if (parts.empty() && patches.empty()) {
@@ -238,15 +199,6 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
         FreeImage_FlipVertical(decoded.get());
     if (fif == FIF_J2K || fif == FIF_JP2)
         scale_jpeg2000_samples(decoded.get(), jpeg2000_precisions(data, size));
-    // The TIFF reader hands on colour stored multiplied by its alpha as it is (an alpha 0
-    // everywhere is a channel left unused, the picture opaque: its colour is kept).
-    if (fif == FIF_TIFF && tiff_alpha_associated(data, size) && !alpha_zero_everywhere(decoded.get()))
-        divide_by_alpha(decoded.get());
-    // It turns grey stored white as 0 round only where it reads it through a palette, up to 8 bits:
-    // unsigned samples of 16 or 32 bits it hands on as stored. (Floating point grey, which every
-    // reader shows as stored, is left so.)
-    if (fif == FIF_TIFF && unsigned_grey_words(decoded.get()) && tiff_grey_white_is_zero(data, size))
-        turn_round_grey_words(decoded.get());
     if (dds_sides)
         decoded.reset(FreeImage_Copy(decoded.get(), 0, 0, int(dds_sides->width), int(dds_sides->height)));
     if (!gif_rows_in_order.empty())

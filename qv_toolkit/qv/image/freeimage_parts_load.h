@@ -22,12 +22,17 @@ struct byte_patch {
 using byte_patches = std::vector<byte_patch>;
 
 // Decodes as `fif`, with `flags`, the file made of the `parts` of `data` with the `patches` laid
-// over them, as FreeImage_LoadFromMemory decodes a whole file; null when it does not decode.
+// over them, as FreeImage_LoadFromMemory decodes a whole file; null when it does not decode, and
+// for a TIFF, which FreeImage's TIFF reader is never handed.
 freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* data, const byte_ranges& parts,
                                  const byte_patches& patches, int flags);
 
 // Decodes `memory`, which holds the `size` bytes at `data`, as FreeImage_LoadFromMemory does, but
-// only its main picture, and only what the program takes from it:
+// only its main picture, and only what the program takes from it. The one door to FreeImage's
+// decoders: a TIFF (every TIFF, whatever road it comes by: the load, a header alone, a camera
+// file's preview) is decoded by libtiff instead, or its header read (tiff_decode.h), and
+// FreeImage's TIFF reader, which crashed, showed wrong colours or read past its memory on files
+// users meet, is handed none. For every other format:
 // - no picture besides the main one: the links to them are cut (unused_pictures.h), as FreeImage
 //   would decode them, also for a header alone, and no measure of the file covers them;
 // - a PNG without its compressed texts: FreeImage would inflate each (up to 8 MB) and hold them
@@ -44,20 +49,14 @@ freeimage_bitmap load_from_parts(FREE_IMAGE_FORMAT fif, const unsigned char* dat
 //   in rows of an odd width as the file holds them (sun_raster_structure.h), one decode at a time
 //   (its reader keeps the run it is in the middle of where every decode shares it);
 // - an MNG's first picture without its compressed texts, as a PNG's;
-// - a TIFF without SamplesPerPixel or BitsPerSample with them at their defaults
-//   (tiff_default_tags.h); one of grey in 64-bit floating point stored white as 0 marked black as
-//   0, as its reader shows such grey of 32 bits as stored (tiff_float_grey_white_is_zero.h);
 // - a DDS in blocks with sides of whole blocks, its picture cropped to its true sides after
 //   (dds_structure.h);
 // - an indexed Photoshop document as one in grey, given its colour table and transparent index
 //   after (psd_structure.h);
 // - a GIF whose first frame is stored interlaced 2 to 4 rows high as one stored in order, its rows
 //   put in place after (gif_structure.h, interlaced_rows.h);
-// - no pixels at all of a TIFF whose layout its reader copies past its bitmap (null, as for a file
-//   that does not decode; tiff_freeimage_overrun.h);
-// and a PFM's rows are put in the order of every other format's, a JPEG 2000 picture's samples
-// are scaled by their precision (jpeg2000_precision.h), and a TIFF's grey of 16 or 32 bits stored
-// white as 0 is turned round (its reader hands those samples on as stored).
+// and a PFM's rows are put in the order of every other format's, and a JPEG 2000 picture's samples
+// are scaled by their precision (jpeg2000_precision.h).
 freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, const unsigned char* data, std::size_t size,
                                    int flags);
 

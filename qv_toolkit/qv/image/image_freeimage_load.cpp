@@ -21,8 +21,8 @@
 #include <qv/image/png_grey_decoding.h>
 #include <qv/image/png_in_memory.h>
 #include <qv/image/regular_file.h>
+#include <qv/image/tiff/tiff_decode.h>
 #include <qv/image/tiff/tiff_in_memory.h>
-#include <qv/image/tiff/tiff_own_decoding.h>
 #include <qv/image/unused_alpha.h>
 
 #include <raw_loader/plugin_raw.h>
@@ -50,7 +50,6 @@ int decode_flags(FREE_IMAGE_FORMAT fif, int decode_long_edge) {
     const int jpeg_size_request = std::clamp(decode_long_edge, 0, 0x7FFF) << 16;
     switch (fif) {
     case FIF_JPEG: return JPEG_ACCURATE | JPEG_CMYK | jpeg_size_request;  // CMYK as ink values, for its own profile
-    case FIF_TIFF: return TIFF_CMYK;
     default: return 0;
     }
 }
@@ -64,38 +63,20 @@ const unsigned char* data_of(const QByteArray& bytes) {
     return reinterpret_cast<const unsigned char*>(bytes.constData());
 }
 
-// Why FreeImage gave no picture. A TIFF whose directory libtiff reads but whose header FreeImage
-// refuses is of a kind FreeImage can't hold (a CMYK TIFF with alpha, for one): that is said, in
-// words of the picture's kind; anything else is a file that does not decode.
-std::string why_not_decoded(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QByteArray& bytes) {
-    const std::string does_not_decode = "the file does not decode as " + format_name(fif);
-    if (fif != FIF_TIFF || !FreeImage_SeekMemory(memory, 0, SEEK_SET))
-        return does_not_decode;
-    freeimage_messages_heard said_again(false);  // not const: the handler adds to it
-    const freeimage_bitmap header(load_main_picture(fif, memory, data_of(bytes), std::size_t(bytes.size()),
-                                                    FIF_LOAD_NOPIXELS | decode_flags(fif, 0)));
-    if (header)
-        return does_not_decode;
-    const std::string kind = tiff_picture_kind(data_of(bytes), std::size_t(bytes.size()));
-    return kind.empty() ? does_not_decode : tiff_not_supported(kind);
-}
-
-// A kind FreeImage decodes wrong, by its format's own library: a grey TIFF with extra channels,
-// and TIFFs it refuses (grey and RGB in tiles of separate planes, samples of depths between
-// bytes and words, CMYK with an extra sample that is no alpha; tiff_own_decoding.h), a grey PNG
-// below 8 bits with a transparent grey; and a plain PBM here.
+// By its format's own library: every TIFF (tiff_decode.h), and the kinds FreeImage decodes wrong,
+// a grey PNG below 8 bits with a transparent grey and a plain PBM here.
 own_decoding decode_by_own_library(FREE_IMAGE_FORMAT fif, const QByteArray& bytes) {
     switch (fif) {
-    case FIF_TIFF: return decode_tiff_by_libtiff(data_of(bytes), std::size_t(bytes.size()));
+    case FIF_TIFF: return decode_tiff(data_of(bytes), std::size_t(bytes.size()));
     case FIF_PNG: return decode_png_grey_with_transparent_grey(data_of(bytes), std::size_t(bytes.size()));
     case FIF_PBM: return decode_plain_pbm(data_of(bytes), std::size_t(bytes.size()));
     default: return {};
     }
 }
 
-// The pixels as decoded, rows bottom-up: the kinds FreeImage gets wrong by their format's own
-// library, everything else by FreeImage. Null when they can't be, and why in `why_not`; what
-// FreeImage said of a picture it could read only in part goes into `warnings`.
+// The pixels as decoded, rows bottom-up: TIFFs and the kinds FreeImage gets wrong by their
+// format's own library, everything else by FreeImage. Null when they can't be, and why in
+// `why_not`; what the decoder said of a picture it could read only in part goes into `warnings`.
 freeimage_bitmap decode_pixels(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QByteArray& bytes, int decode_long_edge,
                                std::string& why_not, std::string& warnings) {
     own_decoding own = decode_by_own_library(fif, bytes);
@@ -103,9 +84,8 @@ freeimage_bitmap decode_pixels(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QB
     case own_decoding::outcome::decoded:
         warnings = std::move(own.warnings);
         return std::move(own.bitmap);
-    case own_decoding::outcome::unsupported:  // said only of TIFFs
-        why_not = tiff_not_supported(tiff_picture_kind(data_of(bytes), std::size_t(bytes.size())));
-        return nullptr;
+    case own_decoding::outcome::unsupported:
+    case own_decoding::outcome::too_large: why_not = std::move(own.why); return nullptr;
     case own_decoding::outcome::failed: why_not = "the file does not decode as " + format_name(fif); return nullptr;
     case own_decoding::outcome::other_kind: break;
     }
@@ -113,7 +93,7 @@ freeimage_bitmap decode_pixels(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QB
     freeimage_bitmap decoded = load_main_picture(fif, memory, data_of(bytes), std::size_t(bytes.size()),
                                                  decode_flags(fif, decode_long_edge));
     if (!decoded || !FreeImage_HasPixels(decoded.get())) {
-        why_not = why_not_decoded(memory, fif, bytes);
+        why_not = "the file does not decode as " + format_name(fif);
         return nullptr;
     }
     warnings = fif == FIF_JPEG ? jpeg_warnings(data_of(bytes), std::size_t(bytes.size()), heard.text()) : heard.text();
@@ -132,10 +112,9 @@ bool stored_as_grey(FREE_IMAGE_FORMAT fif, const QByteArray& bytes) {
     }
 }
 
-// The profile in the file's own bytes (checked already) where FreeImage does not hand it over
-// faithfully: as Debian builds it, it reads no PNG's iCCP chunk, copies a TIFF's from memory
-// libtiff has freed once the file has an EXIF directory, and reads no BMP's. Empty for every
-// other format, and where the file holds none.
+// The profile in the file's own bytes (checked already) where FreeImage does not hand it over:
+// as Debian builds it, it reads no PNG's iCCP chunk and no BMP's, and TIFFs are decoded by
+// libtiff. Empty for every other format, and where the file holds none.
 std::vector<unsigned char> own_profile(FREE_IMAGE_FORMAT fif, const checked_structure& file) {
     switch (fif) {
     case FIF_PNG: return png_icc_profile(file);

@@ -8,7 +8,6 @@
 #include <qv/image/freeimage_setup.h>
 #include <qv/image/image_freeimage.h>
 #include <qv/image/regular_file.h>
-#include <qv/image/tiff/tiff_own_decoding.h>
 
 namespace qv {
 
@@ -33,12 +32,6 @@ std::optional<QSize> stored_pixel_size(const QByteArray& bytes, const QString& p
     if (fif == FIF_UNKNOWN || !format_taken(fif) || !FreeImage_FIFSupportsNoPixels(fif) ||
         !format_damage(fif, data, size).empty() || !kind_not_supported(fif, data, size).empty())
         return std::nullopt;
-    // The kinds of TIFF decoded with libtiff: as libtiff reads the directory.
-    if (fif == FIF_TIFF)
-        if (const auto own = tiff_size_decoded_by_libtiff(data, size))
-            return own->first >= 1 && own->second >= 1 && own->first <= 0x7FFFFFFF && own->second <= 0x7FFFFFFF
-                       ? std::optional<QSize>(QSize(int(own->first), int(own->second)))
-                       : std::nullopt;
     const freeimage_bitmap header = load_main_picture(fif, memory.get(), data, size, FIF_LOAD_NOPIXELS);
     if (!header)
         return std::nullopt;

@@ -5,11 +5,11 @@
 // just before the load) less what it held before. The pictures are product photographs on white
 // of a camera's size (or flat ones, in OpenEXR), written by the coding's own tools where there
 // are any (opj_compress, cwebp, cjpeg, tiffcp, ImageMagick) and made here for OpenEXR and DNG.
-// Then the TIFFs libtiff decodes (tiff_own_decoding.h), each layout's peak and the time of its
-// load, first into fresh memory and then warm (the best of two more): 12-bit CMYK of 12600 ×
-// 12600 in one strip, beside its 16-bit twin, which FreeImage decodes, and layouts of a
-// photograph's size (grey with alpha, RGB, CMYK with an extra sample, depths between bytes and
-// words, strips, tiles, separate planes).
+// Then TIFFs (tiff_decode.h), each layout's peak and the time of its load, first into fresh memory
+// and then warm (the best of two more): 12-bit CMYK of 12600 × 12600 in one strip, beside its
+// 16-bit twin; grey of 32-bit floats of 12000 × 12000 in one strip with an extra sample, beside its
+// twin without; and layouts of a photograph's size (grey with alpha, RGB, CMYK with an extra
+// sample, depths between bytes and words, strips, tiles, separate planes).
 // Usage: qv_image_decode_peak_benchmark [--libtiff-only [TEXT]]   (TEXT: only the layouts whose name holds it)
 #include "coded_format_fixtures.h"
 #include "fixtures.h"
@@ -111,7 +111,7 @@ void run(const QString& program, const QStringList& arguments) {
     fixtures::tool_output(program, arguments);
 }
 
-// A TIFF layout libtiff decodes here, or FreeImage's twin of one.
+// A TIFF layout, or a twin of one to compare it with.
 struct tiff_layout_case {
     std::string name;
     fixtures::large_tiff_layout layout;
@@ -155,9 +155,17 @@ std::vector<tiff_layout_case> tiff_layout_cases() {
             large_tiff_layout l{side, side, PHOTOMETRIC_SEPARATED, bits, 4};
             l.compression = compression;
             cases.push_back({std::string("CMYK ") + std::to_string(bits) + " bits, one strip, " + coding +
-                                 (bits == 16 ? " (FreeImage's)" : ""),
+                                 (bits == 16 ? " (16-bit twin)" : ""),
                              l, flat(1000)});
         }
+    // Grey of 32-bit floats in one strip of 1.15 GB with an extra sample, beside the same without.
+    for (const bool extra : {true, false}) {
+        large_tiff_layout l{12000, 12000, PHOTOMETRIC_MINISBLACK, 32, std::uint16_t(extra ? 2 : 1)};
+        if (extra)
+            l.extras = {unspecified};
+        l.floating = true;
+        cases.push_back({std::string("grey float 32 bits, one strip") + (extra ? ", an extra sample" : ""), l, flat(30000)});
+    }
     const std::uint32_t w = 6000, h = 4000;
     const auto photo = [&](const char* name, std::uint16_t photometric, std::uint16_t bits, std::uint16_t samples,
                            std::vector<std::uint16_t> extras, bool separate, std::uint32_t rows_per_strip,
@@ -217,7 +225,8 @@ int main(int argc, char** argv) {
     const auto file = [&folder](const char* name) { return folder + "/" + name; };
     // The models' figures a pixel, as each coding's structure check gives them: the reader's
     // bitmap at the file's depth and the 32-bit one it is laid out into (a lossless WebP's buffer
-    // of 32 bits besides); OpenJPEG's 32-bit samples and its code blocks' records beside the
+    // of 32 bits besides); the TIFF road's 32-bit bitmap and its strip (here one of the whole
+    // picture, 3 bytes a pixel); OpenJPEG's 32-bit samples and its code blocks' records beside the
     // bitmap; OpenEXR's float bitmap beside the 64-bit and the 32-bit ones it is laid out into;
     // LibRaw's sensor and processed channels and the picture handed on.
     const std::vector<coding> codings = {
@@ -241,12 +250,12 @@ int main(int argc, char** argv) {
              if (const auto coded = fixtures::tool_output("cjpeg", {"-arithmetic", "-progressive", s}))
                  fixtures::write_file(f, coded->toStdString());
          }},
-        {"TIFF, WebP", 6000, 4000, 3 + 4,
+        {"TIFF, WebP", 6000, 4000, 4 + 3,
          [&file](const QString& s, const QString& f) {
              run("ppm2tiff", {s, file("plain.tif")});
              run("tiffcp", {"-c", "webp", file("plain.tif"), f});
          }},
-        {"TIFF, ZSTD", 6000, 4000, 3 + 4,
+        {"TIFF, ZSTD", 6000, 4000, 4 + 3,
          [&file](const QString& s, const QString& f) {
              run("ppm2tiff", {s, file("plain.tif")});
              run("tiffcp", {"-c", "zstd", file("plain.tif"), f});

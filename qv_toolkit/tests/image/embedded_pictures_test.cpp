@@ -93,10 +93,6 @@ struct carrier {
 };
 
 TEST(UnusedPictures, FreeImageDecodesNoneOnceTheLinksAreCutAndReadsTheRestAlike) {
-    const auto tiff = [](second_picture_link link) {
-        return fixtures::tiff_with_second_picture(40, 30, pattern, link, 48, 48, {COMPRESSION_ADOBE_DEFLATE, 8, 3, 16},
-                                                  small_thumbnail());
-    };
     const carrier carriers[] = {
         {"jpeg_exif", FIF_JPEG,
          [] { return fixtures::jpeg_with_exif_thumbnail(photograph_jpeg(), small_thumbnail(), "Studio North"); }, true},
@@ -107,9 +103,6 @@ TEST(UnusedPictures, FreeImageDecodesNoneOnceTheLinksAreCutAndReadsTheRestAlike)
                                                                      small_thumbnail(), "Studio North");
          },
          true},
-        {"tiff_exif_and_page", FIF_TIFF, [&] { return tiff(second_picture_link::exif_and_page); }},
-        {"tiff_sub_directory", FIF_TIFF, [&] { return tiff(second_picture_link::sub_directory); }},
-        {"tiff_photoshop", FIF_TIFF, [&] { return tiff(second_picture_link::photoshop_thumbnail); }},
         {"psd_thumbnail", FIF_PSD, [] { return fixtures::psd_with_thumbnails(40, 30, pattern, small_thumbnail()); }},
         {"psd_exif", FIF_PSD,
          [] {

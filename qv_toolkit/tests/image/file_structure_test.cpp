@@ -10,6 +10,7 @@
 #include <qv/image/formats/file_structure.h>
 #include <qv/image/formats/format_structure.h>
 #include <qv/image/formats/image_format.h>
+#include <qv/image/image_freeimage.h>
 #include <qv/image/image_load_reduced.h>
 #include <qv/image/png_in_memory.h>
 #include <qv/image/stored_pixel_size.h>
@@ -240,30 +241,39 @@ TEST(FileStructure, StripsThatShareTheirBytesCountThemOnce) {
 
 // Where a coding has no known greatest ratio, a picture no larger than cameras make (160 million
 // pixels) passes whatever its data; a larger one while its data is at least a 1032nd of the memory
-// its decode takes, and no more: what its reader fills at the file's own depth and the 32-bit
-// bitmap it is laid out into (64 bits first where the samples are deeper than 8 bits), whole
-// tiles included.
+// its decode takes, and no more: the TIFF road's 32-bit bitmap and the strip beside it (a row of it
+// where the strip is larger than 128 MB), or libtiff's RGBA reading's strip and band of pixels;
+// the other readers fill a bitmap at the file's own depth, laid out into a 32-bit one (64 bits
+// first where the samples are deeper than 8 bits); whole tiles included.
 TEST(FileStructure, CodingsWithoutAKnownRatioCostNoMoreThanAPhotograph) {
     // 20000 × 8001 pixels are just past a camera's.
     constexpr int wide = 20000, rows = 8001;
     // 12000 × 13333 pixels are just within a camera's, and pass in a few bytes.
     constexpr int camera_wide = 12000, camera_rows = 13333;
-    const auto grey_8 = [](std::uint64_t w) { return w + 4 * w; };
-    const auto bilevel = [](std::uint64_t w) { return (w + 7) / 8 + 4 * w; };
+    constexpr std::uint64_t band_bound = std::uint64_t(128) << 20;
+    const auto grey_8 = [](std::uint64_t w, std::uint64_t h) { return (w + 4 * w) * h; };
+    // One strip of 8-bit grey, larger than the bound: read a row at a time.
+    const auto tiff_grey_8 = [](std::uint64_t w, std::uint64_t h) { return 4 * w * h + w; };
+    const auto tiff_bilevel = [](std::uint64_t w, std::uint64_t h) { return 4 * w * h + (w + 7) / 8 * h; };
+    const auto tiff_rgba_reading = [&](std::uint64_t w, std::uint64_t h) { return 4 * w * h + w * h + band_bound; };
     const struct {
         const char* coding;
         std::function<bytes(int width, int height, std::size_t data)> file;
-        std::function<std::uint64_t(std::uint64_t width)> row_cost;  // of the decode, a row
+        std::function<std::uint64_t(std::uint64_t width, std::uint64_t height)> cost;  // of the decode
     } cases[] = {
-        {"TIFF, JPEG", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_JPEG, d); }, grey_8},
-        {"TIFF, old-style JPEG", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_OJPEG, d); }, grey_8},
-        {"TIFF, CCITT RLE", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_CCITTRLE, d, 0, 1); }, bilevel},
-        {"TIFF, CCITT group 3", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_CCITTFAX3, d, 0, 1); }, bilevel},
-        {"TIFF, CCITT group 4", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_CCITTFAX4, d, 0, 1); }, bilevel},
-        {"TIFF, JBIG", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_JBIG, d, 0, 1); }, bilevel},
-        {"TIFF, LZMA", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_LZMA, d); }, grey_8},
-        {"TIFF, ZSTD", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_ZSTD, d); }, grey_8},
-        {"TIFF, WebP", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_WEBP, d); }, grey_8},
+        {"TIFF, JPEG", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_JPEG, d); }, tiff_grey_8},
+        {"TIFF, old-style JPEG", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_OJPEG, d); },
+         tiff_rgba_reading},
+        {"TIFF, CCITT RLE", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_CCITTRLE, d, 0, 1); },
+         tiff_bilevel},
+        {"TIFF, CCITT group 3", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_CCITTFAX3, d, 0, 1); },
+         tiff_bilevel},
+        {"TIFF, CCITT group 4", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_CCITTFAX4, d, 0, 1); },
+         tiff_bilevel},
+        {"TIFF, JBIG", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_JBIG, d, 0, 1); }, tiff_bilevel},
+        {"TIFF, LZMA", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_LZMA, d); }, tiff_grey_8},
+        {"TIFF, ZSTD", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_ZSTD, d); }, tiff_grey_8},
+        {"TIFF, WebP", [](int w, int h, std::size_t d) { return tiff_with_raw_strile(w, h, COMPRESSION_WEBP, d); }, tiff_grey_8},
         {"JPEG, arithmetic", [](int w, int h, std::size_t d) { return jpeg_frame(0xC9, std::uint16_t(w), std::uint16_t(h), 1, 8, d); }, grey_8},
         {"JPEG, arithmetic, progressive",
          [](int w, int h, std::size_t d) { return jpeg_frame(0xCA, std::uint16_t(w), std::uint16_t(h), 1, 8, d); }, grey_8},
@@ -274,7 +284,7 @@ TEST(FileStructure, CodingsWithoutAKnownRatioCostNoMoreThanAPhotograph) {
         {"BMP, RLE4", [](int w, int h, std::size_t d) { return fixtures::bmp(w, h, 4, 2, bytes(d, 0)); }, grey_8},
     };
     for (const auto& c : cases) {
-        const std::size_t least = (c.row_cost(wide) * rows + 1031) / 1032;
+        const std::size_t least = (c.cost(wide, rows) + 1031) / 1032;
         EXPECT_EQ(format_damage_of(c.file(camera_wide, camera_rows, 16)), "") << c.coding << ", a camera's picture in 16 bytes";
         EXPECT_EQ(format_damage_of(c.file(wide, rows, least)), "") << c.coding << ", past a camera's, at the bound";
         for (const auto& [what, file] : {std::pair{"a byte less", c.file(wide, rows, least - 1)},
@@ -293,6 +303,24 @@ TEST(FileStructure, CodingsWithoutAKnownRatioCostNoMoreThanAPhotograph) {
     const std::size_t deep_least = (std::uint64_t(wide) * rows * 3 * 12 / 8 + std::uint64_t(wide) * rows * (8 + 4) + 1031) / 1032;
     EXPECT_EQ(format_damage_of(jpeg_frame(0xC9, wide, rows, 3, 12, deep_least)), "");
     EXPECT_NE(format_damage_of(jpeg_frame(0xC9, wide, rows, 3, 12, deep_least - 1)), "");
+}
+
+// A TIFF whose rows no bitmap of FreeImage's holds (it counts a row's bits in 32 unsigned bits,
+// and takes sides as ints) is too large to load, whatever its data: one of 1-bit pixels, laid out
+// at 32 bits a pixel, up to 134,217,727 pixels wide, on every road.
+TEST(FileStructure, TiffsNoBitmapHoldsAreTooLargeToLoad) {
+    const auto bilevel = [](std::uint32_t width, std::uint32_t height) {
+        return tiff_with_raw_strile(int(width), int(height), COMPRESSION_ZSTD, 16, 0, 1);
+    };
+    EXPECT_EQ(format_damage_of(bilevel(134'217'727, 1)), "");
+    EXPECT_EQ(format_damage_of(bilevel(134'217'728, 1)),
+              "it is too large to load: its 134217728 × 1 pixels are wider than a picture can be held (134217727 pixels)");
+    fixtures::scratch files;
+    fixtures::write_file(files.path("wide.tif"), bilevel(140'000'000, 1));
+    qv::image_freeimage image;
+    EXPECT_FALSE(image.load(files.path("wide.tif"), qv::metadata_map()));
+    EXPECT_EQ(image.load_failure().toStdString().rfind(qv::too_large_to_load, 0), 0u) << image.load_failure().toStdString();
+    EXPECT_FALSE(qv::stored_pixel_size(files.path("wide.tif")));
 }
 
 // FreeImage inflates a PNG's compressed texts (each up to 8 MB) and holds them, and the program

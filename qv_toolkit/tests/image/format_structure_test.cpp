@@ -657,6 +657,7 @@ TEST(FormatStructure, BmpsOfKindsTheReaderMisreadsAreNamed) {
 // 1 and 8 bits whose colour map is raw (the format does not say how such a map reads; the reader
 // skipped it and showed every pixel black), and SGI images of 16 bits a channel (which the reader
 // refuses), and lossless and hierarchical JPEGs (which libjpeg refuses: "Unsupported JPEG process").
+// TIFFs of kinds FreeImage's reader took for others are decoded now, by libtiff.
 TEST(FormatStructure, FormatsNotTakenAndKindsNotSupportedAreRefusedByName) {
     fixtures::scratch files;
     const fixtures::photograph_files written;
@@ -688,22 +689,9 @@ TEST(FormatStructure, FormatsNotTakenAndKindsNotSupportedAreRefusedByName) {
          "it is a Sun raster of 1 bit a pixel with a raw colour map, a kind of picture that is not supported"},
         {"deep.sgi", written.by_imagemagick({"-depth", "16", "SGI:"}),
          "it is an SGI image of 16 bits a channel, a kind of picture that is not supported"},
-        // TIFFs whose samples FreeImage's reader takes for others: it stopped the program on an
-        // assertion or a bad address, or showed an indexed picture with alpha all black.
-        {"samples.tif", tiff_of({PHOTOMETRIC_MINISBLACK, 1, 32, false, SAMPLEFORMAT_UINT, false}),
-         "it is a TIFF in grey with 31 extra channels at 1 bit a channel, a kind of picture that is not supported"},
-        {"planes.tif", tiff_of({PHOTOMETRIC_MINISWHITE, 1, 1, true}),
-         "it is a TIFF in grey at 1 bit a channel in separate planes, a kind of picture that is not supported"},
-        {"planes4.tif", tiff_of({PHOTOMETRIC_MINISBLACK, 4, 2, true}), "it is a TIFF in grey with an alpha channel at 4 bits a channel, a kind of picture"},
-        {"indexed4.tif", tiff_of({PHOTOMETRIC_PALETTE, 4, 4}), "it is a TIFF in indexed colours with an alpha channel and 2 extra channels"},
-        {"indexed_alpha.tif", written.by_imagemagick({"-blur", "0x4", "-alpha", "set", "-colors", "200", "-type", "PaletteAlpha", "TIFF:"}),
-         "it is a TIFF in indexed colours with an alpha channel at 8 bits a channel, a kind of picture that is not supported"},
+        // TIFFs of kinds no rule shows (tiff_plan.h).
         {"signed_indexed.tif", tiff_of({PHOTOMETRIC_PALETTE, 8, 1, false, SAMPLEFORMAT_INT}), "it is a TIFF in indexed colours in signed integers at 8 bits a channel"},
-        {"two_inks.tif", tiff_of({PHOTOMETRIC_SEPARATED, 8, 2, true}), "it is a TIFF in 2 inks at 8 bits a channel"},
-        {"float_cmyk.tif", tiff_of({PHOTOMETRIC_SEPARATED, 32, 4, false, SAMPLEFORMAT_IEEEFP}),
-         "it is a TIFF in CMYK in floating point at 32 bits a channel"},
-        {"half_cmyk.tif", tiff_of({PHOTOMETRIC_SEPARATED, 16, 4, false, SAMPLEFORMAT_IEEEFP}),
-         "it is a TIFF in CMYK in floating point at 16 bits a channel"},
+        {"two_inks.tif", tiff_of({PHOTOMETRIC_SEPARATED, 8, 2, true}), "it is a TIFF in inks other than CMYK (2 inks) at 8 bits a channel"},
         {"lossless.jpg", lossless, "it is a lossless JPEG, a kind of picture that is not supported"},
         {"hierarchical.jpg", hierarchical, "it is a hierarchical JPEG, a kind of picture that is not supported"},
     };
@@ -716,6 +704,30 @@ TEST(FormatStructure, FormatsNotTakenAndKindsNotSupportedAreRefusedByName) {
         testing::internal::GetCapturedStderr();
         EXPECT_TRUE(image.load_failure().startsWith(c.named)) << c.name << ": " << image.load_failure().toStdString();
         EXPECT_FALSE(qv::stored_pixel_size(path)) << c.name;
+    }
+    // TIFFs whose samples FreeImage's reader took for others (it stopped the program on an
+    // assertion or a bad address, showed an indexed picture with alpha all black) or refused, named
+    // before: libtiff's road decodes them, and their header gives their size.
+    const struct {
+        const char* name;
+        bytes file;
+    } decoded[] = {
+        {"samples.tif", tiff_of({PHOTOMETRIC_MINISBLACK, 1, 32, false, SAMPLEFORMAT_UINT, false})},
+        {"planes.tif", tiff_of({PHOTOMETRIC_MINISWHITE, 1, 1, true})},
+        {"planes4.tif", tiff_of({PHOTOMETRIC_MINISBLACK, 4, 2, true})},
+        {"indexed4.tif", tiff_of({PHOTOMETRIC_PALETTE, 4, 4})},
+        {"indexed_alpha.tif", written.by_imagemagick({"-blur", "0x4", "-alpha", "set", "-colors", "200", "-type", "PaletteAlpha", "TIFF:"})},
+        {"float_cmyk.tif", tiff_of({PHOTOMETRIC_SEPARATED, 32, 4, false, SAMPLEFORMAT_IEEEFP})},
+        {"half_cmyk.tif", tiff_of({PHOTOMETRIC_SEPARATED, 16, 4, false, SAMPLEFORMAT_IEEEFP})},
+    };
+    for (const auto& c : decoded) {
+        const QString path = files.path(c.name);
+        fixtures::write_file(path, c.file);
+        qv::image_freeimage image;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(image.load(path, qv::metadata_map())) << c.name << ": " << image.load_failure().toStdString();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(qv::stored_pixel_size(path), QSize(image.width(), image.height())) << c.name;
     }
 }
 

@@ -184,26 +184,31 @@ TEST(GreyPhotographs, DamagedGreyTiffsDecodeAsFarAsFreeImageDecodesRgbaOnes) {
     EXPECT_EQ(refused.load_failure().toStdString(), "the file does not decode as TIFF");
 }
 
-TEST(GreyPhotographs, OtherGreyWithAlphaKindsAreRefusedWithTheirKind) {
+// Grey with alpha of samples wider than words, named before: RGBA floats (32-bit unsigned samples
+// in RGBA16), grey in red, green and blue beside its alpha.
+TEST(GreyPhotographs, OtherGreyWithAlphaKindsKeepTheirAlpha) {
     fixtures::scratch files;
     const struct {
         const char* name;
         fixtures::grey_tiff_layout layout;
-        const char* kind;
     } cases[] = {
-        {"float", {32, SAMPLEFORMAT_IEEEFP}, "grey with an alpha channel in floating point at 32 bits a channel"},
-        {"32 bits", {32, SAMPLEFORMAT_UINT}, "grey with an alpha channel at 32 bits a channel"},
-        {"32 bits, two samples without an ExtraSamples tag", untagged_alpha(32), "grey with an alpha channel at 32 bits a channel"},
+        {"float", {32, SAMPLEFORMAT_IEEEFP}},
+        {"32 bits", {32, SAMPLEFORMAT_UINT}},
+        {"32 bits, two samples without an ExtraSamples tag", untagged_alpha(32)},
     };
     for (const auto& c : cases) {
         const QString path = files.path(QString::fromUtf8(c.name) + ".tif");
-        fixtures::write_grey_tiff(path, 8, 4, c.layout, grey_at, alpha_at);
-        testing::internal::CaptureStderr();
-        const image_freeimage image(path, false, {});
-        testing::internal::GetCapturedStderr();
-        EXPECT_FALSE(image) << c.name;
-        EXPECT_EQ(image.load_failure().toStdString(),
-                  std::string("it is a TIFF in ") + c.kind + ", a kind of picture that is not supported");
+        fixtures::write_grey_tiff(path, width, height, c.layout, grey_at, alpha_at);
+        testing::internal::CaptureStdout();
+        const image_freeimage image(path, qv::metadata_map(), qv::load_depth::keep_16_bit_channels);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(image) << c.name << ": " << image.load_failure().toStdString();
+        for (int y = 0; y < height; y += 3)
+            for (int x = 0; x < width; x += 5) {
+                const grey_alpha px = pixel_of(image, x, y);
+                EXPECT_TRUE(px.neutral && std::abs(px.grey - grey_at(x, y)) < 0.002 && std::abs(px.alpha - alpha_at(x, y)) < 0.002)
+                    << c.name << ": (" << x << ", " << y << ") is grey " << px.grey << " alpha " << px.alpha;
+            }
     }
 }
 

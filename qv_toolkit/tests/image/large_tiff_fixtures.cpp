@@ -15,9 +15,17 @@ struct tiff_closer {
 };
 
 // `count` values, every `step`-th of `values`, packed at `bits` each as libtiff takes them: bytes,
-// words in the machine's order (libtiff swaps them for the file), other depths one bit after
-// another from the most significant on, the row ended at a byte.
-void pack(const std::uint16_t* values, std::size_t count, std::size_t step, int bits, std::uint8_t* out) {
+// words in the machine's order (libtiff swaps them for the file), 32-bit floats (`floating`: each
+// value over 65535) alike, other depths one bit after another from the most significant on, the
+// row ended at a byte.
+void pack(const std::uint16_t* values, std::size_t count, std::size_t step, int bits, bool floating, std::uint8_t* out) {
+    if (floating) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const float value = float(values[i * step]) / 65535.0f;
+            std::memcpy(out + 4 * i, &value, 4);
+        }
+        return;
+    }
     if (bits == 8) {
         for (std::size_t i = 0; i < count; ++i)
             out[i] = std::uint8_t(values[i * step]);
@@ -51,7 +59,7 @@ void write_strips(TIFF* tif, const large_tiff_layout& l, const large_tiff_rows& 
     for (std::uint16_t plane = 0; plane < (l.separate_planes ? l.samples : 1); ++plane)
         for (std::uint32_t y = 0; y < l.height; ++y) {
             rows(y, values);
-            pack(values.data() + plane, std::size_t(l.width) * per_pixel, l.samples / per_pixel, l.bits, row.data());
+            pack(values.data() + plane, std::size_t(l.width) * per_pixel, l.samples / per_pixel, l.bits, l.floating, row.data());
             if (TIFFWriteScanline(tif, row.data(), y, plane) < 0)
                 throw std::runtime_error("libtiff could not write a row");
         }
@@ -80,7 +88,7 @@ void write_tiles(TIFF* tif, const large_tiff_layout& l, const large_tiff_rows& r
                     std::fill(tile_row.begin(), tile_row.end(), 0);
                     const auto from = band.begin() + std::ptrdiff_t(r * row_samples + std::size_t(x0) * l.samples);
                     std::copy(from, from + std::ptrdiff_t(std::size_t(inside) * l.samples), tile_row.begin());
-                    pack(tile_row.data() + plane, std::size_t(side) * per_pixel, l.samples / per_pixel, l.bits,
+                    pack(tile_row.data() + plane, std::size_t(side) * per_pixel, l.samples / per_pixel, l.bits, l.floating,
                          tile.data() + r * tile_row_bytes);
                 }
                 if (TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, x0, y0, 0, plane), tile.data(), tmsize_t(tile.size())) < 0)
@@ -102,6 +110,8 @@ void write_large_tiff(const QString& path, const large_tiff_layout& l, const lar
     TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, l.bits);
     TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, l.samples);
     TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, l.photometric);
+    if (l.floating)
+        TIFFSetField(tif.get(), TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
     TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, l.separate_planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, l.compression);
     if (l.compression == COMPRESSION_ADOBE_DEFLATE)

@@ -23,6 +23,7 @@ struct large_tiff_layout {
     std::uint32_t rows_per_strip = 0;  // 0: the whole picture in one strip (of each plane)
     std::uint32_t tile_side = 0;       // 0: strips
     std::uint16_t compression = COMPRESSION_ADOBE_DEFLATE;
+    bool floating = false;  // 32-bit floating point, each stored value of the rows over 65535
 };
 
 // Fills `row` (the picture's width × its samples, pixel after pixel) with the stored values of

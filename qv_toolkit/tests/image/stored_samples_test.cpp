@@ -3,9 +3,8 @@
 // byte order and in BigTIFF (FreeImage took an 8-bit grey or palette picture without the first for
 // one with alpha), grey of 16 bits stored white as 0 too (FreeImage handed its samples on as
 // stored); JPEG 2000 samples of every precision from 1 to 16 bits fill the range of the
-// bitmap (FreeImage left them as stored: a 12-bit white was 4095 of 65535); grey and RGB TIFFs in
-// tiles of separate planes, with alpha or not, at 8 and 16 bits, decode (FreeImage refused them,
-// and gave no size of their header), and those of other kinds are named; TIFF samples of the depths
+// bitmap (FreeImage left them as stored: a 12-bit white was 4095 of 65535); TIFFs in tiles of
+// separate planes decode (FreeImage refused them, and gave no size of their header); TIFF samples of the depths
 // between bytes and words that FreeImage refuses fill the range; CMYK TIFFs with an extra sample
 // that is no alpha, and CMYK of those depths, are converted as those of bytes without.
 #include "fixtures.h"
@@ -155,7 +154,7 @@ TEST(StoredSamples, JpegTwoThousandSamplesOfEveryPrecisionFillTheRange) {
         }
 }
 
-TEST(StoredSamples, TiffsInTilesOfSeparatePlanesDecodeOrAreNamed) {
+TEST(StoredSamples, TiffsInTilesOfSeparatePlanesDecode) {
     fixtures::scratch files;
     const struct {
         const char* name;
@@ -168,13 +167,15 @@ TEST(StoredSamples, TiffsInTilesOfSeparatePlanesDecodeOrAreNamed) {
         {"rgb and an extra sample that is no alpha", {PHOTOMETRIC_RGB, 8, 4, EXTRASAMPLE_UNSPECIFIED}},
         {"grey 8", {PHOTOMETRIC_MINISBLACK, 8, 1}},
         {"grey 16", {PHOTOMETRIC_MINISBLACK, 16, 1}},
+        // FreeImage refused these; they are decoded as those in strips are.
+        {"cmyk", {PHOTOMETRIC_SEPARATED, 8, 4}},
+        {"palette", {PHOTOMETRIC_PALETTE, 8, 1}},
     };
     for (const auto& c : decoded) {
         const QString path = files.path(QString(c.name) + ".tif");
         fixtures::write_file(path, fixtures::tiff_in_separate_tiles(c.tiff, width, height, stored_value));
         const image_freeimage image = loaded(path, qv::load_depth::keep_16_bit_channels);
         ASSERT_TRUE(image) << c.name << ": " << image.load_failure().toStdString();
-        // FreeImage refuses even the header: the size is libtiff's.
         EXPECT_EQ(qv::stored_pixel_size(path), QSize(width, height)) << c.name;
         const bool alpha = c.tiff.extra == EXTRASAMPLE_UNASSALPHA;
         const unsigned full = c.tiff.bits == 16 ? 65535 : 255;
@@ -182,33 +183,21 @@ TEST(StoredSamples, TiffsInTilesOfSeparatePlanesDecodeOrAreNamed) {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const bool grey = c.tiff.samples == 1;
-                const std::array<unsigned, 4> expected = {
-                    stored_value(x, y, 0, c.tiff.bits), stored_value(x, y, grey ? 0 : 1, c.tiff.bits),
-                    stored_value(x, y, grey ? 0 : 2, c.tiff.bits), alpha ? stored_value(x, y, 3, c.tiff.bits) : full};
+                const auto value = [&](int sample) { return stored_value(x, y, sample, c.tiff.bits); };
+                std::array<unsigned, 4> expected = {value(0), value(grey ? 0 : 1), value(grey ? 0 : 2), alpha ? value(3) : full};
+                if (c.tiff.photometric == PHOTOMETRIC_SEPARATED) {
+                    // Without a profile, the plain complement of the ink.
+                    const unsigned k = 255 - value(3);
+                    expected = {(255 - value(0)) * k / 255, (255 - value(1)) * k / 255, (255 - value(2)) * k / 255, 255};
+                } else if (c.tiff.photometric == PHOTOMETRIC_PALETTE) {
+                    const std::array<std::uint16_t, 3> entry = fixtures::untagged_tiff::palette_entry(value(0));
+                    expected = {entry[0] / 257u, entry[1] / 257u, entry[2] / 257u, 255};
+                }
                 const std::array<unsigned, 4> got = channels_at(image, x, y);
                 if (got != expected && ++wrong <= 3)
                     ADD_FAILURE() << c.name << " at " << x << "," << y << ": " << got[0] << "/" << got[1] << "/" << got[2]
                                   << " alpha " << got[3];
             }
-    }
-    const struct {
-        const char* name;
-        fixtures::separate_tiles_tiff tiff;
-        const char* named;
-    } named[] = {
-        {"float", {PHOTOMETRIC_RGB, 32, 3, {}, SAMPLEFORMAT_IEEEFP}, "it is a TIFF in RGB in floating point at 32 bits a channel in tiles of separate planes"},
-        {"cmyk", {PHOTOMETRIC_SEPARATED, 8, 4}, "it is a TIFF in CMYK at 8 bits a channel in tiles of separate planes"},
-        {"palette", {PHOTOMETRIC_PALETTE, 8, 1}, "it is a TIFF in indexed colours at 8 bits a channel in tiles of separate planes"},
-    };
-    for (const auto& c : named) {
-        const QString path = files.path(QString(c.name) + ".tif");
-        fixtures::write_file(path, fixtures::tiff_in_separate_tiles(c.tiff, width, height, stored_value));
-        testing::internal::CaptureStderr();
-        const image_freeimage image = loaded(path, qv::load_depth::bgra8);
-        testing::internal::GetCapturedStderr();
-        EXPECT_FALSE(image) << c.name;
-        EXPECT_EQ(image.load_failure().toStdString(), std::string(c.named) + ", a kind of picture that is not supported")
-            << c.name;
     }
 }
 

@@ -415,16 +415,15 @@ TEST_F(picture_formats, files_of_formats_not_taken_are_named_and_the_others_expo
 
 // Kinds of a format taken that its reader can't show as their files do, a Sun raster whose colour
 // map is raw (the reader showed it all black, answered "ok"), an SGI image of 16 bits a channel
-// (the reader refuses it), a TIFF of indexed colours with alpha as ImageMagick writes it (shown
-// all black) and one of 32 samples of 1 bit (the reader stopped the program on an assertion), are
-// named as not supported, also as the first photograph, and the photographs beside them are
-// exported.
+// (the reader refuses it), a CMYK TIFF with alpha as ImageMagick writes it and one of two inks (no
+// rule shows either), are named as not supported, also as the first photograph, and the
+// photographs beside them are exported.
 TEST_F(picture_formats, kinds_not_supported_are_named_and_the_others_export) {
     QStringList unsupported = convert_from_source({{"deep.sgi", {"-depth", "16", "SGI:"}},
-                                                   {"indexed_alpha.tif", {"-blur", "0x4", "-alpha", "set", "-colors", "200", "-type", "PaletteAlpha", "TIFF:"}}});
-    const QString samples = home.path("photos/samples.tif");
-    fixtures::write_file(samples, fixtures::tiff_of_samples({PHOTOMETRIC_MINISBLACK, 1, 32, false, SAMPLEFORMAT_UINT, false}));
-    unsupported << samples;
+                                                   {"cmyk_alpha.tif", {"-alpha", "set", "-colorspace", "CMYK", "TIFF:"}}});
+    const QString inks = home.path("photos/two_inks.tif");
+    fixtures::write_file(inks, fixtures::tiff_of_samples({PHOTOMETRIC_SEPARATED, 8, 2, true}));
+    unsupported << inks;
     const QString raw_map = home.path("photos/raw.ras");
     fixtures::bytes raster = fixtures::sun_raster(600, 400, 8, 2, fixtures::bytes(768, 0x80));
     raster.resize(raster.size() + 600 * 400, 0x40);

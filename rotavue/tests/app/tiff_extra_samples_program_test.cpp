@@ -151,13 +151,9 @@ TEST_F(tiff_extra_samples, cmyk_with_alpha_among_its_extra_samples_is_named_as_n
     program = std::make_unique<app_test::rotavue_process>(home, QStringList{"--enable-remote"});
     ASSERT_TRUE(controller.connect_to(home.socket(), app_test::program_timeout_ms)) << program->output();
     for (std::size_t i = 0; i < std::size(kinds); ++i) {
-        controller.send("DoAction", {{"Name", "Reset"}});
-        controller.ask_export({photos + "/" + kinds[i].file + ".tif"}, home.path("www"), QStringLiteral("first%1").arg(i));
-        ASSERT_TRUE(app_test::wait_until([&] { return controller.received.size() > i || !program->running(); }))
-            << kinds[i].file << ": no answer, the program still runs: " << program->output();
-        ASSERT_TRUE(controller.wait_for_messages(i + 1, 1000))
-            << kinds[i].file << " as the first photograph: the program ended without an answer\n" << program->output();
-        const QVariantMap answer = controller.received.back().args;
+        const QVariantMap answer = app_test::answer_to_export(home, *program, controller, {photos + "/" + kinds[i].file + ".tif"},
+                                                              QStringLiteral("first%1").arg(i));
+        ASSERT_FALSE(answer.isEmpty()) << kinds[i].file << " as the first photograph";
         EXPECT_EQ(answer.value("Result").toString(), "error") << kinds[i].file;
         EXPECT_TRUE(named(answer.value("Message").toString(), kinds[i].file, kinds[i].kind))
             << kinds[i].file << " as the first photograph is not named as " << kinds[i].kind << ": "

@@ -3,8 +3,8 @@
 // (and grey, and RGB in tiles of separate planes, with it, which libtiff decodes here),
 // judged by ImageMagick, which divides the colour by the alpha as the format defines; grey of
 // unsigned integers at 16 and 32 bits and of floating point, judged by tifffile's samples scaled
-// by their type's range (not by the picture's greatest value); kinds not decoded, named so with
-// what they are.
+// by their type's range (not by the picture's greatest value). (The kinds FreeImage refused or
+// misread, which this named before, are exported with their colours: tiff_kinds_program_test.cpp.)
 #include "fixtures.h"
 #include "judged_exports.h"
 
@@ -132,64 +132,6 @@ TEST_F(tiff_sample_kinds, associated_alpha_opens_the_window_as_its_first_photogr
         EXPECT_TRUE(program->running()) << program->output();
         program.reset();
     }
-}
-
-// Kinds the program does not decode, each named with what it is: grey of 16-bit floating point
-// in strips or tiles, which FreeImage showed in garbage colours; RGB of 16-bit floating point in
-// tiles or separate planes, which it refused as damaged; and RGB of 32-bit unsigned or of signed
-// integers, of 64-bit floating point, and indexed colours at 2 bits.
-const char* const not_decoded_script = R"(
-import subprocess, sys, numpy, tifffile
-folder = sys.argv[1]
-def write(name, kind, photometric, samples, **layout):
-    picture = numpy.zeros((48, 64, samples) if samples > 1 else (48, 64), kind)
-    picture[:24] = 1
-    if layout.get('planarconfig') == 'separate':
-        picture = numpy.ascontiguousarray(numpy.moveaxis(picture, -1, 0))
-    tifffile.imwrite('%s/%s.tif' % (folder, name), picture, photometric=photometric, **layout)
-write('float16 grey strips', numpy.float16, 'minisblack', 1)
-write('float16 grey tiles', numpy.float16, 'minisblack', 1, tile=(16, 16))
-write('float16 rgb tiles', numpy.float16, 'rgb', 3, tile=(16, 16))
-write('float16 rgb planes', numpy.float16, 'rgb', 3, planarconfig='separate')
-write('uint32 rgb', numpy.uint32, 'rgb', 3)
-write('int16 rgb', numpy.int16, 'rgb', 3)
-write('float64 rgb', numpy.float64, 'rgb', 3)
-subprocess.check_call(['convert', '-size', '64x48', 'xc:red', 'xc:blue', 'xc:lime', 'xc:yellow', '-append',
-                       '-type', 'Palette', folder + '/palette 2 bits.tif'])
-subprocess.check_call(['convert', '-size', '64x48', 'xc:grey', folder + '/a readable photograph.png'])
-)";
-
-TEST_F(tiff_sample_kinds, kinds_not_decoded_are_named_with_what_they_are) {
-    const QString photos = home.path("photos");
-    ASSERT_TRUE(QDir().mkpath(photos));
-    ASSERT_TRUE(fixtures::tool_output(python, {"-c", not_decoded_script, photos}));
-    const struct {
-        const char* file;
-        const char* kind;
-    } kinds[] = {
-        {"float16 grey strips", "grey in floating point at 16 bits a channel"},
-        {"float16 grey tiles", "grey in floating point at 16 bits a channel"},
-        {"float16 rgb tiles", "RGB in floating point at 16 bits a channel in tiles"},
-        {"float16 rgb planes", "RGB in floating point at 16 bits a channel in separate planes"},
-        {"uint32 rgb", "RGB at 32 bits a channel"},
-        {"int16 rgb", "RGB in signed integers at 16 bits a channel"},
-        {"float64 rgb", "RGB in floating point at 64 bits a channel"},
-        {"palette 2 bits", "indexed colours at 2 bits a channel"},
-    };
-    QStringList paths;
-    for (const auto& k : kinds)
-        paths << photos + "/" + k.file + ".tif";
-    const std::optional<QByteArray> palette = fixtures::tool_output("tiffinfo", {paths.back()});
-    ASSERT_TRUE(palette && palette->contains("Bits/Sample: 2") && palette->contains("palette color")) << paths.back().toStdString();
-    // A readable photograph first: the output's sizes come from it.
-    const QVariantMap answer =
-        app_test::start_and_export(home, program, controller, QStringList{photos + "/a readable photograph.png"} + paths);
-    EXPECT_EQ(answer.value("Result").toString(), "error");
-    const QString message = answer.value("Message").toString();
-    for (const auto& k : kinds)
-        EXPECT_TRUE(app_test::named_as_not_supported(message, photos + "/" + k.file + ".tif",
-                                                     QStringLiteral("a TIFF in ") + k.kind))
-            << k.file << " is not named as " << k.kind << ": " << message.toStdString();
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 #include <qv/image/formats/format_structure.h>
 #include <qv/image/formats/image_file_sections.h>
 #include <qv/image/inflated_by_exiftool.h>
+#include <qv/image/tiff/tiff_decode_cost.h>
 #include <qv/image/tiff/tiff_memory_file.h>
-#include <qv/image/tiff/tiff_samples.h>
+#include <qv/image/tiff/tiff_plan.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -209,24 +210,16 @@ std::string tiff_damage(const unsigned char* data, std::size_t size) {
                                             : std::uint64_t(TIFFScanlineSize64(tif.get())) * (s.separate_planes ? s.per_pixel : 1);
     const std::uint64_t strile_count = tiled ? striles : height;
     const std::uint64_t ratio = greatest_ratio(compression);
-    if (ratio == 0) {
-        std::uint32_t tile_width = 0, tile_height = 0;
-        TIFFGetField(tif.get(), TIFFTAG_TILEWIDTH, &tile_width);
-        TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &tile_height);
-        const std::uint64_t tiles_a_plane = s.separate_planes && s.per_pixel > 0 ? striles / s.per_pixel : striles;
-        const std::uint64_t pixels = tiled ? saturated_product(tiles_a_plane, std::uint64_t(tile_width) * tile_height)
-                                           : std::uint64_t(width) * height;
-        // What it fills at its own depth, then the 32-bit bitmap it is laid out into, or the
-        // 64-bit one first where its samples are deeper than 8 bits.
-        const std::uint64_t laid_out = s.bits > 8 ? 8 + 4 : 4;
-        return cost_beyond_photographs({pixels, saturated_sum(saturated_product(strile_count, strile_bytes),
-                                                              saturated_product(pixels, laid_out)),
-                                        8 + 8 + 4},
-                                       width, height, data_bytes);
-    }
-    if (strile_bytes > 0 && strile_count > data_bytes * ratio / strile_bytes)
+    if (ratio != 0 && strile_bytes > 0 && strile_count > data_bytes * ratio / strile_bytes)
         return pixels_beyond_data(data_bytes, width, height);
-    return {};
+    // What its decode holds, in any coding: a picture larger than cameras make only where its data
+    // is not far below that (decode_cost.h). A kind that is not supported is named, not decoded.
+    const tiff_plan plan = plan_of(tif.get());
+    if (plan.road == tiff_road::named)
+        return {};
+    if (std::string beyond = tiff_beyond_bitmaps(plan, width, height); !beyond.empty())
+        return beyond;
+    return cost_beyond_photographs(tiff_decode_cost(tif.get(), plan, width, height), width, height, data_bytes);
 }
 
 }  // namespace

@@ -28,8 +28,9 @@ namespace qv {
 //   decode (decode_cost.h);
 // - TIFF: every strip or tile of its first directory lies within the file, and the bytes they
 //   cover, each byte once, can hold its pixels by the greatest ratio of its compression where
-//   that is known (none, deflate, LZW, PackBits); in any other compression (JPEG, CCITT, JBIG,
-//   LZMA, ZSTD, WebP, ...) its decode costs no more than a photograph's (decode_cost.h).
+//   that is known (none, deflate, LZW, PackBits); in every compression its decode costs no more
+//   than a photograph's (decode_cost.h, by what the TIFF road holds: tiff_decode_cost.h), and its
+//   rows fit FreeImage's bitmaps.
 std::string structure_damage(const unsigned char* data, std::size_t size);
 // The same as the clause alone ("its tEXt chunk claims ..."), for a picture within another file,
 // whose measure names it in its own words.

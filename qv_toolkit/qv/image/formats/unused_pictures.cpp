@@ -143,34 +143,6 @@ void cut_photoshop_links(const unsigned char* data, std::size_t at, std::size_t 
     }
 }
 
-// A TIFF's further pages (the next directory: FreeImage decodes it as the thumbnail of a first
-// page with an EXIF directory), its SubIFDs (the first of which it decodes as the thumbnail: the
-// count is set to none) and its Photoshop thumbnail resource, all of its first directory.
-void cut_tiff_links(const unsigned char* data, std::size_t size, patcher& patches) {
-    const tiff_structure tiff(data, size);
-    const std::optional<tiff_structure::directory> first = tiff ? tiff.first_directory_entries() : std::nullopt;
-    if (!first)
-        return;
-    constexpr std::uint16_t sub_directories = 330, photoshop = 34377;
-    for (std::uint64_t i = 0; i < first->entries; ++i) {
-        const std::size_t entry = first->entries_at + std::size_t(i) * tiff.entry_size();
-        const std::uint64_t tag = tiff.number(entry, 2);
-        const std::size_t count_at = entry + 4;
-        const std::size_t value_at = count_at + tiff.value_size();
-        if (tag == sub_directories) {
-            patches.zero(count_at, tiff.value_size());
-        } else if (tag == photoshop) {
-            const std::uint64_t count = tiff.number(count_at, tiff.value_size());  // bytes
-            const std::uint64_t at = count <= tiff.value_size() ? value_at : tiff.number(value_at, tiff.value_size());
-            if (tiff.holds(at, count))
-                cut_photoshop_links(data, std::size_t(at), std::size_t(count), patches);
-        }
-    }
-    const std::size_t link = first->link_at;
-    if (tiff.holds(link, tiff.value_size()) && tiff.number(link, tiff.value_size()) != 0)
-        patches.zero(link, tiff.value_size());
-}
-
 // A PSD's image resources: after its header and its colour mode data.
 void cut_psd_links(const unsigned char* data, std::size_t size, patcher& patches) {
     constexpr std::size_t header = 26;
@@ -257,7 +229,7 @@ byte_patches links_to_unused_pictures_cut(const unsigned char* data, std::size_t
     if (starts_with(data, size, "\xFF\xD8", 2))
         cut_jpeg_links(data, size, patches);
     else if (starts_with(data, size, "II", 2) || starts_with(data, size, "MM", 2))
-        cut_tiff_links(data, size, patches);
+        return {};  // a TIFF (read by libtiff, its first directory alone) or a camera file (LibRaw's)
     else if (starts_with(data, size, "8BPS", 4))
         cut_psd_links(data, size, patches);
     else if (size >= 12 && starts_with(data, size, "RIFF", 4) && std::memcmp(data + 8, "WEBP", 4) == 0)
