@@ -29,6 +29,7 @@ needs is missing.
 """
 
 import argparse
+import fractions
 import io
 import os
 import re
@@ -724,36 +725,72 @@ def own_cases(sizes, s):
     return cases
 
 
+SHORT, LONG, RATIONAL = 3, 4, 5  # TIFF's field types
+
+
+def tiff_bytes(entries, blocks, tiled=False):
+    """A big-endian TIFF of one directory: the fields `entries` ((tag, type, values) of SHORT,
+    LONG or RATIONAL values) and the strips, or with `tiled` the tiles, `blocks`, one after another
+    from the header on, each at an even offset, with their offsets and byte counts."""
+    data, offsets = b"", []
+    for block in blocks:
+        offsets.append(8 + len(data))
+        data += block + b"\0" * (len(block) % 2)
+    entries = sorted(list(entries) + [(324 if tiled else 273, LONG, offsets),
+                                      (325 if tiled else 279, LONG, [len(block) for block in blocks])])
+    directory_at = 8 + len(data)
+    after = directory_at + 2 + 12 * len(entries) + 4
+    directory, more = b"", b""
+    for tag, kind, items in entries:
+        if kind == RATIONAL:
+            fractions_of = [fractions.Fraction(str(item)) for item in items]
+            value = b"".join(struct.pack(">II", f.numerator, f.denominator) for f in fractions_of)
+        else:
+            value = struct.pack(">%d%s" % (len(items), "I" if kind == LONG else "H"), *items)
+        if len(value) > 4:
+            directory += struct.pack(">HHII", tag, kind, len(items), after + len(more))
+            more += value
+        else:
+            directory += struct.pack(">HHI", tag, kind, len(items)) + value.ljust(4, b"\0")
+    return b"MM\0\x2a" + struct.pack(">I", directory_at) + data + struct.pack(">H", len(entries)) + directory + \
+        b"\0\0\0\0" + more
+
+
+def packed_rows(values, bits):
+    """Samples (rows x columns x samples, integers) packed at `bits` as TIFF packs them, big-endian:
+    each row's samples one after another from the most significant bit on, the row ended at a byte."""
+    bit_planes = (values.astype(np.int64)[..., None] >> np.arange(bits - 1, -1, -1)) & 1
+    return np.packbits(bit_planes.reshape(values.shape[0], -1).astype(np.uint8), axis=1).tobytes()
+
+
+def tiles_of(values, tile_width, tile_length):
+    """The tiles of `values` (rows x columns x samples), row after row of tiles, those over the
+    right and bottom edges filled up with zeros."""
+    height, width = values.shape[:2]
+    across, down = -(-width // tile_width), -(-height // tile_length)
+    padded = np.zeros((down * tile_length, across * tile_width) + values.shape[2:], values.dtype)
+    padded[:height, :width] = values
+    return [padded[y * tile_length:(y + 1) * tile_length, x * tile_width:(x + 1) * tile_width]
+            for y in range(down) for x in range(across)]
+
+
 def write_packed_tiff(path, values, bits, photometric, extras=(), deflated=False, predictor=1):
-    """A big-endian TIFF of `values` (height x width x samples) packed at `bits` a sample, as TIFF
-    defines them (each row's samples one after another from the most significant bit on, the row
-    ended at a byte), in one strip, stored or deflated, with horizontal differencing (predictor 2:
-    each sample less the one of the pixel before, modulo its depth) or not, with no tag beyond those
-    needed: as GDAL's gdal_translate -co NBITS=N writes them."""
+    """A big-endian TIFF of `values` (height x width x samples) packed at `bits` a sample, in one
+    strip, stored or deflated, with horizontal differencing (predictor 2: each sample less the one
+    of the pixel before, modulo its depth) or not, with no tag beyond those needed: as GDAL's
+    gdal_translate -co NBITS=N writes them."""
     height, width, samples = values.shape
     stored = values.astype(np.int64)
     if predictor == 2:
         stored[:, 1:] = (stored[:, 1:] - stored[:, :-1]) % (1 << bits)
-    bit_planes = (stored[:, :, :, None] >> np.arange(bits - 1, -1, -1)) & 1
-    rows = np.packbits(bit_planes.reshape(height, -1).astype(np.uint8), axis=1).tobytes()
+    rows = packed_rows(stored, bits)
     rows = zlib.compress(rows) if deflated else rows
-    entries = [(256, 4, [width]), (257, 4, [height]), (258, 3, [bits] * samples), (259, 3, [8 if deflated else 1]),
-               (262, 3, [photometric]), (273, 4, [8]), (277, 3, [samples]), (278, 4, [height]),
-               (279, 4, [len(rows)]), (284, 3, [1])] + ([(317, 3, [predictor])] if predictor != 1 else []) + \
-              ([(338, 3, list(extras))] if extras else [])
-    directory_at = 8 + len(rows) + len(rows) % 2
-    after = directory_at + 2 + 12 * len(entries) + 4
-    directory, more = b"", b""
-    for tag, kind, items in entries:
-        data = struct.pack(">%d%s" % (len(items), "I" if kind == 4 else "H"), *items)
-        if len(data) > 4:
-            directory += struct.pack(">HHII", tag, kind, len(items), after + len(more))
-            more += data
-        else:
-            directory += struct.pack(">HHI", tag, kind, len(items)) + data.ljust(4, b"\0")
+    entries = [(256, LONG, [width]), (257, LONG, [height]), (258, SHORT, [bits] * samples),
+               (259, SHORT, [8 if deflated else 1]), (262, SHORT, [photometric]), (277, SHORT, [samples]),
+               (278, LONG, [height]), (284, SHORT, [1])] + ([(317, SHORT, [predictor])] if predictor != 1 else []) + \
+              ([(338, SHORT, list(extras))] if extras else [])
     with open(path, "wb") as out:
-        out.write(b"MM\0\x2a" + struct.pack(">I", directory_at) + rows + b"\0" * (len(rows) % 2) +
-                  struct.pack(">H", len(entries)) + directory + b"\0\0\0\0" + more)
+        out.write(tiff_bytes(entries, [rows]))
 
 
 def packed_cmyk_cases(sizes, s):
@@ -769,8 +806,7 @@ def packed_cmyk_cases(sizes, s):
         for bits, extra, deflated in ((12, False, False), (10, True, False), (14, False, False), (12, False, True),
                                       (10, True, True)):
             def write(path, pixels, bits=bits, extra=extra, deflated=deflated):
-                ink = 255 - pixels[:, :, :3].astype(np.float64)
-                samples = [ink, np.zeros(ink.shape[:2] + (1,))] + ([pixels[:, :, 3:4]] if extra else [])
+                samples = [inks_of(pixels)] + ([pixels[:, :, 3:4]] if extra else [])
                 values = np.round(np.concatenate(samples, axis=2) * ((1 << bits) - 1) / 255)
                 write_packed_tiff(path, values, bits, 5, [0] if extra else (), deflated)
 
@@ -810,6 +846,12 @@ def with_extra_samples(colour, alpha, extras):
     return np.concatenate([colour] + samples, axis=2)
 
 
+def inks_of(pixels):
+    """The picture's colours as CMYK ink without black, 0 to 255."""
+    ink = 255 - pixels[:, :, :3].astype(np.float64)
+    return np.concatenate([ink, np.zeros(ink.shape[:2] + (1,))], axis=2)
+
+
 def extra_samples_cases(sizes, s):
     """tifffile's pictures with extra samples in tiles of 16 x 16, in every sample format: grey
     and RGB with an extra sample of unspecified meaning, with unassociated or associated alpha, or
@@ -839,9 +881,7 @@ def extra_samples_cases(sizes, s):
         alpha = any("alpha" in e for e in extras)
 
         def write(path, pixels):
-            ink = 255 - pixels[:, :, :3].astype(np.float64)
-            inks = np.concatenate([ink, np.zeros(ink.shape[:2] + (1,))], axis=2)
-            values = with_extra_samples(inks, pixels[:, :, 3:4].astype(np.float64), extras)
+            values = with_extra_samples(inks_of(pixels), pixels[:, :, 3:4].astype(np.float64), extras)
             tifffile.imwrite(path, scaled_to(values, dtype), photometric="separated", planarconfig="contig",
                              extrasamples=extras, **({"tile": (16, 16)} if tiled else {}))
 
