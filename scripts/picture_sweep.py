@@ -987,13 +987,13 @@ def unspecified_extra_cases(sizes, s):
                 cases.append(py_case("TIFF", "tifffile", f"dtype={dtype} photometric=rgb {layout_words(layout)} "
                                      f"extrasamples=unspecified {note}", "rgba", size, "tif", write, s, item=item,
                                      float_values=dtype.startswith("float"), decoders=[decode_tifffile]))
-        for tiles in ("", " -t -w 16 -l 16"):
-            def jpeg(path, pixels, tiles=tiles):
+        for layout in ("-r 16", "-t -w 16 -l 16"):  # JPEG's strips hold a multiple of 8 rows
+            def jpeg(path, pixels, layout=layout):
                 tifffile.imwrite(path + ".in.tif", samples(pixels, "uint8"), photometric="rgb",
                                  extrasamples=["unspecified"])
-                shell(f"tiffcp -c jpeg:r{tiles} {path}.in.tif {path}")
+                shell(f"tiffcp -c jpeg:r {layout} {path}.in.tif {path}")
 
-            cases.append(py_case("TIFF", "tiffcp", f"-c jpeg:r{tiles} (tifffile's RGB, extrasamples=unspecified {note})",
+            cases.append(py_case("TIFF", "tiffcp", f"-c jpeg:r {layout} (tifffile's RGB, extrasamples=unspecified {note})",
                                  "rgba", size, "tif", jpeg, s, item=item, lossy=True,
                                  decoders=[decode_tifffile_of_libtiff_copy, decode_pillow]))
         for depth in ("", " -depth 16"):
