@@ -29,6 +29,7 @@ needs is missing.
 """
 
 import argparse
+import fractions
 import io
 import os
 import re
@@ -160,7 +161,7 @@ def write_pfm(path, pixels, kind, little_endian=True):
 
 class Case:
     def __init__(self, fmt, writer, options, kind, size, suffix, make, lossy=False, item=None, expect="ok",
-                 float_values=False):
+                 float_values=False, decoders=None):
         self.fmt = fmt
         self.writer = writer
         self.options = options
@@ -169,9 +170,14 @@ class Case:
         self.suffix = suffix
         self.make = make  # make(path): writes the file
         self.lossy = lossy
-        self.item = item  # the fault this case shows, where it is one: an item of issue 68, or "72 item N"
-        self.expect = expect  # "ok"; "damaged" for a file cut on purpose; "undecodable" for one no decoder reads
+        self.item = item  # the fault this case shows, where it is one: an item of issue 68, or "72 item N" (", what")
+        # "ok"; "damaged" for a file cut on purpose; "undecodable" for one no decoder reads; "ok or
+        # named" for one shown as its decoders show it or named as not supported or not decoding;
+        # judged by the answer alone, "answer" for one whose display its format does not define
+        # (shown, or named), "shown" for one no decoder here reads (shown)
+        self.expect = expect
         self.float_values = float_values
+        self.decoders = decoders  # its judges, where they are not its format's (decoders_of)
         self.name = re.sub(r"[^A-Za-z0-9_.=+-]+", "_", f"{fmt}-{writer}-{options}-{kind}-{size[0]}x{size[1]}")
         self.path = None
         self.reproduce = ""
@@ -724,36 +730,72 @@ def own_cases(sizes, s):
     return cases
 
 
+SHORT, LONG, RATIONAL = 3, 4, 5  # TIFF's field types
+
+
+def tiff_bytes(entries, blocks, tiled=False):
+    """A big-endian TIFF of one directory: the fields `entries` ((tag, type, values) of SHORT,
+    LONG or RATIONAL values) and the strips, or with `tiled` the tiles, `blocks`, one after another
+    from the header on, each at an even offset, with their offsets and byte counts."""
+    data, offsets = b"", []
+    for block in blocks:
+        offsets.append(8 + len(data))
+        data += block + b"\0" * (len(block) % 2)
+    entries = sorted(list(entries) + [(324 if tiled else 273, LONG, offsets),
+                                      (325 if tiled else 279, LONG, [len(block) for block in blocks])])
+    directory_at = 8 + len(data)
+    after = directory_at + 2 + 12 * len(entries) + 4
+    directory, more = b"", b""
+    for tag, kind, items in entries:
+        if kind == RATIONAL:
+            fractions_of = [fractions.Fraction(str(item)) for item in items]
+            value = b"".join(struct.pack(">II", f.numerator, f.denominator) for f in fractions_of)
+        else:
+            value = struct.pack(">%d%s" % (len(items), "I" if kind == LONG else "H"), *items)
+        if len(value) > 4:
+            directory += struct.pack(">HHII", tag, kind, len(items), after + len(more))
+            more += value
+        else:
+            directory += struct.pack(">HHI", tag, kind, len(items)) + value.ljust(4, b"\0")
+    return b"MM\0\x2a" + struct.pack(">I", directory_at) + data + struct.pack(">H", len(entries)) + directory + \
+        b"\0\0\0\0" + more
+
+
+def packed_rows(values, bits):
+    """Samples (rows x columns x samples, integers) packed at `bits` as TIFF packs them, big-endian:
+    each row's samples one after another from the most significant bit on, the row ended at a byte."""
+    bit_planes = (values.astype(np.int64)[..., None] >> np.arange(bits - 1, -1, -1)) & 1
+    return np.packbits(bit_planes.reshape(values.shape[0], -1).astype(np.uint8), axis=1).tobytes()
+
+
+def tiles_of(values, tile_width, tile_length):
+    """The tiles of `values` (rows x columns x samples), row after row of tiles, those over the
+    right and bottom edges filled up with zeros."""
+    height, width = values.shape[:2]
+    across, down = -(-width // tile_width), -(-height // tile_length)
+    padded = np.zeros((down * tile_length, across * tile_width) + values.shape[2:], values.dtype)
+    padded[:height, :width] = values
+    return [padded[y * tile_length:(y + 1) * tile_length, x * tile_width:(x + 1) * tile_width]
+            for y in range(down) for x in range(across)]
+
+
 def write_packed_tiff(path, values, bits, photometric, extras=(), deflated=False, predictor=1):
-    """A big-endian TIFF of `values` (height x width x samples) packed at `bits` a sample, as TIFF
-    defines them (each row's samples one after another from the most significant bit on, the row
-    ended at a byte), in one strip, stored or deflated, with horizontal differencing (predictor 2:
-    each sample less the one of the pixel before, modulo its depth) or not, with no tag beyond those
-    needed: as GDAL's gdal_translate -co NBITS=N writes them."""
+    """A big-endian TIFF of `values` (height x width x samples) packed at `bits` a sample, in one
+    strip, stored or deflated, with horizontal differencing (predictor 2: each sample less the one
+    of the pixel before, modulo its depth) or not, with no tag beyond those needed: as GDAL's
+    gdal_translate -co NBITS=N writes them."""
     height, width, samples = values.shape
     stored = values.astype(np.int64)
     if predictor == 2:
         stored[:, 1:] = (stored[:, 1:] - stored[:, :-1]) % (1 << bits)
-    bit_planes = (stored[:, :, :, None] >> np.arange(bits - 1, -1, -1)) & 1
-    rows = np.packbits(bit_planes.reshape(height, -1).astype(np.uint8), axis=1).tobytes()
+    rows = packed_rows(stored, bits)
     rows = zlib.compress(rows) if deflated else rows
-    entries = [(256, 4, [width]), (257, 4, [height]), (258, 3, [bits] * samples), (259, 3, [8 if deflated else 1]),
-               (262, 3, [photometric]), (273, 4, [8]), (277, 3, [samples]), (278, 4, [height]),
-               (279, 4, [len(rows)]), (284, 3, [1])] + ([(317, 3, [predictor])] if predictor != 1 else []) + \
-              ([(338, 3, list(extras))] if extras else [])
-    directory_at = 8 + len(rows) + len(rows) % 2
-    after = directory_at + 2 + 12 * len(entries) + 4
-    directory, more = b"", b""
-    for tag, kind, items in entries:
-        data = struct.pack(">%d%s" % (len(items), "I" if kind == 4 else "H"), *items)
-        if len(data) > 4:
-            directory += struct.pack(">HHII", tag, kind, len(items), after + len(more))
-            more += data
-        else:
-            directory += struct.pack(">HHI", tag, kind, len(items)) + data.ljust(4, b"\0")
+    entries = [(256, LONG, [width]), (257, LONG, [height]), (258, SHORT, [bits] * samples),
+               (259, SHORT, [8 if deflated else 1]), (262, SHORT, [photometric]), (277, SHORT, [samples]),
+               (278, LONG, [height]), (284, SHORT, [1])] + ([(317, SHORT, [predictor])] if predictor != 1 else []) + \
+              ([(338, SHORT, list(extras))] if extras else [])
     with open(path, "wb") as out:
-        out.write(b"MM\0\x2a" + struct.pack(">I", directory_at) + rows + b"\0" * (len(rows) % 2) +
-                  struct.pack(">H", len(entries)) + directory + b"\0\0\0\0" + more)
+        out.write(tiff_bytes(entries, [rows]))
 
 
 def packed_cmyk_cases(sizes, s):
@@ -769,8 +811,7 @@ def packed_cmyk_cases(sizes, s):
         for bits, extra, deflated in ((12, False, False), (10, True, False), (14, False, False), (12, False, True),
                                       (10, True, True)):
             def write(path, pixels, bits=bits, extra=extra, deflated=deflated):
-                ink = 255 - pixels[:, :, :3].astype(np.float64)
-                samples = [ink, np.zeros(ink.shape[:2] + (1,))] + ([pixels[:, :, 3:4]] if extra else [])
+                samples = [inks_of(pixels)] + ([pixels[:, :, 3:4]] if extra else [])
                 values = np.round(np.concatenate(samples, axis=2) * ((1 << bits) - 1) / 255)
                 write_packed_tiff(path, values, bits, 5, [0] if extra else (), deflated)
 
@@ -796,18 +837,25 @@ CMYK_EXTRA_SAMPLES = [["unspecified"], ["unspecified", "unspecified"], ["unspeci
                       ["assocalpha", "unspecified"]]
 
 
-def with_extra_samples(colour, alpha, extras):
+def with_extra_samples(colour, alpha, extras, telling=False):
     """`colour` (0 to 255, height x width x channels) followed by a sample for each of `extras`:
-    the alpha (0 to 255), the colour multiplied by it where it is associated, and the greatest
-    value where the sample's meaning is unspecified (a reader that takes it for alpha shows the
-    same picture)."""
+    the alpha (0 to 255), the colour multiplied by it where it is associated, and where the
+    sample's meaning is unspecified the greatest value (a reader that takes it for alpha shows the
+    same picture) or, `telling`, the alpha's complement (one that takes it for alpha shows another)."""
     colour = colour.astype(np.float64)
     samples = []
     for extra in extras:
         if extra == "assocalpha":
             colour = colour * alpha / 255
-        samples.append(alpha if "alpha" in extra else np.full(alpha.shape, 255.0))
+        unspecified = 255 - alpha if telling else np.full(alpha.shape, 255.0)
+        samples.append(alpha if "alpha" in extra else unspecified)
     return np.concatenate([colour] + samples, axis=2)
+
+
+def inks_of(pixels):
+    """The picture's colours as CMYK ink without black, 0 to 255."""
+    ink = 255 - pixels[:, :, :3].astype(np.float64)
+    return np.concatenate([ink, np.zeros(ink.shape[:2] + (1,))], axis=2)
 
 
 def extra_samples_cases(sizes, s):
@@ -839,9 +887,7 @@ def extra_samples_cases(sizes, s):
         alpha = any("alpha" in e for e in extras)
 
         def write(path, pixels):
-            ink = 255 - pixels[:, :, :3].astype(np.float64)
-            inks = np.concatenate([ink, np.zeros(ink.shape[:2] + (1,))], axis=2)
-            values = with_extra_samples(inks, pixels[:, :, 3:4].astype(np.float64), extras)
+            values = with_extra_samples(inks_of(pixels), pixels[:, :, 3:4].astype(np.float64), extras)
             tifffile.imwrite(path, scaled_to(values, dtype), photometric="separated", planarconfig="contig",
                              extrasamples=extras, **({"tile": (16, 16)} if tiled else {}))
 
@@ -869,6 +915,406 @@ def extra_samples_cases(sizes, s):
                     cases.append(cmyk(size, dtype, extras, tiled, item))
     if not any(size[0] > 16 for size in sizes):
         cases += [make(TILES_ACROSS_SIZE, *arguments, item="82 item 1") for make, arguments in issue_cases]
+    return cases
+
+
+# ---------------------------------------------------------------------------------------------
+# The TIFF kinds FreeImage's reader killed the program with, read past its strips on or showed in
+# wrong colours (issue 88), and those it refuses that the README does not name.
+
+LAYOUTS = ("strips", "tiles", "planes")
+
+
+def tifffile_in(path, values, layout, **fields):
+    """`values` (height x width x samples) written by tifffile in `layout`: strips, tiles of 16 or
+    separate planes (in strips)."""
+    if layout == "planes":
+        tifffile.imwrite(path, np.ascontiguousarray(np.moveaxis(values, 2, 0)), planarconfig="separate", **fields)
+    else:
+        tifffile.imwrite(path, values, planarconfig="contig", **({"tile": (16, 16)} if layout == "tiles" else {}),
+                         **fields)
+
+
+def layout_words(layout):
+    """tifffile's options of `layout`, in the words of the other tifffile cases (NOT_SUPPORTED reads them)."""
+    return {"strips": "planarconfig=contig", "tiles": "planarconfig=contig tile=(16,16)",
+            "planes": "planarconfig=separate"}[layout]
+
+
+def tiled_cmyk_cases(sizes, s):
+    """8-bit CMYK without extra samples in tiles of 16 to 64, by tifffile and by tiffcp -t from
+    ImageMagick's CMYK strips: FreeImage's tile reader swapped their red and blue (issue 88, item
+    3). Judged by libtiff's RGBA reading, as every CMYK TIFF."""
+    cases = []
+    item = "88 item 3: CMYK in tiles"
+    for size in sizes:
+        for side in (16, 32, 48, 64):
+            def write(path, pixels, side=side):
+                tifffile.imwrite(path, inks_of(pixels).astype(np.uint8), photometric="separated", tile=(side, side))
+
+            cases.append(py_case("TIFF", "tifffile", f"dtype=uint8 photometric=separated tile=({side},{side})", "rgb",
+                                 size, "tif", write, s, item=item))
+            options = f"-c none -t -w {side} -l {side}"
+            cases.append(cmd_case("TIFF", "tiffcp", f"{options} (CMYK)", "rgb", size, "tif",
+                                  f"convert {{src}} -colorspace CMYK -compress None {{out}}.in.tif && "
+                                  f"tiffcp {options} {{out}}.in.tif {{out}}", s, item=item))
+    return cases
+
+
+def unspecified_extra_cases(sizes, s):
+    """RGB with one extra sample of unspecified meaning that holds the alpha's complement, so that
+    a reader that takes it for alpha shows another picture: tifffile's of 8 and 16 bits and of
+    32-bit floats in strips, tiles and planes, tiffcp's JPEG of the 8-bit one (jpeg:r, the RGB
+    kept: its YCbCr takes three samples only) in strips and tiles, and ImageMagick's -define
+    tiff:alpha=unspecified at 8 and 16 bits. TIFF 6.0 makes such a sample no part of the picture;
+    FreeImage showed it as alpha (issue 88, item 3). Judged by tifffile's samples, which leave it
+    out (the JPEG ones decompressed by libtiff first), and Pillow, which reads it as RGBX padding;
+    libtiff's RGBA reading and ImageMagick take it for alpha."""
+    cases = []
+    item = "88 item 3: RGB with an unspecified extra"
+    note = "(the extra the alpha's complement)"
+
+    def samples(pixels, dtype):
+        return scaled_to(with_extra_samples(pixels[:, :, :3], pixels[:, :, 3:4].astype(np.float64), ["unspecified"],
+                                            telling=True), dtype)
+
+    for size in sizes:
+        for dtype in ("uint8", "uint16", "float32"):
+            for layout in LAYOUTS:
+                def write(path, pixels, dtype=dtype, layout=layout):
+                    tifffile_in(path, samples(pixels, dtype), layout, photometric="rgb", extrasamples=["unspecified"])
+
+                cases.append(py_case("TIFF", "tifffile", f"dtype={dtype} photometric=rgb {layout_words(layout)} "
+                                     f"extrasamples=unspecified {note}", "rgba", size, "tif", write, s, item=item,
+                                     float_values=dtype.startswith("float"), decoders=[decode_tifffile]))
+        for layout in ("-r 16", "-t -w 16 -l 16"):  # JPEG's strips hold a multiple of 8 rows
+            def jpeg(path, pixels, layout=layout):
+                tifffile.imwrite(path + ".in.tif", samples(pixels, "uint8"), photometric="rgb",
+                                 extrasamples=["unspecified"])
+                shell(f"tiffcp -c jpeg:r {layout} {path}.in.tif {path}")
+
+            cases.append(py_case("TIFF", "tiffcp", f"-c jpeg:r {layout} (tifffile's RGB, extrasamples=unspecified {note})",
+                                 "rgba", size, "tif", jpeg, s, item=item, lossy=True,
+                                 decoders=[decode_tifffile_of_libtiff_copy, decode_pillow]))
+        for depth in ("", " -depth 16"):
+            cases.append(cmd_case("TIFF", "convert", f"-define tiff:alpha=unspecified{depth} (RGBA source)", "rgba",
+                                  size, "tif", f"convert {{src}} -define tiff:alpha=unspecified{depth} {{out}}", s,
+                                  item=item, decoders=[decode_tifffile, decode_pillow]))
+    return cases
+
+
+def half_float_cases(sizes, s):
+    """RGB in 16-bit floating point (tifffile) with alpha, with one or with three extra samples of
+    unspecified meaning (the alpha's complement), in strips, tiles and planes, and with two extra
+    samples, alpha among them or not, in strips: FreeImage exported them black in strips, and
+    refused two or more extras in strips by name (issue 88, items 3 and 4). Judged by tifffile's
+    samples."""
+    cases = []
+    for size in sizes:
+        for extras in (["unassalpha"], ["unspecified"], ["unspecified"] * 3, ["unspecified", "unassalpha"],
+                       ["unspecified", "unspecified"]):
+            for layout in LAYOUTS if len(extras) != 2 else ("strips",):
+                if layout == "tiles" and extras == ["unassalpha"]:
+                    continue  # extra_samples_cases writes it
+                def write(path, pixels, extras=extras, layout=layout):
+                    values = with_extra_samples(pixels[:, :, :3], pixels[:, :, 3:4].astype(np.float64), extras,
+                                                telling=True)
+                    tifffile_in(path, scaled_to(values, "float16"), layout, photometric="rgb", extrasamples=extras)
+
+                cases.append(py_case("TIFF", "tifffile", f"dtype=float16 photometric=rgb {layout_words(layout)} "
+                                     f"extrasamples={'+'.join(extras)} (unspecified ones the alpha's complement)",
+                                     "rgba", size, "tif", write, s,
+                                     item="88 item 3: half floats in strips" if layout == "strips" else None,
+                                     float_values=True, decoders=[decode_tifffile]))
+    return cases
+
+
+def ycbcr_of(pixels):
+    """The colours as YCbCr of ITU-R BT.601 over the full range (ReferenceBlackWhite 0 255 128 255
+    128 255, as tifffile writes it and libtiff takes it where a file gives none)."""
+    rgb = pixels[:, :, :3].astype(np.float64)
+    luma = rgb @ np.array([0.299, 0.587, 0.114])
+    return np.stack([luma, (rgb[:, :, 2] - luma) / 1.772 + 128, (rgb[:, :, 0] - luma) / 1.402 + 128], axis=2)
+
+
+def write_subsampled_ycbcr(path, pixels, horizontal, vertical):
+    """YCbCr subsampled `horizontal` x `vertical`, stored, in strips of two rows of data units:
+    each unit's luma samples row after row, then its mean Cb and Cr."""
+    height, width = pixels.shape[:2]
+    across, down = -(-width // horizontal), -(-height // vertical)
+    ycc = np.pad(ycbcr_of(pixels), ((0, down * vertical - height), (0, across * horizontal - width), (0, 0)), "edge")
+    units = ycc.reshape(down, vertical, across, horizontal, 3)
+    luma = units[..., 0].transpose(0, 2, 1, 3).reshape(down, across, vertical * horizontal)
+    data = np.clip(np.round(np.concatenate([luma, units[..., 1:].mean(axis=(1, 3))], axis=2)), 0, 255).astype(np.uint8)
+    entries = [(256, LONG, [width]), (257, LONG, [height]), (258, SHORT, [8] * 3), (259, SHORT, [1]),
+               (262, SHORT, [6]), (277, SHORT, [3]), (278, LONG, [2 * vertical]), (284, SHORT, [1]),
+               (529, RATIONAL, [0.299, 0.587, 0.114]), (530, SHORT, [horizontal, vertical]), (531, SHORT, [1]),
+               (532, RATIONAL, [0, 255, 128, 255, 128, 255])]
+    with open(path, "wb") as out:
+        out.write(tiff_bytes(entries, [data[row:row + 2].tobytes() for row in range(0, down, 2)]))
+
+
+def ycbcr_cases(sizes, s):
+    """YCbCr: tifffile's, 1 x 1 subsampled and stored, in strips and in tiles of 16 (FreeImage
+    refused the tiles as not decoding: issue 88, item 4), and strips subsampled 2 x 2 and 2 x 1
+    written here (no writer here subsamples but in JPEG). Judged by libtiff's RGBA reading, with
+    ImageMagick beside it where it reads them (Pillow reads neither tiles of YCbCr nor strips
+    stored subsampled, ImageMagick not the latter); the subsampled ones as lossy codings, since
+    TIFF leaves the reconstruction of the chroma to the reader (libtiff repeats each unit's)."""
+    cases = []
+    for size in sizes:
+        for layout in ("strips", "tiles"):
+            def write(path, pixels, layout=layout):
+                values = np.clip(np.round(ycbcr_of(pixels)), 0, 255).astype(np.uint8)
+                tifffile_in(path, values, layout, photometric="ycbcr")
+
+            item = "88 item 4: YCbCr in tiles" if layout == "tiles" else None
+            cases.append(py_case("TIFF", "tifffile", f"photometric=ycbcr {layout_words(layout)}", "rgb", size, "tif",
+                                 write, s, item=item, decoders=[decode_tiff2rgba, decode_imagemagick]))
+        for horizontal, vertical in ((2, 2), (2, 1)):
+            def subsampled(path, pixels, horizontal=horizontal, vertical=vertical):
+                write_subsampled_ycbcr(path, pixels, horizontal, vertical)
+
+            cases.append(py_case("TIFF", "picture_sweep", f"YCbCr subsampled {horizontal}x{vertical} in strips",
+                                 "rgb", size, "tif", subsampled, s, lossy=True, decoders=[decode_tiff2rgba]))
+    return cases
+
+
+# CIE's colorimetry: sRGB's primaries under D50 (adapted by Bradford, as Little CMS keeps them),
+# the white points and Bradford's cone response.
+SRGB_TO_XYZ_D50 = np.array([[0.4360747, 0.3850649, 0.1430804], [0.2225045, 0.7168786, 0.0606169],
+                            [0.0139322, 0.0971045, 0.7141733]])
+D50 = np.array([0.9642, 1.0, 0.8249])
+BRADFORD = np.array([[0.8951, 0.2664, -0.1614], [-0.7502, 1.7135, 0.0367], [0.0389, -0.0685, 1.0296]])
+LAB_EPSILON = 6 / 29
+
+
+def lab_of(pixels):
+    """L*a*b* (D50) of the colours in sRGB."""
+    rgb = pixels[:, :, :3].astype(np.float64) / 255
+    linear = np.where(rgb <= 0.04045, rgb / 12.92, ((rgb + 0.055) / 1.055) ** 2.4)
+    t = linear @ SRGB_TO_XYZ_D50.T / D50
+    f = np.where(t > LAB_EPSILON ** 3, np.cbrt(t), t / (3 * LAB_EPSILON ** 2) + 4 / 29)
+    return np.stack([116 * f[..., 1] - 16, 500 * (f[..., 0] - f[..., 1]), 200 * (f[..., 1] - f[..., 2])], axis=2)
+
+
+def srgb_of_lab(lab, white):
+    """sRGB (0 to 1) of L*a*b* relative to the white point `white` (XYZ), adapted to D50 by
+    Bradford where it is another, as Little CMS converts a Lab profile's colours into sRGB."""
+    fy = (lab[..., 0] + 16) / 116
+    f = np.stack([fy + lab[..., 1] / 500, fy, fy - lab[..., 2] / 200], axis=-1)
+    xyz = np.where(f > LAB_EPSILON, f ** 3, 3 * LAB_EPSILON ** 2 * (f - 4 / 29)) * white
+    adapt = np.linalg.inv(BRADFORD) @ np.diag((BRADFORD @ D50) / (BRADFORD @ white)) @ BRADFORD
+    linear = np.clip(xyz @ adapt.T @ np.linalg.inv(SRGB_TO_XYZ_D50).T, 0, 1)
+    return np.where(linear <= 0.0031308, linear * 12.92, 1.055 * linear ** (1 / 2.4) - 0.055)
+
+
+# The photometric interpretations of L*a*b*, with how each lays L*, a* and b* into 8 or 16 bits:
+# L* over the whole range; a* and b* signed (CIELab), offset by half the range (ICCLab, as the ICC
+# and Adobe's TIFF notes encode them: 128 at 8 bits, 32768 at 16), or over RFC 2301's default
+# Decode ranges (ITULab: a* -85 to 85, b* -75 to 125).
+LAB_KINDS = {8: "cielab", 9: "icclab", 10: "itulab"}
+ITU_RANGES = ((0.0, 100.0), (-85.0, 85.0), (-75.0, 125.0))
+
+
+def lab_samples(lab, photometric, bits):
+    """The stored samples of L*a*b* values in `photometric` (8, 9 or 10) at `bits`."""
+    greatest = (1 << bits) - 1
+    if photometric == 10:
+        ranges = np.array(ITU_RANGES)
+        return np.round((np.clip(lab, ranges[:, 0], ranges[:, 1]) - ranges[:, 0]) / (ranges[:, 1] - ranges[:, 0]) *
+                        greatest).astype(np.int64)
+    scale = 256 if bits == 16 else 1
+    chroma = np.round(np.clip(lab[..., 1:], -128, 127) * scale).astype(np.int64)
+    chroma = chroma + 128 * scale if photometric == 9 else chroma % (1 << bits)  # two's complement where signed
+    return np.concatenate([np.round(lab[..., :1] / 100 * greatest).astype(np.int64), chroma], axis=2)
+
+
+def lab_values(samples, photometric, bits):
+    """L*a*b* of the stored samples: lab_samples undone."""
+    greatest = (1 << bits) - 1
+    samples = samples.astype(np.float64)
+    if photometric == 10:
+        ranges = np.array(ITU_RANGES)
+        return samples / greatest * (ranges[:, 1] - ranges[:, 0]) + ranges[:, 0]
+    scale = 256 if bits == 16 else 1
+    chroma = samples[..., 1:]
+    chroma = chroma - 128 * scale if photometric == 9 else np.where(chroma >= 1 << (bits - 1), chroma - (1 << bits),
+                                                                     chroma)
+    return np.concatenate([samples[..., :1] / greatest * 100, chroma / scale], axis=-1)
+
+
+def lab_cases(sizes, s):
+    """CIE L*a*b* of 8 and 16 bits in strips: tifffile's CIELab, ICCLab and ITULab of the source's
+    colours under D50, and ImageMagick's -colorspace Lab. Judged by their samples through CIE's
+    formulas (decode_lab, within a fifth of a level of Little CMS's unoptimised conversion). The
+    decoders here disagree: libtiff's RGBA reading converts CIELab without adapting its white point
+    (L* 100 shows as 255 252 222) and reads neither ICCLab nor ITULab, ImageMagick reads those as
+    RGB, and Pillow's 8-bit Lab through Little CMS is off by up to 20 levels at the gamut's edge.
+    As L*a*b* is defined, L* 100 with a* and b* 0 is its reference white, shown white."""
+    cases = []
+    for size in sizes:
+        for photometric, name in LAB_KINDS.items():
+            for bits in (8, 16):
+                def write(path, pixels, photometric=photometric, bits=bits):
+                    values = lab_samples(lab_of(pixels), photometric, bits).astype(np.uint8 if bits == 8 else np.uint16)
+                    tifffile.imwrite(path, values, photometric=photometric)
+
+                cases.append(py_case("TIFF", "tifffile", f"dtype=uint{bits} photometric={name}", "rgb", size, "tif",
+                                     write, s, decoders=[decode_lab]))
+        for depth in ("", " -depth 16"):
+            cases.append(cmd_case("TIFF", "convert", f"-colorspace Lab{depth}", "rgb", size, "tif",
+                                  f"convert {{src}} -colorspace Lab{depth} {{out}}", s, decoders=[decode_lab]))
+    return cases
+
+
+def odd_tile_cases(sizes, s):
+    """1-bit grey and palette in tiles 9, 15 and 17 wide and 4-bit ones in tiles 3 wide (16 high),
+    whose rows end within a byte: TIFF asks for tile widths of multiples of 16, and libtiff reads
+    them with a warning. FreeImage placed each tile column at a whole byte, so that the columns
+    drifted and the last was written past the bitmap (issue 88, item 1: the picture 61 wide holds
+    several tiles across, made also where no size is as wide). Only a byte-exact writer writes
+    them, here. Judged by ImageMagick (libtiff's tiles, unpacked by ImageMagick) and tifffile;
+    libtiff's RGBA reading drifts itself in tiles clipped at the right edge (it skips the rest of
+    a clipped tile's row in whole bytes)."""
+    palettes = {1: [(200, 30, 40), (20, 60, 220)], 4: COLOURS}
+
+    def case(size, bits, tile_width, palette, item=None):
+        kind = ("rgb" if palette else "grey") if bits == 4 else "bw"
+
+        def write(path, pixels):
+            if bits == 1:
+                values = (pixels[:, :, :1] >= 128).astype(np.int64)
+            elif palette:
+                values = np.zeros(pixels.shape[:2] + (1,), np.int64)
+                for index, colour in enumerate(COLOURS):
+                    values[np.all(pixels[:, :, :3] == colour, axis=2)] = index
+            else:
+                values = np.round(pixels[:, :, :1].astype(np.float64) * 15 / 255).astype(np.int64)
+            height, width = values.shape[:2]
+            entries = [(256, LONG, [width]), (257, LONG, [height]), (258, SHORT, [bits]), (259, SHORT, [1]),
+                       (262, SHORT, [3 if palette else 1]), (277, SHORT, [1]), (284, SHORT, [1]),
+                       (322, LONG, [tile_width]), (323, LONG, [16])]
+            if palette:
+                colours = np.zeros((1 << bits, 3), np.int64)
+                colours[:len(palettes[bits])] = palettes[bits]
+                entries.append((320, SHORT, list((colours.T * 257).reshape(-1))))
+            tiles = [packed_rows(tile, bits) for tile in tiles_of(values, tile_width, 16)]
+            with open(path, "wb") as out:
+                out.write(tiff_bytes(entries, tiles, tiled=True))
+
+        return py_case("TIFF", "picture_sweep", f"{bits}-bit {'palette' if palette else 'grey'} in tiles of "
+                       f"{tile_width} x 16", kind, size, "tif", write, s, item=item,
+                       decoders=[decode_imagemagick, decode_tifffile])
+
+    cases = []
+    layouts = [(1, 9), (1, 15), (1, 17), (4, 3)]
+    for size in sizes:
+        for bits, tile_width in layouts:
+            for palette in (False, True):
+                cases.append(case(size, bits, tile_width, palette, "88 item 1: tiles of rows within a byte"
+                                  if size[0] > tile_width else None))
+    if not any(size[0] > 17 for size in sizes):
+        cases += [case(TILES_ACROSS_SIZE, 1, 9, False, "88 item 1: tiles of rows within a byte")]
+    return cases
+
+
+def untagged_half_float_cases(sizes, s):
+    """Three 16-bit floating point samples a pixel in strips of 4 rows, written here: without a
+    Photometric tag, and with Photometric 4 (a transparency mask, which TIFF defines of 1 bit), CFA
+    (32803), LogL (32844, defined for SGILog data alone) and LinearRaw (34892). FreeImage copied
+    12 bytes a pixel while it stepped 6, past the strip (issue 88, item 2). Without the tag libtiff
+    takes three samples for RGB, and tifffile's samples judge; CFA and LinearRaw (TIFF/EP's and
+    DNG's camera samples, which need the camera's colour matrices) are shown by their samples, as
+    tifffile's RGB, or named as not supported; the mask and LogL have no display defined for such
+    samples and no decoder here (libtiff's RGBA reading refuses all four): their answer alone is
+    judged (shown, or named as not supported or as not decoding)."""
+    cases = []
+    for size in sizes:
+        for photometric in (None, 4, 32803, 32844, 34892):
+            def write(path, pixels, photometric=photometric):
+                height, width = pixels.shape[:2]
+                values = (pixels[:, :, :3] / 255).astype(">f2")
+                entries = [(256, LONG, [width]), (257, LONG, [height]), (258, SHORT, [16] * 3), (259, SHORT, [1]),
+                           (277, SHORT, [3]), (278, LONG, [4]), (284, SHORT, [1]), (339, SHORT, [3] * 3)]
+                entries += [(262, SHORT, [photometric])] if photometric is not None else []
+                with open(path, "wb") as out:
+                    out.write(tiff_bytes(entries, [values[row:row + 4].tobytes() for row in range(0, height, 4)]))
+
+            cases.append(py_case("TIFF", "picture_sweep", "three half floats, Photometric " +
+                                 ("absent" if photometric is None else str(photometric)), "rgb", size, "tif", write, s,
+                                 item="88 item 2: half floats read past" if photometric is None else None,
+                                 float_values=True, decoders=[decode_tifffile],
+                                 expect={None: "ok", 32803: "ok or named", 34892: "ok or named"}.get(photometric,
+                                                                                                     "answer")))
+    return cases
+
+
+def wide_integer_cases(sizes, s):
+    """Grey of 64-bit unsigned integers, CMYK of 32-bit ones and indexed colours of 16 bits
+    (tifffile), and grey of 24-bit ones (written here: no writer here writes them): FreeImage
+    refuses them, and the README names none of them (issue 88, item 4). Judged by tifffile's
+    samples over the depth they declare (indexed ones through their colour map, CMYK as the ink's
+    complement, as libtiff's RGBA reading shows CMYK of fewer bits), ImageMagick beside it; the
+    24-bit grey by its answer alone, as no decoder here reads it (tifffile needs imagecodecs for
+    it, ImageMagick misplaces its samples, libtiff's RGBA reading refuses it): it must be shown."""
+    item = "88 item 4: refused by name"
+    cases = []
+    for size in sizes:
+        def grey24(path, pixels):
+            height, width = pixels.shape[:2]
+            values = np.round(pixels[:, :, :1].astype(np.float64) * ((1 << 24) - 1) / 255)
+            entries = [(256, LONG, [width]), (257, LONG, [height]), (258, SHORT, [24]), (259, SHORT, [1]),
+                       (262, SHORT, [1]), (277, SHORT, [1]), (278, LONG, [height]), (284, SHORT, [1])]
+            with open(path, "wb") as out:
+                out.write(tiff_bytes(entries, [packed_rows(values, 24)]))
+
+        def grey64(path, pixels):
+            # 8 bits repeated: the greatest value exactly, which a float does not hold
+            tifffile.imwrite(path, pixels[:, :, 0].astype(np.uint64) * np.uint64(0x0101010101010101),
+                             photometric="minisblack")
+
+        def cmyk32(path, pixels):
+            tifffile.imwrite(path, scaled_to(inks_of(pixels), "uint32"), photometric="separated")
+
+        def palette16(path, pixels):
+            index = np.full(pixels.shape[:2], 40000, np.uint16)
+            colormap = np.zeros((3, 65536), np.uint16)
+            for i, colour in enumerate(COLOURS):
+                index[np.all(pixels[:, :, :3] == colour, axis=2)] = 1000 * i + 40000
+                colormap[:, 1000 * i + 40000] = [v * 257 for v in colour]
+            tifffile.imwrite(path, index, photometric="palette", colormap=colormap)
+
+        for writer, options, kind, write in (("tifffile", "dtype=uint64 photometric=minisblack", "grey", grey64),
+                                             ("tifffile", "dtype=uint32 photometric=separated", "rgb", cmyk32),
+                                             ("tifffile", "dtype=uint16 photometric=palette", "rgb", palette16),
+                                             ("picture_sweep", "grey of 24 bits", "grey", grey24)):
+            cases.append(py_case("TIFF", writer, options, kind, size, "tif", write, s, item=item,
+                                 expect="shown" if write is grey24 else "ok",
+                                 decoders=[decode_tifffile, decode_imagemagick]))
+    return cases
+
+
+def undecodable_strip_cases(sizes, s):
+    """RGB of 8 bits and grey of 16 bits in strips of 4 rows whose data is deflated under a
+    Compression tag that says LZW, written here: not one row decodes (libtiff, and so tiffcp and
+    ImageMagick, fail on every strip), and the file must be named as one that does not decode;
+    FreeImage exported them blank, read only in part (issue 88, item 3)."""
+    cases = []
+    for size in sizes:
+        for kind, bits, samples in (("rgb", 8, 3), ("grey", 16, 1)):
+            def write(path, pixels, bits=bits, samples=samples):
+                height, width = pixels.shape[:2]
+                values = np.round(pixels[:, :, :samples].astype(np.float64) * ((1 << bits) - 1) / 255)
+                rows = [zlib.compress(packed_rows(values[row:row + 4], bits)) for row in range(0, height, 4)]
+                entries = [(256, LONG, [width]), (257, LONG, [height]), (258, SHORT, [bits] * samples),
+                           (259, SHORT, [5]), (262, SHORT, [2 if samples == 3 else 1]), (277, SHORT, [samples]),
+                           (278, LONG, [4]), (284, SHORT, [1])]
+                with open(path, "wb") as out:
+                    out.write(tiff_bytes(entries, rows))
+
+            cases.append(py_case("TIFF", "picture_sweep", f"{bits}-bit {kind}, deflated strips under Compression LZW",
+                                 kind, size, "tif", write, s, item="88 item 3: no row decodes", expect="undecodable"))
     return cases
 
 
@@ -1008,7 +1454,8 @@ def all_cases(sizes, s):
     cases = []
     for make in (imagemagick_cases, netpbm_cases, pillow_cases, tiff_layout_cases, jpeg2000_cases, webp_cases,
                  jpeg_cases, openexr_cases, own_cases, bmp_and_sun_cases, fifth_round_cases, packed_cmyk_cases,
-                 extra_samples_cases):
+                 extra_samples_cases, tiled_cmyk_cases, unspecified_extra_cases, half_float_cases, ycbcr_cases,
+                 lab_cases, odd_tile_cases, untagged_half_float_cases, wide_integer_cases, undecodable_strip_cases):
         cases += make(sizes, s)
     cases += cut_cases(cases)
     return cases
@@ -1217,41 +1664,69 @@ def decode_tiff2rgba(path, case, work):
 
 
 def decode_tifffile(path, case, work):
-    """The samples as stored: floating point 0 to 1, integers over their type's whole range (TIFF's
+    """The samples as stored: floating point 0 to 1, integers over the depth they declare (TIFF's
     default MaxSampleValue, 2 to the BitsPerSample less 1); of the extra samples, the first that
     is alpha (the colour divided by it where it is associated), as TIFF defines ExtraSamples: one
-    of unspecified meaning is no part of the picture."""
+    of unspecified meaning is no part of the picture. Indexed colours through their colour map,
+    CMYK as the complement of its ink, as libtiff's RGBA reading shows them."""
     with tifffile.TiffFile(path) as tiff:
         page = tiff.pages[0]
         values = page.asarray()
         separate = page.planarconfig == 2
-        white_is_zero = page.photometric == tifffile.PHOTOMETRIC.MINISWHITE
+        photometric, bits, colormap = page.photometric, page.bitspersample, page.colormap
         extras = [int(e) for e in page.extrasamples]
     if separate and values.ndim == 3:
         values = np.moveaxis(values, 0, 2)
     if values.ndim == 2:
         values = values[:, :, None]
     floating = values.dtype.kind == "f"
-    greatest = 1.0 if floating else float(np.iinfo(values.dtype).max)
+    if photometric == tifffile.PHOTOMETRIC.PALETTE and colormap is not None:
+        values, greatest = np.moveaxis(colormap[:, values[:, :, 0].astype(np.int64)], 0, 2), 65535.0
+    elif floating:
+        greatest = 1.0
+    else:
+        greatest = float(np.iinfo(values.dtype).max if values.dtype.itemsize * 8 == bits else (1 << bits) - 1)
     values = values.astype(np.float64)
-    if extras:
-        colours = values.shape[2] - len(extras)
-        alphas = [colours + i for i, kind in enumerate(extras) if kind in (1, 2)]
-        colour = values[:, :, :colours]
-        if alphas:
-            alpha = values[:, :, alphas[0]:alphas[0] + 1]
-            if extras[alphas[0] - colours] == 1:
-                colour = np.where(alpha > 0, colour * greatest / np.where(alpha > 0, alpha, 1), 0)
-            colour = np.concatenate([colour, alpha], axis=2)
-        values = colour
-    if floating:
-        # Stored white as 0 or not, as every reader here shows floating point grey.
-        return to_rgba8(values, 1.0)
-    # White as 0: the greatest value black, as TIFF defines it (libvips agrees; ImageMagick shows
-    # 32-bit grey as if black were 0).
-    if white_is_zero:
-        values[:, :, :1] = greatest - values[:, :, :1]
-    return to_rgba8(values, greatest)
+    colours = values.shape[2] - len(extras)
+    colour = values[:, :, :colours]
+    alphas = [colours + i for i, kind in enumerate(extras) if kind in (1, 2)]
+    alpha = values[:, :, alphas[0]:alphas[0] + 1] if alphas else None
+    if alphas and extras[alphas[0] - colours] == 1:
+        colour = np.where(alpha > 0, colour * greatest / np.where(alpha > 0, alpha, 1), 0)
+    if photometric == tifffile.PHOTOMETRIC.SEPARATED and colours == 4:
+        colour = (greatest - colour[:, :, :3]) * (greatest - colour[:, :, 3:]) / greatest
+    elif photometric == tifffile.PHOTOMETRIC.MINISWHITE and not floating:
+        # White as 0: the greatest value black, as TIFF defines it (libvips agrees; ImageMagick
+        # shows 32-bit grey as if black were 0). Floating point grey is shown as stored, as every
+        # reader here shows it.
+        colour = greatest - colour
+    return to_rgba8(colour if alpha is None else np.concatenate([colour, alpha], axis=2), greatest)
+
+
+def decode_tifffile_of_libtiff_copy(path, case, work):
+    """tifffile's samples (decode_tifffile) of libtiff's stored copy of the file (tiffcp -c none),
+    for the codings tifffile does not decode here (JPEG)."""
+    copy = os.path.join(work, "stored.tif")
+    run(["tiffcp", "-c", "none", path, copy])
+    return decode_tifffile(copy, case, work)
+
+
+def decode_lab(path, case, work):
+    """L*a*b* samples (tifffile's, lab_values) through CIE's formulas, relative to the file's
+    WhitePoint or else D50 (libtiff's default, as Adobe's TIFF notes have it), shown in sRGB as
+    Little CMS shows a Lab profile's colours (srgb_of_lab)."""
+    with tifffile.TiffFile(path) as tiff:
+        page = tiff.pages[0]
+        samples = page.asarray()
+        photometric, bits = int(page.photometric), page.bitspersample
+        white_point = page.tags.valueof(318)
+    white = D50
+    if white_point:
+        x, y = (white_point[0] / white_point[1], white_point[2] / white_point[3]) if len(white_point) == 4 \
+            else white_point
+        white = np.array([x / y, 1.0, (1 - x - y) / y])
+    rgb = srgb_of_lab(lab_values(samples[:, :, :3].astype(np.int64), photometric, bits), white)
+    return to_rgba8(rgb, 1.0)
 
 
 def decode_opj(path, case, work):
@@ -1346,6 +1821,8 @@ def bmp_header(path):
 
 
 def decoders_of(case):
+    if case.decoders:
+        return list(case.decoders)
     decoders = list(REFERENCES[case.fmt])
     header = bmp_header(case.path) if case.fmt == "BMP" else None
     if header and header[1:] == (32, 0):
@@ -1610,6 +2087,16 @@ def judge(case, answer, message, picture, work):
         return "FINDING", "", f"a file no decoder reads answered {answer}: {why or 'exported'}"
     if answer == "no answer":
         return "FINDING", "", message
+    if case.expect in ("answer", "shown"):
+        alone = "its format defines no display of it" if case.expect == "answer" else "no decoder here reads it"
+        if answer == "ok" and picture is not None:
+            return "unjudged", "", f"shown ({alone}: only the answer is judged)"
+        if case.expect == "answer" and answer == "error" and ("not supported" in why or "does not decode" in why):
+            return "unjudged", "", f"{why} ({alone}: only the answer is judged)"
+        return "FINDING", "", f"answered {answer}: {why or 'exported without a picture'} ({alone}, and it must be " + \
+            ("shown or named)" if case.expect == "answer" else "shown)")
+    if case.expect == "ok or named" and answer == "error" and ("not supported" in why or "does not decode" in why):
+        return "pass", "", f"named: {why}"
     if answer != "ok" or picture is None:
         documented = documented_unsupported(case)
         if documented and ("not supported" in why or "does not decode" in why or "not taken" in why):
@@ -1865,11 +2352,27 @@ def seed_suffix_bytes():
     return {suffix: number for number, suffix in enumerate(re.findall(r'"([^"]*)"', listed))}
 
 
+def seeds_declaring_huge_pictures():
+    """Seeds of no case, by their names: 8-bit YCbCr (subsampled 2 x 2) and CIE L*a*b* TIFFs,
+    deflated, that declare 65536 x 65537 pixels in one strip and hold the data of two rows.
+    FreeImage's RGBA road took such a picture's size in 32 bits and wrote its rows past a raster
+    of 256 KiB (issue 88, item 1). No case is of this size: the picture would take 17 GB. The load
+    road's own seeds (qv_image_load_road_seeds) are files that load whole; the fuzzer grows the
+    data from these."""
+    seeds = {}
+    for name, photometric, fields in (("ycbcr", 6, [(530, SHORT, [2, 2])]), ("cielab", 8, [])):
+        entries = [(256, LONG, [65536]), (257, LONG, [65537]), (258, SHORT, [8] * 3), (259, SHORT, [8]),
+                   (262, SHORT, [photometric]), (277, SHORT, [3]), (278, LONG, [65537]), (284, SHORT, [1])] + fields
+        two_rows = bytes(65536 * 3 * 2) if photometric == 8 else bytes(65536 // 2 * 6)
+        seeds[f"TIFF-{name}-65536x65537.tif"] = tiff_bytes(entries, [zlib.compress(two_rows)])
+    return seeds
+
+
 def write_seeds(folder, jobs, only):
     """Every case's file at SEED_SIZE, and those in tiles also at TILED_SEED_SIZE, each followed by
     the byte that names its suffix (none where the fuzz target does not list it: the contents then
-    tell the format, as qv_image_load_road_check names it), into `folder`, as seeds of the load
-    road's fuzzing. Returns the number written."""
+    tell the format, as qv_image_load_road_check names it), and those declaring huge pictures, into
+    `folder`, as seeds of the load road's fuzzing. Returns the number written."""
     os.makedirs(folder, exist_ok=True)
     numbers = seed_suffix_bytes()
     work = tempfile.mkdtemp(prefix="picture_seeds.")
@@ -1894,6 +2397,11 @@ def write_seeds(folder, jobs, only):
 
     each_on_threads(cases, jobs, write)
     shutil.rmtree(work, ignore_errors=True)
+    for name, data in seeds_declaring_huge_pictures().items():
+        if not only or re.search(only, name):
+            with open(os.path.join(folder, f"sweep-{name.rsplit('.', 1)[0]}"), "wb") as seed:
+                seed.write(data + bytes([numbers["tif"]]))
+            written.append(name)
     return len(written)
 
 

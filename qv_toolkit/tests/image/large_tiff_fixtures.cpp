@@ -118,6 +118,13 @@ void write_large_tiff(const QString& path, const large_tiff_layout& l, const lar
         TIFFSetField(tif.get(), TIFFTAG_ZIPQUALITY, 1);  // quick to write; inflating costs about the same
     if (!l.extras.empty())
         TIFFSetField(tif.get(), TIFFTAG_EXTRASAMPLES, std::uint16_t(l.extras.size()), l.extras.data());
+    if (!l.colour_map.empty()) {
+        const std::size_t entries = std::size_t(1) << l.bits;
+        if (l.colour_map.size() != 3 * entries)
+            throw std::runtime_error("a colour map of 2 to the bits entries of each colour is needed");
+        TIFFSetField(tif.get(), TIFFTAG_COLORMAP, l.colour_map.data(), l.colour_map.data() + entries,
+                     l.colour_map.data() + 2 * entries);
+    }
     if (l.tile_side > 0) {
         TIFFSetField(tif.get(), TIFFTAG_TILEWIDTH, l.tile_side);
         TIFFSetField(tif.get(), TIFFTAG_TILELENGTH, l.tile_side);

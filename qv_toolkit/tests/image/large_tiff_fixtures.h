@@ -1,8 +1,9 @@
 #pragma once
 // TIFFs of a photograph's size and larger, written with libtiff for the benchmarks: any colour
-// model, samples of 1 to 16 bits (packed as TIFF packs them), in strips or tiles, in one plane or
-// in planes of their own, in any compression libtiff writes. Written a row at a time, so a picture
-// of 12600 × 12600 is written without its samples all in memory.
+// model (a palette with its colour map), samples of 1 to 16 bits (packed as TIFF packs them), in
+// strips or tiles, in one plane or in planes of their own, in any compression libtiff writes.
+// Written a row at a time, so a picture of 12600 × 12600 is written without its samples all in
+// memory.
 #include <QString>
 
 #include <tiffio.h>
@@ -24,6 +25,8 @@ struct large_tiff_layout {
     std::uint32_t tile_side = 0;       // 0: strips
     std::uint16_t compression = COMPRESSION_ADOBE_DEFLATE;
     bool floating = false;  // 32-bit floating point, each stored value of the rows over 65535
+    // A palette's reds, then its greens and blues, 2 to the bits of each; none where empty.
+    std::vector<std::uint16_t> colour_map = {};
 };
 
 // Fills `row` (the picture's width × its samples, pixel after pixel) with the stored values of

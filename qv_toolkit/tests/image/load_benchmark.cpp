@@ -7,9 +7,14 @@
 // and by the export's road (image_unified's load with metadata: ExifTool reads the tags, the
 // structure is checked before ExifTool is asked); medians of 11 runs. Then grey with alpha
 // against RGB with alpha: the same 8000 × 6000 picture as a deflate TIFF of each kind, at 8 and
-// 16 bits a channel, loaded whole, and the ratio of their times.
+// 16 bits a channel, loaded whole, and the ratio of their times. Last, the TIFF kinds FreeImage's
+// reader reads right, at 6000 × 4000 in strips and tiles, stored, LZW and deflated: the load road
+// (image_freeimage::load_contents on the file's bytes) against FreeImage_LoadFromMemory alone,
+// warm medians and their ratio.
 // Usage: qv_image_load_benchmark [photo.jpg]   (without a file, a 6000 × 4000 JPEG is made)
+//        qv_image_load_benchmark --tiff-roads [TEXT]   (the TIFF table alone; TEXT: only the rows that hold it)
 #include "fixtures.h"
+#include "large_tiff_fixtures.h"
 
 #include <qv/image/allocator_tuning.h>
 #include <qv/image/exiftool.h>
@@ -19,7 +24,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -27,6 +34,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -158,6 +166,160 @@ void compare_grey_alpha_with_rgba(const fixtures::scratch& files) {
     }
 }
 
+// Standard output and error go nowhere while it lives: the load road says a line of each
+// photograph's profile, FreeImage one of each RGB TIFF's tags.
+class quiet_output {
+public:
+    quiet_output() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int nowhere = open("/dev/null", O_WRONLY);
+        for (int i = 0; i < 2; ++i) {
+            kept_[i] = dup(streams[i]);
+            dup2(nowhere, streams[i]);
+        }
+        close(nowhere);
+    }
+    ~quiet_output() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        for (int i = 0; i < 2; ++i) {
+            dup2(kept_[i], streams[i]);
+            close(kept_[i]);
+        }
+    }
+    quiet_output(const quiet_output&) = delete;
+    quiet_output& operator=(const quiet_output&) = delete;
+
+private:
+    static constexpr int streams[2] = {STDOUT_FILENO, STDERR_FILENO};
+    int kept_[2] = {-1, -1};
+};
+
+// A TIFF kind FreeImage's reader reads right: its colour model and samples.
+struct tiff_kind {
+    const char* name;
+    std::uint16_t photometric, bits, samples;
+    std::vector<std::uint16_t> extras;
+};
+
+// A photograph's detail at the kind's depth: light from the left, a little noise, each sample a
+// shade of it; an alpha channel is an object's outline on a clear ground, a palette's index the
+// light itself (its colour map a ramp of warm colours).
+fixtures::large_tiff_rows photograph_rows(const fixtures::large_tiff_layout& l) {
+    return [l](std::uint32_t y, std::vector<std::uint16_t>& row) {
+        const double max = double((1u << l.bits) - 1);
+        const double dy = (y - l.height / 2.0) / (l.height * 0.4);
+        for (std::uint32_t x = 0; x < l.width; ++x) {
+            const double dx = (x - l.width / 2.0) / (l.width * 0.4);
+            const std::uint32_t hash = (x * 2654435761u) ^ (y * 40503u);
+            const double light = std::clamp(0.15 + 0.7 * x / l.width + double(hash % 1024) / 1024.0 * 0.03, 0.0, 1.0);
+            for (std::uint16_t s = 0; s < l.samples; ++s) {
+                const bool alpha = !l.extras.empty() && s == l.samples - 1;
+                const double value = alpha ? std::clamp((1 - std::sqrt(dx * dx + dy * dy)) * 20, 0.0, 1.0) : light * (1 - 0.2 * s);
+                row[std::size_t(x) * l.samples + s] = std::uint16_t(std::lround(value * max));
+            }
+        }
+    };
+}
+
+std::vector<std::uint16_t> warm_ramp() {
+    std::vector<std::uint16_t> map(3 * 256);
+    for (unsigned i = 0; i < 256; ++i) {
+        map[i] = std::uint16_t(i * 257);
+        map[256 + i] = std::uint16_t(i * 200);
+        map[512 + i] = std::uint16_t(i * 120);
+    }
+    return map;
+}
+
+// The medians of `runs` warm loads of a TIFF's bytes by FreeImage_LoadFromMemory alone, with the
+// road's flags, and by the load road, timed in turn, so that what else the machine does weighs on
+// both alike.
+struct road_medians {
+    double freeimage = 0, road = 0;
+};
+
+road_medians time_tiff_roads(const QByteArray& bytes, const QString& path, int runs) {
+    const qv::metadata_map no_tags;
+    const qv::metadata_source tags([&no_tags]() -> const qv::metadata_map& { return no_tags; });
+    const auto freeimage = [&bytes] {
+        const qv::freeimage_memory memory(
+            FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.constData())), DWORD(bytes.size())));
+        const qv::freeimage_bitmap dib(FreeImage_LoadFromMemory(FIF_TIFF, memory.get(), TIFF_CMYK));
+        if (!dib)
+            throw std::runtime_error("FreeImage can't read the TIFF");
+    };
+    const auto road = [&bytes, &path, &tags] {
+        qv::image_freeimage image;
+        if (!image.load_contents(bytes, path, tags))
+            throw std::runtime_error("the load road can't read the TIFF");
+    };
+    std::vector<double> freeimage_times, road_times;
+    {
+        const quiet_output quiet;
+        freeimage();
+        road();
+        for (int run = 0; run < runs; ++run) {
+            freeimage_times.push_back(seconds(freeimage));
+            road_times.push_back(seconds(road));
+        }
+    }
+    std::sort(freeimage_times.begin(), freeimage_times.end());
+    std::sort(road_times.begin(), road_times.end());
+    return {freeimage_times[std::size_t(runs / 2)], road_times[std::size_t(runs / 2)]};
+}
+
+// The TIFF kinds FreeImage's reader reads right (8-bit RGB and RGBA, 16-bit RGB, 8-bit grey, CMYK
+// and palette), in strips of 16 rows and tiles of 256, stored, LZW and deflated, each loaded warm
+// by the load road and by FreeImage alone; medians, and their ratio. CMYK in tiles is left out:
+// FreeImage's reader swaps its red and blue. Where the road decodes these kinds with FreeImage
+// itself, its time beyond FreeImage's is the rest of the road (the structure check, the profile,
+// the 32-bit layout), which a decode of its own keeps.
+void compare_tiff_roads(const fixtures::scratch& files, const std::string& only) {
+    constexpr std::uint32_t width = 6000, height = 4000;
+    constexpr int runs = 7;
+    const std::vector<tiff_kind> kinds = {
+        {"RGB 8 bits", PHOTOMETRIC_RGB, 8, 3, {}},
+        {"RGBA 8 bits", PHOTOMETRIC_RGB, 8, 4, {EXTRASAMPLE_UNASSALPHA}},
+        {"RGB 16 bits", PHOTOMETRIC_RGB, 16, 3, {}},
+        {"grey 8 bits", PHOTOMETRIC_MINISBLACK, 8, 1, {}},
+        {"CMYK 8 bits", PHOTOMETRIC_SEPARATED, 8, 4, {}},
+        {"palette 8 bits", PHOTOMETRIC_PALETTE, 8, 1, {}},
+    };
+    const struct {
+        const char* name;
+        std::uint16_t compression;
+    } codings[] = {{"stored", COMPRESSION_NONE}, {"LZW", COMPRESSION_LZW}, {"deflate", COMPRESSION_ADOBE_DEFLATE}};
+    std::printf("\n%u x %u TIFFs, warm, median of %d runs: FreeImage_LoadFromMemory(FIF_TIFF) alone and the load road\n"
+                "(image_freeimage::load_contents: structure check, decode, profile, 32-bit BGRA). Where the road decodes\n"
+                "with FreeImage, its time beyond FreeImage's is the rest of the road: a decode of the road's own takes\n"
+                "1 + (road s - that build's road s) / FreeImage s times FreeImage's.\n",
+                width, height, runs);
+    std::printf("%-15s %-15s %-8s %8s %12s %8s %8s\n", "kind", "layout", "coding", "file MB", "FreeImage s", "road s",
+                "ratio");
+    for (const tiff_kind& kind : kinds)
+        for (const std::uint32_t tile_side : {0u, 256u})
+            for (const auto& coding : codings) {
+                const std::string layout = tile_side ? "tiles of 256" : "strips of 16";
+                if ((std::string(kind.name) + " " + layout + " " + coding.name).find(only) == std::string::npos ||
+                    (tile_side && kind.photometric == PHOTOMETRIC_SEPARATED))
+                    continue;
+                fixtures::large_tiff_layout l{width, height, kind.photometric, kind.bits, kind.samples, kind.extras,
+                                              false, 16, tile_side, coding.compression};
+                if (kind.photometric == PHOTOMETRIC_PALETTE)
+                    l.colour_map = warm_ramp();
+                const QString path = files.path("road.tif");
+                fixtures::write_large_tiff(path, l, photograph_rows(l));
+                const fixtures::bytes read = fixtures::read_file(path);
+                const QByteArray bytes(reinterpret_cast<const char*>(read.data()), int(read.size()));
+                const road_medians took = time_tiff_roads(bytes, path, runs);
+                std::printf("%-15s %-15s %-8s %8.1f %12.3f %8.3f %8.2f\n", kind.name, layout.c_str(), coding.name,
+                            bytes.size() / 1e6, took.freeimage, took.road, took.road / took.freeimage);
+                std::fflush(stdout);
+            }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,6 +327,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     qv::image_freeimage::init();
     fixtures::scratch files;
+    if (argc > 1 && std::strcmp(argv[1], "--tiff-roads") == 0) {
+        compare_tiff_roads(files, argc > 2 ? argv[2] : "");
+        return 0;
+    }
     QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : files.path("large.jpg");
     qv::freeimage_bitmap dib = fixtures::rgb24(6000, 4000, [](int x, int y) {
         return (unsigned(x * 255 / 6000) << 16) | (unsigned(y * 255 / 4000) << 8) | unsigned((x ^ y) & 0xFF);
@@ -192,5 +358,6 @@ int main(int argc, char** argv) {
     time_the_roads(dib.get(), files);
     dib.reset();
     compare_grey_alpha_with_rgba(files);
+    compare_tiff_roads(files, "");
     return 0;
 }
