@@ -103,6 +103,8 @@ add_library(qv_image STATIC
   qv/image/tiff/tiff_decode_cost.cpp
   qv/image/tiff/tiff_decode_cost.h
   qv/image/tiff/tiff_in_memory.cpp
+  qv/image/tiff/tiff_lab.cpp
+  qv/image/tiff/tiff_lab.h
   qv/image/tiff/tiff_in_memory.h
   qv/image/tiff/tiff_memory_file.cpp
   qv/image/tiff/tiff_memory_file.h

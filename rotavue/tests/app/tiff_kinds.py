@@ -100,6 +100,18 @@ def tiff_written_here(path, values, bits, photometric, form=1, extras=(), rows=N
                   directory + b'\0\0\0\0' + more)
 
 
+# L*a*b* (D50) of colours in sRGB (0 to 1), by CIE's formulas: the sRGB primaries adapted to D50 by
+# Bradford, as Little CMS's sRGB profile holds them.
+def lab_of(rgb):
+    linear = numpy.where(rgb <= 0.04045, rgb / 12.92, ((rgb + 0.055) / 1.055) ** 2.4)
+    to_xyz = numpy.array([[0.4360747, 0.3850649, 0.1430804], [0.2225045, 0.7168786, 0.0606169],
+                          [0.0139322, 0.0971045, 0.7141733]])
+    t = linear @ to_xyz.T / numpy.array([0.9642, 1.0, 0.8249])
+    e = 6 / 29
+    f = numpy.where(t > e ** 3, numpy.cbrt(t), t / (3 * e ** 2) + 4 / 29)
+    return numpy.stack([116 * f[..., 1] - 16, 500 * (f[..., 0] - f[..., 1]), 200 * (f[..., 1] - f[..., 2])], axis=2)
+
+
 def decoded(folder, judges):
     greys, colour, alpha = GREYS, COLOUR, ALPHA
     def judge(name, shown):
@@ -215,8 +227,23 @@ def decoded(folder, judges):
          extras=[2])
     here('grey float alpha tiles', numpy.dstack([greys, alpha]), 32, 1, numpy.dstack([greys] * 3 + [alpha]), form=3, extras=[2],
          tile=(16, 16))
+    # L*a*b*: ImageMagick's CIE L*a*b* (its white point D65, in the file), and the source's colours
+    # in each encoding as TIFF lays it (CIE: a* and b* signed; ICC: offset by half the range; ITU:
+    # over RFC 2301's default ranges), with unassociated alpha too: each shows the source's colours.
     subprocess.check_call(['convert', judges + '/source rgba.png', '-alpha', 'off', '-colorspace', 'Lab', folder + '/lab imagemagick.tif'])
-    judged_by_libtiff('lab imagemagick')
+    judge('lab imagemagick', colour)
+    lab = lab_of(colour)
+    lightness = lab[:, :, :1] / 100
+    tiff_written_here(folder + '/cie lab 16 bits alpha.tif',
+                      numpy.dstack([numpy.round(lightness * 65535), numpy.round(lab[:, :, 1:] * 256) % 65536,
+                                    numpy.round(alpha * 65535)]), 16, 8, extras=[2])
+    judge('cie lab 16 bits alpha', numpy.dstack([colour, alpha]))
+    tiff_written_here(folder + '/icc lab.tif', numpy.dstack([numpy.round(lightness * 255), numpy.round(lab[:, :, 1:]) + 128]),
+                      8, 9)
+    judge('icc lab', colour)
+    itu = numpy.dstack([lightness, (lab[:, :, 1:2] + 85) / 170, (lab[:, :, 2:] + 75) / 200])
+    tiff_written_here(folder + '/itu lab tiles.tif', numpy.round(itu * 65535), 16, 10, tile=(16, 16))
+    judge('itu lab tiles', colour)
     tifffile.imwrite(judges + '/rgb.tif', numpy.round(colour * 255).astype(numpy.uint8), photometric='rgb')
     subprocess.check_call(['tiffcp', '-c', 'jpeg', '-r', '16', judges + '/rgb.tif', folder + '/ycbcr jpeg tiffcp.tif'])
     judged_by_libtiff('ycbcr jpeg tiffcp')
@@ -236,10 +263,9 @@ def named(folder):
     here('transparency mask half floats', colour, 16, 4, form=3)
     here('logl half floats', colour, 16, 32844, form=3)
     here('logluv half floats', colour, 16, 32845, form=3)
-    here('icc lab', colour, 8, 9)
-    here('itu lab', colour, 8, 10)
-    subprocess.check_call(['convert', '-size', '%dx%d' % (W, H), 'xc:red', '-alpha', 'set', '-channel', 'A', '-evaluate', 'set',
-                           '50%', '+channel', '-colorspace', 'Lab', folder + '/cie lab alpha imagemagick.tif'])
+    here('cie lab associated alpha', numpy.dstack([colour, colour[:, :, :1]]), 8, 8, extras=[1])
+    here('icc lab 12 bits', colour, 12, 9)
+    here('itu lab two samples', colour[:, :, :2], 8, 10)
     here('ycbcr 16 bits', colour, 16, 6, subsampling=(1, 1))
     here('cfa two samples', colour[:, :, :2], 16, 32803)
     here('linear raw two samples', colour[:, :, :2], 16, 34892)

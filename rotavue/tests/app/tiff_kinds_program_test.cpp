@@ -97,6 +97,9 @@ TEST_F(tiff_kinds, each_exports_with_its_colours_and_freeimage_reads_none) {
         {"ycbcr tiles", {"Tile Width: 16", "YCbCr", "YCbCr Subsampling: 1, 1", "Compression Scheme: None"}},
         {"ycbcr jpeg tiffcp", {"Compression Scheme: JPEG", "YCbCr"}},
         {"lab imagemagick", {"CIE L*a*b*", "Bits/Sample: 8"}},
+        {"cie lab 16 bits alpha", {"CIE L*a*b*", "Bits/Sample: 16", "Extra Samples: 1<unassoc-alpha>"}},
+        {"icc lab", {"ICC L*a*b*", "Bits/Sample: 8"}},
+        {"itu lab tiles", {"ITU L*a*b*", "Bits/Sample: 16", "Tile Width: 16"}},
         {"logluv sgilog", {"CIE Log2(L) (u',v')", "SGILog"}},
         {"indexed 16 bits", {"Bits/Sample: 16", "palette color"}},
         {"rgb 24 bits float", {"Bits/Sample: 24", "IEEE floating point"}},
@@ -112,7 +115,7 @@ TEST_F(tiff_kinds, each_exports_with_its_colours_and_freeimage_reads_none) {
         const QString judge = judges + "/" + QFileInfo(name).completeBaseName();
         judged << (QFile::exists(judge + ".png") ? judge + ".png" : judge + ".tif");
     }
-    ASSERT_EQ(paths.size(), 39);
+    ASSERT_EQ(paths.size(), 42);
     const QProcessEnvironment shim = noting_freeimage_tiff_reads(notes);
     // The 4000 × 64 picture in tiles 9 wide is saved at its size: the boxes hold it.
     app_test::expect_each_exported_first_as_judged(home, program, controller, paths, judged, shim, 4000);
@@ -139,9 +142,9 @@ TEST_F(tiff_kinds, kinds_still_not_shown_are_named_as_the_readme_lists_them) {
         {"transparency mask half floats", "an uncommon colour model"},
         {"logl half floats", "LogL"},
         {"logluv half floats", "LogLuv"},
-        {"icc lab", "ICC L*a*b*"},
-        {"itu lab", "ITU L*a*b*"},
-        {"cie lab alpha imagemagick", "CIE L*a*b*"},
+        {"cie lab associated alpha", "CIE L*a*b*"},
+        {"icc lab 12 bits", "ICC L*a*b*"},
+        {"itu lab two samples", "ITU L*a*b*"},
         {"ycbcr 16 bits", "YCbCr"},
         {"cfa two samples", "raw sensor data"},
         {"linear raw two samples", "linear raw data"},

@@ -137,6 +137,21 @@ tiff_plan by_samples(const tiff_samples& s, tiff_colours colours) {
     return plan;
 }
 
+// L*a*b* of 8 or 16 bits, its three samples read as stored and converted into sRGB, with alpha
+// taken as it is; associated alpha, which would have to be divided out of L*, a* and b*, is named.
+tiff_plan lab(const tiff_samples& s) {
+    if ((s.bits != 8 && s.bits != 16) || s.colour_samples() != 3 || floating(s) || (s.alpha >= 0 && s.associated_alpha))
+        return named(s);
+    tiff_plan plan;
+    plan.road = tiff_road::samples;
+    plan.samples = s;
+    plan.colours = tiff_colours::lab;
+    plan.rule = sample_rule::index;
+    plan.type = s.bits == 8 ? FIT_BITMAP : FIT_RGBA16;
+    plan.bpp = s.bits == 8 ? 32 : 64;
+    return plan;
+}
+
 // CFA and LinearRaw data shown by their samples: one a pixel as grey, three as RGB.
 tiff_plan raw_data(const tiff_samples& s) {
     if (s.colour_samples() == 1) {
@@ -174,7 +189,6 @@ tiff_plan plan_of(TIFF* tif) {
         return by_rgba_reading(tif, s);
     switch (s.photometric) {
     case PHOTOMETRIC_YCBCR:
-    case PHOTOMETRIC_CIELAB:
     case PHOTOMETRIC_LOGL:
     case PHOTOMETRIC_LOGLUV:
         break;
@@ -203,6 +217,8 @@ tiff_plan plan_of(TIFF* tif) {
         }
         return by_rgba_reading(tif, s);
     case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+    case PHOTOMETRIC_ITULAB: return lab(s);
     case PHOTOMETRIC_LOGL:
     case PHOTOMETRIC_LOGLUV: return by_rgba_reading(tif, s);
     case photometric_cfa:

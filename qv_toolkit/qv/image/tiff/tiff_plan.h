@@ -5,10 +5,11 @@
 // - The samples road (tiff_samples_road.h) reads the samples libtiff decodes and lays them out
 //   itself: grey (black or white as 0), RGB, indexed colours and CMYK, of 1 to 64 bits, unsigned,
 //   signed or in floating point (of 16, 24, 32 or 64 bits), and CFA and LinearRaw data shown by
-//   their samples (one: grey, three: RGB); YCbCr in JPEG, which libjpeg turns into RGB.
+//   their samples (one: grey, three: RGB); YCbCr in JPEG, which libjpeg turns into RGB; L*a*b* of
+//   8 or 16 bits in each encoding (CIELab, ICCLab, ITULab), converted into sRGB (tiff_lab.h).
 // - libtiff's RGBA reading (tiff_rgba_road.h) converts the kinds only it converts: YCbCr not in
-//   JPEG, CIE L*a*b*, LogL and LogLuv in SGILog coding, old-style JPEG; none with extra samples
-//   (it would take one of no stated meaning for alpha).
+//   JPEG, LogL and LogLuv in SGILog coding, old-style JPEG; none with extra samples (it would take
+//   one of no stated meaning for alpha).
 // - Named: CMYK with alpha (the storage of inks holds four channels), inks of another set, the
 //   colour models libtiff does not convert, samples of other forms, codings libtiff here lacks.
 #include <qv/image/tiff/tiff_samples.h>
@@ -26,7 +27,7 @@ enum class tiff_road {
 };
 
 // What the samples stand for.
-enum class tiff_colours { grey, rgb, indexed, inks };
+enum class tiff_colours { grey, rgb, indexed, inks, lab };
 
 // How each stored sample becomes a value of the picture.
 enum class sample_rule {
@@ -42,7 +43,7 @@ struct tiff_plan {
     tiff_samples samples;
     // The samples road: what the samples stand for, how they are read and the bitmap they go
     // into: FIT_BITMAP of 32 bits (BGRA, or ink bytes), FIT_RGBA16 (RGBA, or ink words),
-    // FIT_RGBAF (FIT_RGBF without alpha), or for grey without alpha of other samples the bitmap
+    // FIT_RGBAF (FIT_RGBF without alpha; L*a*b* into 32-bit BGRA or RGBA16), or for grey without alpha of other samples the bitmap
     // FreeImage makes of them
     // (FIT_UINT32, FIT_INT16, FIT_INT32, FIT_FLOAT, FIT_DOUBLE, or an 8-bit FIT_BITMAP of signed
     // bytes).

@@ -1,5 +1,6 @@
 #include <qv/image/tiff/tiff_samples_road.h>
 
+#include <qv/image/tiff/tiff_lab.h>
 #include <qv/image/tiff/tiff_plane_rows.h>
 #include <qv/image/tiff/tiff_sample_widening.h>
 
@@ -63,7 +64,8 @@ struct channel_samples {
 channel_samples channels_of(const tiff_plan& plan) {
     const tiff_samples& s = plan.samples;
     switch (plan.colours) {
-    case tiff_colours::rgb: return {{0, 1, 2}, s.alpha};
+    case tiff_colours::rgb:
+    case tiff_colours::lab: return {{0, 1, 2}, s.alpha};
     case tiff_colours::inks: return {{0, 1, 2}, 3};
     default: return {{0, 0, 0}, s.alpha};
     }
@@ -330,6 +332,26 @@ bool indexed(const tiff_on_bytes& tif, const unsigned char* bytes, std::size_t s
                          });
 }
 
+// L*a*b* into sRGB (tiff_lab.h), an unassociated alpha as it is.
+template <typename Channel>
+bool lab(const tiff_on_bytes& tif, const unsigned char* bytes, std::size_t size, const tiff_plan& plan,
+         FIBITMAP* bitmap, std::uint32_t width, std::uint32_t height, strips_in_part& in_part) {
+    lab_to_srgb convert(tif.get());
+    if (!convert)
+        return false;
+    const channel_samples channels = channels_of(plan);
+    constexpr std::size_t alpha_at = sizeof(Channel) == 1 ? FI_RGBA_ALPHA : 3;
+    return walk<Channel>(tif, bytes, size, plan, bitmap, width, height, in_part,
+                         [&](const sample_rows<Channel>& rows, const strile_area& area, BYTE* line) {
+                             auto* out = reinterpret_cast<Channel*>(line);
+                             convert.convert({rows.of(0), rows.of(1), rows.of(2)}, rows.step, area.width, out);
+                             const Channel* alpha = channels.alpha >= 0 ? rows.of(channels.alpha) : nullptr;
+                             for (std::uint32_t i = 0; i < area.width; ++i)
+                                 out[4 * std::size_t(i) + alpha_at] =
+                                     alpha ? alpha[std::size_t(i) * rows.step] : opaque<Channel>();
+                         });
+}
+
 template <typename Value>
 bool grey(const tiff_on_bytes& tif, const unsigned char* bytes, std::size_t size, const tiff_plan& plan,
           FIBITMAP* bitmap, std::uint32_t width, std::uint32_t height, strips_in_part& in_part) {
@@ -346,9 +368,13 @@ bool decode_into(const tiff_on_bytes& tif, const unsigned char* bytes, std::size
     case FIT_BITMAP:
         if (plan.bpp == 8)
             return by(grey<std::uint8_t>);
-        return plan.colours == tiff_colours::indexed ? by(indexed<std::uint8_t>) : by(four_channels<std::uint8_t>);
+        return plan.colours == tiff_colours::indexed ? by(indexed<std::uint8_t>)
+               : plan.colours == tiff_colours::lab   ? by(lab<std::uint8_t>)
+                                                     : by(four_channels<std::uint8_t>);
     case FIT_RGBA16:
-        return plan.colours == tiff_colours::indexed ? by(indexed<std::uint16_t>) : by(four_channels<std::uint16_t>);
+        return plan.colours == tiff_colours::indexed ? by(indexed<std::uint16_t>)
+               : plan.colours == tiff_colours::lab   ? by(lab<std::uint16_t>)
+                                                     : by(four_channels<std::uint16_t>);
     case FIT_RGBF:
     case FIT_RGBAF: return by(four_channels<float>);
     case FIT_UINT32: return by(grey<std::uint32_t>);
