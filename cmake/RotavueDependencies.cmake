@@ -27,6 +27,9 @@ if(ROTAVUE_SANITIZE OR ROTAVUE_FUZZ)
   if(NOT freeimage_built EQUAL 0 OR NOT EXISTS "${freeimage_dir}/lib/libfreeimage.so.3")
     message(FATAL_ERROR "the sanitized FreeImage was not built (scripts/build-freeimage-sanitized.sh)")
   endif()
+  # A change of the recipe configures again, and so builds the library it now makes.
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               "${PROJECT_SOURCE_DIR}/scripts/build-freeimage-sanitized.sh")
   set(ROTAVUE_SANITIZED_FREEIMAGE "${freeimage_dir}/lib/libfreeimage.so.3")
   add_library(FreeImage::FreeImage SHARED IMPORTED)
   set_target_properties(FreeImage::FreeImage PROPERTIES

@@ -37,6 +37,8 @@ add_library(qv_image STATIC
   qv/image/freeimage_file_extensions.cpp
   qv/image/freeimage_file_extensions.h
   qv/image/freeimage_handles.h
+  qv/image/freeimage_left_top_part.cpp
+  qv/image/freeimage_left_top_part.h
   qv/image/freeimage_parts_load.cpp
   qv/image/freeimage_parts_load.h
   qv/image/freeimage_setup.cpp

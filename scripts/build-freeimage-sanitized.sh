@@ -29,8 +29,13 @@ version=$(dpkg-query -W -f='${Version}' libfreeimage3 2>/dev/null || true)
 
 # Debian's own flags for this package (debian/rules) less the fortify and optimisation levels,
 # which the sanitizers would fight, with the sanitizers' instead. A report of either sanitizer
-# ends the program, as in our own code (cmake/RotavueTargets.cmake).
-flags="-g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined -Wall -pedantic -fPIC $extra_flags"
+# ends the program, as in our own code (cmake/RotavueTargets.cmake). Two checks differ from ours:
+# float-cast-overflow is on (gcc leaves it out of "undefined", clang does not: both builds judge
+# alike), and alignment is off: FreeImage reads and writes every file's header fields through
+# casts of byte pointers, which the processors we run on do at any address (its PSD header alone
+# reported one for every file).
+flags="-g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined,float-cast-overflow -fno-sanitize=alignment"
+flags="$flags -fno-sanitize-recover=undefined,float-cast-overflow -Wall -pedantic -fPIC $extra_flags"
 compilers="$("$cc" --version | head -n 1) / $("$cxx" --version | head -n 1)"
 key_text="$version|$compilers|$flags|$(sha256sum "$0" | cut -d' ' -f1)"
 key="$version-$(basename "$cc")-$(printf '%s' "$key_text" | sha256sum | cut -c1-16)"

@@ -357,8 +357,10 @@ TEST(FormatStructure, SoundFilesOfTheOlderFormatsPass) {
     const qv::freeimage_bitmap palette(FreeImage_ColorQuantize(photo.get(), FIQ_WUQUANT));
     const qv::freeimage_bitmap page(FreeImage_Threshold(photo.get(), 128));
     const qv::freeimage_bitmap icon(FreeImage_Rescale(photo.get(), 64, 64));
-    const qv::freeimage_bitmap blank = fixtures::rgb24(6000, 4000, [](int, int) { return 0xFFFFFFu; });
-    const qv::freeimage_bitmap blank_palette(FreeImage_ColorQuantize(blank.get(), FIQ_WUQUANT));
+    // Made as a palette picture, not quantized: FreeImage's Wu quantizer sums a channel of the
+    // whole picture in an int, which overflows at this size (the sanitizer build reports it).
+    const qv::freeimage_bitmap blank_palette(FreeImage_Allocate(6000, 4000, 8));
+    FreeImage_GetPalette(blank_palette.get())[0] = RGBQUAD{255, 255, 255, 0};
     const auto written = [&files](FIBITMAP* dib, FREE_IMAGE_FORMAT fif, int flags = 0) { return files.by_freeimage(dib, fif, flags); };
     const auto magick = [&files](const QStringList& arguments) { return files.by_imagemagick(arguments); };
     // What a netpbm tool writes of the photograph as a PBM (a threshold of it) or a PPM.

@@ -1,0 +1,82 @@
+// Files on which FreeImage's own readers overflow, read or write past their memory or leak, as the
+// fuzzing of the load road against FreeImage built with the sanitizers found them: each is refused
+// by the structure check, on the load road the fuzzer runs, before FreeImage sees it; legal files
+// beside them still load. In the sanitizer build, which links that FreeImage, a file that reached
+// the reader would end the test with the sanitizer's report.
+#include "../../fuzz/load_road.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using bytes = std::vector<unsigned char>;
+
+bytes text(const std::string& contents) {
+    return bytes(contents.begin(), contents.end());
+}
+
+bytes joined(bytes head, const bytes& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+// The load road's outcome for `file` under a name that ends in `suffix`.
+load_road::outcome loaded(bytes file, const std::string& suffix) {
+    file.push_back(*load_road::byte_naming(suffix));
+    return load_road::load(file.data(), file.size());
+}
+
+class freeimage_reader_faults : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { load_road::prepare(); }
+};
+
+TEST_F(freeimage_reader_faults, FilesThatMadeAReaderGoWrongAreDamaged) {
+    const struct {
+        const char* what;
+        bytes file;
+        const char* suffix;
+        const char* named;  // what the reason names
+    } cases[] = {
+        // The reader scales each sample by 65535 / maxval into 16 bits (or 255 / maxval into 8)
+        // and sums a number's digits in an int: beyond either, the result is undefined.
+        {"a plain 16-bit PGM with a sample above its greatest value", text("P2 2 1 4095\n4095 4096\n"), "pgm",
+         "a sample goes beyond the greatest value, 4095, that its header gives"},
+        {"a plain PPM with a sample of 11 digits", text("P3 1 1 255\n1 2 39999999999\n"), "ppm",
+         "a sample goes beyond the greatest value, 255, that its header gives"},
+        {"a binary 16-bit PPM with a sample above its greatest value", joined(text("P6 1 1 1000\n"), {0, 1, 3, 0xE9, 0, 2}),
+         "ppm", "a sample goes beyond the greatest value, 1000, that its header gives"},
+        {"a PGM whose width goes beyond an int", text("P5 99999999999 1 255\n\x01"), "pgm",
+         "its header holds a number beyond 2147483647"},
+        {"a PBM whose height goes beyond an int", text("P1 1 2147483648\n1\n"), "pbm", "its header holds a number beyond 2147483647"},
+    };
+    for (const auto& c : cases) {
+        const load_road::outcome outcome = loaded(c.file, c.suffix);
+        EXPECT_FALSE(outcome.loaded) << c.what;
+        EXPECT_EQ(outcome.failure.rfind("the file is damaged: ", 0), 0u) << c.what << ": " << outcome.failure;
+        EXPECT_NE(outcome.failure.find(c.named), std::string::npos) << c.what << ": " << outcome.failure;
+        EXPECT_FALSE(outcome.stored) << c.what;
+    }
+}
+
+TEST_F(freeimage_reader_faults, LegalFilesBesideThemLoad) {
+    const struct {
+        const char* what;
+        bytes file;
+        const char* suffix;
+    } cases[] = {
+        {"a plain 16-bit PGM at its greatest value", text("P2 2 1 4095\n4095 0\n"), "pgm"},
+        {"a binary 12-bit PGM at its greatest value", joined(text("P5 2 1 4095\n"), {0x0F, 0xFF, 0, 0}), "pgm"},
+        {"a binary 16-bit PPM of every value", joined(text("P6 1 1 65535\n"), {0xFF, 0xFF, 0, 0, 0x80, 0}), "ppm"},
+    };
+    for (const auto& c : cases) {
+        const load_road::outcome outcome = loaded(c.file, c.suffix);
+        EXPECT_TRUE(outcome.loaded) << c.what << ": " << outcome.failure;
+        EXPECT_EQ(load_road::contradiction(outcome), "") << c.what;
+    }
+}
+
+}  // namespace
