@@ -151,6 +151,8 @@ add_library(qv_image STATIC
   qv/image/own_decoding.h
   qv/image/plain_pbm_decoding.cpp
   qv/image/plain_pbm_decoding.h
+  qv/image/sgi_stored_decoding.cpp
+  qv/image/sgi_stored_decoding.h
   qv/image/png_grey_decoding.cpp
   qv/image/png_grey_decoding.h
   qv/image/png_in_memory.cpp

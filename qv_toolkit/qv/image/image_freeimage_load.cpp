@@ -18,6 +18,7 @@
 #include <qv/image/log_line.h>
 #include <qv/image/monitor_profile_helper.h>
 #include <qv/image/plain_pbm_decoding.h>
+#include <qv/image/sgi_stored_decoding.h>
 #include <qv/image/png_grey_decoding.h>
 #include <qv/image/png_in_memory.h>
 #include <qv/image/regular_file.h>
@@ -83,12 +84,13 @@ std::string why_not_decoded(FIMEMORY* memory, FREE_IMAGE_FORMAT fif, const QByte
 // A kind FreeImage decodes wrong, by its format's own library: a grey TIFF with extra channels,
 // and TIFFs it refuses (grey and RGB in tiles of separate planes, samples of depths between
 // bytes and words, CMYK with an extra sample that is no alpha; tiff_own_decoding.h), a grey PNG
-// below 8 bits with a transparent grey; and a plain PBM here.
+// below 8 bits with a transparent grey; and a plain PBM and an SGI image of stored rows here.
 own_decoding decode_by_own_library(FREE_IMAGE_FORMAT fif, const QByteArray& bytes) {
     switch (fif) {
     case FIF_TIFF: return decode_tiff_by_libtiff(data_of(bytes), std::size_t(bytes.size()));
     case FIF_PNG: return decode_png_grey_with_transparent_grey(data_of(bytes), std::size_t(bytes.size()));
     case FIF_PBM: return decode_plain_pbm(data_of(bytes), std::size_t(bytes.size()));
+    case FIF_SGI: return decode_stored_sgi(data_of(bytes), std::size_t(bytes.size()));
     default: return {};
     }
 }

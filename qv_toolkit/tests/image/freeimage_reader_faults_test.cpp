@@ -52,6 +52,11 @@ TEST_F(freeimage_reader_faults, FilesThatMadeAReaderGoWrongAreDamaged) {
         {"a PGM whose width goes beyond an int", text("P5 99999999999 1 255\n\x01"), "pgm",
          "its header holds a number beyond 2147483647"},
         {"a PBM whose height goes beyond an int", text("P1 1 2147483648\n1\n"), "pbm", "its header holds a number beyond 2147483647"},
+        // The reader reads its header whole without asking whether the file held it, and went on
+        // with what the memory held before: here sides that ASan's allocator refuses.
+        {"a Sun raster whose header ends after 23 bytes",
+         {0x59, 0xA6, 0x6A, 0x95, 0xFD, 0, 0, 7, 0, 0x80, 0, 6, 0, 0, 0, 8, 0, 0, 0, 0x2A, 0, 0x26, 0}, "ras",
+         "its header ends after 23 of its 32 bytes"},
     };
     for (const auto& c : cases) {
         const load_road::outcome outcome = loaded(c.file, c.suffix);
