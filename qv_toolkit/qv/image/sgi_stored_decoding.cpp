@@ -17,8 +17,9 @@ constexpr std::uint16_t magic = 474;
 
 own_decoding decode_stored_sgi(const unsigned char* bytes, std::size_t size) {
     own_decoding decoding;
-    // Stored rows, a byte a channel, no colour map: anything else is FreeImage's to read or refuse.
-    if (size < header_size || big_endian_16(bytes) != magic || bytes[2] != 0 || bytes[3] != 1 ||
+    // Stored rows (the reader takes every storage byte but 1, RLE, for them), a byte a channel, no
+    // colour map: anything else is FreeImage's to read or refuse.
+    if (size < header_size || big_endian_16(bytes) != magic || bytes[2] == 1 || bytes[3] != 1 ||
         big_endian_32(bytes + 104) != 0)
         return decoding;
     const std::uint16_t dimensions = big_endian_16(bytes + 4);

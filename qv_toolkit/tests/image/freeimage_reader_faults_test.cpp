@@ -23,6 +23,12 @@ bytes joined(bytes head, const bytes& tail) {
     return head;
 }
 
+// A Targa's header: no ID, no colour map, `type` (10 RLE true colour, 11 RLE grey), its sides and
+// bits a pixel.
+bytes targa_header(unsigned char type, unsigned char width, unsigned char height, unsigned char bits) {
+    return {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0, width, 0, height, 0, bits, 0};
+}
+
 // The load road's outcome for `file` under a name that ends in `suffix`.
 load_road::outcome loaded(bytes file, const std::string& suffix) {
     file.push_back(*load_road::byte_naming(suffix));
@@ -54,6 +60,15 @@ TEST_F(freeimage_reader_faults, FilesThatMadeAReaderGoWrongAreDamaged) {
         {"a PBM whose height goes beyond an int", text("P1 1 2147483648\n1\n"), "pbm", "its header holds a number beyond 2147483647"},
         // The reader reads its header whole without asking whether the file held it, and went on
         // with what the memory held before: here sides that ASan's allocator refuses.
+        {"a Targa told by its name whose header ends after 10 bytes", bytes(10, 0), "tga", "its header ends after 10 of its 18 bytes"},
+        // The reader's buffer of RLE packets holds the data's bytes a row, here fewer than a pixel's.
+        {"an RLE Targa of 7 bytes for 6 rows of 24 bits", joined(targa_header(10, 7, 6, 24), {0x44, 0, 0xFF, 0, 0xFF, 0x0A, 0}),
+         "tga", "its run-length data (7 bytes) can't hold a packet for each of its 6 rows"},
+        // 28 pixels fill four rows of 7, then 16 more reach 2 past the sixth row: the reader's guard
+        // counts the rows without their padding byte, and it wrote past the picture.
+        {"an RLE Targa whose last packet goes on past its pixels",
+         joined(targa_header(11, 7, 6, 8), {0x80 | 27, 9, 0x80 | 15, 9, 0, 0}), "tga",
+         "its last run-length packet goes on past its pixels"},
         {"a Sun raster whose header ends after 23 bytes",
          {0x59, 0xA6, 0x6A, 0x95, 0xFD, 0, 0, 7, 0, 0x80, 0, 6, 0, 0, 0, 8, 0, 0, 0, 0x2A, 0, 0x26, 0}, "ras",
          "its header ends after 23 of its 32 bytes"},
