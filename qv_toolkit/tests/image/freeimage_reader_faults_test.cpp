@@ -29,6 +29,11 @@ bytes targa_header(unsigned char type, unsigned char width, unsigned char height
     return {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0, width, 0, height, 0, bits, 0};
 }
 
+// An XPM of 2 × 1 pixels, red and the colour `colour` ("o c ...") describes.
+bytes xpm_of_two_colours(const std::string& colour) {
+    return text("/* XPM */\nstatic char *picture[] = {\n\"2 1 2 1\",\n\"a c red\",\n\"" + colour + "\",\n\"ao\"\n};\n");
+}
+
 // The load road's outcome for `file` under a name that ends in `suffix`.
 load_road::outcome loaded(bytes file, const std::string& suffix) {
     file.push_back(*load_road::byte_naming(suffix));
@@ -69,6 +74,11 @@ TEST_F(freeimage_reader_faults, FilesThatMadeAReaderGoWrongAreDamaged) {
         {"an RLE Targa whose last packet goes on past its pixels",
          joined(targa_header(11, 7, 6, 8), {0x80 | 27, 9, 0x80 | 15, 9, 0, 0}), "tga",
          "its last run-length packet goes on past its pixels"},
+        // Where it looks for a short word to end a colour's name at, it reads two bytes past a space.
+        {"an XPM whose colour's name ends in a word of one letter", xpm_of_two_colours("o c blue p"), "xpm",
+         "its colour 1 ends in a space or a word of one letter, past which its reader reads"},
+        {"an XPM whose colour's name ends in a space", xpm_of_two_colours("o c blue "), "xpm",
+         "its colour 1 ends in a space or a word of one letter, past which its reader reads"},
         {"a Sun raster whose header ends after 23 bytes",
          {0x59, 0xA6, 0x6A, 0x95, 0xFD, 0, 0, 7, 0, 0x80, 0, 6, 0, 0, 0, 8, 0, 0, 0, 0x2A, 0, 0x26, 0}, "ras",
          "its header ends after 23 of its 32 bytes"},
@@ -91,6 +101,7 @@ TEST_F(freeimage_reader_faults, LegalFilesBesideThemLoad) {
         {"a plain 16-bit PGM at its greatest value", text("P2 2 1 4095\n4095 0\n"), "pgm"},
         {"a binary 12-bit PGM at its greatest value", joined(text("P5 2 1 4095\n"), {0x0F, 0xFF, 0, 0}), "pgm"},
         {"a binary 16-bit PPM of every value", joined(text("P6 1 1 65535\n"), {0xFF, 0xFF, 0, 0, 0x80, 0}), "ppm"},
+        {"an XPM whose colour's name a key of another visual follows", xpm_of_two_colours("o c blue m white"), "xpm"},
     };
     for (const auto& c : cases) {
         const load_road::outcome outcome = loaded(c.file, c.suffix);
