@@ -79,6 +79,10 @@ TEST_F(freeimage_reader_faults, FilesThatMadeAReaderGoWrongAreDamaged) {
          "its colour 1 ends in a space or a word of one letter, past which its reader reads"},
         {"an XPM whose colour's name ends in a space", xpm_of_two_colours("o c blue "), "xpm",
          "its colour 1 ends in a space or a word of one letter, past which its reader reads"},
+        // Its LZW table is sized and shifted by the code size: 74 shifted an int by 74.
+        {"a GIF whose frame's LZW code size is 74",
+         joined(text("GIF89a"), {1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 74, 2, 0x4C, 0x01, 0, 0x3B}), "gif",
+         "its first frame's LZW code size, 74, is beyond the 8 bits GIF allows"},
         {"a Sun raster whose header ends after 23 bytes",
          {0x59, 0xA6, 0x6A, 0x95, 0xFD, 0, 0, 7, 0, 0x80, 0, 6, 0, 0, 0, 8, 0, 0, 0, 0x2A, 0, 0x26, 0}, "ras",
          "its header ends after 23 of its 32 bytes"},
