@@ -83,6 +83,10 @@ TEST_F(freeimage_reader_faults, FilesThatMadeAReaderGoWrongAreDamaged) {
         {"a GIF whose frame's LZW code size is 74",
          joined(text("GIF89a"), {1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 74, 2, 0x4C, 0x01, 0, 0x3B}), "gif",
          "its first frame's LZW code size, 74, is beyond the 8 bits GIF allows"},
+        // Its int count of the bytes comes out negative, which it hands to malloc.
+        {"an XBM whose bytes the reader's int counts negative",
+         text("#define p_width 100000\n#define p_height 172000\nstatic char p_bits[] = {\n0x00 };\n"), "xbm",
+         "its 100000 × 172000 pixels take more bytes than its reader counts"},
         {"a Sun raster whose header ends after 23 bytes",
          {0x59, 0xA6, 0x6A, 0x95, 0xFD, 0, 0, 7, 0, 0x80, 0, 6, 0, 0, 0, 8, 0, 0, 0, 0x2A, 0, 0x26, 0}, "ras",
          "its header ends after 23 of its 32 bytes"},

@@ -359,9 +359,9 @@ std::string xbm_damage(const unsigned char* data, std::size_t size) {
     const bool padded = short_values && width % 16 >= 1 && width % 16 <= 8;
     const std::int64_t row_bytes = (std::int64_t(width) + 7) / 8 + (padded ? 1 : 0);
     const std::int64_t bytes = row_bytes * height;
+    // A count the reader's int makes negative it hands to malloc as a size beyond any memory:
+    // refused here with the others it miscounts (the sanitizers report such an allocation).
     const auto counted = std::int32_t(std::uint32_t(std::uint64_t(bytes)));
-    if (counted < 0)
-        return {};  // the reader can't allocate so many
     if (width <= 0 || height <= 0)
         return "it declares a size of " + std::to_string(width) + " × " + std::to_string(height);
     if (counted != bytes)
