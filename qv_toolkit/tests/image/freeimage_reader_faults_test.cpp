@@ -87,6 +87,12 @@ TEST_F(freeimage_reader_faults, FilesThatMadeAReaderGoWrongAreDamaged) {
         {"an XBM whose bytes the reader's int counts negative",
          text("#define p_width 100000\n#define p_height 172000\nstatic char p_bits[] = {\n0x00 };\n"), "xbm",
          "its 100000 × 172000 pixels take more bytes than its reader counts"},
+        // The reader allocated 19789 × 19789 pixels for the first header, then refused the second.
+        {"an ILBM whose second bitmap header is of a depth the reader refuses",
+         joined(text("FORM"), {0, 0, 0, 0x3C, 'I', 'L', 'B', 'M', 'B', 'M', 'H', 'D', 0, 0, 0, 20, 0x4D, 0x4D, 0x4D, 0x4D, 0, 0,
+                               0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'B', 'M', 'H', 'D', 0, 0, 0, 20, 0, 1, 0, 1, 0, 0,
+                               0, 0, 73, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+         "iff", "its image data (0 bytes) can't hold the 19789 × 19789 pixels it declares"},
         {"a Sun raster whose header ends after 23 bytes",
          {0x59, 0xA6, 0x6A, 0x95, 0xFD, 0, 0, 7, 0, 0x80, 0, 6, 0, 0, 0, 8, 0, 0, 0, 0x2A, 0, 0x26, 0}, "ras",
          "its header ends after 23 of its 32 bytes"},
