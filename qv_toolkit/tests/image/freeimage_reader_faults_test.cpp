@@ -63,6 +63,8 @@ TEST_F(freeimage_reader_faults, FilesThatMadeAReaderGoWrongAreDamaged) {
         {"a PGM whose width goes beyond an int", text("P5 99999999999 1 255\n\x01"), "pgm",
          "its header holds a number beyond 2147483647"},
         {"a PBM whose height goes beyond an int", text("P1 1 2147483648\n1\n"), "pbm", "its header holds a number beyond 2147483647"},
+        {"a PFM whose width goes beyond an int", joined(text("Pf\n6666666666 1\n-1.0\n"), bytes(4, 0)), "pfm",
+         "its header holds a number beyond 2147483647"},
         // The reader reads its header whole without asking whether the file held it, and went on
         // with what the memory held before: here sides that ASan's allocator refuses.
         {"a Targa told by its name whose header ends after 10 bytes", bytes(10, 0), "tga", "its header ends after 10 of its 18 bytes"},
