@@ -37,6 +37,8 @@ add_library(qv_image STATIC
   qv/image/freeimage_file_extensions.cpp
   qv/image/freeimage_file_extensions.h
   qv/image/freeimage_handles.h
+  qv/image/freeimage_left_top_part.cpp
+  qv/image/freeimage_left_top_part.h
   qv/image/freeimage_parts_load.cpp
   qv/image/freeimage_parts_load.h
   qv/image/freeimage_setup.cpp
@@ -150,6 +152,8 @@ add_library(qv_image STATIC
   qv/image/own_decoding.h
   qv/image/plain_pbm_decoding.cpp
   qv/image/plain_pbm_decoding.h
+  qv/image/sgi_stored_decoding.cpp
+  qv/image/sgi_stored_decoding.h
   qv/image/png_grey_decoding.cpp
   qv/image/png_grey_decoding.h
   qv/image/png_in_memory.cpp

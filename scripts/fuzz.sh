@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a while.
-# Usage: scripts/fuzz.sh [seconds per target, default 120] [workers per target, default 1] [target ...]
-# (the targets: all of them unless named, e.g. load_road_fuzz).
+# Usage: scripts/fuzz.sh [--formats=NAME[,NAME...]] [seconds per target, default 120] [workers per target, default 1] [target ...]
+# (the targets: all of them unless named, e.g. load_road_fuzz). --formats keeps the load road's
+# fuzzing to the inputs the load tells as those formats (FreeImage's names: BMP, ICO, PCX,
+# PBM,PBMRAW,PGM,PGMRAW,PPM,PPMRAW, PSD, RAS, SGI, TARGA, XBM, XPM, HDR, RAW for camera files...),
+# with a corpus and findings of their own (load_road_fuzz.<names>); the other targets don't run.
+# The fuzzing build links FreeImage built with the sanitizers and libFuzzer's coverage
+# (scripts/build-freeimage-sanitized.sh), so the fuzzer sees inside its readers.
 # A target's seeds, if any, are in <its source folder>/<target name without _fuzz>_seeds/ (the load
 # road's also in build-fuzz/sweep_seeds/, written by scripts/picture_sweep.py --seeds); what a run
 # finds stays in build-fuzz/corpus/<target>/ for the next run. A finding is a crash, a
@@ -12,6 +17,10 @@
 # mode and goes on past a finding.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+formats=
+case "${1:-}" in
+  --formats=*) formats=${1#--formats=}; shift ;;
+esac
 seconds=${1:-120}
 workers=${2:-1}
 shift $(( $# < 2 ? $# : 2 ))
@@ -43,20 +52,27 @@ for target in "$dir"/stk/fuzz/*_fuzz "$dir"/qv_toolkit/fuzz/*_fuzz; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then continue; fi
-  corpus="$dir/corpus/$name"
-  findings="$dir/findings/$name"
-  mkdir -p "$corpus" "$findings"
+  if [ -n "$formats" ] && [ "$name" != load_road_fuzz ]; then continue; fi
+  run=$name
   seeds=()
+  if [ -n "$formats" ]; then
+    # The whole road's corpus seeds this format's; what the run adds stays in its own.
+    run="$name.${formats//,/_}"
+    [ -d "$dir/corpus/$name" ] && seeds+=("$dir/corpus/$name")
+  fi
+  corpus="$dir/corpus/$run"
+  findings="$dir/findings/$run"
+  mkdir -p "$corpus" "$findings"
   for source_dir in "$here/stk/fuzz" "$here/qv_toolkit/fuzz"; do
     [ -d "$source_dir/${name%_fuzz}_seeds" ] && seeds+=("$source_dir/${name%_fuzz}_seeds")
   done
   if [ "$name" = load_road_fuzz ] && [ -d "$sweep_seeds" ]; then seeds+=("$sweep_seeds"); fi
-  echo "== $name for ${seconds}s"
+  echo "== $run for ${seconds}s"
   before=$(find "$findings" -type f | wc -l)
   status=0
-  "$target" "${options[@]}" -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" || status=$?
+  LOAD_ROAD_FORMATS=$formats "$target" "${options[@]}" -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" || status=$?
   new=$(( $(find "$findings" -type f | wc -l) - before ))
-  echo "== $name: exit status $status, $new new findings in $findings"
+  echo "== $run: exit status $status, $new new findings in $findings"
   if [ "$status" -ne 0 ] || [ "$new" -gt 0 ]; then failed=1; fi
 done
 exit "$failed"

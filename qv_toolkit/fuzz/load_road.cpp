@@ -1,5 +1,6 @@
 #include "load_road.h"
 
+#include <qv/image/formats/image_format.h>
 #include <qv/image/image_unified.h>
 #include <qv/image/stored_pixel_size.h>
 
@@ -24,10 +25,28 @@ std::optional<unsigned char> byte_naming(const std::string& suffix) {
     return std::nullopt;
 }
 
+namespace {
+
+// The name an input's file is written under: its suffix is the one its last byte names.
+QString file_name_named_by(unsigned char byte) {
+    const std::string suffix = suffix_named_by(byte);
+    return QStringLiteral("photograph") + (suffix.empty() ? QString() : QLatin1Char('.') + QString::fromStdString(suffix));
+}
+
+}  // namespace
+
 void prepare() {
     // A script that is not there: the bridge says so once and answers every request at once.
     qputenv("ROTAVUE_EXIFTOOL", "/nonexistent/exiftool");
     qv::image_freeimage::init();
+}
+
+std::string format_name(const unsigned char* data, std::size_t size) {
+    if (size == 0)
+        return {};
+    const FREE_IMAGE_FORMAT fif = qv::format_of(data, size - 1, file_name_named_by(data[size - 1]));
+    const char* name = fif == FIF_UNKNOWN ? nullptr : FreeImage_GetFormatFromFIF(fif);
+    return name ? QString::fromLatin1(name).toUpper().toStdString() : std::string();
 }
 
 outcome load(const unsigned char* data, std::size_t size) {
@@ -38,9 +57,7 @@ outcome load(const unsigned char* data, std::size_t size) {
         std::fprintf(stderr, "load_road: no folder for the input in the temporary folder\n");
         std::abort();
     }
-    const std::string suffix = suffix_named_by(data[size - 1]);
-    const QString path = folder.filePath(QStringLiteral("photograph") +
-                                         (suffix.empty() ? QString() : QLatin1Char('.') + QString::fromStdString(suffix)));
+    const QString path = folder.filePath(file_name_named_by(data[size - 1]));
     const QByteArray contents(reinterpret_cast<const char*>(data), int(size - 1));
     {
         QFile file(path);

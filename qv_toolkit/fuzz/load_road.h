@@ -40,6 +40,10 @@ struct outcome {
     std::optional<QSize> stored;   // the size the file's header gives without decoding it
 };
 
+// The name FreeImage gives the format the load tells the input as ("BMP", "PGMRAW", "RAW" for
+// camera files), upper case; empty where it tells none.
+std::string format_name(const unsigned char* data, std::size_t size);
+
 // Writes the file (`size` - 1 bytes at `data`) under the name the last byte names into a folder
 // of its own in the temporary folder (a RAM folder where TMPDIR names one), loads it as the
 // export does, reads the size its header gives as the export does, and removes it.

@@ -11,6 +11,7 @@
 #include <qv/image/formats/psd_structure.h>
 #include <qv/image/formats/sun_raster_structure.h>
 #include <qv/image/formats/unused_pictures.h>
+#include <qv/image/freeimage_left_top_part.h>
 #include <qv/image/interlaced_rows.h>
 #include <qv/image/jpeg2000_precision.h>
 #include <qv/image/tiff/tiff_decode.h>
@@ -200,13 +201,12 @@ freeimage_bitmap load_main_picture(FREE_IMAGE_FORMAT fif, FIMEMORY* memory, cons
     if (fif == FIF_J2K || fif == FIF_JP2)
         scale_jpeg2000_samples(decoded.get(), jpeg2000_precisions(data, size));
     if (dds_sides)
-        decoded.reset(FreeImage_Copy(decoded.get(), 0, 0, int(dds_sides->width), int(dds_sides->height)));
+        decoded = left_top_part(decoded.get(), dds_sides->width, dds_sides->height);
     if (!gif_rows_in_order.empty())
         put_interlaced_rows_in_place(decoded.get());
     // Decoded a pixel wider, which the rows' padding held: cut back to its width.
     if (!pcx_widened.empty() && decoded)
-        decoded.reset(FreeImage_Copy(decoded.get(), 0, 0, int(FreeImage_GetWidth(decoded.get())) - 1,
-                                     int(FreeImage_GetHeight(decoded.get()))));
+        decoded = left_top_part(decoded.get(), FreeImage_GetWidth(decoded.get()) - 1, FreeImage_GetHeight(decoded.get()));
     // The readers take the fourth byte of a 32-bit pixel for alpha: a BMP's whatever its bit fields
     // say, a Sun raster's, which is a pad before the colours.
     if (decoded && FreeImage_GetBPP(decoded.get()) == 32 && ((fif == FIF_BMP && bmp_alpha_unused(data, size)) || fif == FIF_RAS))

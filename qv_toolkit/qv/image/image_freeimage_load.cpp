@@ -18,6 +18,7 @@
 #include <qv/image/log_line.h>
 #include <qv/image/monitor_profile_helper.h>
 #include <qv/image/plain_pbm_decoding.h>
+#include <qv/image/sgi_stored_decoding.h>
 #include <qv/image/png_grey_decoding.h>
 #include <qv/image/png_in_memory.h>
 #include <qv/image/regular_file.h>
@@ -64,12 +65,14 @@ const unsigned char* data_of(const QByteArray& bytes) {
 }
 
 // By its format's own library: every TIFF (tiff_decode.h), and the kinds FreeImage decodes wrong,
-// a grey PNG below 8 bits with a transparent grey and a plain PBM here.
+// a grey PNG below 8 bits with a transparent grey, and a plain PBM and an SGI image of stored
+// rows here.
 own_decoding decode_by_own_library(FREE_IMAGE_FORMAT fif, const QByteArray& bytes) {
     switch (fif) {
     case FIF_TIFF: return decode_tiff(data_of(bytes), std::size_t(bytes.size()));
     case FIF_PNG: return decode_png_grey_with_transparent_grey(data_of(bytes), std::size_t(bytes.size()));
     case FIF_PBM: return decode_plain_pbm(data_of(bytes), std::size_t(bytes.size()));
+    case FIF_SGI: return decode_stored_sgi(data_of(bytes), std::size_t(bytes.size()));
     default: return {};
     }
 }

@@ -357,8 +357,10 @@ TEST(FormatStructure, SoundFilesOfTheOlderFormatsPass) {
     const qv::freeimage_bitmap palette(FreeImage_ColorQuantize(photo.get(), FIQ_WUQUANT));
     const qv::freeimage_bitmap page(FreeImage_Threshold(photo.get(), 128));
     const qv::freeimage_bitmap icon(FreeImage_Rescale(photo.get(), 64, 64));
-    const qv::freeimage_bitmap blank = fixtures::rgb24(6000, 4000, [](int, int) { return 0xFFFFFFu; });
-    const qv::freeimage_bitmap blank_palette(FreeImage_ColorQuantize(blank.get(), FIQ_WUQUANT));
+    // Made as a palette picture, not quantized: FreeImage's Wu quantizer sums a channel of the
+    // whole picture in an int, which overflows at this size (the sanitizer build reports it).
+    const qv::freeimage_bitmap blank_palette(FreeImage_Allocate(6000, 4000, 8));
+    FreeImage_GetPalette(blank_palette.get())[0] = RGBQUAD{255, 255, 255, 0};
     const auto written = [&files](FIBITMAP* dib, FREE_IMAGE_FORMAT fif, int flags = 0) { return files.by_freeimage(dib, fif, flags); };
     const auto magick = [&files](const QStringList& arguments) { return files.by_imagemagick(arguments); };
     // What a netpbm tool writes of the photograph as a PBM (a threshold of it) or a PPM.
@@ -489,6 +491,17 @@ TEST(FormatStructure, PicturesShowTheColoursTheirFormatsDefine) {
          {{0, 0, 0xFFE05020}, {6, 0, 0xFF28AA5A}, {0, 3, 0xFF2850C8}, {6, 3, 0xFFFAE678}}},
         {"a 16-colour PCX of even width", fixtures::pcx_sixteen_colour_quarters(10, 4, true), "sixteen.pcx",
          {{0, 0, 0xFFE05020}, {9, 0, 0xFF28AA5A}, {0, 3, 0xFF2850C8}, {9, 3, 0xFFFAE678}}},
+        // Stored SGI rows, each channel's in turn, the bottom row first (decoded here, not by
+        // FreeImage, which steps through a row table they have none of).
+        {"a stored grey SGI image", with_pixels(fixtures::sgi_claiming_pixels(2, 2, 1), {10, 20, 30, 40}), "grey.sgi",
+         {{0, 0, 0xFF1E1E1E}, {1, 0, 0xFF282828}, {0, 1, 0xFF0A0A0A}}},
+        {"a stored grey SGI image with alpha", with_pixels(fixtures::sgi_claiming_pixels(2, 2, 2), {10, 20, 30, 40, 255, 255, 128, 255}),
+         "alpha.sgi", {{0, 0, 0x801E1E1E}, {1, 0, 0xFF282828}, {0, 1, 0xFF0A0A0A}}},
+        {"a stored RGB SGI image", with_pixels(fixtures::sgi_claiming_pixels(2, 2, 3), {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}),
+         "colour.sgi", {{0, 0, 0xFF1E466E}, {1, 0, 0xFF285078}, {0, 1, 0xFF0A325A}}},
+        {"a stored RGBA SGI image",
+         with_pixels(fixtures::sgi_claiming_pixels(2, 2, 4), {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 255, 255, 64, 255}),
+         "rgba.sgi", {{0, 0, 0x401E466E}, {1, 0, 0xFF285078}, {0, 1, 0xFF0A325A}}},
     };
     for (const auto& c : cases) {
         qv::image_freeimage decoded;

@@ -195,8 +195,13 @@ TEST_F(stored_samples, jpeg2000_at_every_precision_exports_with_its_colours) {
 }
 
 // A photograph of 6000 × 4000 at 12 bits, as a camera's converter writes one: every pixel is
-// scaled, at the speed of any other photograph of its size.
+// scaled, at the speed of any other photograph of its size. Left out of the sanitizer build: it
+// links FreeImage built with the sanitizers, whose JPEG 2000 reader then takes minutes over every
+// pixel of it (the test above exports every precision through the same road at small sizes).
 TEST_F(stored_samples, twelve_bit_jpeg2000_picture_of_a_cameras_size_exports) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a camera's size through the sanitized JPEG 2000 reader: minutes, and no speed to judge";
+#endif
     const QString source = home.path("camera.ppm"), path = home.path("photos/camera 12 bits.jp2"),
                   judge = home.path("judge.png");
     fixtures::write_file(source, netpbm_quarters(6000, 4000, 3, 4095));

@@ -229,6 +229,10 @@ std::string pixels_beyond_data(std::uint64_t data_bytes, std::uint64_t width, st
            " × " + std::to_string(height) + " pixels it declares";
 }
 
+std::string header_cut_short(std::uint64_t present, std::uint64_t header_bytes) {
+    return "its header ends after " + std::to_string(present) + " of its " + std::to_string(header_bytes) + " bytes";
+}
+
 std::string structure_clause(const unsigned char* data, std::size_t size) {
     std::string damage;
     if (starts_with(data, size, "\x89PNG\r\n\x1A\n", 8))

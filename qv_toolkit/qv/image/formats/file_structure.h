@@ -39,6 +39,10 @@ std::string structure_clause(const unsigned char* data, std::size_t size);
 // The clause that names pixels an image's data can't hold at its coding's greatest ratio: "its
 // image data (64 bytes) can't hold the 20000 × 20000 pixels it declares".
 std::string pixels_beyond_data(std::uint64_t data_bytes, std::uint64_t width, std::uint64_t height);
+// The clause that names a header the file cuts short ("its header ends after 23 of its 32 bytes"):
+// FreeImage's readers read a header whole without asking whether it was there, and go on with
+// what the memory held before.
+std::string header_cut_short(std::uint64_t present, std::uint64_t header_bytes);
 
 // The check of a file's bytes, run once and handed on with them: the roads after it (the decode,
 // the profile reader, the header's size) take its verdict rather than check the same bytes again.

@@ -20,6 +20,8 @@ constexpr std::size_t width_at = 4, height_at = 6, flags_at = 8;
 constexpr std::uint64_t second_pass_start = 4;
 // Bits a code takes at the most, and the pixels it stands for at the most.
 constexpr std::uint64_t longest_code_bits = 12, longest_string = 4096;
+// The greatest LZW minimum code size: a pixel's 8 bits.
+constexpr unsigned greatest_code_size = 8;
 
 // The bytes of a colour table whose size `packed` gives.
 std::size_t colour_table_bytes(unsigned char packed) {
@@ -28,6 +30,7 @@ std::size_t colour_table_bytes(unsigned char packed) {
 
 struct first_frame {
     std::size_t descriptor = 0;  // where its left, top, width and height start
+    std::size_t code_size = 0;   // where its LZW code size stands
     std::uint64_t data_bytes = 0;
 };
 
@@ -47,9 +50,10 @@ std::optional<first_frame> walk_blocks(const unsigned char* data, std::size_t si
         if (block == image_descriptor) {
             if (size - at < 9)
                 return std::nullopt;
+            const std::size_t code_size = at + 9 + colour_table_bytes(data[at + 8]);
             if (first_image)
-                first = first_frame{at, 0};
-            at += 9 + colour_table_bytes(data[at + 8]) + 1;  // past its colour table and LZW code size
+                first = first_frame{at, code_size, 0};
+            at = code_size + 1;  // past its colour table and LZW code size
         } else if (block == extension) {
             ++at;
         } else {
@@ -87,6 +91,11 @@ std::string gif_damage(const unsigned char* data, std::size_t size) {
     const std::uint64_t height = little_endian_16(data + frame->descriptor + height_at);
     if (width * height * longest_code_bits > frame->data_bytes * 8 * longest_string)
         return pixels_beyond_data(frame->data_bytes, width, height);
+    // The reader shifts by the code size and sizes its table of strings from it: beyond the 8 bits
+    // GIF allows (giflib refuses them too) its shifts are undefined and its table overruns.
+    if (const unsigned code_size = data[frame->code_size]; code_size > greatest_code_size)
+        return "its first frame's LZW code size, " + std::to_string(code_size) + ", is beyond the " +
+               std::to_string(greatest_code_size) + " bits GIF allows";
     return {};
 }
 

@@ -92,8 +92,11 @@ std::string iff_damage(const unsigned char* data, std::size_t size) {
             header.height = big_endian_16(h + 2);
             header.planes = h[8] + (h[9] & 1);  // a mask is one more plane
             header.compression = h[10];
+            // Refused, but only once the bitmaps of the headers before were allocated (and filled
+            // with zeros): a later header of a depth it refuses does not spare them.
             if (header.planes > 8 && header.planes != 24)
-                return {};  // refused
+                return allocated && largest.width * largest.height > 0 ? pixels_beyond_data(0, largest.width, largest.height)
+                                                                        : std::string();
             header.depth = header.planes > 8 ? 24 : 8;
             allocated = true;
             if (header.width * header.height * header.depth > largest.width * largest.height * largest.depth)

@@ -3,7 +3,9 @@
 // are decoded: binary rows are stored whole; a plain (text) sample of a greymap or pixmap takes a
 // digit and the byte that ends it at the least, as FreeImage's PNM reader reads it; a plain
 // bitmap's samples are single digits, with or without space between them (plain_pbm_decoding.h
-// decodes them), and are counted. Neither may declare more than the file holds.
+// decodes them), and are counted. Neither may declare more than the file holds. No number of the
+// header may go beyond the reader's int, nor a sample of a greymap or pixmap beyond the greatest
+// value the header gives (the reader's sums overflow there, and netpbm refuses such files).
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -12,9 +12,9 @@ namespace qv {
 namespace {
 
 // The reader's number: past anything that is no digit (and comments from '#' to the line's end),
-// its digits as an int (wrapping), and the byte after them taken too; nothing where the file ends
-// first.
-std::optional<std::int32_t> header_number(const unsigned char* data, std::size_t size, std::size_t& at) {
+// its digits as an int, and the byte after them taken too; nothing where the file ends first.
+// `beyond_int` is set where its digits go beyond an int (the reader's sum overflows there).
+std::optional<std::int32_t> header_number(const unsigned char* data, std::size_t size, std::size_t& at, bool& beyond_int) {
     const auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
     while (at < size && !digit(data[at])) {
         if (data[at] == '#')
@@ -22,9 +22,14 @@ std::optional<std::int32_t> header_number(const unsigned char* data, std::size_t
                 ++at;
         ++at;
     }
-    std::uint32_t value = 0;
-    for (; at < size && digit(data[at]); ++at)
+    std::uint64_t value = 0;
+    for (; at < size && digit(data[at]); ++at) {
         value = value * 10 + (data[at] - '0');
+        if (value > 0x7FFFFFFF) {
+            beyond_int = true;
+            value = 0;
+        }
+    }
     if (at >= size)
         return std::nullopt;
     ++at;
@@ -38,8 +43,11 @@ std::string pfm_damage(const unsigned char* data, std::size_t size) {
         return {};
     const std::uint64_t channels = data[1] == 'F' ? 3 : 1;
     std::size_t at = 2;
-    const std::optional<std::int32_t> width = header_number(data, size, at);
-    const std::optional<std::int32_t> height = width ? header_number(data, size, at) : std::nullopt;
+    bool beyond_int = false;
+    const std::optional<std::int32_t> width = header_number(data, size, at, beyond_int);
+    const std::optional<std::int32_t> height = width ? header_number(data, size, at, beyond_int) : std::nullopt;
+    if (beyond_int)
+        return "its header holds a number beyond 2147483647";
     if (!height || *width <= 0 || *height <= 0)
         return {};
     // The scale: a line of at most 255 bytes and its line feed, which must start with a number.

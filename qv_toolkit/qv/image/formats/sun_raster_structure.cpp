@@ -80,6 +80,8 @@ rle_read read_rle(const unsigned char* data, std::size_t size, std::uint64_t pix
 }  // namespace
 
 std::string sun_raster_damage(const unsigned char* data, std::size_t size) {
+    if (size >= 4 && size < header_size && big_endian_32(data) == magic)
+        return header_cut_short(size, header_size);
     const std::optional<raster_header> raster = read_header(data, size);
     if (!raster || (raster->depth != 1 && raster->depth != 8 && raster->depth != 24 && raster->depth != 32))
         return {};

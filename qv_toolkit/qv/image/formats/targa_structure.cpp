@@ -19,11 +19,33 @@ enum image_type : unsigned char { colour_mapped_rle = 9, true_colour_rle = 10, g
 // An RLE packet: a byte, then one pixel repeated up to 128 times.
 constexpr std::uint64_t pixels_per_packet = 128;
 
+enum class packets_read { whole, short_of_data, run_beyond };
+
+// Reads RLE packets as the reader does, a byte and one pixel to repeat or as many pixels as the
+// byte counts, until `pixels` are filled.
+packets_read read_packets(const unsigned char* data, std::size_t size, std::uint64_t pixels, std::uint64_t pixel_bytes) {
+    std::uint64_t at = 0, filled = 0;
+    while (filled < pixels) {
+        if (at >= size)
+            return packets_read::short_of_data;
+        const unsigned char packet = data[at++];
+        const std::uint64_t count = (packet & 0x7F) + 1;
+        const std::uint64_t bytes = packet & 0x80 ? pixel_bytes : count * pixel_bytes;
+        if (bytes > size - at)
+            return packets_read::short_of_data;
+        at += bytes;
+        filled += count;
+    }
+    return filled > pixels ? packets_read::run_beyond : packets_read::whole;
+}
+
 }  // namespace
 
 std::string targa_damage(const unsigned char* data, std::size_t size) {
+    // The reader reads its header whole without asking whether the file held it (a Targa told by
+    // its name alone may be shorter).
     if (size < header_size)
-        return {};
+        return header_cut_short(size, header_size);
     const std::uint64_t id_length = data[0];
     const bool colour_map = data[1] != 0;
     const unsigned char type = data[2];
@@ -53,6 +75,21 @@ std::string targa_damage(const unsigned char* data, std::size_t size) {
     // uncompressed ones.
     if (run_length ? pixels * (1 + pixel_bytes) > data_bytes * pixels_per_packet : pixels * pixel_bytes > data_bytes)
         return pixels_beyond_data(data_bytes, width, height);
+    if (!run_length)
+        return {};
+    // The reader reads packets through a buffer of the data's bytes a row, and takes a pixel's
+    // bytes from it as if it held them: it reads past a buffer smaller than a pixel. TGA 2.0 gives
+    // every row packets of its own, a byte and a pixel at the least.
+    if (height > 0 && data_bytes / height < pixel_bytes)
+        return "its run-length data (" + std::to_string(data_bytes) + " bytes) can't hold a packet for each of its " +
+               std::to_string(height) + " rows";
+    // Its guard against a packet that goes on past the last pixel misses the rows' padding, and
+    // it writes past the picture; where the data ends first, it goes on with what its buffer held.
+    switch (read_packets(data + size - data_bytes, std::size_t(data_bytes), pixels, pixel_bytes)) {
+    case packets_read::short_of_data: return pixels_beyond_data(data_bytes, width, height);
+    case packets_read::run_beyond: return "its last run-length packet goes on past its pixels";
+    case packets_read::whole: break;
+    }
     return {};
 }
 

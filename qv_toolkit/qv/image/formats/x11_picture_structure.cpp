@@ -12,6 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -220,6 +221,36 @@ std::optional<xpm_values> read_xpm_values(quoted_strings& strings) {
     return xpm_values{*width, *height, *colours, *characters};
 }
 
+// Whether the reader reads past a colour string (which it holds with a zero after it) where it
+// looks for a word of one or two letters to end a colour's name at: from a space it reads the two
+// bytes after the next, so a space among the string's last two bytes takes it past the zero.
+bool colour_name_read_past(std::string_view entry, std::size_t characters) {
+    std::string keys(entry.substr(characters));
+    std::replace(keys.begin(), keys.end(), '\t', ' ');
+    const std::size_t visual = keys.find(" c ");
+    if (visual == std::string::npos)
+        return false;
+    std::size_t name = keys.find_first_not_of(' ', visual + 3);
+    if (name == std::string::npos)
+        name = keys.size();
+    if (keys.compare(name, 1, "#") == 0 || keys.compare(name, 4, "None") == 0 || keys.compare(name, 4, "none") == 0)
+        return false;  // read otherwise
+    const std::size_t zero = keys.size();
+    for (std::size_t space = keys.find(' ', name); space != std::string::npos; space = keys.find(' ', space + 1)) {
+        if (space + 1 < zero && keys[space + 1] == ' ')
+            continue;
+        if (space + 2 > zero)
+            return true;
+        if (space + 2 < zero && keys[space + 2] == ' ')
+            return false;  // the name ends there
+        if (space + 3 > zero)
+            return true;
+        if (space + 3 < zero && keys[space + 3] == ' ')
+            return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string xpm_damage(const unsigned char* data, std::size_t size) {
@@ -242,6 +273,8 @@ std::string xpm_damage(const unsigned char* data, std::size_t size) {
                    " of a pixel";
         if (entry->size() > longest_named_entry && !named_colour_known(entry->substr(std::size_t(values->characters))))
             return "its colour " + std::to_string(colour) + " is named at more length than its reader takes";
+        if (colour_name_read_past(*entry, std::size_t(values->characters)))
+            return "its colour " + std::to_string(colour) + " ends in a space or a word of one letter, past which its reader reads";
     }
     const std::size_t row_characters = std::size_t(values->width) * std::size_t(values->characters);
     for (std::int32_t row = 0; row < values->height; ++row) {
@@ -326,9 +359,9 @@ std::string xbm_damage(const unsigned char* data, std::size_t size) {
     const bool padded = short_values && width % 16 >= 1 && width % 16 <= 8;
     const std::int64_t row_bytes = (std::int64_t(width) + 7) / 8 + (padded ? 1 : 0);
     const std::int64_t bytes = row_bytes * height;
+    // A count the reader's int makes negative it hands to malloc as a size beyond any memory:
+    // refused here with the others it miscounts (the sanitizers report such an allocation).
     const auto counted = std::int32_t(std::uint32_t(std::uint64_t(bytes)));
-    if (counted < 0)
-        return {};  // the reader can't allocate so many
     if (width <= 0 || height <= 0)
         return "it declares a size of " + std::to_string(width) + " × " + std::to_string(height);
     if (counted != bytes)
