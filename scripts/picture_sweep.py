@@ -1223,8 +1223,11 @@ def untagged_half_float_cases(sizes, s):
     """Three 16-bit floating point samples a pixel in strips of 4 rows, written here: without a
     Photometric tag, and with Photometric 4 (a transparency mask, which TIFF defines of 1 bit), CFA
     (32803), LogL (32844, defined for SGILog data alone) and LinearRaw (34892). FreeImage copied
-    12 bytes a pixel while it stepped 6, past the strip (issue 88, item 2). Without the tag libtiff
-    takes three samples for RGB, and tifffile's samples judge; CFA and LinearRaw (TIFF/EP's and
+    12 bytes a pixel while it stepped 6, past the strip (issue 88, item 2). TIFF gives the tag no
+    default; without it libtiff, the format's own library, reads one colour sample, grey black as 0,
+    and takes the other two for extra samples (tiff2rgba shows an 8-bit red as white), while
+    ImageMagick and Pillow refuse the file: the first sample as grey judges (decode_first_sample_grey).
+    CFA and LinearRaw (TIFF/EP's and
     DNG's camera samples, which need the camera's colour matrices) are shown by their samples, as
     tifffile's RGB, or named as not supported; the mask and LogL have no display defined for such
     samples and no decoder here (libtiff's RGBA reading refuses all four): their answer alone is
@@ -1244,7 +1247,8 @@ def untagged_half_float_cases(sizes, s):
             cases.append(py_case("TIFF", "picture_sweep", "three half floats, Photometric " +
                                  ("absent" if photometric is None else str(photometric)), "rgb", size, "tif", write, s,
                                  item="88 item 2: half floats read past" if photometric is None else None,
-                                 float_values=True, decoders=[decode_tifffile],
+                                 float_values=True,
+                                 decoders=[decode_first_sample_grey if photometric is None else decode_tifffile],
                                  expect={None: "ok", 32803: "ok or named", 34892: "ok or named"}.get(photometric,
                                                                                                      "answer")))
     return cases
@@ -1466,23 +1470,10 @@ def all_cases(sizes, s):
 
 NOT_SUPPORTED = [
     # (case name pattern, the README's words)
-    (r"^TIFF-.*(depth_2|depth_4)-(rgb|rgba)", "TIFFs whose samples FreeImage's reader takes for others (below 8 bits "
-                                                "more than one a pixel or in separate planes ...)"),
-    (r"^TIFF-.*PaletteAlpha", "TIFFs ... indexed colours with alpha"),
-    (r"^TIFF-.*(int8|int16)-.*palette", "TIFFs ... indexed colours ... of other than unsigned integers"),
-    (r"^TIFF-tifffile-dtype=float16_photometric=(minisblack|rgb_planarconfig=separate|rgb_planarconfig=contig_tile)",
-     "TIFFs ... 16-bit floating point in grey, in tiles or in separate planes"),
-    (r"^TIFF-tifffile-dtype=uint32_photometric=rgb|^TIFF-convert--depth_32-rgb", "TIFFs that FreeImage refuses (RGB of "
-                                                                                 "32-bit unsigned ... integers ...)"),
-    (r"^TIFF-tifffile-dtype=int(8|16|32)_photometric=rgb", "TIFFs that FreeImage refuses (RGB of ... signed integers ...)"),
-    (r"^TIFF-tifffile-dtype=float64_photometric=rgb", "TIFFs that FreeImage refuses (... RGB in 64-bit floating point ...)"),
-    (r"^TIFF-convert--type_Palette-", "TIFFs that FreeImage refuses (... indexed colours at 2 bits)"),
+    (r"^TIFF-tifffile-dtype=uint(8|16)_photometric=separated.*extrasamples=[a-z+]*alpha",
+     "TIFFs of these kinds are named ...: \"CMYK with an alpha channel\""),
     (r"^SGI-.*(depth_16|16_bits)", "SGI images of 16 bits a channel (which FreeImage refuses)"),
     (r"^BMP-convert-.*RLE", "a BMP ... in RLE8 or RLE4 stored top row first"),
-    (r"^TIFF-tifffile-dtype=uint(8|16)_photometric=separated.*extrasamples=[a-z+]*alpha",
-     "CMYK TIFFs with an alpha channel among their extra samples"),
-    (r"^TIFF-tifffile-dtype=(u?int32|int8|int16|float32|float64)_photometric=minisblack.*extrasamples=[a-z+]*alpha",
-     "TIFFs ... grey with alpha in signed integers, in 32-bit unsigned ones or in floating point"),
 ]
 
 
@@ -1496,10 +1487,6 @@ def documented_unsupported(case):
         left, top, right, bottom = struct.unpack_from("<4H", header, 4)
         if left == right or top == bottom:
             return "PCX files one pixel wide or high (which FreeImage refuses)"
-    separate_tiles = re.search(r"planarconfig=separate_tile|-p_separate_-t_|interlace_Plane_-define_tiff_tile", case.name)
-    if case.fmt == "TIFF" and separate_tiles and (case.kind not in ("grey", "rgb") or
-                                                  re.search(r"dtype=(?!uint8|uint16)", case.name)):
-        return "TIFFs in tiles of separate planes other than grey or RGB of 8 or 16 bits"
     for pattern, words in NOT_SUPPORTED:
         if re.search(pattern, case.name):
             return words
@@ -1703,6 +1690,16 @@ def decode_tifffile(path, case, work):
     return to_rgba8(colour if alpha is None else np.concatenate([colour, alpha], axis=2), greatest)
 
 
+def decode_first_sample_grey(path, case, work):
+    """The first sample of each pixel as grey, black as 0, the others no part of the picture: a
+    directory without a Photometric tag as libtiff reads it (one colour sample, grey, the rest
+    extra samples of no stated meaning)."""
+    with tifffile.TiffFile(path) as tiff:
+        values = tiff.pages[0].asarray()
+    first = (values if values.ndim == 2 else values[:, :, 0])[:, :, None].astype(np.float64)
+    return to_rgba8(first, 1.0 if values.dtype.kind == "f" else float(np.iinfo(values.dtype).max))
+
+
 def decode_tifffile_of_libtiff_copy(path, case, work):
     """tifffile's samples (decode_tifffile) of libtiff's stored copy of the file (tiffcp -c none),
     for the codings tifffile does not decode here (JPEG)."""
@@ -1849,6 +1846,10 @@ def decoders_of(case):
         # unscaled and refuses colour.
         decoders = [decode_imagemagick_ink_alone if "CMYK" in case.options and "extra" in case.options or
                     "alpha=unspecified" in case.options else decode_imagemagick]
+    if case.fmt == "TIFF" and "PaletteAlpha" in case.options:
+        # Indexed colours with alpha: ImageMagick shows a 1-bit one's colour map wrong, Pillow and
+        # libtiff's RGBA reading refuse them; tifffile's samples through the colour map judge.
+        decoders = [decode_tifffile, decode_imagemagick]
     if case.fmt == "TIFF" and case.kind == "greya" and "extrasamples=" not in case.options:
         # libtiff's RGBA reading drops a grey picture's alpha
         decoders = [decode_imagemagick] + [d for d in decoders if d is not decode_imagemagick]
