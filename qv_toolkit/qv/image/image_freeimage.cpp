@@ -432,7 +432,8 @@ bool image_freeimage::write_encoded(stk::whole_file& file, const QString& path, 
     }
     const FREE_IMAGE_TYPE type = FreeImage_GetImageType(dib);
     const unsigned bpp = FreeImage_GetBPP(dib);
-    const bool cmyk = FreeImage_GetColorType(dib) == FIC_CMYK;
+    // By its mark alone: FreeImage_GetColorType looks at every pixel's alpha of a 32-bit bitmap.
+    const bool cmyk = is_cmyk(dib);
     const bool writable = type == FIT_BITMAP ? FreeImage_FIFSupportsExportBPP(fif, static_cast<int>(bpp))
                                              : FreeImage_FIFSupportsExportType(fif, type);
     if (!writable || (fif == FIF_JPEG && bpp == 32 && !cmyk)) {

@@ -276,6 +276,10 @@ void bring_to_rgb_profile(FIBITMAP* dib, chosen_profile& chosen, bool cmyk_pixel
 bool has_grey_pixels(FIBITMAP* dib) {
     if (FreeImage_GetImageType(dib) != FIT_BITMAP)
         return !has_deep_channels(dib) || FreeImage_GetImageType(dib) == FIT_UINT16;
+    // Only a palette's pixels are grey by their colour type, and FreeImage finds a 32-bit bitmap's
+    // by a look at every pixel's alpha.
+    if (FreeImage_GetBPP(dib) > 8)
+        return false;
     const FREE_IMAGE_COLOR_TYPE colour = FreeImage_GetColorType(dib);
     return colour == FIC_MINISBLACK || colour == FIC_MINISWHITE;
 }

@@ -8,9 +8,9 @@
 // structure is checked before ExifTool is asked); medians of 11 runs. Then grey with alpha
 // against RGB with alpha: the same 8000 × 6000 picture as a deflate TIFF of each kind, at 8 and
 // 16 bits a channel, loaded whole, and the ratio of their times. Last, the TIFF kinds FreeImage's
-// reader reads right, at 6000 × 4000 in strips and tiles, stored, LZW and deflated: the load road
-// (image_freeimage::load_contents on the file's bytes) against FreeImage_LoadFromMemory alone,
-// warm medians and their ratio.
+// reader reads right, at 6000 × 4000 in strips and tiles, stored, LZW and deflated: libtiff's road
+// against FreeImage's reader, each decoding into the picture the load goes on with, and the whole
+// load road (image_freeimage::load_contents on the file's bytes); warm medians and the ratio.
 // Usage: qv_image_load_benchmark [photo.jpg]   (without a file, a 6000 × 4000 JPEG is made)
 //        qv_image_load_benchmark --tiff-roads [TEXT]   (the TIFF table alone; TEXT: only the rows that hold it)
 #include "fixtures.h"
@@ -18,8 +18,10 @@
 
 #include <qv/image/allocator_tuning.h>
 #include <qv/image/exiftool.h>
+#include <qv/image/freeimage_convert.h>
 #include <qv/image/image_freeimage.h>
 #include <qv/image/image_unified.h>
+#include <qv/image/tiff/tiff_decode.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -233,49 +235,66 @@ std::vector<std::uint16_t> warm_ramp() {
     return map;
 }
 
-// The medians of `runs` warm loads of a TIFF's bytes by FreeImage_LoadFromMemory alone, with the
-// road's flags, and by the load road, timed in turn, so that what else the machine does weighs on
-// both alike.
+// The medians of `runs` warm decodes of a TIFF's bytes into the picture the load goes on with
+// (32-bit BGRA, or RGBA16 deeper than 8 bits), by FreeImage's reader with the road's flags and the
+// layout the road gave its bitmaps, and by the TIFF road's libtiff decode, which makes that picture
+// itself; and of the whole load road. Timed in turn, so that what else the machine does weighs on
+// all alike.
 struct road_medians {
-    double freeimage = 0, road = 0;
+    double freeimage = 0, libtiff = 0, road = 0;
 };
 
 road_medians time_tiff_roads(const QByteArray& bytes, const QString& path, int runs) {
     const qv::metadata_map no_tags;
     const qv::metadata_source tags([&no_tags]() -> const qv::metadata_map& { return no_tags; });
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto freeimage = [&bytes] {
         const qv::freeimage_memory memory(
             FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.constData())), DWORD(bytes.size())));
         const qv::freeimage_bitmap dib(FreeImage_LoadFromMemory(FIF_TIFF, memory.get(), TIFF_CMYK));
         if (!dib)
             throw std::runtime_error("FreeImage can't read the TIFF");
+        const FREE_IMAGE_TYPE type = FreeImage_GetImageType(dib.get());
+        if ((type == FIT_BITMAP && FreeImage_GetBPP(dib.get()) == 32) || type == FIT_RGBA16)
+            return;
+        const qv::freeimage_bitmap laid_out(qv::has_deep_channels(dib.get()) ? qv::to_rgba16(dib.get())
+                                                                             : qv::to_bgra8(dib.get()));
+        if (!laid_out)
+            throw std::runtime_error("FreeImage's bitmap can't be laid out");
+    };
+    const auto libtiff = [data, &bytes] {
+        if (qv::decode_tiff(data, std::size_t(bytes.size())).result != qv::own_decoding::outcome::decoded)
+            throw std::runtime_error("the TIFF road can't decode the TIFF");
     };
     const auto road = [&bytes, &path, &tags] {
         qv::image_freeimage image;
         if (!image.load_contents(bytes, path, tags))
             throw std::runtime_error("the load road can't read the TIFF");
     };
-    std::vector<double> freeimage_times, road_times;
+    std::vector<double> freeimage_times, libtiff_times, road_times;
     {
         const quiet_output quiet;
         freeimage();
+        libtiff();
         road();
         for (int run = 0; run < runs; ++run) {
             freeimage_times.push_back(seconds(freeimage));
+            libtiff_times.push_back(seconds(libtiff));
             road_times.push_back(seconds(road));
         }
     }
-    std::sort(freeimage_times.begin(), freeimage_times.end());
-    std::sort(road_times.begin(), road_times.end());
-    return {freeimage_times[std::size_t(runs / 2)], road_times[std::size_t(runs / 2)]};
+    const auto median = [runs](std::vector<double>& times) {
+        std::sort(times.begin(), times.end());
+        return times[std::size_t(runs / 2)];
+    };
+    return {median(freeimage_times), median(libtiff_times), median(road_times)};
 }
 
 // The TIFF kinds FreeImage's reader reads right (8-bit RGB and RGBA, 16-bit RGB, 8-bit grey, CMYK
-// and palette), in strips of 16 rows and tiles of 256, stored, LZW and deflated, each loaded warm
-// by the load road and by FreeImage alone; medians, and their ratio. CMYK in tiles is left out:
-// FreeImage's reader swaps its red and blue. Where the road decodes these kinds with FreeImage
-// itself, its time beyond FreeImage's is the rest of the road (the structure check, the profile,
-// the 32-bit layout), which a decode of its own keeps.
+// and palette), in strips of 16 rows and tiles of 256, stored, LZW and deflated, each decoded warm
+// by FreeImage's reader and by libtiff's road into the same picture, and loaded by the load road;
+// medians, and the decodes' ratio. CMYK in tiles is left out: FreeImage's reader swaps its red and
+// blue.
 void compare_tiff_roads(const fixtures::scratch& files, const std::string& only) {
     constexpr std::uint32_t width = 6000, height = 4000;
     constexpr int runs = 7;
@@ -291,13 +310,13 @@ void compare_tiff_roads(const fixtures::scratch& files, const std::string& only)
         const char* name;
         std::uint16_t compression;
     } codings[] = {{"stored", COMPRESSION_NONE}, {"LZW", COMPRESSION_LZW}, {"deflate", COMPRESSION_ADOBE_DEFLATE}};
-    std::printf("\n%u x %u TIFFs, warm, median of %d runs: FreeImage_LoadFromMemory(FIF_TIFF) alone and the load road\n"
-                "(image_freeimage::load_contents: structure check, decode, profile, 32-bit BGRA). Where the road decodes\n"
-                "with FreeImage, its time beyond FreeImage's is the rest of the road: a decode of the road's own takes\n"
-                "1 + (road s - that build's road s) / FreeImage s times FreeImage's.\n",
+    std::printf("\n%u x %u TIFFs, warm, median of %d runs: decoded into the picture the load goes on with (32-bit\n"
+                "BGRA, or RGBA16 deeper than 8 bits) by FreeImage's reader and the layout the road gave its bitmaps,\n"
+                "and by the TIFF road's libtiff decode (ratio: libtiff / FreeImage); and the whole load road\n"
+                "(image_freeimage::load_contents: structure check, decode, profile).\n",
                 width, height, runs);
-    std::printf("%-15s %-15s %-8s %8s %12s %8s %8s\n", "kind", "layout", "coding", "file MB", "FreeImage s", "road s",
-                "ratio");
+    std::printf("%-15s %-15s %-8s %8s %12s %10s %8s %8s\n", "kind", "layout", "coding", "file MB", "FreeImage s",
+                "libtiff s", "ratio", "road s");
     for (const tiff_kind& kind : kinds)
         for (const std::uint32_t tile_side : {0u, 256u})
             for (const auto& coding : codings) {
@@ -314,8 +333,8 @@ void compare_tiff_roads(const fixtures::scratch& files, const std::string& only)
                 const fixtures::bytes read = fixtures::read_file(path);
                 const QByteArray bytes(reinterpret_cast<const char*>(read.data()), int(read.size()));
                 const road_medians took = time_tiff_roads(bytes, path, runs);
-                std::printf("%-15s %-15s %-8s %8.1f %12.3f %8.3f %8.2f\n", kind.name, layout.c_str(), coding.name,
-                            bytes.size() / 1e6, took.freeimage, took.road, took.road / took.freeimage);
+                std::printf("%-15s %-15s %-8s %8.1f %12.3f %10.3f %8.2f %8.3f\n", kind.name, layout.c_str(), coding.name,
+                            bytes.size() / 1e6, took.freeimage, took.libtiff, took.libtiff / took.freeimage, took.road);
                 std::fflush(stdout);
             }
 }

@@ -105,16 +105,23 @@ void put_four_row(four_channel_rule<Colours, Inks, Alpha, Associated, WhiteIsZer
     for (std::uint32_t i = 0; i < count; ++i, pixel += channels_a_pixel) {
         const std::size_t at = std::size_t(i) * step;
         const Value a = Alpha ? alpha[at] : opaque<Value>();
-        for (int c = 0; c < Colours; ++c) {
+        const auto take = [&](int c) {
             Value value = colour[c][at];
             if constexpr (Associated)
                 value = unpremultiplied(value, a);
             if constexpr (WhiteIsZero)
                 value = Value(opaque<Value>() - value);
-            pixel[place[std::size_t(c)]] = value;
+            return value;
+        };
+        // Each channel by a place known when compiling: a loop over them stayed a loop, its places
+        // read from memory for every sample (RGBA of bytes took twice FreeImage's time).
+        if constexpr (Colours == 1) {
+            pixel[place[0]] = pixel[place[1]] = pixel[place[2]] = take(0);
+        } else {
+            pixel[place[0]] = take(0);
+            pixel[place[1]] = take(1);
+            pixel[place[2]] = take(2);
         }
-        if constexpr (Colours == 1)
-            pixel[place[1]] = pixel[place[2]] = pixel[place[0]];
         if constexpr (channels_a_pixel == 4)
             pixel[place[3]] = a;
     }
