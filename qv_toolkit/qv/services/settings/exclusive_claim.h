@@ -131,14 +131,22 @@ public:
     // disk, which sshfs answers as an I/O error). Never anything another program made, nor a share
     // that does not answer, which is not waited for then.
     bool own_write_failed() const { return own_write_failed_; }
+    // Where failed: whether it was the read-back of what this program wrote (the claim's token, its
+    // guard's or its ticket in the line) that failed, which it removed: its share's server did not
+    // give back what was written, so nothing tells what it kept.
+    bool read_back_failed() const { return read_back_failed_; }
     // Where busy, the path of what stands in the way: the claim, its guard, or a ticket of another
     // program waiting ahead of this one while the claim is free (in_line()). Where that guard
     // can't be read, error() says so ("it can't be read (Permission denied)").
     const QString& in_the_way() const { return in_the_way_; }
     bool in_line() const { return in_line_; }
-    // Whether the file at the path is still this claim, as the server has it: false where another
-    // program took this holder for gone.
-    bool still_stands() const;
+    // What the file at the path is now, as the server has it: this claim still; another's, or none
+    // (another program took this holder for gone); or not known, where it could not be read (`error`
+    // says why).
+    enum class standing { this_one, taken, unknown };
+    standing look_again(int* error = nullptr) const;
+    // Whether the file at the path is still this claim, as the server has it.
+    bool still_stands() const { return look_again() == standing::this_one; }
 
     // The server's time when the claim was taken (its file's, as the server dated it): what other
     // files beside it are aged against while it is held.
@@ -153,6 +161,9 @@ private:
     // One try where it is this taker's turn in `line`, else a look at the claim; what stood in its
     // way, or the ticket ahead in the line where the claim was free.
     QByteArray take_in_turn(waiting_line& line);
+    // Puts this taker's ticket in `line`, where it has none yet; false, the take failed, where the
+    // ticket could not be read back.
+    bool joined(waiting_line& line);
     void release() noexcept;
 
     QString path_;
@@ -166,6 +177,7 @@ private:
     QString error_;
     int error_number_ = 0;
     bool own_write_failed_ = false;
+    bool read_back_failed_ = false;
     QString in_the_way_;
     bool in_line_ = false;
 };

@@ -370,6 +370,19 @@ std::optional<settings_store::access> settings_store::take_store_lock(exclusive_
         waited_in_vain_ = false;
         return std::nullopt;
     }
+    // What this program wrote of the lock could not be read back: nothing tells what the server kept,
+    // so numbers counted in this run alone could be another program's. Refused, naming what failed.
+    if (claim.read_back_failed()) {
+        if (const std::optional<access> silent = silent_folder(why_blocked))
+            return silent;
+        why_blocked = text("the settings' lock \"%1\" was not taken: %2").arg(store_lock(), claim.error());
+        say_once(once::lock_not_read_back,
+                 text("The settings file \"%1\" is not written now: its lock \"%2\" was not taken, as %3, and "
+                      "nothing tells what the server kept of it. What was changed is kept for this run, and each "
+                      "later change tries again.")
+                     .arg(path_, store_lock(), claim.error()));
+        return access::blocked;
+    }
     // The lock's own files could not be written (a full disk, which sshfs answers as an I/O error,
     // telling no disk): a save that failed, said for what its folder met, as every failed save. A
     // trial write made once the claim let go of its files may find room, and the share may have
@@ -381,9 +394,13 @@ std::optional<settings_store::access> settings_store::take_store_lock(exclusive_
                             .arg(QFileInfo(path_).absolutePath(), QString::fromLocal8Bit(std::strerror(claim.error_number()))));
         return access::not_written;
     }
-    // A share that stopped answering after the look at the folder, and did not answer again.
-    if (share_does_not_answer(claim.error_number()))
-        return folder_does_not_answer(claim.error_number(), why_blocked);
+    // A share that stopped answering after the look at the folder, and did not answer again; or,
+    // where its folder answers, a lock that can't be read.
+    if (share_does_not_answer(claim.error_number())) {
+        if (const std::optional<access> silent = silent_folder(why_blocked))
+            return silent;
+        return lock_unusable(claim.error(), why_blocked);
+    }
     // Where the file can't be written either, that is what is said: the lock is only the first of
     // the files the write can't make.
     const std::optional<file_state> now = file_state_of(path_);
@@ -392,11 +409,15 @@ std::optional<settings_store::access> settings_store::take_store_lock(exclusive_
         say_not_written(why_not_written);
         return access::not_written;
     }
-    why_blocked = text("the settings' lock \"%1\" can't be used (%2)").arg(store_lock(), claim.error());
+    return lock_unusable(claim.error(), why_blocked);
+}
+
+settings_store::access settings_store::lock_unusable(const QString& why, QString& why_blocked) {
+    why_blocked = text("the settings' lock \"%1\" can't be used (%2)").arg(store_lock(), why);
     say_once(once::lock_unusable,
              text("The settings file \"%1\" is not written: its lock \"%2\" can't be used (%3). What was changed "
                   "is kept for this run, and each later change tries again.")
-                 .arg(path_, store_lock(), claim.error()));
+                 .arg(path_, store_lock(), why));
     return access::blocked;
 }
 
@@ -479,11 +500,16 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
     };
     // A program stopped for longer than a claim that can't be asked of its holder stands (a
     // debugger, a frozen machine) may have been taken as gone by a program that reaches the file
-    // through another mount, and another may hold the claim now: nothing is written.
-    if (!claim.still_stands()) {
+    // through another mount, and another may hold the claim now: nothing is written. Nor where the
+    // claim can't be read: nothing tells whose it is.
+    int look_error = 0;
+    const exclusive_claim::standing before_the_write = claim.look_again(&look_error);
+    if (before_the_write != exclusive_claim::standing::this_one) {
         if (share_went_silent())
             return silent;
         unwritten_ = all;
+        if (before_the_write == exclusive_claim::standing::unknown)
+            return claim_unread(look_error);
         say_once(once::claim_lost,
                  text("The settings file \"%1\" was not written: its lock \"%2\" was found taken by another program "
                       "%3 seconds after this program took it, before it wrote (a program that can't ask its holder "
@@ -518,11 +544,14 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
     // Held up inside Qt's write as above: what Qt wrote may have taken the place of what another
     // program wrote meanwhile, and a value read and written in one step (the export's number) may
     // be another's too. It does not count as made: what it changed is kept for the run, and the
-    // next write reads the file again.
-    if (!claim.still_stands()) {
+    // next write reads the file again. So where the claim can't be read now.
+    const exclusive_claim::standing after_the_write = claim.look_again(&look_error);
+    if (after_the_write != exclusive_claim::standing::this_one) {
         if (share_went_silent())
             return silent;
         unwritten_ = all;
+        if (after_the_write == exclusive_claim::standing::unknown)
+            return claim_unread(look_error);
         say_once(once::claim_lost,
                  text("The settings file \"%1\" was written while its lock \"%2\" had been taken by another program: "
                       "it was found taken %3 seconds after this program took it, once Qt had written. What another "
@@ -606,6 +635,16 @@ QString settings_store::store_lock() const {
 
 QString settings_store::claim_taken() const {
     return text("the settings' lock \"%1\" was taken by another program while this one was held up").arg(store_lock());
+}
+
+QString settings_store::claim_unread(int error) {
+    const QString words = QString::fromLocal8Bit(std::strerror(error));
+    say_once(once::claim_unread,
+             text("The settings file \"%1\" was not saved: its lock \"%2\" could not be read as it saved (%3), so "
+                  "nothing told whether the lock was still this program's. What was changed is kept for this run, "
+                  "and each later change tries again.")
+                 .arg(path_, store_lock(), words));
+    return text("the settings' lock \"%1\" could not be read (%2)").arg(store_lock(), words);
 }
 
 void settings_store::say_not_written(const QString& why) {

@@ -158,6 +158,11 @@ private:
     // The store's lock beside the file, and the answer of a write whose claim was taken from it.
     QString store_lock() const;
     QString claim_taken() const;
+    // Says once that the store's lock, this run's, could not be read (`error`) as it saved; the
+    // answer of a write it kept out.
+    QString claim_unread(int error);
+    // Says once that the store's lock can't be used (`why`); the answer of a write it kept out.
+    access lock_unusable(const QString& why, QString& why_blocked);
     // Whether the files may still be read and written, before a write (none: they may); where the
     // user's file may not, the store keeps its settings in memory from then on. Where the share
     // does not answer, the write is refused as such.
@@ -169,8 +174,9 @@ private:
     void keep_in_memory();
     void say(const QString& text) const;
     // What is said once a run, each of its own.
-    enum class once { not_written, not_whole, not_replaced, lock_busy, lock_in_line, guard_stands, lock_unusable, qt_lock_busy,
-                      qt_lock_empty, claim_lost, folder_gone, folder_silent };
+    enum class once { not_written, not_whole, not_replaced, lock_busy, lock_in_line, guard_stands, lock_unusable,
+                      lock_not_read_back, qt_lock_busy, qt_lock_empty, claim_lost, claim_unread, folder_gone,
+                      folder_silent };
     void say_once(once what, const QString& text);
     void say_not_written(const QString& why);
 

@@ -174,9 +174,9 @@ waiting_line::look waiting_line::look_at_line() {
     return seen;
 }
 
-void waiting_line::join() {
+QString waiting_line::join(int* error) {
     if (!own_.isEmpty() || no_line_)
-        return;
+        return {};
     // In the line's folder, made where none stands; made again where another removed it meanwhile,
     // as it left it empty. No line where no ticket can be made: the claim is tried as it comes.
     for (int tries = 0; tries < joins_per_look; ++tries) {
@@ -186,7 +186,7 @@ void waiting_line::join() {
         if (!folder.valid()) {
             if (errno == ENOENT)
                 continue;
-            return;
+            return {};
         }
         const QString name = random_name(ticket_kind);
         file_descriptor fd(::openat(folder.get(), native(name).constData(),
@@ -194,22 +194,30 @@ void waiting_line::join() {
         if (!fd.valid()) {
             if (errno == ENOENT)
                 continue;
-            return;
+            return {};
         }
-        // A ticket that could not be written whole (a full disk) is removed: no line then.
+        // A ticket that could not be written whole (a full disk) is removed: no line then. One that
+        // could not be read back is removed too, and the take fails: nothing tells what the server
+        // kept of what this program wrote.
         rewrites_ = 0;
-        if (write_token_whole(fd.get(), ticket_path(name), ticket_text(rewrites_)) != 0) {
+        const token_write written = write_token_whole(fd.get(), ticket_path(name), ticket_text(rewrites_));
+        if (written.error != 0) {
             fd.close();
             remove_ticket(ticket_path(name));
-            return;
+            if (!written.in_read_back)
+                return {};
+            if (error != nullptr)
+                *error = written.error;
+            return not_read_back(ticket_path(name), written.error);
         }
         own_ = name;
         fd_ = fd.release();
         rewritten_ = steady::now();
         // Those it saw before its ticket stood are ahead of it; any made later, behind.
         ahead_ = listed_;
-        return;
+        return {};
     }
+    return {};
 }
 
 void waiting_line::claim_found_held() {

@@ -81,8 +81,10 @@ public:
     look look_at_line();
     // Whether no ticket stood ahead of this taker at its last look: the claim is its next.
     bool next() const { return ahead_.isEmpty(); }
-    // Puts this taker's ticket in the line, where it has none yet.
-    void join();
+    // Puts this taker's ticket in the line, where it has none yet. Where the ticket could not be read
+    // back as written (it is removed then), the clause that says so, with the error in `error`; else
+    // empty.
+    QString join(int* error = nullptr);
     // Tells the line that the claim was found held: those ahead are not held up.
     void claim_found_held();
     // Leaves the line once the claim is held: its ticket is removed, and those it passed over that
