@@ -139,7 +139,11 @@ void settings_store::open() {
     int error = 0;
     QString unusable = why_not_a_settings_file(path_, &error);
     if (share_does_not_answer(error) && !keeps_not_answering(folder, error, share_wait_ms, share_wait))
-        unusable = why_not_a_settings_file(path_);
+        unusable = why_not_a_settings_file(path_, &error);
+    if (share_does_not_answer(error)) {
+        start_without_the_file(unusable);
+        return;
+    }
     if (!unusable.isEmpty()) {
         say(text("The settings file \"%1\" is not used (%2): the program starts on its defaults and keeps its "
                  "settings for this run only; nothing is written there.")
@@ -158,6 +162,10 @@ void settings_store::open() {
     if (!now.contents && share_does_not_answer(now.error) &&
         !keeps_not_answering(folder, error, share_wait_ms, share_wait))
         now = read_fresh_file(path_);
+    if (!now.contents && share_does_not_answer(now.error)) {
+        start_without_the_file(now.why);
+        return;
+    }
     const look found = look_at_the_file(now, true);
     if (found == look::unreadable)
         return;
@@ -165,6 +173,14 @@ void settings_store::open() {
     others_ = values_of_files(other_files_);
     if (found == look::kept_without_copy)
         keep_in_memory();
+}
+
+void settings_store::start_without_the_file(const QString& why) {
+    counters_from_file_ = true;
+    say(text("The settings file \"%1\" is not used (%2): its folder does not answer. The program starts on its "
+             "defaults and keeps its settings for this run only; of the file it takes only its counters (the "
+             "export's number), once its folder answers, and refuses to count while it does not.")
+            .arg(path_, why));
 }
 
 QVariant settings_store::value(const QString& key, const QVariant& fallback) const {
@@ -209,9 +225,14 @@ void settings_store::set_values(const QVariantMap& values) {
 }
 
 QString settings_store::update_value(const QString& key, const std::function<QVariant(const QVariant& now)>& next) {
+    return update(key, next, false);
+}
+
+QString settings_store::update(const QString& key, const std::function<QVariant(const QVariant& now)>& next,
+                               bool counter) {
     exclusive_claim claim;
     QString why_blocked;
-    const access found = access_for_writing(claim, why_blocked);
+    const access found = access_for_writing(claim, why_blocked, counter && counters_from_file_);
     if (found == access::blocked)
         return why_blocked;
     // The file as it holds it now, where it was read again under the lock.
@@ -230,11 +251,12 @@ QString settings_store::update_value(const QString& key, const std::function<QVa
 
 QString settings_store::update_counter(const QString& key, const std::function<QVariant(const QVariant& now)>& next) {
     counters_.insert(key);
-    return update_value(key, next);
+    return update(key, next, true);
 }
 
-settings_store::access settings_store::access_for_writing(exclusive_claim& claim, QString& why_blocked) {
-    if (!in_file_)
+settings_store::access settings_store::access_for_writing(exclusive_claim& claim, QString& why_blocked,
+                                                          bool counter_from_file) {
+    if (!in_file_ && !counter_from_file)
         return access::memory;
     // One wait for all that is waited for, the folder's answer and the store's lock, counted by
     // its looks: a program held up before it looked (stopped as its write begins) has waited for
@@ -265,7 +287,7 @@ std::optional<settings_store::access> settings_store::look_at_the_folder(int wai
     const QString folder = QFileInfo(path_).absolutePath();
     std::optional<file_state> now = file_state_of(folder);
     int error = now ? 0 : errno;
-    if (!now && !folder_device_ && (error == ENOENT || error == ENOTDIR)) {
+    if (!now && !folder_device_ && !counters_from_file_ && (error == ENOENT || error == ENOTDIR)) {
         // None yet: made, as Qt makes it for the file anyway, so that the first writes of two runs
         // are locked too.
         QDir().mkpath(folder);
@@ -284,7 +306,7 @@ std::optional<settings_store::access> settings_store::look_at_the_folder(int wai
         if (keeps_not_answering(folder, error, wait_ms, waited))
             return folder_does_not_answer(error, why_blocked);
         return std::nullopt;
-    } else if (!folder_device_ || (error != ENOENT && error != ENOTDIR)) {
+    } else if ((!folder_device_ && !counters_from_file_) || (error != ENOENT && error != ENOTDIR)) {
         return std::nullopt;  // the write meets it, and says so
     }
     why_blocked = text("the settings' folder \"%1\" is gone since the settings were read, and nothing is made in its "
@@ -735,10 +757,15 @@ void settings_store::drop_other_files(const QString& path, const QString& why) {
 
 void settings_store::keep_in_memory() {
     const QVariantMap kept = counted_on(unwritten_);
-    for (const QVariantMap* values : std::initializer_list<const QVariantMap*>{&others_, &on_disk_, &kept})
-        for (auto it = values->cbegin(); it != values->cend(); ++it)
-            memory_.insert(it.key(), it.value());
+    // Where only the counters were the file's, the rest is in memory already.
+    if (in_file_)
+        for (const QVariantMap* values : {&others_, &on_disk_})
+            for (auto it = values->cbegin(); it != values->cend(); ++it)
+                memory_.insert(it.key(), it.value());
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        memory_.insert(it.key(), it.value());
     in_file_ = false;
+    counters_from_file_ = false;
     unwritten_.clear();
 }
 
