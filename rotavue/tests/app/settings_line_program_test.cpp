@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,19 +73,39 @@ protected:
     QString stop_asked() const { return scratch.filePath("stop"); }
 };
 
-// A program exporting beside four that only save the export counter, without a pause, is stopped
-// (SIGSTOP) while it waits in line for the lock, right after a look at it, twice, for 15
-// seconds each: longer than a wait that stands still (8 s) and than the bound after which the
-// others take its ticket, unchanged, for left behind (10 s), while they keep the lock changing
-// hands. Each time it goes on it looks again before it judges (also at its own ticket, which the
-// others removed), and its export is "ok", with a number none of the others took; so is its next
-// one, and nothing is left beside the settings.
+// The path on the server's side of the ticket that the program `pid` keeps open in the line for the
+// settings' lock beside `served_settings`; empty where it has none.
+QString served_ticket_of(qint64 pid, const QString& served_settings) {
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString file = QFileInfo(QFile::symLinkTarget(fds.filePath(fd))).fileName();
+        if (file.startsWith(QLatin1String("waiting-")))
+            return served_settings + ".write-lock.line/" + file;
+    }
+    return {};
+}
+
+// A program exporting beside four that only save the export counter, without a pause (through the
+// same mount, or through a second sshfs mount), is stopped (SIGSTOP) while it waits in line for the
+// lock, right after a look at it, twice. Each time it is kept stopped until the others have taken
+// its ticket, unchanged for longer than the bound (10 s), for left behind and removed it, and have
+// saved more than four times since: longer than a wait that stands still (8 s), while they keep the
+// lock changing hands. Each time it goes on it looks again before it judges (also at its own
+// ticket, which the others removed: it is looked at by name, and never written through the handle
+// it kept, which an sshfs client's process died of), and its export is "ok", with a number none of
+// the others took; so is its next one, and nothing is left beside the settings.
 TEST_P(stopped_in_line, gets_its_turn_once_it_goes_on) {
     constexpr int saving = 4;
     constexpr int stops = 2;
     std::multiset<int> numbers{1};
-    savers only_saving(saving, *share, 1, scratch.filePath("savers"), "rotavue_id");
+    savers only_saving(saving, *share, 1, scratch.filePath("savers"), "rotavue_id", GetParam().mounts - 1);
     const qint64 pid = program.program->pid();
+    // The counter as the server has it, where it can be read: through smbnetfs a save removes the
+    // file and then renames its own into place, and a read between the two finds no file.
+    const auto counter_now = [&]() -> std::optional<int> {
+        const int counter = QSettings(share->served_settings(), QSettings::IniFormat).value("rotavue_id", -1).toInt();
+        return counter >= 0 ? std::optional<int>(counter) : std::nullopt;
+    };
 
     // An export seen waiting in line is stopped at its next look at the lock; one whose turn came
     // first, or that was stopped as it looked at the lock it held, goes on at once.
@@ -103,12 +124,19 @@ TEST_P(stopped_in_line, gets_its_turn_once_it_goes_on) {
             in_line = waits_in_line(pid);
             if (in_line) {
                 ++stopped_in_line;
-                const int before = share->export_counter();
-                QElapsedTimer stopped;
-                stopped.start();
-                while (stopped.elapsed() < 15000)
-                    QTest::qWait(100);
-                EXPECT_GT(share->export_counter() - before, saving) << "the others kept the lock changing hands";
+                const QString ticket = served_ticket_of(pid, share->served_settings());
+                std::optional<int> when_removed;
+                std::optional<int> last;
+                const bool passed = program.wait([&] {
+                    last = counter_now().value_or(last.value_or(0));
+                    if (!when_removed && !QFileInfo::exists(ticket))
+                        when_removed = last;
+                    return when_removed && *last - *when_removed > saving;
+                });
+                EXPECT_TRUE(passed) << "while it was stopped, its ticket " << ticket.toStdString()
+                                    << (when_removed ? " was removed at counter " + std::to_string(*when_removed)
+                                                     : std::string(" stayed"))
+                                    << ", and the counter stood at " << last.value_or(-1) << " last";
             }
             program.go_on();
         }
@@ -133,8 +161,19 @@ TEST_P(stopped_in_line, gets_its_turn_once_it_goes_on) {
     EXPECT_EQ(share->locks_left(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(stopped_in_line, stopped_in_line, ::testing::ValuesIn(app_test::places_among_savers),
-                         [](const ::testing::TestParamInfo<settings_place>& info) { return app_test::kind_name(info.param); });
+// The places of stopped_in_line: those of every program among savers, and two mounts of an sshfs
+// share, the savers through the second.
+const settings_place stopped_in_line_places[] = {
+    app_test::places_among_savers[0],
+    app_test::places_among_savers[1],
+    app_test::places_among_savers[2],
+    {"sshfs, the others through a second mount", share_kind::sshfs, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(stopped_in_line, stopped_in_line, ::testing::ValuesIn(stopped_in_line_places),
+                         [](const ::testing::TestParamInfo<settings_place>& info) {
+                             return app_test::kind_name(info.param) + (info.param.mounts > 1 ? "_two_mounts" : "");
+                         });
 
 // ---- A program stopped before it reaches the line ----
 

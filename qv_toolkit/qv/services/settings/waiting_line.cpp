@@ -236,18 +236,20 @@ void waiting_line::leave_holding() {
 void waiting_line::keep_fresh() {
     if (steady::now() - rewritten_ < rewrite_every)
         return;
+    rewritten_ = steady::now();
     // Its ticket removed as left behind (this program held up for longer than the bound): in the
     // line again, behind those that stand now.
-    struct stat state {};
-    if (::stat(native(ticket_path(own_)).constData(), &state) != 0 && errno == ENOENT) {
+    if (!rewrite_own_ticket(ticket_text(++rewrites_)) && errno == ENOENT) {
         remove_own_ticket();
         join();
-        return;
     }
-    rewritten_ = steady::now();
-    const QByteArray text = ticket_text(++rewrites_);
-    if (::pwrite(fd_, text.constData(), std::size_t(text.size()), 0) == text.size())
-        push_to_server(fd_);
+}
+
+bool waiting_line::rewrite_own_ticket(const QByteArray& text) const {
+    const file_descriptor fd(::open(native(ticket_path(own_)).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid())
+        return false;
+    return ::pwrite(fd.get(), text.constData(), std::size_t(text.size()), 0) == text.size() && push_to_server(fd.get());
 }
 
 QSet<QString> waiting_line::still_standing(const QSet<QString>& tickets) {
@@ -308,8 +310,7 @@ bool waiting_line::ticket_stands(const QString& name, steady::time_point now) {
 void waiting_line::remove_own_ticket() {
     if (own_.isEmpty())
         return;
-    if (::pwrite(fd_, left_text.constData(), std::size_t(left_text.size()), 0) == left_text.size())
-        push_to_server(fd_);
+    rewrite_own_ticket(left_text);
     ::close(std::exchange(fd_, -1));
     const QString path = ticket_path(std::exchange(own_, QString()));
     if (!remove_ticket(path) && errno == EBUSY)

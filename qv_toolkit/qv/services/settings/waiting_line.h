@@ -105,6 +105,13 @@ private:
     // none is noted in the sightings.
     bool ticket_stands(const QString& name, std::chrono::steady_clock::time_point now);
     void keep_fresh();
+    // Writes `text` over this taker's ticket through a handle opened by its name, which asks the
+    // server whether it still stands (sshfs answers a look at its state from a cache for 20 s);
+    // whether it was written (errno says why not: ENOENT where it is gone). Never through the
+    // handle kept open since the ticket was made, which may be that of a ticket another program
+    // removed as left behind while this one was held up: an sshfs client's process died writing
+    // through such a handle.
+    bool rewrite_own_ticket(const QByteArray& text) const;
     void remove_own_ticket();
     // Removes those of its own tickets that the server would not remove yet that it can now.
     void remove_own_left_now();
@@ -116,7 +123,7 @@ private:
     sightings& seen_;
     bool no_line_ = false;  // something else stands at the folder's name
     QString own_;  // the name of this taker's ticket; empty where it has none
-    int fd_ = -1;  // of its ticket, kept open to rewrite it
+    int fd_ = -1;  // of its ticket, kept open while it waits: an SMB server removes no file anyone has open
     quint64 rewrites_ = 0;
     std::chrono::steady_clock::time_point rewritten_;
     QSet<QString> listed_;  // the tickets of others at the last look
