@@ -10,6 +10,8 @@
 #include "settings_savers.h"
 #include "share_mounts.h"
 
+#include <qv/services/settings/exclusive_claim.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -87,16 +90,17 @@ QString served_ticket_of(qint64 pid, const QString& served_settings) {
 
 // A program exporting beside four that only save the export counter, without a pause (through the
 // same mount, or through a second sshfs mount), is stopped (SIGSTOP) while it waits in line for the
-// lock, right after a look at it, twice. Each time it is kept stopped until the others have taken
-// its ticket, unchanged for longer than the bound (10 s), for left behind and removed it, and have
-// saved more than four times since: longer than a wait that stands still (8 s), while they keep the
-// lock changing hands. Each time it goes on it looks again before it judges (also at its own
+// lock, right after a look at it, twice. Each time it is kept stopped past the bound after which the
+// others take its ticket, unchanged, for left behind (10 s; they remove it, where the server lets
+// them: SMB keeps a file its program has open), until they have saved more than four times since:
+// longer than a wait that stands still (8 s), while they keep the lock changing hands. Each time it goes on it looks again before it judges (also at its own
 // ticket, which the others removed: it is looked at by name, and never written through the handle
 // it kept, which an sshfs client's process died of), and its export is "ok", with a number none of
 // the others took; so is its next one, and nothing is left beside the settings.
 TEST_P(stopped_in_line, gets_its_turn_once_it_goes_on) {
     constexpr int saving = 4;
     constexpr int stops = 2;
+    constexpr qint64 bound_ms = std::chrono::milliseconds(qv::exclusive_claim::unanswered_bound).count();
     std::multiset<int> numbers{1};
     savers only_saving(saving, *share, 1, scratch.filePath("savers"), "rotavue_id", GetParam().mounts - 1);
     const qint64 pid = program.program->pid();
@@ -125,18 +129,22 @@ TEST_P(stopped_in_line, gets_its_turn_once_it_goes_on) {
             if (in_line) {
                 ++stopped_in_line;
                 const QString ticket = served_ticket_of(pid, share->served_settings());
-                std::optional<int> when_removed;
+                QElapsedTimer stopped;
+                stopped.start();
+                std::optional<int> past_the_bound;
                 std::optional<int> last;
+                bool removed = false;
                 const bool passed = program.wait([&] {
                     last = counter_now().value_or(last.value_or(0));
-                    if (!when_removed && !QFileInfo::exists(ticket))
-                        when_removed = last;
-                    return when_removed && *last - *when_removed > saving;
+                    removed = removed || !QFileInfo::exists(ticket);
+                    if (!past_the_bound && (removed || stopped.elapsed() > bound_ms))
+                        past_the_bound = last;
+                    return past_the_bound && *last - *past_the_bound > saving;
                 });
                 EXPECT_TRUE(passed) << "while it was stopped, its ticket " << ticket.toStdString()
-                                    << (when_removed ? " was removed at counter " + std::to_string(*when_removed)
-                                                     : std::string(" stayed"))
-                                    << ", and the counter stood at " << last.value_or(-1) << " last";
+                                    << (removed ? " was removed" : " stayed") << ", the counter stood at "
+                                    << past_the_bound.value_or(-1) << " past the bound and at " << last.value_or(-1)
+                                    << " last";
             }
             program.go_on();
         }
