@@ -209,7 +209,11 @@ exclusive_claim::exclusive_claim(const QString& path, patience wait, std::shared
         const qint64 least_pause = QRandomGenerator::global()->bounded(poll_least_ms, poll_most_ms + 1);
         const qint64 pause = line.next() ? least_pause : std::max(least_pause, std::min(look_ms, poll_slowest_ms));
         QThread::msleep(static_cast<unsigned long>(pause));
-        if (unchanged.step())
+        // A line that stands still while the claim is free is waited for by its looks, each for its
+        // pause, as those behind pass over who stands ahead (waiting_line.h): a busy machine's slower
+        // looks take more time, not fewer looks. A claim that stands, by the time its looks took: a
+        // holder stopped inside it is refused before it is taken for left behind by its age.
+        if (in_line_ ? unchanged.step(milliseconds(pause)) : unchanged.step())
             seen_->held_up();
     }
     if (status_ == state::held)

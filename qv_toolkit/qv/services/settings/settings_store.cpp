@@ -24,8 +24,9 @@ namespace qv {
 
 namespace {
 
-// How long a write waits for a share that does not answer (smbnetfs answers nothing for 3 seconds
-// while it connects again) ...
+// How long a write, or the store as it opens, waits for a share that does not answer (smbnetfs
+// answers nothing for 3 seconds while it connects again), counted by its looks (a busy machine's
+// slower looks take more time, not fewer looks) ...
 constexpr int share_wait_ms = 5000;
 // ... and for another run's write to end while the lock does not change hands: a write takes
 // milliseconds, but on a busy machine a share's server may take seconds for it. Less than the bound
@@ -84,12 +85,12 @@ QVariantMap values_of_files(const QStringList& files) {
 }
 
 // Whether the folder at `folder` keeps failing to answer while `waited` counts `wait_ms` of its
-// looks; `error` is what it answered last. Where it answers, or fails for what stands there, it
-// does not.
+// looks, each for the pause before it (a busy machine, whose looks take longer, looks as often);
+// `error` is what it answered last. Where it answers, or fails for what stands there, it does not.
 bool keeps_not_answering(const QString& folder, int& error, int wait_ms, counted_wait& waited) {
     while (waited.counted() < std::chrono::milliseconds(wait_ms)) {
         QThread::msleep(silence_pause_ms);
-        waited.step();
+        waited.step(std::chrono::milliseconds(silence_pause_ms));
         if (file_state_of(folder) || !share_does_not_answer(errno))
             return false;
         error = errno;

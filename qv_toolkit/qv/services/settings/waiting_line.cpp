@@ -37,7 +37,10 @@ constexpr milliseconds rewrite_every{2000};
 constexpr milliseconds look_closer_after{250};
 // ... and before they are passed over, for each ticket ahead, up to `most_passed_over` of them: a
 // taker whose turn came takes the claim at its next look, a fraction of this also on a busy machine.
+// As long, and for as many looks of this taker's as that takes at the next in line's pauses, so that a
+// busy machine's slower looks take more time, not fewer looks.
 constexpr milliseconds pass_over_each{1000};
+constexpr int looks_to_pass_over_each = 20;
 constexpr int most_passed_over = 3;
 // How many times a taker makes the line's folder again where another removed it, as it left it
 // empty, between the make and the ticket's.
@@ -86,6 +89,7 @@ void waiting_line::sightings::held_up() {
     const steady::time_point now = steady::now();
     if (still_since)
         still_since = now;
+    still_looks = 0;
     for (ticket_seen& ticket : looked_at)
         ticket.since = now;
 }
@@ -162,14 +166,18 @@ waiting_line::look waiting_line::look_at_line() {
         ahead = still_standing(ahead);
     if (!seen_.still_since || ahead != seen_.ahead) {
         seen_.still_since = now;
+        seen_.still_looks = 0;
         seen_.ahead = ahead;
+    } else {
+        ++seen_.still_looks;
     }
     ahead_ = ahead;
     look seen;
     if (ahead_.isEmpty())
         return seen;
     const int passed_over = std::min(int(ahead_.size()), most_passed_over);
-    seen.turn = now - *seen_.still_since >= pass_over_each * passed_over;
+    seen.turn = now - *seen_.still_since >= pass_over_each * passed_over &&
+                seen_.still_looks >= looks_to_pass_over_each * passed_over;
     seen.first_ahead = ticket_path(*std::min_element(ahead_.begin(), ahead_.end()));
     return seen;
 }
@@ -222,6 +230,7 @@ QString waiting_line::join(int* error) {
 
 void waiting_line::claim_found_held() {
     seen_.still_since = steady::now();
+    seen_.still_looks = 0;
 }
 
 void waiting_line::leave_holding() {

@@ -22,9 +22,10 @@
 // behind has it open to look at it, it is passed over at once, and removed later). One that a
 // program that ended left (or a mount's cache still lists) is passed over by those behind it, where
 // the line ahead stood still while the claim was free, after a second for each ticket ahead (up to
-// three); it is removed by a taker that has seen it unchanged for the bound a claim that can't be
-// asked stands for, by its own clock: through smbnetfs a file kept open shows the time of its first
-// write, whatever its server has, and the machines' clocks need not agree. A taker that was held up
+// three), and as many looks as that takes at the next in line's pauses; it is removed by a taker
+// that has seen it unchanged for the bound a claim that can't be asked stands for, by its own
+// clock: through smbnetfs a file kept open shows the time of its first write, whatever its server
+// has, and the machines' clocks need not agree. A taker that was held up
 // for that long (stopped, swapped out) finds its own ticket gone and stands in the line again.
 //
 // The line decides only whose turn it is: the claim alone keeps holders apart, so a ticket seen
@@ -52,6 +53,7 @@ public:
         // Since when the claim was free and the same tickets stood ahead; none after it was held (by
         // another, or by this program: a ticket it passed over is waited for anew).
         std::optional<std::chrono::steady_clock::time_point> still_since;
+        int still_looks = 0;  // the looks since then
         QHash<QString, ticket_seen> looked_at;  // tickets looked at, what they held and since when
         QSet<QString> gone;        // found gone while the folder still lists them (a mount's cache)
         QSet<QString> no_tickets;  // names of a ticket's shape that are none (the user's), or left
