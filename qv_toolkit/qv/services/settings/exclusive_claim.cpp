@@ -36,9 +36,6 @@ using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 using steady = std::chrono::steady_clock;
 
-// How long a removal refused because someone has the file open is tried again: the release of a
-// close that was just made takes milliseconds to reach an SMB server.
-constexpr milliseconds removal_retries{200};
 // How long a holder that lets go waits for the guard: a mount's cache may show a guard another
 // mount removed for a second (the kernel's entry timeout).
 constexpr milliseconds guard_wait_on_release{2000};
@@ -78,16 +75,14 @@ bool whole_token(const QByteArray& token) {
 
 // Tries `remove` (an unlink or rmdir of something this process does not have open) again while the
 // server refuses because someone has it open (SMB's EBUSY, also for a moment after a close, while
-// the close's release is on its way), for a moment. Whether it is gone.
-bool removed_while_busy_retried(const std::function<int()>& remove) {
-    QElapsedTimer tried;
-    tried.start();
-    for (;;) {
+// the close's release is on its way), for `looks` more looks, 5 ms apart. Whether it is gone.
+bool removed_while_busy_retried(const std::function<int()>& remove, int looks) {
+    for (int look = 0;; ++look) {
         if (remove() == 0 || errno == ENOENT)
             return true;
-        if (errno != EBUSY || tried.elapsed() >= removal_retries.count())
+        if (errno != EBUSY || look >= looks)
             return false;
-        QThread::msleep(5);
+        QThread::msleep(busy_retry_pause_ms);
     }
 }
 
@@ -154,14 +149,14 @@ bool still_holds(const QString& path, const QByteArray& token) {
 
 }  // namespace
 
-bool remove_closed_file(const QString& path) {
+bool remove_closed_file(const QString& path, int looks) {
     const QByteArray name = native(path);
-    return removed_while_busy_retried([&name] { return ::unlink(name.constData()); });
+    return removed_while_busy_retried([&name] { return ::unlink(name.constData()); }, looks);
 }
 
-bool remove_closed_folder(const QString& path) {
+bool remove_closed_folder(const QString& path, int looks) {
     const QByteArray name = native(path);
-    return removed_while_busy_retried([&name] { return ::rmdir(name.constData()); });
+    return removed_while_busy_retried([&name] { return ::rmdir(name.constData()); }, looks);
 }
 
 void exclusive_claim::sightings::held_up() {

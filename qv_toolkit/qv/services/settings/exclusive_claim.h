@@ -182,11 +182,21 @@ private:
     bool in_line_ = false;
 };
 
+// How often a removal or a move that the server refuses because someone has the file open is tried
+// again, 5 ms apart (counted in looks: a busy machine's slower looks take more time, not fewer
+// looks): where someone else may have it open, for a moment (a reader's look takes milliseconds,
+// and the release of a close milliseconds to reach an SMB server) ...
+constexpr int busy_retry_pause_ms = 5;
+constexpr int brief_busy_retries = 40;
+// ... and where the file is this program's own by its name, once it let go of it, for longer: only
+// releases on their way hold it, which a busy server may take a second or more for.
+constexpr int own_busy_retries = 400;
+
 // Removes the file at `path`, which this process does not have open, as a closed file: where the
 // server refuses because someone has it open (SMB's EBUSY, also for a moment after a close, while
-// the close's release is on its way), tried again for a moment. Whether it is gone.
-bool remove_closed_file(const QString& path);
+// the close's release is on its way), tried again `looks` more times. Whether it is gone.
+bool remove_closed_file(const QString& path, int looks = brief_busy_retries);
 // The same for the empty folder at `path`.
-bool remove_closed_folder(const QString& path);
+bool remove_closed_folder(const QString& path, int looks = brief_busy_retries);
 
 }  // namespace qv

@@ -333,7 +333,7 @@ void waiting_line::remove_own_left_now() {
 void waiting_line::remove_own_left(sightings& seen) {
     // Each tried again while its server says someone has it open, for a few seconds in all.
     while (!seen.own_left.isEmpty())
-        try_own_left(seen, remove_closed_file);
+        try_own_left(seen, [](const QString& path) { return remove_closed_file(path); });
 }
 
 void waiting_line::try_own_left(sightings& seen, bool (*remove)(const QString& path)) {
