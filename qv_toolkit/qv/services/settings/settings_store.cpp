@@ -422,7 +422,7 @@ std::optional<settings_store::access> settings_store::take_store_lock(exclusive_
     if (share_does_not_answer(claim.error_number())) {
         if (const std::optional<access> silent = silent_folder(why_blocked))
             return silent;
-        return lock_unusable(claim.error(), why_blocked);
+        return lock_unusable(text("can't be read (%1)").arg(claim.error()), why_blocked);
     }
     // Where the file can't be written either, that is what is said: the lock is only the first of
     // the files the write can't make.
@@ -432,15 +432,15 @@ std::optional<settings_store::access> settings_store::take_store_lock(exclusive_
         say_not_written(why_not_written);
         return access::not_written;
     }
-    return lock_unusable(claim.error(), why_blocked);
+    return lock_unusable(text("can't be used (%1)").arg(claim.error()), why_blocked);
 }
 
-settings_store::access settings_store::lock_unusable(const QString& why, QString& why_blocked) {
-    why_blocked = text("the settings' lock \"%1\" can't be used (%2)").arg(store_lock(), why);
+settings_store::access settings_store::lock_unusable(const QString& what, QString& why_blocked) {
+    why_blocked = text("the settings' lock \"%1\" %2").arg(store_lock(), what);
     say_once(once::lock_unusable,
-             text("The settings file \"%1\" is not written: its lock \"%2\" can't be used (%3). What was changed "
-                  "is kept for this run, and each later change tries again.")
-                 .arg(path_, store_lock(), why));
+             text("The settings file \"%1\" is not written: its lock \"%2\" %3. What was changed is kept for this "
+                  "run, and each later change tries again.")
+                 .arg(path_, store_lock(), what));
     return access::blocked;
 }
 

@@ -171,8 +171,9 @@ private:
     // Says once that the store's lock, this run's, could not be read (`error`) as it saved; the
     // answer of a write it kept out.
     QString claim_unread(int error);
-    // Says once that the store's lock can't be used (`why`); the answer of a write it kept out.
-    access lock_unusable(const QString& why, QString& why_blocked);
+    // Says once what is wrong with the store's lock (`what`: "can't be used (…)"); the answer of a
+    // write it kept out.
+    access lock_unusable(const QString& what, QString& why_blocked);
     // Whether the files may still be read and written, before a write (none: they may); where the
     // user's file may not, the store keeps its settings in memory from then on. Where the share
     // does not answer, the write is refused as such.
