@@ -82,6 +82,7 @@ small_file_look look_at_small_file(const QString& path) {
     if (S_ISREG(kind.st_mode)) {
         char bytes[4096];
         const ssize_t got = ::pread(look.fd.get(), bytes, sizeof bytes, 0);
+        look.read_error = got < 0 ? errno : 0;
         look.head = QByteArray(bytes, got > 0 ? int(got) : 0);
     }
     return look;

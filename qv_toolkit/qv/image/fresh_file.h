@@ -40,7 +40,8 @@ struct small_file_look {
     unsigned int mode = 0;  // st_mode
     dev_t device = 0;       // of the mount it was opened through
     std::optional<file_state> state;
-    QByteArray head;  // up to 4 KB of a regular file
+    QByteArray head;     // up to 4 KB of a regular file
+    int read_error = 0;  // where the read of its head failed (the head is empty then)
 };
 small_file_look look_at_small_file(const QString& path);
 

@@ -12,6 +12,7 @@
 #include <qv/services/settings/exclusive_claim.h>
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSettings>
@@ -199,6 +200,52 @@ INSTANTIATE_TEST_SUITE_P(held_letting_go, held_while_letting_go, ::testing::Valu
                          [](const ::testing::TestParamInfo<held_case>& info) {
                              return app_test::kind_name(info.param.where) + "_" + std::to_string(info.index % 2);
                          });
+
+// ---- A program's own lock held open by another's look as it lets go of it ----
+
+class own_lock_looked_at_on_smb : public ::testing::Test, protected kept_settings {};
+
+// On an SMB share mounted twice, the program is stopped (SIGSTOP) as it lets go of the settings' lock
+// at the end of its export's save, once it has moved the lock aside under a name of its own; another
+// program opens it there through the other mount, as one that looks at it does: the SMB server then
+// refuses its removal, and moving it back, as it does for a moment after every close until the
+// release reaches it, which a busy server may take a second or more for. The program goes on, and
+// the test lets go of the file once the program has tried to remove it 100 times (5 ms apart; it
+// gave up after 200 ms, and the lock was left beside the settings, where a program that saves no
+// more leaves it for good): the program removes it, its export is "ok", and nothing is left, once
+// its export is answered and once it has closed.
+TEST_F(own_lock_looked_at_on_smb, is_removed_once_the_server_lets_go_of_it) {
+    const QString skip = keep_settings(users_settings, share_kind::smb, 2);
+    if (!settings)
+        GTEST_SKIP() << skip.toStdString();
+    settings_program program;
+    settings->keep_settings_of(program, 0);
+    const QString lock = settings->settings(0) + ".write-lock";
+    const QString removals = scratch.filePath("removals");
+    program.preload(QString(QV_STOP_IN_SETTINGS_WRITE) + ":" + QV_NOTE_OPENS);
+    program.environment_changes.insert("QV_STOP_AFTER_MOVING_AWAY", lock);
+    program.environment_changes.insert("QV_NOTE_REMOVALS_OF", "*/" + settings_name + ".write-lock.taken-*");
+    program.environment_changes.insert("QV_NOTE_OPENS_TO", removals);
+    ASSERT_NO_FATAL_FAILURE(program.start());
+
+    program.ask_export();
+    ASSERT_TRUE(program.wait([&] { return program.stopped(); })) << program.why_not("not stopped letting go of its lock");
+    const QStringList moved =
+        QDir(settings->served_folder()).entryList({settings_name + ".write-lock.taken-*"}, QDir::Files);
+    ASSERT_EQ(moved.size(), 1) << moved.join(", ").toStdString();
+    QFile looking(QFileInfo(settings->settings(1)).path() + "/" + moved.front());
+    ASSERT_TRUE(looking.open(QIODevice::ReadOnly));
+    program.go_on();
+    const auto tries = [&] { return app_test::file_bytes(removals).count("removing"); };
+    const bool went_on_trying = program.wait([&] { return tries() >= 100; });
+    looking.close();
+    EXPECT_TRUE(went_on_trying) << "it tried to remove it " << tries() << " times";
+    const QVariantMap answer = program.export_answer();
+    EXPECT_EQ(answer.value("Result").toString().toStdString(), "ok") << message_of(answer);
+    EXPECT_EQ(settings->locks_left(), "") << "once its export was answered";
+    ASSERT_NO_FATAL_FAILURE(program.close());
+    EXPECT_EQ(settings->locks_left(), "");
+}
 
 // ---- What checks and saves cut short leave beside the settings ----
 

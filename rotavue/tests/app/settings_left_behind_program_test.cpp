@@ -573,17 +573,28 @@ INSTANTIATE_TEST_SUITE_P(smb_servers_stopped, smb_server_stopped, ::testing::Val
 // waits for the share as a write does, rather than start on its defaults and keep its settings
 // for the run only: the user's settings are read, its export is numbered from the file, and its
 // close writes them back.
-class smb_server_stopped_at_start : public ::testing::Test, protected kept_settings {};
+class smb_server_stopped_at_start : public ::testing::Test, protected kept_settings {
+protected:
+    // The user's settings (`users`) on an SMB share whose server is stopped, kept by `program`; why
+    // the test is skipped where there can be none (`settings` is null then).
+    QString keep_settings_on_a_stopped_server(const QByteArray& users, settings_program& program) {
+        const QString skip = keep_settings(users, share_kind::smb);
+        if (!settings)
+            return skip;
+        settings->keep_settings_of(program, 0);
+        settings->share()->stop_server();
+        if (!app_test::wait_until([&] { return !QFile(settings->settings(0)).open(QIODevice::ReadOnly); }))
+            ADD_FAILURE() << "the share still answers";
+        return {};
+    }
+};
 
 TEST_F(smb_server_stopped_at_start, the_program_waits_for_its_settings_a_moment) {
-    const QString skip = keep_settings(users_settings, share_kind::smb);
+    settings_program program;
+    const QString skip = keep_settings_on_a_stopped_server(users_settings, program);
     if (!settings)
         GTEST_SKIP() << skip.toStdString();
-    settings_program program;
-    settings->keep_settings_of(program, 0);
-    settings->share()->stop_server();
-    ASSERT_TRUE(app_test::wait_until([&] { return !QFile(settings->settings(0)).open(QIODevice::ReadOnly); }))
-        << "the share still answers";
+    ASSERT_FALSE(HasFailure());
     QString started_again = "not yet";
     QTimer::singleShot(200, [&] { started_again = settings->share()->start_server_again(); });
     ASSERT_NO_FATAL_FAILURE(program.start());
@@ -596,6 +607,45 @@ TEST_F(smb_server_stopped_at_start, the_program_waits_for_its_settings_a_moment)
     const QSettings written(settings->served_settings(), QSettings::IniFormat);
     EXPECT_EQ(written.value("export_name").toString().toStdString(), "mine");
     EXPECT_EQ(written.value("show_play").toString().toStdString(), "false");
+    EXPECT_EQ(settings->locks_left(), "");
+}
+
+// The program starts while its SMB server is stopped, and the server is started again only once
+// the program runs, longer after than the program waits for it: the program starts on its
+// defaults, keeping its settings for the run only, but numbers its exports only from the file's
+// counter. Its export while the share does not answer is refused, naming the settings' folder
+// (rather than numbered from its defaults, a number the other programs on the file hand out too);
+// once the share answers, its exports are "ok", numbered on from the file's counter, which they
+// raise. What the run kept for itself (its option panel, written as it closes) is never written
+// over the user's settings.
+TEST_F(smb_server_stopped_at_start, and_longer_the_program_numbers_only_from_its_file) {
+    settings_program program;
+    const QString skip =
+        keep_settings_on_a_stopped_server("[General]\nexport_name=mine\nrotavue_id=100\nshow_play=false\n", program);
+    if (!settings)
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NO_FATAL_FAILURE(program.start());
+
+    program.ask_export();
+    const QVariantMap refused = program.export_answer();
+    EXPECT_EQ(refused.value("Result").toString().toStdString(), "error");
+    EXPECT_NE(message_of(refused).find(quoted(QFileInfo(settings->settings(0)).path()).toStdString() + " does not answer"),
+              std::string::npos)
+        << message_of(refused);
+    ASSERT_EQ(settings->share()->start_server_again().toStdString(), "");
+    ASSERT_TRUE(app_test::wait_until([&] { return QFile(settings->settings(0)).open(QIODevice::ReadOnly); }))
+        << "the share does not answer again";
+
+    EXPECT_EQ(program.export_photos(), 100) << program.program->output();
+    EXPECT_EQ(program.export_photos(), 101) << program.program->output();
+    EXPECT_EQ(settings->export_counter(), 102);
+    ASSERT_NO_FATAL_FAILURE(program.close());
+    EXPECT_EQ(settings->export_counter(), 102);
+    const QSettings written(settings->served_settings(), QSettings::IniFormat);
+    EXPECT_EQ(written.value("export_name").toString().toStdString(), "mine");
+    EXPECT_EQ(written.value("show_play").toString().toStdString(), "false");
+    EXPECT_FALSE(written.contains("images_horizontal")) << "the run's option panel is its own";
     EXPECT_EQ(settings->locks_left(), "");
 }
 

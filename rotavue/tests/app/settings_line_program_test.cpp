@@ -10,16 +10,20 @@
 #include "settings_savers.h"
 #include "share_mounts.h"
 
+#include <qv/services/settings/exclusive_claim.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -72,19 +76,40 @@ protected:
     QString stop_asked() const { return scratch.filePath("stop"); }
 };
 
-// A program exporting beside four that only save the export counter, without a pause, is stopped
-// (SIGSTOP) while it waits in line for the lock, right after a look at it, twice, for 15
-// seconds each: longer than a wait that stands still (8 s) and than the bound after which the
-// others take its ticket, unchanged, for left behind (10 s), while they keep the lock changing
-// hands. Each time it goes on it looks again before it judges (also at its own ticket, which the
-// others removed), and its export is "ok", with a number none of the others took; so is its next
-// one, and nothing is left beside the settings.
+// The path on the server's side of the ticket that the program `pid` keeps open in the line for the
+// settings' lock beside `served_settings`; empty where it has none.
+QString served_ticket_of(qint64 pid, const QString& served_settings) {
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString file = QFileInfo(QFile::symLinkTarget(fds.filePath(fd))).fileName();
+        if (file.startsWith(QLatin1String("waiting-")))
+            return served_settings + ".write-lock.line/" + file;
+    }
+    return {};
+}
+
+// A program exporting beside four that only save the export counter, without a pause (through the
+// same mount, or through a second sshfs mount), is stopped (SIGSTOP) while it waits in line for the
+// lock, right after a look at it, twice. Each time it is kept stopped past the bound after which the
+// others take its ticket, unchanged, for left behind (10 s; they remove it, where the server lets
+// them: SMB keeps a file its program has open), until they have saved more than four times since:
+// longer than a wait that stands still (8 s), while they keep the lock changing hands. Each time it goes on it looks again before it judges (also at its own
+// ticket, which the others removed: it is looked at by name, and never written through the handle
+// it kept, which an sshfs client's process died of), and its export is "ok", with a number none of
+// the others took; so is its next one, and nothing is left beside the settings.
 TEST_P(stopped_in_line, gets_its_turn_once_it_goes_on) {
     constexpr int saving = 4;
     constexpr int stops = 2;
+    constexpr qint64 bound_ms = std::chrono::milliseconds(qv::exclusive_claim::unanswered_bound).count();
     std::multiset<int> numbers{1};
-    savers only_saving(saving, *share, 1, scratch.filePath("savers"), "rotavue_id");
+    savers only_saving(saving, *share, 1, scratch.filePath("savers"), "rotavue_id", GetParam().mounts - 1);
     const qint64 pid = program.program->pid();
+    // The counter as the server has it, where it can be read: through smbnetfs a save removes the
+    // file and then renames its own into place, and a read between the two finds no file.
+    const auto counter_now = [&]() -> std::optional<int> {
+        const int counter = QSettings(share->served_settings(), QSettings::IniFormat).value("rotavue_id", -1).toInt();
+        return counter >= 0 ? std::optional<int>(counter) : std::nullopt;
+    };
 
     // An export seen waiting in line is stopped at its next look at the lock; one whose turn came
     // first, or that was stopped as it looked at the lock it held, goes on at once.
@@ -103,12 +128,23 @@ TEST_P(stopped_in_line, gets_its_turn_once_it_goes_on) {
             in_line = waits_in_line(pid);
             if (in_line) {
                 ++stopped_in_line;
-                const int before = share->export_counter();
+                const QString ticket = served_ticket_of(pid, share->served_settings());
                 QElapsedTimer stopped;
                 stopped.start();
-                while (stopped.elapsed() < 15000)
-                    QTest::qWait(100);
-                EXPECT_GT(share->export_counter() - before, saving) << "the others kept the lock changing hands";
+                std::optional<int> past_the_bound;
+                std::optional<int> last;
+                bool removed = false;
+                const bool passed = program.wait([&] {
+                    last = counter_now().value_or(last.value_or(0));
+                    removed = removed || !QFileInfo::exists(ticket);
+                    if (!past_the_bound && (removed || stopped.elapsed() > bound_ms))
+                        past_the_bound = last;
+                    return past_the_bound && *last - *past_the_bound > saving;
+                });
+                EXPECT_TRUE(passed) << "while it was stopped, its ticket " << ticket.toStdString()
+                                    << (removed ? " was removed" : " stayed") << ", the counter stood at "
+                                    << past_the_bound.value_or(-1) << " past the bound and at " << last.value_or(-1)
+                                    << " last";
             }
             program.go_on();
         }
@@ -133,8 +169,19 @@ TEST_P(stopped_in_line, gets_its_turn_once_it_goes_on) {
     EXPECT_EQ(share->locks_left(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(stopped_in_line, stopped_in_line, ::testing::ValuesIn(app_test::places_among_savers),
-                         [](const ::testing::TestParamInfo<settings_place>& info) { return app_test::kind_name(info.param); });
+// The places of stopped_in_line: those of every program among savers, and two mounts of an sshfs
+// share, the savers through the second.
+const settings_place stopped_in_line_places[] = {
+    app_test::places_among_savers[0],
+    app_test::places_among_savers[1],
+    app_test::places_among_savers[2],
+    {"sshfs, the others through a second mount", share_kind::sshfs, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(stopped_in_line, stopped_in_line, ::testing::ValuesIn(stopped_in_line_places),
+                         [](const ::testing::TestParamInfo<settings_place>& info) {
+                             return app_test::kind_name(info.param) + (info.param.mounts > 1 ? "_two_mounts" : "");
+                         });
 
 // ---- A program stopped before it reaches the line ----
 

@@ -21,15 +21,16 @@
 namespace app_test {
 
 // Programs of the settings store that only save, each taking a counter in the settings ("count",
-// or `key`) again and again without a pause, through the mount its settings home names, until it
-// is let go (its standard input ends), with its store's own waits and refusals.
+// or `key`) again and again without a pause, through the mount its settings home names (in turns
+// among `mounts` of them from `first_mount` on), until it is let go (its standard input ends), with
+// its store's own waits and refusals.
 class savers {
 public:
     savers(int count, const settings_on_a_share& share, int mounts, const QString& homes,
-           const QString& key = QStringLiteral("count")) {
+           const QString& key = QStringLiteral("count"), int first_mount = 0) {
         for (int i = 0; i < count; ++i) {
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert("XDG_CONFIG_HOME", share.config_home(i % mounts));
+            environment.insert("XDG_CONFIG_HOME", share.config_home(first_mount + i % mounts));
             environment.insert("HOME", homes + QStringLiteral("/saver%1").arg(i));
             QDir().mkpath(environment.value("HOME"));
             savers_.push_back(std::make_unique<QProcess>());
@@ -80,7 +81,7 @@ protected:
     void SetUp() override {
         program.home.make_photos(2);
         QString why;
-        share = settings_on_a_share::make(GetParam().kind, 1, scratch.filePath("served"), why);
+        share = settings_on_a_share::make(GetParam().kind, GetParam().mounts, scratch.filePath("served"), why);
         if (!share)
             GTEST_SKIP() << why.toStdString();
         ASSERT_TRUE(share->write_settings("[General]\nexport_name=mine\nrotavue_id=1\nshow_play=false\n"));

@@ -358,11 +358,13 @@ QByteArray claim_guard::write_token(const file_descriptor& fd, const QString& pa
         error = errno;
     const QByteArray token = token_start + own_lines() + maker_lines(info.st_dev) + "end\n";
     if (error == 0) {
-        error = write_token_whole(fd.get(), path, token);
-        own_write_failed_ = error != 0;
+        const token_write written = write_token_whole(fd.get(), path, token);
+        error = written.error;
+        own_write_failed_ = error != 0 && !written.in_read_back;
+        read_back_failed_ = written.in_read_back;
     }
     if (error != 0)
-        fail(error, system_error(error));
+        fail(error, read_back_failed_ ? not_read_back(path, error) : system_error(error));
     return token;
 }
 

@@ -59,6 +59,9 @@ public:
     // Where failed: whether it was the write of this program's own token that failed (its disk, or
     // its share's server, refused it), never anything another program made.
     bool own_write_failed() const { return own_write_failed_; }
+    // Where failed: whether it was the read-back of this program's own token that failed (its share's
+    // server did not give back what was written).
+    bool read_back_failed() const { return read_back_failed_; }
     const QString& path() const { return path_; }
     // Where busy, what tells the guard that stands from another (its token, else its kind and
     // time); empty where it could not be looked at.
@@ -96,6 +99,7 @@ private:
     QString error_;
     int error_number_ = 0;
     bool own_write_failed_ = false;
+    bool read_back_failed_ = false;
     QByteArray identity_;
     QByteArray standing_;
     file_descriptor token_;  // flocked while held

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstring>
 
 #include <sys/file.h>
 #include <sys/sysmacros.h>
@@ -54,19 +55,26 @@ bool push_to_server(int fd) {
     return seen_through_this_kernel_only(fd) || ::fdatasync(fd) == 0;
 }
 
-int write_token_whole(int fd, const QString& path, const QByteArray& token) {
+token_write write_token_whole(int fd, const QString& path, const QByteArray& token) {
     const ssize_t written = ::write(fd, token.constData(), std::size_t(token.size()));
     if (written != token.size())
-        return written < 0 ? errno : ENOSPC;  // cut short: no more room
+        return {written < 0 ? errno : ENOSPC};  // cut short: no more room
     // What this kernel took every program on this machine's disks sees.
     if (seen_through_this_kernel_only(fd))
-        return 0;
+        return {};
     if (::fdatasync(fd) != 0)
-        return errno;
+        return {errno};
     const small_file_look back = look_at_small_file(path);
     if (!back.fd.valid())
-        return back.error == ENOENT ? 0 : back.error;
-    return back.head == token || !token.startsWith(back.head) ? 0 : EIO;
+        return back.error == ENOENT ? token_write{} : token_write{back.error, true};
+    if (back.read_error != 0)
+        return {back.read_error, true};
+    return back.head == token || !token.startsWith(back.head) ? token_write{} : token_write{EIO};
+}
+
+QString not_read_back(const QString& path, int error) {
+    return QStringLiteral("\"%1\" could not be read back as this program wrote it (%2)")
+        .arg(path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 void remove_part_of(const QString& path, const QByteArray& token) {

@@ -29,14 +29,25 @@ int flock_for_holder(int fd);
 // sees it at once, and whether a claim outlasts a power cut is of no use to anyone.
 bool push_to_server(int fd);
 
+// What the write of a token met: nothing (`error` 0), or the error of the write itself (the disk,
+// or the share's server, refused it: a full disk, which sshfs answers as an I/O error at the push),
+// or of its read-back (`in_read_back`: the server did not give back what was written, so nothing
+// tells what it kept).
+struct token_write {
+    int error = 0;
+    bool in_read_back = false;
+};
+
 // Writes `token` into the file at `path` that this program has just made, open as `fd`, and sends it
-// on to its server, where the others see it only there; read back from there. 0 where it is
-// `token`, whole, or where what is read back is no longer this program's (gone, or another's
+// on to its server, where the others see it only there; read back from there. Nothing met where it
+// is `token`, whole, or where what is read back is no longer this program's (gone, or another's
 // token: a maker held up for longer than the bound was taken for gone, and finds that out as every
-// holder does). Else the error met: what stands there is what this program wrote, cut short or
-// empty, its own failure (sshfs answers a write that its server's full disk refused as an I/O
-// error, at the push), which the maker removes.
-int write_token_whole(int fd, const QString& path, const QByteArray& token);
+// holder does). Else what stands there is what this program wrote, cut short or empty, or what the
+// server can't give back: its own failure, which the maker removes.
+token_write write_token_whole(int fd, const QString& path, const QByteArray& token);
+
+// The clause that names the read-back of the file at `path` that failed with `error`.
+QString not_read_back(const QString& path, int error);
 
 // Removes the file at `path` that this program made to hold `token` and could not write whole,
 // where it still holds no more than part of it: closed, and moved out of the way first, so that

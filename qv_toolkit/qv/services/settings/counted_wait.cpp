@@ -6,7 +6,7 @@ namespace qv {
 
 counted_wait::counted_wait() : stepped_(std::chrono::steady_clock::now()) {}
 
-bool counted_wait::step() {
+bool counted_wait::step(std::chrono::milliseconds paused) {
     const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     const std::chrono::steady_clock::duration step = now - stepped_;
     stepped_ = now;
@@ -16,7 +16,8 @@ bool counted_wait::step() {
     if (first_held_up)
         start_over();
     else
-        counted_ += std::min<std::chrono::steady_clock::duration>(step, held_up_after);
+        counted_ += held_up ? std::chrono::steady_clock::duration(held_up_after)
+                            : std::min<std::chrono::steady_clock::duration>(step, paused);
     return first_held_up;
 }
 

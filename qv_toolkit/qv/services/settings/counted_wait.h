@@ -19,7 +19,11 @@ public:
 
     // A step ended now, and is counted; whether it was held up where the one before it was not
     // (what was counted is forgotten then, and what was seen before is to be seen anew).
-    bool step();
+    bool step() { return step(held_up_after); }
+    // The same for a step of a wait that counts its looks: one that was not held up counts for no
+    // more than `paused`, the pause it asked for, so that a busy machine's slower steps take more
+    // time, not fewer looks; one held up right after another counts for the bound, as above.
+    bool step(std::chrono::milliseconds paused);
     // What was counted since the start, or since start_over().
     std::chrono::steady_clock::duration counted() const { return counted_; }
     // How long it is since the last step ended (the look that ends the next step took as long).

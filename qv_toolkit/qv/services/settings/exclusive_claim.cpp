@@ -36,9 +36,6 @@ using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 using steady = std::chrono::steady_clock;
 
-// How long a removal refused because someone has the file open is tried again: the release of a
-// close that was just made takes milliseconds to reach an SMB server.
-constexpr milliseconds removal_retries{200};
 // How long a holder that lets go waits for the guard: a mount's cache may show a guard another
 // mount removed for a second (the kernel's entry timeout).
 constexpr milliseconds guard_wait_on_release{2000};
@@ -78,16 +75,14 @@ bool whole_token(const QByteArray& token) {
 
 // Tries `remove` (an unlink or rmdir of something this process does not have open) again while the
 // server refuses because someone has it open (SMB's EBUSY, also for a moment after a close, while
-// the close's release is on its way), for a moment. Whether it is gone.
-bool removed_while_busy_retried(const std::function<int()>& remove) {
-    QElapsedTimer tried;
-    tried.start();
-    for (;;) {
+// the close's release is on its way), for `looks` more looks, 5 ms apart. Whether it is gone.
+bool removed_while_busy_retried(const std::function<int()>& remove, int looks) {
+    for (int look = 0;; ++look) {
         if (remove() == 0 || errno == ENOENT)
             return true;
-        if (errno != EBUSY || tried.elapsed() >= removal_retries.count())
+        if (errno != EBUSY || look >= looks)
             return false;
-        QThread::msleep(5);
+        QThread::msleep(busy_retry_pause_ms);
     }
 }
 
@@ -154,14 +149,14 @@ bool still_holds(const QString& path, const QByteArray& token) {
 
 }  // namespace
 
-bool remove_closed_file(const QString& path) {
+bool remove_closed_file(const QString& path, int looks) {
     const QByteArray name = native(path);
-    return removed_while_busy_retried([&name] { return ::unlink(name.constData()); });
+    return removed_while_busy_retried([&name] { return ::unlink(name.constData()); }, looks);
 }
 
-bool remove_closed_folder(const QString& path) {
+bool remove_closed_folder(const QString& path, int looks) {
     const QByteArray name = native(path);
-    return removed_while_busy_retried([&name] { return ::rmdir(name.constData()); });
+    return removed_while_busy_retried([&name] { return ::rmdir(name.constData()); }, looks);
 }
 
 void exclusive_claim::sightings::held_up() {
@@ -181,8 +176,8 @@ exclusive_claim::exclusive_claim(const QString& path, patience wait, std::shared
     // seconds while it connects again, as it does now and then where two of its mounts share a
     // folder.
     const auto worth_waiting = [this] {
-        return status_ == state::busy ||
-               (status_ == state::failed && !own_write_failed_ && share_does_not_answer(error_number_));
+        return status_ == state::busy || (status_ == state::failed && !own_write_failed_ && !read_back_failed_ &&
+                                          share_does_not_answer(error_number_));
     };
     QByteArray last_seen = seen_->given_up_on;
     waiting_line line(path_, seen_->line);
@@ -209,12 +204,29 @@ exclusive_claim::exclusive_claim(const QString& path, patience wait, std::shared
         const qint64 least_pause = QRandomGenerator::global()->bounded(poll_least_ms, poll_most_ms + 1);
         const qint64 pause = line.next() ? least_pause : std::max(least_pause, std::min(look_ms, poll_slowest_ms));
         QThread::msleep(static_cast<unsigned long>(pause));
-        if (unchanged.step())
+        // A line that stands still while the claim is free is waited for by its looks, each for its
+        // pause, as those behind pass over who stands ahead (waiting_line.h): a busy machine's slower
+        // looks take more time, not fewer looks. A claim that stands, by the time its looks took: a
+        // holder stopped inside it is refused before it is taken for left behind by its age.
+        if (in_line_ ? unchanged.step(milliseconds(pause)) : unchanged.step())
             seen_->held_up();
     }
     if (status_ == state::held)
         line.leave_holding();
     seen_->given_up_on.clear();
+}
+
+bool exclusive_claim::joined(waiting_line& line) {
+    int error = 0;
+    const QString not_read_back = line.join(&error);
+    if (not_read_back.isEmpty())
+        return true;
+    status_ = state::failed;
+    error_number_ = error;
+    error_ = not_read_back;
+    own_write_failed_ = false;
+    read_back_failed_ = true;
+    return false;
 }
 
 QByteArray exclusive_claim::take_in_turn(waiting_line& line) {
@@ -224,16 +236,19 @@ QByteArray exclusive_claim::take_in_turn(waiting_line& line) {
         const QByteArray standing = take();
         if (status_ == state::busy) {
             line.claim_found_held();
-            line.join();
+            if (!joined(line))
+                return QByteArray();
         }
         return standing;
     }
     // Another's turn: this taker stands in the line behind it, and the claim is only looked at.
-    line.join();
     error_.clear();
     error_number_ = 0;
     own_write_failed_ = false;
+    read_back_failed_ = false;
     in_the_way_ = path_;
+    if (!joined(line))
+        return QByteArray();
     const judgement judged = judge(path_, real_time_now());
     switch (judged.found) {
     case judgement::verdict::live:
@@ -266,6 +281,7 @@ QByteArray exclusive_claim::take() {
     error_.clear();
     error_number_ = 0;
     own_write_failed_ = false;
+    read_back_failed_ = false;
     in_the_way_ = path_;
     // A claim held by another program is found without the guard, which its holder needs to let
     // go of it; by this machine's clock, which only decides whether to go for the guard.
@@ -283,6 +299,7 @@ QByteArray exclusive_claim::take() {
             error_ = guard.error();
             error_number_ = guard.error_number();
             own_write_failed_ = guard.own_write_failed();
+            read_back_failed_ = guard.read_back_failed();
             in_the_way_ = guard.path();
             // The guard stands: where no claim stood, it is what is waited for.
             return seen.isEmpty() && !guard.standing().isEmpty() ? "guard\n" + guard.standing() : seen;
@@ -295,13 +312,14 @@ QByteArray exclusive_claim::take() {
             struct stat info {};
             const int error = lock_error != 0 ? lock_error : ::fstat(fd.get(), &info) != 0 ? errno : 0;
             const QByteArray token = new_token(info.st_dev);
-            // A token that could not be written whole is this taker's own failure: its file is
-            // removed where it holds no more than part of the token, and nobody is waited for.
-            const int write_error = error != 0 ? 0 : write_token_whole(fd.get(), path_, token);
-            if (error != 0 || write_error != 0) {
-                error_number_ = error != 0 ? error : write_error;
-                error_ = system_error(error_number_);
-                own_write_failed_ = write_error != 0;
+            // A token that could not be written whole, or read back, is this taker's own failure: its
+            // file is removed where it holds no more than part of the token, and nobody is waited for.
+            const token_write written = error != 0 ? token_write{} : write_token_whole(fd.get(), path_, token);
+            if (error != 0 || written.error != 0) {
+                error_number_ = error != 0 ? error : written.error;
+                own_write_failed_ = written.error != 0 && !written.in_read_back;
+                read_back_failed_ = written.in_read_back;
+                error_ = read_back_failed_ ? not_read_back(path_, error_number_) : system_error(error_number_);
                 fd.close();
                 remove_part_of(path_, token);
                 status_ = error == EWOULDBLOCK ? state::busy : state::failed;
@@ -366,8 +384,16 @@ QByteArray exclusive_claim::take() {
     return seen;
 }
 
-bool exclusive_claim::still_stands() const {
-    return fd_ >= 0 && still_holds(path_, token_);
+exclusive_claim::standing exclusive_claim::look_again(int* error) const {
+    if (fd_ < 0)
+        return standing::taken;
+    const small_file_look look = look_at_small_file(path_);
+    const int failed = !look.fd.valid() ? (look.error == ENOENT ? 0 : look.error) : look.read_error;
+    if (error != nullptr)
+        *error = failed;
+    if (look.head == token_)
+        return standing::this_one;
+    return failed != 0 ? standing::unknown : standing::taken;
 }
 
 exclusive_claim::~exclusive_claim() {
@@ -380,7 +406,7 @@ exclusive_claim::exclusive_claim(exclusive_claim&& other) noexcept
       taken_when_(other.taken_when_),
       status_(std::exchange(other.status_, state::failed)), error_(std::move(other.error_)),
       error_number_(other.error_number_), own_write_failed_(other.own_write_failed_),
-      in_the_way_(std::move(other.in_the_way_)), in_line_(other.in_line_) {}
+      read_back_failed_(other.read_back_failed_), in_the_way_(std::move(other.in_the_way_)), in_line_(other.in_line_) {}
 
 exclusive_claim& exclusive_claim::operator=(exclusive_claim&& other) noexcept {
     if (this != &other) {
@@ -396,6 +422,7 @@ exclusive_claim& exclusive_claim::operator=(exclusive_claim&& other) noexcept {
         error_ = std::move(other.error_);
         error_number_ = other.error_number_;
         own_write_failed_ = other.own_write_failed_;
+        read_back_failed_ = other.read_back_failed_;
         in_the_way_ = std::move(other.in_the_way_);
         in_line_ = other.in_line_;
     }

@@ -131,14 +131,22 @@ public:
     // disk, which sshfs answers as an I/O error). Never anything another program made, nor a share
     // that does not answer, which is not waited for then.
     bool own_write_failed() const { return own_write_failed_; }
+    // Where failed: whether it was the read-back of what this program wrote (the claim's token, its
+    // guard's or its ticket in the line) that failed, which it removed: its share's server did not
+    // give back what was written, so nothing tells what it kept.
+    bool read_back_failed() const { return read_back_failed_; }
     // Where busy, the path of what stands in the way: the claim, its guard, or a ticket of another
     // program waiting ahead of this one while the claim is free (in_line()). Where that guard
     // can't be read, error() says so ("it can't be read (Permission denied)").
     const QString& in_the_way() const { return in_the_way_; }
     bool in_line() const { return in_line_; }
-    // Whether the file at the path is still this claim, as the server has it: false where another
-    // program took this holder for gone.
-    bool still_stands() const;
+    // What the file at the path is now, as the server has it: this claim still; another's, or none
+    // (another program took this holder for gone); or not known, where it could not be read (`error`
+    // says why).
+    enum class standing { this_one, taken, unknown };
+    standing look_again(int* error = nullptr) const;
+    // Whether the file at the path is still this claim, as the server has it.
+    bool still_stands() const { return look_again() == standing::this_one; }
 
     // The server's time when the claim was taken (its file's, as the server dated it): what other
     // files beside it are aged against while it is held.
@@ -153,6 +161,9 @@ private:
     // One try where it is this taker's turn in `line`, else a look at the claim; what stood in its
     // way, or the ticket ahead in the line where the claim was free.
     QByteArray take_in_turn(waiting_line& line);
+    // Puts this taker's ticket in `line`, where it has none yet; false, the take failed, where the
+    // ticket could not be read back.
+    bool joined(waiting_line& line);
     void release() noexcept;
 
     QString path_;
@@ -166,15 +177,26 @@ private:
     QString error_;
     int error_number_ = 0;
     bool own_write_failed_ = false;
+    bool read_back_failed_ = false;
     QString in_the_way_;
     bool in_line_ = false;
 };
 
+// How often a removal or a move that the server refuses because someone has the file open is tried
+// again, 5 ms apart (counted in looks: a busy machine's slower looks take more time, not fewer
+// looks): where someone else may have it open, for a moment (a reader's look takes milliseconds,
+// and the release of a close milliseconds to reach an SMB server) ...
+constexpr int busy_retry_pause_ms = 5;
+constexpr int brief_busy_retries = 40;
+// ... and where the file is this program's own by its name, once it let go of it, for longer: only
+// releases on their way hold it, which a busy server may take a second or more for.
+constexpr int own_busy_retries = 400;
+
 // Removes the file at `path`, which this process does not have open, as a closed file: where the
 // server refuses because someone has it open (SMB's EBUSY, also for a moment after a close, while
-// the close's release is on its way), tried again for a moment. Whether it is gone.
-bool remove_closed_file(const QString& path);
+// the close's release is on its way), tried again `looks` more times. Whether it is gone.
+bool remove_closed_file(const QString& path, int looks = brief_busy_retries);
 // The same for the empty folder at `path`.
-bool remove_closed_folder(const QString& path);
+bool remove_closed_folder(const QString& path, int looks = brief_busy_retries);
 
 }  // namespace qv

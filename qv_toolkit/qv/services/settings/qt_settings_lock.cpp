@@ -4,6 +4,7 @@
 #include <qv/image/fresh_file.h>
 #include <qv/image/read_lease.h>
 #include <qv/image/whole_version.h>
+#include <qv/services/settings/claim_token.h>
 #include <qv/services/settings/exclusive_claim.h>
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 namespace qv {
 
@@ -34,8 +36,18 @@ struct qt_lock_look {
     bool there = false;
     bool held_on_this_mount = false;  // its flock taken
     std::optional<file_state> state;
-    QList<QByteArray> lines;  // process id, program name, host name, machine id, boot id
+    // Process id, program name, host name, machine id, boot id; and, of this program's own kind,
+    // the PID namespace its process id belongs to.
+    QList<QByteArray> lines;
 };
+
+// The PID namespace of this process, as the kernel names it ("pid:[4026531836]"); empty where
+// that can't be read (no /proc).
+QByteArray own_pid_namespace() {
+    char name[64] = {};
+    const ssize_t length = ::readlink("/proc/self/ns/pid", name, sizeof name - 1);
+    return length > 0 ? QByteArray(name, int(length)) : QByteArray();
+}
 
 qt_lock_look look_at(const QString& path) {
     qt_lock_look look;
@@ -78,6 +90,12 @@ std::optional<bool> has_open_file_named(qint64 pid, const QString& name) {
     return false;
 }
 
+// Whether the process id in the lock is one of this PID namespace: the lock says so.
+bool in_this_pid_namespace(const qt_lock_look& look) {
+    const QByteArray own = own_pid_namespace();
+    return !own.isEmpty() && line(look, 5) == own;
+}
+
 bool on_this_machine(const qt_lock_look& look) {
     const QByteArray host = line(look, 2);
     const QByteArray machine = line(look, 3);
@@ -92,7 +110,8 @@ bool on_this_machine(const qt_lock_look& look) {
 // while it holds the claim every writer takes first, so one of its own is one that could not be
 // removed. So is one whose program runs on this machine but has it open no more: Qt keeps its lock
 // open for as long as it holds it, so that program let go of it, and only its removal failed (an
-// SMB server refuses it while anyone has the file open, also for a moment after a close).
+// SMB server refuses it while anyone has the file open, also for a moment after a close). Its
+// process id is judged only where the lock names this PID namespace.
 bool stale_by_qts_rules(const QString& path, const qt_lock_look& look, std::chrono::nanoseconds now) {
     bool ok = false;
     const qint64 pid = line(look, 0).toLongLong(&ok);
@@ -101,15 +120,17 @@ bool stale_by_qts_rules(const QString& path, const qt_lock_look& look, std::chro
         const QByteArray boot = line(look, 4);
         if (!boot.isEmpty() && boot != QSysInfo::bootUniqueId())
             return true;
-        if (pid == QCoreApplication::applicationPid())
-            return true;
-        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-            return true;
-        const QString running = program_name(pid);
-        if (!running.isEmpty() && running != QFileInfo(QString::fromUtf8(line(look, 1))).fileName())
-            return true;
-        if (!has_open_file_named(pid, QFileInfo(path).fileName()).value_or(true))
-            return true;
+        if (in_this_pid_namespace(look)) {
+            if (pid == QCoreApplication::applicationPid())
+                return true;
+            if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+                return true;
+            const QString running = program_name(pid);
+            if (!running.isEmpty() && running != QFileInfo(QString::fromUtf8(line(look, 1))).fileName())
+                return true;
+            if (!has_open_file_named(pid, QFileInfo(path).fileName()).value_or(true))
+                return true;
+        }
     }
     return look.state && surely_older_than(now, look.state->modified, qt_stale_time);
 }
@@ -136,9 +157,43 @@ qt_lock_standing qt_lock_after_clearing(const QString& path, std::chrono::nanose
 
 void remove_own_qt_lock(const QString& path) {
     const qt_lock_look look = look_at(path);
-    if (look.there && !look.held_on_this_mount && on_this_machine(look) &&
+    if (look.there && !look.held_on_this_mount && on_this_machine(look) && in_this_pid_namespace(look) &&
         line(look, 0) == QByteArray::number(QCoreApplication::applicationPid()))
         remove_closed_file(path);
+}
+
+own_qt_lock::own_qt_lock(const QString& path) : path_(path) {
+    const QString program = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).fileName();
+    const QByteArray name_space = own_pid_namespace();
+    lines_ = QByteArray::number(QCoreApplication::applicationPid()) + '\n' + program.toUtf8() + '\n' +
+             QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() +
+             '\n' + (name_space.isEmpty() ? QByteArray() : name_space + '\n');
+    file_descriptor fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd.valid()) {
+        status_ = errno == EEXIST ? state::held_by_another : state::not_made;
+        return;
+    }
+    flock_for_holder(fd.get());
+    const ssize_t written = ::write(fd.get(), lines_.constData(), std::size_t(lines_.size()));
+    if (written != lines_.size() || !push_to_server(fd.get())) {
+        const int error = written < 0 ? errno : ENOSPC;
+        fd.close();
+        remove_closed_file(path);
+        errno = error;
+        return;
+    }
+    fd_ = std::move(fd);
+    status_ = state::held;
+}
+
+own_qt_lock::~own_qt_lock() {
+    if (status_ != state::held)
+        return;
+    // Closed first, as QLockFile lets go: an SMB server removes no file that anyone has open. Only
+    // where it is still this one.
+    fd_.close();
+    if (look_at_small_file(path_).head == lines_)
+        remove_closed_file(path_);
 }
 
 }  // namespace qv

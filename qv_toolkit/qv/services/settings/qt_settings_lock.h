@@ -10,6 +10,16 @@
 // as a closed file, and so is one whose program runs on this machine but has it open no more (it
 // let go of it, and the server refused the removal). Qt makes it empty and then writes it: a
 // program killed in between leaves it empty, which Qt takes as stale only once it is 30 s old.
+//
+// A process id means something only in the PID namespace it was given in: a program in a sandbox
+// or a container of its own, sharing the settings' folder, writes an id that this machine's
+// processes may have too (a process of another name, or none). This program takes Qt's lock for its
+// own writes as QLockFile takes it, with its PID namespace after Qt's lines, which Qt reads past;
+// a lock's process id is judged only where that namespace is this program's. Any other lock (one
+// without it: another program's) is held as Qt holds it, for 30 s.
+#include <qv/image/file_descriptor.h>
+
+#include <QByteArray>
 #include <QString>
 
 #include <chrono>
@@ -36,5 +46,31 @@ qt_lock_standing qt_lock_after_clearing(const QString& path, std::chrono::nanose
 // (an SMB server refuses while the release of Qt's close is on its way, or while another program
 // has it open).
 void remove_own_qt_lock(const QString& path);
+
+// Qt's lock at `path`, taken for a write of this program's as QLockFile takes it (made by an
+// exclusive create, flocked and kept open, holding Qt's lines), with this program's PID namespace
+// after Qt's lines, written in one write with them; let go of and removed when it goes. Only for a
+// program that holds the claim every writer of the settings takes first, and has cleared the lock
+// (qt_lock_after_clearing): one that stands is held by another program, whatever it holds.
+class own_qt_lock {
+public:
+    explicit own_qt_lock(const QString& path);
+    ~own_qt_lock();
+    own_qt_lock(const own_qt_lock&) = delete;
+    own_qt_lock& operator=(const own_qt_lock&) = delete;
+
+    enum class state {
+        held,
+        held_by_another,  // one stands
+        not_made          // none can be made or written whole (errno said why: a full disk)
+    };
+    state status() const { return status_; }
+
+private:
+    QString path_;
+    QByteArray lines_;
+    file_descriptor fd_;
+    state status_ = state::not_made;
+};
 
 }  // namespace qv

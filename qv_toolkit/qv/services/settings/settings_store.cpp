@@ -24,8 +24,9 @@ namespace qv {
 
 namespace {
 
-// How long a write waits for a share that does not answer (smbnetfs answers nothing for 3 seconds
-// while it connects again) ...
+// How long a write, or the store as it opens, waits for a share that does not answer (smbnetfs
+// answers nothing for 3 seconds while it connects again), counted by its looks (a busy machine's
+// slower looks take more time, not fewer looks) ...
 constexpr int share_wait_ms = 5000;
 // ... and for another run's write to end while the lock does not change hands: a write takes
 // milliseconds, but on a busy machine a share's server may take seconds for it. Less than the bound
@@ -84,12 +85,12 @@ QVariantMap values_of_files(const QStringList& files) {
 }
 
 // Whether the folder at `folder` keeps failing to answer while `waited` counts `wait_ms` of its
-// looks; `error` is what it answered last. Where it answers, or fails for what stands there, it
-// does not.
+// looks, each for the pause before it (a busy machine, whose looks take longer, looks as often);
+// `error` is what it answered last. Where it answers, or fails for what stands there, it does not.
 bool keeps_not_answering(const QString& folder, int& error, int wait_ms, counted_wait& waited) {
     while (waited.counted() < std::chrono::milliseconds(wait_ms)) {
         QThread::msleep(silence_pause_ms);
-        waited.step();
+        waited.step(std::chrono::milliseconds(silence_pause_ms));
         if (file_state_of(folder) || !share_does_not_answer(errno))
             return false;
         error = errno;
@@ -139,7 +140,11 @@ void settings_store::open() {
     int error = 0;
     QString unusable = why_not_a_settings_file(path_, &error);
     if (share_does_not_answer(error) && !keeps_not_answering(folder, error, share_wait_ms, share_wait))
-        unusable = why_not_a_settings_file(path_);
+        unusable = why_not_a_settings_file(path_, &error);
+    if (share_does_not_answer(error)) {
+        start_without_the_file(unusable);
+        return;
+    }
     if (!unusable.isEmpty()) {
         say(text("The settings file \"%1\" is not used (%2): the program starts on its defaults and keeps its "
                  "settings for this run only; nothing is written there.")
@@ -158,6 +163,10 @@ void settings_store::open() {
     if (!now.contents && share_does_not_answer(now.error) &&
         !keeps_not_answering(folder, error, share_wait_ms, share_wait))
         now = read_fresh_file(path_);
+    if (!now.contents && share_does_not_answer(now.error)) {
+        start_without_the_file(now.why);
+        return;
+    }
     const look found = look_at_the_file(now, true);
     if (found == look::unreadable)
         return;
@@ -165,6 +174,14 @@ void settings_store::open() {
     others_ = values_of_files(other_files_);
     if (found == look::kept_without_copy)
         keep_in_memory();
+}
+
+void settings_store::start_without_the_file(const QString& why) {
+    counters_from_file_ = true;
+    say(text("The settings file \"%1\" is not used (%2): its folder does not answer. The program starts on its "
+             "defaults and keeps its settings for this run only; of the file it takes only its counters (the "
+             "export's number), once its folder answers, and refuses to count while it does not.")
+            .arg(path_, why));
 }
 
 QVariant settings_store::value(const QString& key, const QVariant& fallback) const {
@@ -209,9 +226,14 @@ void settings_store::set_values(const QVariantMap& values) {
 }
 
 QString settings_store::update_value(const QString& key, const std::function<QVariant(const QVariant& now)>& next) {
+    return update(key, next, false);
+}
+
+QString settings_store::update(const QString& key, const std::function<QVariant(const QVariant& now)>& next,
+                               bool counter) {
     exclusive_claim claim;
     QString why_blocked;
-    const access found = access_for_writing(claim, why_blocked);
+    const access found = access_for_writing(claim, why_blocked, counter && counters_from_file_);
     if (found == access::blocked)
         return why_blocked;
     // The file as it holds it now, where it was read again under the lock.
@@ -230,11 +252,12 @@ QString settings_store::update_value(const QString& key, const std::function<QVa
 
 QString settings_store::update_counter(const QString& key, const std::function<QVariant(const QVariant& now)>& next) {
     counters_.insert(key);
-    return update_value(key, next);
+    return update(key, next, true);
 }
 
-settings_store::access settings_store::access_for_writing(exclusive_claim& claim, QString& why_blocked) {
-    if (!in_file_)
+settings_store::access settings_store::access_for_writing(exclusive_claim& claim, QString& why_blocked,
+                                                          bool counter_from_file) {
+    if (!in_file_ && !counter_from_file)
         return access::memory;
     // One wait for all that is waited for, the folder's answer and the store's lock, counted by
     // its looks: a program held up before it looked (stopped as its write begins) has waited for
@@ -265,7 +288,7 @@ std::optional<settings_store::access> settings_store::look_at_the_folder(int wai
     const QString folder = QFileInfo(path_).absolutePath();
     std::optional<file_state> now = file_state_of(folder);
     int error = now ? 0 : errno;
-    if (!now && !folder_device_ && (error == ENOENT || error == ENOTDIR)) {
+    if (!now && !folder_device_ && !counters_from_file_ && (error == ENOENT || error == ENOTDIR)) {
         // None yet: made, as Qt makes it for the file anyway, so that the first writes of two runs
         // are locked too.
         QDir().mkpath(folder);
@@ -284,7 +307,7 @@ std::optional<settings_store::access> settings_store::look_at_the_folder(int wai
         if (keeps_not_answering(folder, error, wait_ms, waited))
             return folder_does_not_answer(error, why_blocked);
         return std::nullopt;
-    } else if (!folder_device_ || (error != ENOENT && error != ENOTDIR)) {
+    } else if ((!folder_device_ && !counters_from_file_) || (error != ENOENT && error != ENOTDIR)) {
         return std::nullopt;  // the write meets it, and says so
     }
     why_blocked = text("the settings' folder \"%1\" is gone since the settings were read, and nothing is made in its "
@@ -370,6 +393,19 @@ std::optional<settings_store::access> settings_store::take_store_lock(exclusive_
         waited_in_vain_ = false;
         return std::nullopt;
     }
+    // What this program wrote of the lock could not be read back: nothing tells what the server kept,
+    // so numbers counted in this run alone could be another program's. Refused, naming what failed.
+    if (claim.read_back_failed()) {
+        if (const std::optional<access> silent = silent_folder(why_blocked))
+            return silent;
+        why_blocked = text("the settings' lock \"%1\" was not taken: %2").arg(store_lock(), claim.error());
+        say_once(once::lock_not_read_back,
+                 text("The settings file \"%1\" is not written now: its lock \"%2\" was not taken, as %3, and "
+                      "nothing tells what the server kept of it. What was changed is kept for this run, and each "
+                      "later change tries again.")
+                     .arg(path_, store_lock(), claim.error()));
+        return access::blocked;
+    }
     // The lock's own files could not be written (a full disk, which sshfs answers as an I/O error,
     // telling no disk): a save that failed, said for what its folder met, as every failed save. A
     // trial write made once the claim let go of its files may find room, and the share may have
@@ -381,9 +417,13 @@ std::optional<settings_store::access> settings_store::take_store_lock(exclusive_
                             .arg(QFileInfo(path_).absolutePath(), QString::fromLocal8Bit(std::strerror(claim.error_number()))));
         return access::not_written;
     }
-    // A share that stopped answering after the look at the folder, and did not answer again.
-    if (share_does_not_answer(claim.error_number()))
-        return folder_does_not_answer(claim.error_number(), why_blocked);
+    // A share that stopped answering after the look at the folder, and did not answer again; or,
+    // where its folder answers, a lock that can't be read.
+    if (share_does_not_answer(claim.error_number())) {
+        if (const std::optional<access> silent = silent_folder(why_blocked))
+            return silent;
+        return lock_unusable(text("can't be read (%1)").arg(claim.error()), why_blocked);
+    }
     // Where the file can't be written either, that is what is said: the lock is only the first of
     // the files the write can't make.
     const std::optional<file_state> now = file_state_of(path_);
@@ -392,11 +432,15 @@ std::optional<settings_store::access> settings_store::take_store_lock(exclusive_
         say_not_written(why_not_written);
         return access::not_written;
     }
-    why_blocked = text("the settings' lock \"%1\" can't be used (%2)").arg(store_lock(), claim.error());
+    return lock_unusable(text("can't be used (%1)").arg(claim.error()), why_blocked);
+}
+
+settings_store::access settings_store::lock_unusable(const QString& what, QString& why_blocked) {
+    why_blocked = text("the settings' lock \"%1\" %2").arg(store_lock(), what);
     say_once(once::lock_unusable,
-             text("The settings file \"%1\" is not written: its lock \"%2\" can't be used (%3). What was changed "
-                  "is kept for this run, and each later change tries again.")
-                 .arg(path_, store_lock(), claim.error()));
+             text("The settings file \"%1\" is not written: its lock \"%2\" %3. What was changed is kept for this "
+                  "run, and each later change tries again.")
+                 .arg(path_, store_lock(), what));
     return access::blocked;
 }
 
@@ -479,11 +523,16 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
     };
     // A program stopped for longer than a claim that can't be asked of its holder stands (a
     // debugger, a frozen machine) may have been taken as gone by a program that reaches the file
-    // through another mount, and another may hold the claim now: nothing is written.
-    if (!claim.still_stands()) {
+    // through another mount, and another may hold the claim now: nothing is written. Nor where the
+    // claim can't be read: nothing tells whose it is.
+    int look_error = 0;
+    const exclusive_claim::standing before_the_write = claim.look_again(&look_error);
+    if (before_the_write != exclusive_claim::standing::this_one) {
         if (share_went_silent())
             return silent;
         unwritten_ = all;
+        if (before_the_write == exclusive_claim::standing::unknown)
+            return claim_unread(look_error);
         say_once(once::claim_lost,
                  text("The settings file \"%1\" was not written: its lock \"%2\" was found taken by another program "
                       "%3 seconds after this program took it, before it wrote (a program that can't ask its holder "
@@ -518,11 +567,14 @@ QString settings_store::write_file(const QVariantMap& values, const exclusive_cl
     // Held up inside Qt's write as above: what Qt wrote may have taken the place of what another
     // program wrote meanwhile, and a value read and written in one step (the export's number) may
     // be another's too. It does not count as made: what it changed is kept for the run, and the
-    // next write reads the file again.
-    if (!claim.still_stands()) {
+    // next write reads the file again. So where the claim can't be read now.
+    const exclusive_claim::standing after_the_write = claim.look_again(&look_error);
+    if (after_the_write != exclusive_claim::standing::this_one) {
         if (share_went_silent())
             return silent;
         unwritten_ = all;
+        if (after_the_write == exclusive_claim::standing::unknown)
+            return claim_unread(look_error);
         say_once(once::claim_lost,
                  text("The settings file \"%1\" was written while its lock \"%2\" had been taken by another program: "
                       "it was found taken %3 seconds after this program took it, once Qt had written. What another "
@@ -606,6 +658,16 @@ QString settings_store::store_lock() const {
 
 QString settings_store::claim_taken() const {
     return text("the settings' lock \"%1\" was taken by another program while this one was held up").arg(store_lock());
+}
+
+QString settings_store::claim_unread(int error) {
+    const QString words = QString::fromLocal8Bit(std::strerror(error));
+    say_once(once::claim_unread,
+             text("The settings file \"%1\" was not saved: its lock \"%2\" could not be read as it saved (%3), so "
+                  "nothing told whether the lock was still this program's. What was changed is kept for this run, "
+                  "and each later change tries again.")
+                 .arg(path_, store_lock(), words));
+    return text("the settings' lock \"%1\" could not be read (%2)").arg(store_lock(), words);
 }
 
 void settings_store::say_not_written(const QString& why) {
@@ -696,10 +758,15 @@ void settings_store::drop_other_files(const QString& path, const QString& why) {
 
 void settings_store::keep_in_memory() {
     const QVariantMap kept = counted_on(unwritten_);
-    for (const QVariantMap* values : std::initializer_list<const QVariantMap*>{&others_, &on_disk_, &kept})
-        for (auto it = values->cbegin(); it != values->cend(); ++it)
-            memory_.insert(it.key(), it.value());
+    // Where only the counters were the file's, the rest is in memory already.
+    if (in_file_)
+        for (const QVariantMap* values : {&others_, &on_disk_})
+            for (auto it = values->cbegin(); it != values->cend(); ++it)
+                memory_.insert(it.key(), it.value());
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        memory_.insert(it.key(), it.value());
     in_file_ = false;
+    counters_from_file_ = false;
     unwritten_.clear();
 }
 

@@ -20,7 +20,10 @@
 // Settings whose folder was there, and is gone or answers nothing (a share that went away leaves
 // its bare mount point), are not made anew in its place: the write is refused, naming the folder,
 // also where the share stops answering under the lock. A share that does not answer is waited for
-// as the lock is (smbnetfs answers nothing for 3 seconds while it connects again). A write that Qt
+// as the lock is (smbnetfs answers nothing for 3 seconds while it connects again). Where it does
+// not answer as the store opens, the settings are kept in memory, but its counters are the file's
+// all the same: taken under the lock once the share answers, refused while it does not (a count
+// from the defaults could be another program's), and written alone over the file's other values. A write that Qt
 // could not commit although nothing stands in its way (an SMB server refuses to replace a file
 // that anyone has open, a reader for a moment) is tried again for a moment, and else refused.
 // A write holds the lock Qt takes for a save of its own too ("<file>.lock"): its name is looked at
@@ -91,7 +94,8 @@ public:
     [[nodiscard]] QString update_counter(const QString& key,
                                          const std::function<QVariant(const QVariant& now)>& next);
 
-    // Whether the settings are kept for this run only, in memory.
+    // Whether the settings are kept for this run only, in memory (its counters may still be the
+    // file's: where its folder did not answer as the store opened).
     bool kept_in_memory() const { return !in_file_; }
 
 private:
@@ -113,8 +117,14 @@ private:
         blocked       // a lock stands in the way (said): kept for the run, not counted in it
     };
     // Takes the store's claim into `claim`, then looks at Qt's lock and at the files;
-    // `why_blocked` names the lock that stands in the way.
-    access access_for_writing(exclusive_claim& claim, QString& why_blocked);
+    // `why_blocked` names the lock that stands in the way. Where the settings are kept in memory, for
+    // a counter that is the file's all the same (`counter_from_file`) too.
+    access access_for_writing(exclusive_claim& claim, QString& why_blocked, bool counter_from_file = false);
+    // update_value, of a counter where `counter`.
+    QString update(const QString& key, const std::function<QVariant(const QVariant& now)>& next, bool counter);
+    // The store opened while the settings' folder did not answer (`why`): the settings are kept in
+    // memory, but its counters are the file's, and said so.
+    void start_without_the_file(const QString& why);
     // Looks whether the settings' folder is still the one the settings were read from (made where
     // there was none yet), waiting while `waited` counts `wait_ms` of its looks for one that does
     // not answer; what a write may do where it is not.
@@ -158,6 +168,12 @@ private:
     // The store's lock beside the file, and the answer of a write whose claim was taken from it.
     QString store_lock() const;
     QString claim_taken() const;
+    // Says once that the store's lock, this run's, could not be read (`error`) as it saved; the
+    // answer of a write it kept out.
+    QString claim_unread(int error);
+    // Says once what is wrong with the store's lock (`what`: "can't be used (…)"); the answer of a
+    // write it kept out.
+    access lock_unusable(const QString& what, QString& why_blocked);
     // Whether the files may still be read and written, before a write (none: they may); where the
     // user's file may not, the store keeps its settings in memory from then on. Where the share
     // does not answer, the write is refused as such.
@@ -169,8 +185,9 @@ private:
     void keep_in_memory();
     void say(const QString& text) const;
     // What is said once a run, each of its own.
-    enum class once { not_written, not_whole, not_replaced, lock_busy, lock_in_line, guard_stands, lock_unusable, qt_lock_busy,
-                      qt_lock_empty, claim_lost, folder_gone, folder_silent };
+    enum class once { not_written, not_whole, not_replaced, lock_busy, lock_in_line, guard_stands, lock_unusable,
+                      lock_not_read_back, qt_lock_busy, qt_lock_empty, claim_lost, claim_unread, folder_gone,
+                      folder_silent };
     void say_once(once what, const QString& text);
     void say_not_written(const QString& why);
 
@@ -178,6 +195,10 @@ private:
     QString path_;              // the user's settings file
     QStringList other_files_;   // read too while not empty (the organisation's, the system's)
     bool in_file_ = false;      // false: the settings are kept in memory
+    // The settings are kept in memory because their folder did not answer as the store opened, but
+    // its counters are the file's: taken under the lock once the folder answers, and refused while
+    // it does not (a count from the defaults could be another program's).
+    bool counters_from_file_ = false;
     QVariantMap memory_;
     // The file as it was last read or written, and what it holds; none while there is no file.
     std::optional<QByteArray> bytes_;

@@ -71,17 +71,16 @@ settings_write not_written(const QString& path, const QVariantMap& values, const
 }  // namespace
 
 settings_write write_settings_file(const QString& path, const QVariantMap& values) {
-    // Looked at and cleared before (qt_settings_lock.h), by the server's clock: Qt's own judgement
-    // of its age by this machine's clock, which may be off from the server's, takes none away here.
+    // Looked at and cleared before (qt_settings_lock.h), by the server's clock and by what can be told
+    // of its process id: one that stands now is another program's, whatever it holds (Qt's own
+    // judgement, by this machine's clock and any process of that id here, takes none away).
     const QString qt_lock_name = path + QStringLiteral(".lock");
-    QLockFile qt_lock(qt_lock_name);
-    qt_lock.setStaleLockTime(0);
-    if (!qt_lock.tryLock(0)) {
-        if (qt_lock.error() == QLockFile::LockFailedError)
-            return {settings_write::outcome::qt_lock_held, {}};
-        // Not made (what Qt made of it is gone): a full disk, a folder that may not be written.
+    const own_qt_lock qt_lock(qt_lock_name);
+    if (qt_lock.status() == own_qt_lock::state::held_by_another)
+        return {settings_write::outcome::qt_lock_held, {}};
+    // Not made (what was made of it is gone): a full disk, a folder that may not be written.
+    if (qt_lock.status() == own_qt_lock::state::not_made)
         return not_written(path, values, QStringLiteral("Qt's lock \"%1\" could not be made").arg(qt_lock_name));
-    }
     const QFileInfo target(file_written_for(path));
     // As Qt's save: never in the place of a file this program may not write, nor into a folder that
     // is missing where a link leads.
@@ -96,8 +95,9 @@ settings_write write_settings_file(const QString& path, const QVariantMap& value
             settings.setValue(it.key(), it.value());
         settings.sync();
     }
-    // Qt removes its lock right after its close, which an SMB server may refuse for a moment.
-    remove_own_qt_lock(written + QStringLiteral(".lock"));
+    // Qt removes its lock right after its close, which an SMB server may refuse for a moment. Named
+    // after this write's own file, it is nobody else's.
+    remove_closed_file(written + QStringLiteral(".lock"));
     const QString not_whole = why_file_not_whole(written, values);
     if (!not_whole.isEmpty()) {
         const settings_write failed =

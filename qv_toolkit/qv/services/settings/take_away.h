@@ -7,10 +7,14 @@
 // up for longer than another took it for gone).
 //
 // Where the server refuses to move what someone has open (SMB, also for a folder with a file in
-// it open), it is tried again for a moment, after `let_go` (this program's own handle closed);
-// `let_go` is called before the removal in any case.
+// it open), it is tried again for a moment; after `let_go` (this program's own handle closed), and
+// its removal, for longer: what this program lets go of is its own, and only releases on their way
+// (this program's, and of judges that looked at it a moment ago) hold it then, which a busy SMB
+// server may take a second or more for. `let_go` is called before the removal in any case.
 // Where something of another's was moved and can't be put back (one more was made in its place
 // meanwhile), it guards nothing any more and is removed.
+#include <qv/services/settings/exclusive_claim.h>
+
 #include <QString>
 
 #include <functional>
@@ -41,8 +45,8 @@ QString random_name(const char* what);
 bool is_random_name(const QString& name, const char* what);
 
 // Removes the folder at `path` and the file "token" in it, as closed files (SMB refuses to remove
-// what anyone has open, for a moment also after a close); whether it is gone. Where the server
-// keeps the token because someone has it open, errno is EBUSY.
-bool remove_folder_with_token(const QString& path);
+// what anyone has open, for a moment also after a close), tried again `looks` more times; whether
+// it is gone. Where the server keeps the token because someone has it open, errno is EBUSY.
+bool remove_folder_with_token(const QString& path, int looks = brief_busy_retries);
 
 }  // namespace qv

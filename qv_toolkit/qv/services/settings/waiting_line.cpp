@@ -37,7 +37,10 @@ constexpr milliseconds rewrite_every{2000};
 constexpr milliseconds look_closer_after{250};
 // ... and before they are passed over, for each ticket ahead, up to `most_passed_over` of them: a
 // taker whose turn came takes the claim at its next look, a fraction of this also on a busy machine.
+// As long, and for as many looks of this taker's as that takes at the next in line's pauses, so that a
+// busy machine's slower looks take more time, not fewer looks.
 constexpr milliseconds pass_over_each{1000};
+constexpr int looks_to_pass_over_each = 20;
 constexpr int most_passed_over = 3;
 // How many times a taker makes the line's folder again where another removed it, as it left it
 // empty, between the make and the ticket's.
@@ -86,6 +89,7 @@ void waiting_line::sightings::held_up() {
     const steady::time_point now = steady::now();
     if (still_since)
         still_since = now;
+    still_looks = 0;
     for (ticket_seen& ticket : looked_at)
         ticket.since = now;
 }
@@ -162,21 +166,25 @@ waiting_line::look waiting_line::look_at_line() {
         ahead = still_standing(ahead);
     if (!seen_.still_since || ahead != seen_.ahead) {
         seen_.still_since = now;
+        seen_.still_looks = 0;
         seen_.ahead = ahead;
+    } else {
+        ++seen_.still_looks;
     }
     ahead_ = ahead;
     look seen;
     if (ahead_.isEmpty())
         return seen;
     const int passed_over = std::min(int(ahead_.size()), most_passed_over);
-    seen.turn = now - *seen_.still_since >= pass_over_each * passed_over;
+    seen.turn = now - *seen_.still_since >= pass_over_each * passed_over &&
+                seen_.still_looks >= looks_to_pass_over_each * passed_over;
     seen.first_ahead = ticket_path(*std::min_element(ahead_.begin(), ahead_.end()));
     return seen;
 }
 
-void waiting_line::join() {
+QString waiting_line::join(int* error) {
     if (!own_.isEmpty() || no_line_)
-        return;
+        return {};
     // In the line's folder, made where none stands; made again where another removed it meanwhile,
     // as it left it empty. No line where no ticket can be made: the claim is tried as it comes.
     for (int tries = 0; tries < joins_per_look; ++tries) {
@@ -186,7 +194,7 @@ void waiting_line::join() {
         if (!folder.valid()) {
             if (errno == ENOENT)
                 continue;
-            return;
+            return {};
         }
         const QString name = random_name(ticket_kind);
         file_descriptor fd(::openat(folder.get(), native(name).constData(),
@@ -194,26 +202,35 @@ void waiting_line::join() {
         if (!fd.valid()) {
             if (errno == ENOENT)
                 continue;
-            return;
+            return {};
         }
-        // A ticket that could not be written whole (a full disk) is removed: no line then.
+        // A ticket that could not be written whole (a full disk) is removed: no line then. One that
+        // could not be read back is removed too, and the take fails: nothing tells what the server
+        // kept of what this program wrote.
         rewrites_ = 0;
-        if (write_token_whole(fd.get(), ticket_path(name), ticket_text(rewrites_)) != 0) {
+        const token_write written = write_token_whole(fd.get(), ticket_path(name), ticket_text(rewrites_));
+        if (written.error != 0) {
             fd.close();
             remove_ticket(ticket_path(name));
-            return;
+            if (!written.in_read_back)
+                return {};
+            if (error != nullptr)
+                *error = written.error;
+            return not_read_back(ticket_path(name), written.error);
         }
         own_ = name;
         fd_ = fd.release();
         rewritten_ = steady::now();
         // Those it saw before its ticket stood are ahead of it; any made later, behind.
         ahead_ = listed_;
-        return;
+        return {};
     }
+    return {};
 }
 
 void waiting_line::claim_found_held() {
     seen_.still_since = steady::now();
+    seen_.still_looks = 0;
 }
 
 void waiting_line::leave_holding() {
@@ -228,18 +245,20 @@ void waiting_line::leave_holding() {
 void waiting_line::keep_fresh() {
     if (steady::now() - rewritten_ < rewrite_every)
         return;
+    rewritten_ = steady::now();
     // Its ticket removed as left behind (this program held up for longer than the bound): in the
     // line again, behind those that stand now.
-    struct stat state {};
-    if (::stat(native(ticket_path(own_)).constData(), &state) != 0 && errno == ENOENT) {
+    if (!rewrite_own_ticket(ticket_text(++rewrites_)) && errno == ENOENT) {
         remove_own_ticket();
         join();
-        return;
     }
-    rewritten_ = steady::now();
-    const QByteArray text = ticket_text(++rewrites_);
-    if (::pwrite(fd_, text.constData(), std::size_t(text.size()), 0) == text.size())
-        push_to_server(fd_);
+}
+
+bool waiting_line::rewrite_own_ticket(const QByteArray& text) const {
+    const file_descriptor fd(::open(native(ticket_path(own_)).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid())
+        return false;
+    return ::pwrite(fd.get(), text.constData(), std::size_t(text.size()), 0) == text.size() && push_to_server(fd.get());
 }
 
 QSet<QString> waiting_line::still_standing(const QSet<QString>& tickets) {
@@ -300,8 +319,7 @@ bool waiting_line::ticket_stands(const QString& name, steady::time_point now) {
 void waiting_line::remove_own_ticket() {
     if (own_.isEmpty())
         return;
-    if (::pwrite(fd_, left_text.constData(), std::size_t(left_text.size()), 0) == left_text.size())
-        push_to_server(fd_);
+    rewrite_own_ticket(left_text);
     ::close(std::exchange(fd_, -1));
     const QString path = ticket_path(std::exchange(own_, QString()));
     if (!remove_ticket(path) && errno == EBUSY)
@@ -315,7 +333,7 @@ void waiting_line::remove_own_left_now() {
 void waiting_line::remove_own_left(sightings& seen) {
     // Each tried again while its server says someone has it open, for a few seconds in all.
     while (!seen.own_left.isEmpty())
-        try_own_left(seen, remove_closed_file);
+        try_own_left(seen, [](const QString& path) { return remove_closed_file(path); });
 }
 
 void waiting_line::try_own_left(sightings& seen, bool (*remove)(const QString& path)) {

@@ -22,9 +22,10 @@
 // behind has it open to look at it, it is passed over at once, and removed later). One that a
 // program that ended left (or a mount's cache still lists) is passed over by those behind it, where
 // the line ahead stood still while the claim was free, after a second for each ticket ahead (up to
-// three); it is removed by a taker that has seen it unchanged for the bound a claim that can't be
-// asked stands for, by its own clock: through smbnetfs a file kept open shows the time of its first
-// write, whatever its server has, and the machines' clocks need not agree. A taker that was held up
+// three), and as many looks as that takes at the next in line's pauses; it is removed by a taker
+// that has seen it unchanged for the bound a claim that can't be asked stands for, by its own
+// clock: through smbnetfs a file kept open shows the time of its first write, whatever its server
+// has, and the machines' clocks need not agree. A taker that was held up
 // for that long (stopped, swapped out) finds its own ticket gone and stands in the line again.
 //
 // The line decides only whose turn it is: the claim alone keeps holders apart, so a ticket seen
@@ -52,6 +53,7 @@ public:
         // Since when the claim was free and the same tickets stood ahead; none after it was held (by
         // another, or by this program: a ticket it passed over is waited for anew).
         std::optional<std::chrono::steady_clock::time_point> still_since;
+        int still_looks = 0;  // the looks since then
         QHash<QString, ticket_seen> looked_at;  // tickets looked at, what they held and since when
         QSet<QString> gone;        // found gone while the folder still lists them (a mount's cache)
         QSet<QString> no_tickets;  // names of a ticket's shape that are none (the user's), or left
@@ -81,8 +83,10 @@ public:
     look look_at_line();
     // Whether no ticket stood ahead of this taker at its last look: the claim is its next.
     bool next() const { return ahead_.isEmpty(); }
-    // Puts this taker's ticket in the line, where it has none yet.
-    void join();
+    // Puts this taker's ticket in the line, where it has none yet. Where the ticket could not be read
+    // back as written (it is removed then), the clause that says so, with the error in `error`; else
+    // empty.
+    QString join(int* error = nullptr);
     // Tells the line that the claim was found held: those ahead are not held up.
     void claim_found_held();
     // Leaves the line once the claim is held: its ticket is removed, and those it passed over that
@@ -103,6 +107,13 @@ private:
     // none is noted in the sightings.
     bool ticket_stands(const QString& name, std::chrono::steady_clock::time_point now);
     void keep_fresh();
+    // Writes `text` over this taker's ticket through a handle opened by its name, which asks the
+    // server whether it still stands (sshfs answers a look at its state from a cache for 20 s);
+    // whether it was written (errno says why not: ENOENT where it is gone). Never through the
+    // handle kept open since the ticket was made, which may be that of a ticket another program
+    // removed as left behind while this one was held up: an sshfs client's process died writing
+    // through such a handle.
+    bool rewrite_own_ticket(const QByteArray& text) const;
     void remove_own_ticket();
     // Removes those of its own tickets that the server would not remove yet that it can now.
     void remove_own_left_now();
@@ -114,7 +125,7 @@ private:
     sightings& seen_;
     bool no_line_ = false;  // something else stands at the folder's name
     QString own_;  // the name of this taker's ticket; empty where it has none
-    int fd_ = -1;  // of its ticket, kept open to rewrite it
+    int fd_ = -1;  // of its ticket, kept open while it waits: an SMB server removes no file anyone has open
     quint64 rewrites_ = 0;
     std::chrono::steady_clock::time_point rewritten_;
     QSet<QString> listed_;  // the tickets of others at the last look

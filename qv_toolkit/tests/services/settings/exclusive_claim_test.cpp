@@ -1,6 +1,7 @@
 // The claim that every program using a folder sees: one holder at a time, a second one waits for
 // it as long as it was asked to, the file goes with its holder, and a claim that stands is judged
 // by what can tell: its flock on this mount, else its age.
+#include <qv/services/settings/counted_wait.h>
 #include <qv/services/settings/exclusive_claim.h>
 
 #include "fixtures.h"
@@ -79,6 +80,26 @@ private:
     pid_t pid_ = -1;
     bool held_ = false;
 };
+
+// A wait counted by its looks counts a step that took longer than its pause (a busy machine's) for
+// the pause alone; a step held up (longer than the bound) is looked past, and one held up right
+// after it counts for the bound, so such a wait ends too.
+TEST(counted_wait, counts_a_look_for_its_pause_and_a_step_held_up_after_another_for_the_bound) {
+    using std::chrono::milliseconds;
+    qv::counted_wait waited;
+    QThread::msleep(60);
+    EXPECT_FALSE(waited.step(milliseconds(20)));
+    EXPECT_EQ(waited.counted(), milliseconds(20));
+    QThread::msleep(60);
+    waited.step();
+    EXPECT_GE(waited.counted(), milliseconds(80)) << "a step of the time it took";
+    QThread::msleep(static_cast<unsigned long>(qv::counted_wait::held_up_after.count()) + 100);
+    EXPECT_TRUE(waited.step(milliseconds(20))) << "held up";
+    EXPECT_EQ(waited.counted(), milliseconds(0));
+    QThread::msleep(static_cast<unsigned long>(qv::counted_wait::held_up_after.count()) + 100);
+    EXPECT_FALSE(waited.step(milliseconds(20)));
+    EXPECT_EQ(waited.counted(), qv::counted_wait::held_up_after);
+}
 
 TEST(exclusive_claim, one_holder_at_a_time_a_second_waits_as_long_as_asked_and_the_file_goes_with_the_holder) {
     QTemporaryDir folder;
