@@ -187,6 +187,16 @@ bytes with_first_exif_directory_claiming(bytes file, std::uint16_t count) {
     return file;
 }
 
+bytes with_first_exif_directory_in_its_header(bytes file) {
+    const unsigned char header[8] = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto at = std::search(file.begin(), file.end(), header, header + 8);
+    if (at == file.end())
+        throw std::runtime_error("no EXIF block of exif_with_thumbnail");
+    const unsigned char in_the_header[8] = {'M', 'M', 0, 42, 0, 0, 0, 5};
+    std::copy(in_the_header, in_the_header + 8, at);
+    return file;
+}
+
 namespace {
 
 bytes exif_segment(const bytes& thumbnail, const std::string& artist) {

@@ -21,6 +21,11 @@ bytes exif_with_thumbnail(const bytes& thumbnail, const std::string& artist);
 // directory.
 bytes with_first_exif_directory_claiming(bytes file, std::uint16_t count);
 
+// `file` whose EXIF block, as exif_with_thumbnail writes it, has a big-endian header that puts its
+// first directory at byte 5, within the header itself: a directory of no entries, whose link to the
+// next lies over the header's last byte and the first bytes after it.
+bytes with_first_exif_directory_in_its_header(bytes file);
+
 // `jpeg` with an APP1 segment of exif_with_thumbnail(thumbnail, artist) after its start of image.
 bytes jpeg_with_exif_thumbnail(const bytes& jpeg, const bytes& thumbnail, const std::string& artist);
 // `jpeg`, progressive, with that APP1 segment before its second scan (libjpeg reads it while it

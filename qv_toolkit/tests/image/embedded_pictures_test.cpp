@@ -176,8 +176,10 @@ bool read_within(const bytes& raw) {
 
 // An EXIF block whose first directory claims more entries than it holds: FreeImage skips them, and
 // reads the link to the second directory from where their count puts it, past the block's end
-// (out of its memory: the load road's fuzzing found a JPEG that crashed it so). The block it is
-// handed is one it reads nothing past, and the main picture is as it was.
+// (out of its memory: the load road's fuzzing found a JPEG that crashed it so). One whose first
+// directory lies within its header: the link's zeros, laid over the header, moved that directory to
+// byte 0, whose count is the byte order's ("MM", 19,789 entries; a JPEG of the fuzzing crashed so).
+// The block it is handed is one it reads nothing past, and the main picture is as it was.
 TEST(UnusedPictures, FreeImageReadsNothingPastAnExifBlock) {
     const carrier carriers[] = {
         {"jpeg_exif", FIF_JPEG,
@@ -190,24 +192,30 @@ TEST(UnusedPictures, FreeImageReadsNothingPastAnExifBlock) {
         {"webp_exif", FIF_WEBP,
          [] { return fixtures::webp_with_exif_thumbnail(encoded(FIF_WEBP, 40, 30, WEBP_LOSSLESS), 40, 30, small_thumbnail()); }},
     };
+    const std::pair<const char*, std::function<bytes(const bytes&)>> damages[] = {
+        {"claiming 65535 entries", [](const bytes& sound) { return fixtures::with_first_exif_directory_claiming(sound, 0xFFFF); }},
+        {"first directory in the header", [](const bytes& sound) { return fixtures::with_first_exif_directory_in_its_header(sound); }},
+    };
     for (const carrier& c : carriers) {
-        SCOPED_TRACE(c.name);
-        const bytes sound = c.make();
-        const bytes file = fixtures::with_first_exif_directory_claiming(sound, 0xFFFF);
-        for (int flags : {0, int(FIF_LOAD_NOPIXELS)}) {
-            SCOPED_TRACE(flags);
-            testing::internal::CaptureStderr();
-            const qv::freeimage_bitmap main = main_picture(c.fif, file, flags);
-            const qv::freeimage_bitmap expected = main_picture(c.fif, sound, flags);
-            testing::internal::GetCapturedStderr();
-            ASSERT_TRUE(main && expected);
-            FITAG* raw = nullptr;
-            ASSERT_TRUE(FreeImage_GetMetadata(FIMD_EXIF_RAW, main.get(), "ExifRaw", &raw) && raw);
-            const auto* raw_bytes = static_cast<const unsigned char*>(FreeImage_GetTagValue(raw));
-            EXPECT_TRUE(read_within(bytes(raw_bytes, raw_bytes + FreeImage_GetTagLength(raw))));
-            EXPECT_EQ(FreeImage_GetWidth(main.get()), FreeImage_GetWidth(expected.get()));
-            if (flags == 0) {
-                EXPECT_TRUE(same_pixels(main.get(), expected.get()));
+        for (const auto& damage : damages) {
+            SCOPED_TRACE(std::string(c.name) + ", " + damage.first);
+            const bytes sound = c.make();
+            const bytes file = damage.second(sound);
+            for (int flags : {0, int(FIF_LOAD_NOPIXELS)}) {
+                SCOPED_TRACE(flags);
+                testing::internal::CaptureStderr();
+                const qv::freeimage_bitmap main = main_picture(c.fif, file, flags);
+                const qv::freeimage_bitmap expected = main_picture(c.fif, sound, flags);
+                testing::internal::GetCapturedStderr();
+                ASSERT_TRUE(main && expected);
+                FITAG* raw = nullptr;
+                ASSERT_TRUE(FreeImage_GetMetadata(FIMD_EXIF_RAW, main.get(), "ExifRaw", &raw) && raw);
+                const auto* raw_bytes = static_cast<const unsigned char*>(FreeImage_GetTagValue(raw));
+                EXPECT_TRUE(read_within(bytes(raw_bytes, raw_bytes + FreeImage_GetTagLength(raw))));
+                EXPECT_EQ(FreeImage_GetWidth(main.get()), FreeImage_GetWidth(expected.get()));
+                if (flags == 0) {
+                    EXPECT_TRUE(same_pixels(main.get(), expected.get()));
+                }
             }
         }
     }

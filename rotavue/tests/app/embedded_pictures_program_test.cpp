@@ -202,6 +202,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 fixtures::jpeg_with_exif_thumbnail(jpeg_of_quarters(), whole_thumbnail(), "Studio North"),
                                 0xFFFF);
                         }},
+        // JPEG: an EXIF block whose first directory lies within its header, so that its link to
+        // the thumbnail does too: laid over with zeros, the link moved that directory to the block's
+        // first byte, and FreeImage read the link past the block (the load road's fuzzing found it).
+        photograph_kind{"jpeg_exif_directory_within_its_header", "exif header.jpg",
+                        [] {
+                            return fixtures::with_first_exif_directory_in_its_header(
+                                fixtures::jpeg_with_exif_thumbnail(jpeg_of_quarters(), whole_thumbnail(), "Studio North"));
+                        }},
         photograph_kind{"jpeg_jfxx_thumbnail_claiming_gigabytes", "jfxx.jpg",
                         [] { return fixtures::jpeg_with_jfxx_thumbnail(jpeg_of_quarters(), claiming_thumbnail()); }},
         // JPEG: its end-of-image marker missing, or its image data cut short.

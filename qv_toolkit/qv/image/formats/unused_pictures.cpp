@@ -40,7 +40,8 @@ private:
 // its byte order and TIFF version, reads the first directory's offset and, where that lies within
 // the block, its count of entries and the link wherever the count puts it, also past the block's
 // end (out of its memory): such a block is handed to it without its byte order, and it reads none
-// of it (the program takes no tag from FreeImage).
+// of it (the program takes no tag from FreeImage). So is one whose first directory lies within its
+// header, with the link over the header's last bytes.
 void cut_exif_thumbnail(const unsigned char* data, std::size_t block, std::size_t size, patcher& patches) {
     const auto unread = [&] { patches.zero(block, 2); };
     const tiff_structure exif(data + block, size);
@@ -59,7 +60,8 @@ void cut_exif_thumbnail(const unsigned char* data, std::size_t block, std::size_
         return;
     }
     const std::uint64_t link = first + 2 + 12 * exif.number(std::size_t(first), 2);
-    if (!exif.holds(link, 4))
+    // A link within the header's 8 bytes: zeros laid over it would move the first directory itself.
+    if (!exif.holds(link, 4) || link < 8)
         unread();
     else if (exif.number(std::size_t(link), 4) != 0)
         patches.zero(block + std::size_t(link), 4);
