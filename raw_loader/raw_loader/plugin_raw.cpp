@@ -370,6 +370,10 @@ FREE_IMAGE_FORMAT register_plugin(embedded_decoder decode) {
     return id;
 }
 
+embedded_decoder preview_decoder() {
+    return s_embedded_decoder.load();
+}
+
 FREE_IMAGE_FORMAT format_id() {
     return static_cast<FREE_IMAGE_FORMAT>(s_format_id.load());
 }

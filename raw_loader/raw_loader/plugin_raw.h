@@ -43,6 +43,10 @@ using embedded_decoder = FIBITMAP* (*)(FREE_IMAGE_FORMAT fif, const unsigned cha
 // use it, never FIF_RAW.
 FREE_IMAGE_FORMAT register_plugin(embedded_decoder decode = nullptr);
 
+// The decoder the plug-in hands a camera file's preview to (the one register_plugin was given);
+// null before it, or where it was given none.
+embedded_decoder preview_decoder();
+
 // The number of our format, or FIF_UNKNOWN before register_plugin.
 FREE_IMAGE_FORMAT format_id();
 

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include <tiffio.h>
 #include <zlib.h>
 
 namespace fixtures {
@@ -402,6 +404,25 @@ bytes exr_with_preview(const bytes& exr, std::uint32_t width, std::uint32_t heig
         for (std::uint64_t i = 0; i < std::uint64_t(width) * height; ++i)
             attribute.insert(attribute.end(), pixel.begin(), pixel.end());
     return exr_with_attribute_added(exr, attribute);
+}
+
+void append_dng_preview(const QString& path, int width, int height, const bytes& data, std::uint16_t compression) {
+    const std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.toUtf8().constData(), "a"), TIFFClose);
+    if (!tif)
+        throw std::runtime_error("can't add a preview to " + path.toStdString());
+    TIFFSetField(tif.get(), TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+    TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
+    TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, std::uint32_t(height));
+    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, std::uint32_t(height));
+    // Stored as given, whatever the label says: libtiff codes nothing.
+    std::vector<unsigned char> stored(data.begin(), data.end());
+    if (TIFFWriteRawStrip(tif.get(), 0, stored.data(), tmsize_t(stored.size())) != tmsize_t(stored.size()))
+        throw std::runtime_error("can't write the preview of " + path.toStdString());
 }
 
 }  // namespace fixtures

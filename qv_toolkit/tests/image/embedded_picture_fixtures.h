@@ -76,4 +76,9 @@ bytes exr_of(int width, int height, const std::function<std::uint32_t(int, int)>
 bytes exr_with_preview(const bytes& exr, std::uint32_t width, std::uint32_t height, bool pixels,
                        std::array<unsigned char, 4> pixel = {128, 128, 128, 255});
 
+// Adds to the camera file at `path` (a DNG as write_dng writes it) a preview directory of `width` ×
+// `height` pixels of 8-bit RGB, holding `data` as it is under the `compression` label: LibRaw
+// takes it for the file's preview.
+void append_dng_preview(const QString& path, int width, int height, const bytes& data, std::uint16_t compression);
+
 }  // namespace fixtures

@@ -3,16 +3,24 @@
 #include <raw_loader/freeimage_datastream.h>  // before FreeImage.h
 #include <raw_loader/plugin_raw.h>
 
+#include "embedded_picture_fixtures.h"
 #include "fixtures.h"
+#include "stored_sample_fixtures.h"
 
 #include <qv/image/freeimage_setup.h>
 #include <qv/image/image_freeimage.h>
 
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
+
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -148,6 +156,66 @@ TEST(RawPlugin, SignaturesValidateWithoutLibRaw) {
     EXPECT_FALSE(FreeImage_ValidateFromMemory(qv::raw_format(), memory.get()));
 }
 
+// A camera file's preview whose bytes are a TIFF, as the image library's decoder is handed it: by
+// libtiff, in kinds FreeImage's TIFF reader showed wrong (CMYK in tiles of 16 with its cyan and
+// yellow swapped, an extra sample of unspecified meaning as alpha). LibRaw hands on no such
+// preview today (RawDng.APreviewHoldingATiffIsNotHandedOn); the decoder is ready should it.
+TEST(RawPreviewDecoder, DecodesATiffPreviewByLibtiff) {
+    qv::image_freeimage::init();
+    const raw_loader::embedded_decoder decode = raw_loader::preview_decoder();
+    ASSERT_NE(decode, nullptr);
+    // 40 × 24: full and partial tiles both ways. Each sample's value tells its place and tile.
+    constexpr int width = 40, height = 24;
+    const fixtures::stored_values value = [](int x, int y, int sample, int) {
+        return unsigned(30 + 50 * sample + (x >= 16 ? 8 : 0) + (y >= 16 ? 4 : 0));
+    };
+    struct {
+        const char* name;
+        fixtures::contiguous_tiles_tiff layout;
+        // The bitmap's byte of each stored sample within a pixel (-1: not kept).
+        std::vector<int> byte_of_sample;
+    } const kinds[] = {
+        {"CMYK in tiles of 16", {PHOTOMETRIC_SEPARATED, 8, 4}, {0, 1, 2, 3}},
+        {"RGB with an unspecified extra sample",
+         {PHOTOMETRIC_RGB, 8, 4, {EXTRASAMPLE_UNSPECIFIED}},
+         {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE, -1}},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        fixtures::bytes tiff = fixtures::tiff_in_contiguous_tiles(kind.layout, width, height, value);
+        const qv::freeimage_bitmap header(decode(FIF_TIFF, tiff.data(), tiff.size(), FIF_LOAD_NOPIXELS));
+        ASSERT_TRUE(header);
+        EXPECT_FALSE(FreeImage_HasPixels(header.get()));
+        EXPECT_EQ(FreeImage_GetWidth(header.get()), unsigned(width));
+        EXPECT_EQ(FreeImage_GetHeight(header.get()), unsigned(height));
+
+        const qv::freeimage_bitmap dib(decode(FIF_TIFF, tiff.data(), tiff.size(), 0));
+        ASSERT_TRUE(dib);
+        ASSERT_EQ(FreeImage_GetWidth(dib.get()), unsigned(width));
+        ASSERT_EQ(FreeImage_GetHeight(dib.get()), unsigned(height));
+        const bool cmyk = kind.layout.photometric == PHOTOMETRIC_SEPARATED;
+        EXPECT_EQ(FreeImage_GetColorType(dib.get()) == FIC_CMYK, cmyk);
+        const unsigned pixel_bytes = FreeImage_GetBPP(dib.get()) / 8;
+        ASSERT_TRUE(pixel_bytes == 4 || (!cmyk && pixel_bytes == 3)) << pixel_bytes;
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            const BYTE* row = FreeImage_GetScanLine(dib.get(), height - 1 - y);  // bottom-up
+            for (int x = 0; x < width; ++x) {
+                const BYTE* pixel = row + std::size_t(x) * pixel_bytes;
+                for (int sample = 0; sample < 4; ++sample) {
+                    const int at = kind.byte_of_sample[std::size_t(sample)];
+                    if (at >= 0 && pixel[at] != value(x, y, sample, 8) && wrong++ < 3)
+                        ADD_FAILURE() << "sample " << sample << " at " << x << ", " << y << " is " << int(pixel[at]);
+                }
+                // An extra sample that is no alpha leaves the picture opaque.
+                if (!cmyk && pixel_bytes == 4 && pixel[FI_RGBA_ALPHA] != 255 && wrong++ < 3)
+                    ADD_FAILURE() << "alpha " << int(pixel[FI_RGBA_ALPHA]) << " at " << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "samples shown wrong";
+    }
+}
+
 class RawDng : public testing::Test {
 protected:
     void SetUp() override {
@@ -277,6 +345,47 @@ TEST_F(RawDng, LoadFlagsChooseTheDecode) {
     // Top-left sensor pixel is red: 0.6 of the white level, stored in the last scan line.
     const auto* top = reinterpret_cast<const WORD*>(FreeImage_GetScanLine(mosaic.get(), 23));
     EXPECT_NEAR(top[0], 0.6 * 4095, 2);
+}
+
+// LibRaw hands on a preview that is no bitmap only as a JPEG: it writes FF D8 over its first two
+// bytes, and hands on none whose header libjpeg can't read. So a preview directory holding a whole
+// TIFF, under any label, reaches the image library's decoder as no TIFF; the camera file decodes
+// from its sensor, pixels and header, as it does without it.
+TEST_F(RawDng, APreviewHoldingATiffIsNotHandedOn) {
+    const qv::freeimage_bitmap without = decode(raw_loader::RAW_LOAD_FLAGS);
+    ASSERT_TRUE(without);
+    constexpr int width = 40, height = 30;
+    const fixtures::bytes preview = fixtures::tiff_in_contiguous_tiles(
+        {PHOTOMETRIC_SEPARATED, 8, 4}, width, height, [](int x, int, int sample, int) { return unsigned(40 * sample + x); });
+    for (const std::uint16_t label : {COMPRESSION_NONE, COMPRESSION_JPEG, COMPRESSION_ADOBE_DEFLATE}) {
+        SCOPED_TRACE("labelled " + std::to_string(label));
+        fixtures::write_dng(files.path("preview.dng"), 32, 24,
+                            [](int, int) { return std::array<float, 3>{0.6f, 0.25f, 0.1f}; });
+        fixtures::append_dng_preview(files.path("preview.dng"), width, height, preview, label);
+        fixtures::bytes file = fixtures::read_file(files.path("preview.dng"));
+
+        const std::unique_ptr<LibRaw> processor(new LibRaw(LIBRAW_OPTIONS_NONE));  // over 500 KB
+        ASSERT_EQ(processor->open_buffer(file.data(), file.size()), LIBRAW_SUCCESS);
+        ASSERT_EQ(processor->imgdata.thumbnail.tlength, preview.size()) << "LibRaw took another directory for the preview";
+        if (processor->unpack_thumb() == LIBRAW_SUCCESS) {
+            int error = 0;
+            const std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> handed(
+                processor->dcraw_make_mem_thumb(&error), LibRaw::dcraw_clear_mem);
+            if (handed && handed->type != LIBRAW_IMAGE_BITMAP) {
+                ASSERT_GE(handed->data_size, 2u);
+                EXPECT_TRUE(handed->data[0] == 0xFF && handed->data[1] == 0xD8)
+                    << "LibRaw handed on a preview of type " << handed->type << " that is no JPEG";
+            }
+        }
+
+        const qv::freeimage_bitmap decoded = decode(file, raw_loader::RAW_LOAD_FLAGS);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(pixel_bytes(decoded.get()), pixel_bytes(without.get()));
+        const qv::freeimage_bitmap header = decode(file, FIF_LOAD_NOPIXELS);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(FreeImage_GetWidth(header.get()), 32u);
+        EXPECT_EQ(FreeImage_GetHeight(header.get()), 24u);
+    }
 }
 
 TEST_F(RawDng, LoadsThroughThePipelineByItsSuffix) {

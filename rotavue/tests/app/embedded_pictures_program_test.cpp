@@ -10,8 +10,10 @@
 // with zeros to its size) is still exported in part, and named.
 #include "embedded_picture_fixtures.h"
 #include "fixtures.h"
+#include "judged_exports.h"
 #include "remote_program.h"
 #include "shown_colours.h"
+#include "stored_sample_fixtures.h"
 
 #include <qv/image/image_freeimage.h>
 
@@ -21,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -263,5 +267,53 @@ INSTANTIATE_TEST_SUITE_P(
         photograph_kind{"exr_preview", "preview.exr",
                         [] { return fixtures::exr_with_preview(fixtures::exr_of(320, 240, quarters_of_320), 160, 120, true); }}),
     [](const ::testing::TestParamInfo<photograph_kind>& info) { return info.param.name; });
+
+// A camera file's preview: the program shows none (it decodes the sensor's picture), and LibRaw
+// hands on no preview whose bytes are a TIFF. A DNG whose preview directory holds a whole CMYK TIFF
+// in tiles of 16 (a kind FreeImage's TIFF reader showed with its cyan and yellow swapped), labelled
+// as a JPEG or as stored inks, is exported as the first photograph (its size from its header) as
+// the same DNG without it is, pixel for pixel, and FreeImage's TIFF reader is handed nothing.
+TEST(camera_file_previews, a_preview_holding_a_tiff_changes_nothing_exported) {
+    app_test::program_home home;
+    std::unique_ptr<app_test::rotavue_process> program;
+    app_test::remote_test_client controller;
+    const QString photos = home.path("photos"), notes = home.path("freeimage reads.txt");
+    ASSERT_TRUE(QDir().mkpath(photos));
+    const auto sensor = [](int x, int y) {
+        const rgba& c = quarter_colours[(y < 48 ? 0 : 2) + (x < 64 ? 0 : 1)];
+        return std::array<float, 3>{c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f};
+    };
+    const fixtures::bytes preview = fixtures::tiff_in_contiguous_tiles(
+        {PHOTOMETRIC_SEPARATED, 8, 4}, 40, 30, [](int x, int, int sample, int) { return unsigned(40 * sample + x); });
+    const struct {
+        const char* file;
+        std::optional<std::uint16_t> label;
+    } files[] = {{"plain.dng", std::nullopt}, {"labelled jpeg.dng", COMPRESSION_JPEG}, {"labelled stored.dng", COMPRESSION_NONE}};
+    for (const auto& f : files) {
+        fixtures::write_dng(photos + "/" + f.file, 128, 96, sensor);
+        if (f.label)
+            fixtures::append_dng_preview(photos + "/" + f.file, 40, 30, preview, *f.label);
+    }
+    home.store_output_boxes(300, 500, true);
+    program = std::make_unique<app_test::rotavue_process>(home, QStringList{"--enable-remote"}, QStringList{},
+                                                          app_test::noting_freeimage_tiff_reads(notes));
+    ASSERT_TRUE(controller.connect_to(home.socket(), app_test::program_timeout_ms)) << program->output();
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        const QVariantMap answer = app_test::answer_to_export(home, *program, controller, {photos + "/" + files[i].file},
+                                                              QStringLiteral("first%1").arg(i));
+        EXPECT_EQ(answer.value("Result").toString(), "ok") << files[i].file << ": " << answer.value("Message").toString().toStdString();
+    }
+    for (const char* picture : {"0_0.jpg", "full_0_0.jpg"}) {
+        const QImage plain(home.path(QStringLiteral("www/first0/") + picture));
+        ASSERT_FALSE(plain.isNull()) << picture;
+        for (std::size_t i = 1; i < std::size(files); ++i) {
+            const QImage exported(home.path(QStringLiteral("www/first%1/").arg(i) + picture));
+            EXPECT_TRUE(!exported.isNull() && exported == plain) << files[i].file << ": " << picture << " differs";
+        }
+    }
+    EXPECT_TRUE(program->running()) << program->output();
+    EXPECT_TRUE(app_test::notes_of(notes).isEmpty())
+        << "FreeImage's TIFF reader was handed files:\n" << app_test::notes_of(notes).toStdString();
+}
 
 }  // namespace

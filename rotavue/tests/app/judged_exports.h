@@ -15,6 +15,19 @@
 
 namespace app_test {
 
+// The program with the shim that notes each call of TIFFClientOpen, which FreeImage's TIFF reader
+// alone calls (the program's own TIFF road opens libtiff with TIFFClientOpenExt), into `notes`.
+inline QProcessEnvironment noting_freeimage_tiff_reads(const QString& notes) {
+    QProcessEnvironment changes = preloading(QStringLiteral(QV_NOTE_TIFF_CLIENT_OPENS));
+    changes.insert("QV_TIFF_CLIENT_OPENS_NOTES", notes);
+    return changes;
+}
+
+inline QString notes_of(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 // Whether `message` (an export's answer) names `path` and after it `kind` ("a TIFF in grey …") as a
 // kind of picture that is not supported.
 inline bool named_as_not_supported(const QString& message, const QString& path, const QString& kind) {

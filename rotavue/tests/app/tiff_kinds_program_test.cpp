@@ -30,18 +30,8 @@ namespace {
 const QString python = QStringLiteral("/usr/bin/python3");
 const QString kinds_script = QStringLiteral(TIFF_KINDS_SCRIPT);
 
-// The program with the shim that notes each call of TIFFClientOpen, which FreeImage's TIFF reader
-// alone calls (the program's own TIFF road opens libtiff with TIFFClientOpenExt), into `notes`.
-QProcessEnvironment noting_freeimage_tiff_reads(const QString& notes) {
-    QProcessEnvironment changes = app_test::preloading(QStringLiteral(QV_NOTE_TIFF_CLIENT_OPENS));
-    changes.insert("QV_TIFF_CLIENT_OPENS_NOTES", notes);
-    return changes;
-}
-
-QString notes_of(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
+using app_test::noting_freeimage_tiff_reads;
+using app_test::notes_of;
 
 // A LogLuv TIFF in SGILog coding, as libtiff writes it from XYZ floats: the quarters of the other
 // files (red, green, a light blue, yellow) in linear sRGB.
