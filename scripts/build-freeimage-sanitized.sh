@@ -29,12 +29,15 @@ version=$(dpkg-query -W -f='${Version}' libfreeimage3 2>/dev/null || true)
 
 # Debian's own flags for this package (debian/rules) less the fortify and optimisation levels,
 # which the sanitizers would fight, with the sanitizers' instead. A report of either sanitizer
-# ends the program, as in our own code (cmake/RotavueTargets.cmake). Two checks differ from ours:
+# ends the program, as in our own code (cmake/RotavueTargets.cmake). Three checks differ from ours:
 # float-cast-overflow is on (gcc leaves it out of "undefined", clang does not: both builds judge
-# alike), and alignment is off: FreeImage reads and writes every file's header fields through
+# alike); alignment is off: FreeImage reads and writes every file's header fields through
 # casts of byte pointers, which the processors we run on do at any address (its PSD header alone
-# reported one for every file).
-flags="-g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined,float-cast-overflow -fno-sanitize=alignment"
+# reported one for every file); and pointer-overflow is off: FreeImage hands OpenEXR frame buffers
+# whose base is the picture's address less the data window's origin, as OpenEXR's interface asks,
+# which wraps where the window does not start at 0 (clang reported it for a legal file of a window
+# at x = 100). AddressSanitizer still judges every access made through such pointers.
+flags="-g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined,float-cast-overflow -fno-sanitize=alignment,pointer-overflow"
 flags="$flags -fno-sanitize-recover=undefined,float-cast-overflow -Wall -pedantic -fPIC $extra_flags"
 compilers="$("$cc" --version | head -n 1) / $("$cxx" --version | head -n 1)"
 key_text="$version|$compilers|$flags|$(sha256sum "$0" | cut -d' ' -f1)"

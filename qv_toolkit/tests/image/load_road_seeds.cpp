@@ -23,6 +23,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -98,6 +100,27 @@ public:
         const QString path = folder_.filePath("written.exr");
         fixtures::save((alpha ? floats_with_alpha_ : floats_).get(), FIF_EXR, path, flags);
         return fixtures::read_file(path);
+    }
+
+    // exr(flags, false) whose data window starts `x` pixels right of 0 (a scan line file's blocks
+    // name their rows alone, so only the header changes): FreeImage hands OpenEXR a frame buffer
+    // whose base lies before the picture then.
+    bytes exr_moved_right(int flags, std::int32_t x) const {
+        bytes file = exr(flags, false);
+        const std::string name("dataWindow\0box2i\0", 17);
+        const auto at = std::search(file.begin(), file.end(), name.begin(), name.end());
+        if (at == file.end())
+            throw std::runtime_error("FreeImage's OpenEXR file has no data window");
+        const std::size_t window = std::size_t(at - file.begin()) + name.size() + 4;
+        for (const std::size_t field : {window, window + 8}) {  // min.x and max.x, little-endian
+            std::uint32_t value = 0;
+            for (int b = 0; b < 4; ++b)
+                value |= std::uint32_t(file[field + std::size_t(b)]) << (8 * b);
+            value += std::uint32_t(x);
+            for (int b = 0; b < 4; ++b)
+                file[field + std::size_t(b)] = static_cast<unsigned char>(value >> (8 * b));
+        }
+        return file;
     }
 
     bytes dng() const {
@@ -313,6 +336,7 @@ std::vector<seed> seeds(const seed_maker& maker) {
         {"b44.exr", [&maker] { return maker.exr(EXR_B44, false); }},
         {"rgba.exr", [&maker] { return maker.exr(EXR_DEFAULT, true); }},
         {"luminance_chroma.exr", [&maker] { return maker.exr(EXR_B44 | EXR_LC, false); }},
+        {"window_moved_right.exr", [&maker] { return maker.exr_moved_right(EXR_ZIP, 100); }},
         {"lossless.j2k", im(opaque, {}, "J2K")},
         {"lossy.j2k", im(opaque, "-quality 40", "J2K")},
         {"lossy.jp2", im(opaque, "-quality 40", "JP2")},
