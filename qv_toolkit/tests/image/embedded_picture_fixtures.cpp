@@ -189,6 +189,17 @@ bytes with_first_exif_directory_claiming(bytes file, std::uint16_t count) {
     return file;
 }
 
+bytes with_unknown_marker_over_first_segment(const bytes& jpeg) {
+    if (jpeg.size() < 6 || jpeg[0] != 0xFF || jpeg[1] != 0xD8 || jpeg[2] != 0xFF)
+        throw std::runtime_error("not a JPEG whose first segment follows its start of image");
+    const std::uint32_t first = 2u + ((std::uint32_t(jpeg[4]) << 8) | jpeg[5]);  // marker, length, contents
+    bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), {0xFF, 0x84});
+    put_16(out, 2 + first, true);
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
 bytes with_first_exif_directory_in_its_header(bytes file) {
     const unsigned char header[8] = {'I', 'I', 42, 0, 8, 0, 0, 0};
     const auto at = std::search(file.begin(), file.end(), header, header + 8);

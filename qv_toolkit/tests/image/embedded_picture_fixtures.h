@@ -26,6 +26,12 @@ bytes with_first_exif_directory_claiming(bytes file, std::uint16_t count);
 // next lies over the header's last byte and the first bytes after it.
 bytes with_first_exif_directory_in_its_header(bytes file);
 
+// `jpeg`, whose first segment follows its start of image, with a reserved marker (0x84) before
+// that segment, whose two bytes after it read as a length reach just past the segment: libjpeg
+// takes the marker as one it does not know, and FreeImage lets it go on at the next marker, the
+// segment's.
+bytes with_unknown_marker_over_first_segment(const bytes& jpeg);
+
 // `jpeg` with an APP1 segment of exif_with_thumbnail(thumbnail, artist) after its start of image.
 bytes jpeg_with_exif_thumbnail(const bytes& jpeg, const bytes& thumbnail, const std::string& artist);
 // `jpeg`, progressive, with that APP1 segment before its second scan (libjpeg reads it while it

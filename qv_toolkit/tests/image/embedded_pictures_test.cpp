@@ -179,11 +179,18 @@ bool read_within(const bytes& raw) {
 // (out of its memory: the load road's fuzzing found a JPEG that crashed it so). One whose first
 // directory lies within its header: the link's zeros, laid over the header, moved that directory to
 // byte 0, whose count is the byte order's ("MM", 19,789 entries; a JPEG of the fuzzing crashed so).
+// A JPEG's EXIF block behind a marker libjpeg does not know, which FreeImage has it pass as two bytes
+// (the walk of its segments took the bytes after it for a length, and leapt over the block).
 // The block it is handed is one it reads nothing past, and the main picture is as it was.
 TEST(UnusedPictures, FreeImageReadsNothingPastAnExifBlock) {
     const carrier carriers[] = {
         {"jpeg_exif", FIF_JPEG,
          [] { return fixtures::jpeg_with_exif_thumbnail(photograph_jpeg(), small_thumbnail(), "Studio North"); }},
+        {"jpeg_exif_after_an_unknown_marker", FIF_JPEG,
+         [] {
+             return fixtures::with_unknown_marker_over_first_segment(
+                 fixtures::jpeg_with_exif_thumbnail(photograph_jpeg(), small_thumbnail(), "Studio North"));
+         }},
         {"psd_exif", FIF_PSD,
          [] {
              const bytes cut(small_thumbnail().begin(), small_thumbnail().begin() + 2);

@@ -209,6 +209,17 @@ INSTANTIATE_TEST_SUITE_P(
         // JPEG: an EXIF block whose first directory lies within its header, so that its link to
         // the thumbnail does too: laid over with zeros, the link moved that directory to the block's
         // first byte, and FreeImage read the link past the block (the load road's fuzzing found it).
+        // JPEG: that block behind a marker libjpeg does not know, whose next bytes, read as a length,
+        // leap over the block: FreeImage lets libjpeg go on right after the marker, to the block. The
+        // marker is damage libjpeg warns of: named as read only in part.
+        photograph_kind{"jpeg_exif_directory_claiming_more_behind_an_unknown_marker", "unknown marker.jpg",
+                        [] {
+                            return fixtures::with_first_exif_directory_claiming(
+                                fixtures::with_unknown_marker_over_first_segment(fixtures::jpeg_with_exif_thumbnail(
+                                    jpeg_of_quarters(), whole_thumbnail(), "Studio North")),
+                                0xFFFF);
+                        },
+                        answer::in_part},
         photograph_kind{"jpeg_exif_directory_within_its_header", "exif header.jpg",
                         [] {
                             return fixtures::with_first_exif_directory_in_its_header(

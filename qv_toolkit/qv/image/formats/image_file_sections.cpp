@@ -45,6 +45,12 @@ bool stands_alone(unsigned char marker) {
     return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9);
 }
 
+// Markers libjpeg does not know (the reserved ones, DHP, EXP, JPG0 to JPG13): it reports each as an
+// error, which FreeImage lets pass, and goes on at the next marker after its code, reading no length.
+bool unknown_to_libjpeg(unsigned char marker) {
+    return (marker >= 0x02 && marker <= 0xBF) || marker == 0xDE || marker == 0xDF || (marker >= 0xF0 && marker <= 0xFD);
+}
+
 // Where libjpeg finds the next marker's code at or after `at` (its next_marker): bytes that are
 // not 0xFF are skipped (it warns of "extraneous bytes before marker"), so are fill bytes (0xFF)
 // and a stuffed zero (0xFF 0x00). Nothing when the bytes end first.
@@ -128,6 +134,14 @@ section_walk walk_jpeg(const unsigned char* data, std::size_t size, const std::f
         }
         if (stands_alone(segment.marker))
             continue;
+        if (unknown_to_libjpeg(segment.marker)) {
+            segment.type = marker_name(segment.marker);
+            segment.data = data + at;
+            segment.end = at;
+            if (!visit(segment))
+                return walk;
+            continue;
+        }
         if (size - at < 2)
             return walk;
         const std::size_t length = big_endian_16(data + at);  // with its own two bytes

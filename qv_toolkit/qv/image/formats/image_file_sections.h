@@ -51,8 +51,10 @@ section_walk walk_png_chunks_to_end(const unsigned char* data, std::size_t size,
 // Visits a JPEG's marker segments after its start of image, in order, up to and including the
 // first start of scan (then its `end` is where the entropy-coded data starts); `visit` gives
 // false to stop. The markers are found as libjpeg finds them, past bytes that are none, fill
-// bytes and stuffed zeros, and past the length of an application segment, comment or DNL too
-// short to be one; it stops at the end of image, and at a length libjpeg refuses.
+// bytes and stuffed zeros, past the length of an application segment, comment or DNL too
+// short to be one, and past a marker libjpeg does not know, visited as one of no data: two bytes
+// without a length (FreeImage lets libjpeg go on after it); it stops at the end of image, and at a
+// length libjpeg refuses.
 section_walk walk_jpeg_segments(const unsigned char* data, std::size_t size,
                                 const std::function<bool(const file_section&)>& visit);
 
