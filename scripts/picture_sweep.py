@@ -457,8 +457,11 @@ def pillow_cases(sizes, s):
                 continue
             params = {"compression": compression} if compression else {}
             item = 1 if mode in ("L", "P") else None
+            # Pillow's L*a*b* is CIELab, judged as lab_cases judges it (libtiff's RGBA reading does not
+            # adapt its white point).
+            lab = {"decoders": [decode_lab]} if mode == "LAB" else {}
             pil("TIFF", "", kind, "tif", mode, params, item=item, lossy=compression == "tiff_jpeg",
-                float_values=mode == "F")
+                float_values=mode == "F", **lab)
     for compression in ("group3", "group4"):
         pil("TIFF", "", "bw", "tif", "1", {"compression": compression})
     for mode, kind in (("1", "bw"), ("L", "grey"), ("P", "rgb"), ("RGB", "rgb"), ("RGBA", "rgba")):
@@ -1711,7 +1714,14 @@ def decode_tifffile_of_libtiff_copy(path, case, work):
 def decode_lab(path, case, work):
     """L*a*b* samples (tifffile's, lab_values) through CIE's formulas, relative to the file's
     WhitePoint or else D50 (libtiff's default, as Adobe's TIFF notes have it), shown in sRGB as
-    Little CMS shows a Lab profile's colours (srgb_of_lab)."""
+    Little CMS shows a Lab profile's colours (srgb_of_lab). A coding tifffile lacks here (LZW without
+    imagecodecs) is stored first by tiffcp, which keeps the samples and tags as they are."""
+    with tifffile.TiffFile(path) as tiff:
+        coded = tiff.pages[0].compression != 1
+    if coded:
+        stored = os.path.join(work, "lab_stored.tif")
+        run(["tiffcp", "-c", "none", path, stored])
+        path = stored
     with tifffile.TiffFile(path) as tiff:
         page = tiff.pages[0]
         samples = page.asarray()
