@@ -44,7 +44,7 @@ using app_test::write_bytes;
 using fixtures::date_back;
 using share_kind = app_test::served_share::kind;
 
-const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=1\nshow_play=false\n";
+using app_test::users_settings;
 
 // Where the settings are kept, for a table's row.
 struct place {

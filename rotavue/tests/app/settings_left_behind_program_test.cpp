@@ -47,7 +47,7 @@ using app_test::write_bytes;
 using fixtures::date_back;
 using share_kind = app_test::served_share::kind;
 
-const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=1\nshow_play=false\n";
+using app_test::users_settings;
 const int bound_s = int(qv::exclusive_claim::unanswered_bound.count());
 
 // Where the settings are kept, for a table's row: this machine's disk, or a share.

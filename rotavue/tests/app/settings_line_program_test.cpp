@@ -42,7 +42,7 @@ using app_test::settings_place;
 using app_test::settings_program;
 using share_kind = app_test::served_share::kind;
 
-const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=1\nshow_play=false\n";
+using app_test::users_settings;
 
 // Whether the program `pid` stands in the line for the settings' lock: it keeps its ticket open
 // ("…waiting-…"), and does not hold the lock (which its holder keeps open for writing).

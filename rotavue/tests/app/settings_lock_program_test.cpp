@@ -38,7 +38,7 @@ using app_test::settings_file;
 using app_test::settings_program;
 using app_test::write_bytes;
 
-const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=1\nshow_play=false\n";
+using app_test::users_settings;
 
 // What stands at a path, links not followed: its kind and its inode; none when nothing is there.
 struct standing {

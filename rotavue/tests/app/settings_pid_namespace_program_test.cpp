@@ -31,7 +31,7 @@ using app_test::quoted;
 using app_test::settings_program;
 using share_kind = app_test::served_share::kind;
 
-const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=1\nshow_play=false\n";
+using app_test::users_settings;
 
 // The command line that runs a program in a PID namespace of its own, with a /proc of it, under a
 // shell that is the namespace's first process (whose signals the kernel filters: the program must

@@ -36,6 +36,10 @@
 namespace app_test {
 
 // The message of a program's answer to its controller.
+// The settings a user kept, which the tests' programs find: a name of their own for the export,
+// numbers from 1, the play button hidden.
+inline const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=1\nshow_play=false\n";
+
 inline std::string message_of(const QVariantMap& answer) {
     return answer.value("Message").toString().toStdString();
 }

@@ -26,7 +26,7 @@ using app_test::settings_on_a_share;
 using app_test::settings_program;
 using share_kind = app_test::served_share::kind;
 
-const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=1\nshow_play=false\n";
+using app_test::users_settings;
 
 struct failing_reads_case {
     const char* what;

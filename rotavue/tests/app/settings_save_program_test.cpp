@@ -32,7 +32,7 @@ using app_test::settings_file;
 using app_test::settings_program;
 using app_test::write_bytes;
 
-const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=1\nshow_play=false\n";
+using app_test::users_settings;
 
 bool set_mode(const QString& path, mode_t mode) {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;

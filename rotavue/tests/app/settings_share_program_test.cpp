@@ -50,7 +50,7 @@ using app_test::savers;
 using fixtures::date_back;
 using share_kind = served_share::kind;
 
-const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=1\nshow_play=false\n";
+using app_test::users_settings;
 
 // ---- Programs numbering their exports at once ----
 
