@@ -36,6 +36,18 @@
 namespace app_test {
 
 // The message of a program's answer to its controller.
+// Whether the program `pid` has come to the settings' lock in a save: it holds the lock or looks at
+// it (has it open), or stands in the line for it (keeps its ticket, "…waiting-…", open).
+inline bool at_the_settings_lock(qint64 pid) {
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString file = QFile::symLinkTarget(fds.filePath(fd));
+        if (file.contains(QLatin1String("waiting-")) || file.endsWith(QLatin1String(".write-lock")))
+            return true;
+    }
+    return false;
+}
+
 // The settings a user kept, which the tests' programs find: a name of their own for the export,
 // numbers from 1, the play button hidden.
 inline const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=1\nshow_play=false\n";

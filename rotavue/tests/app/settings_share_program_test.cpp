@@ -252,9 +252,10 @@ class waiting_program : public app_test::program_among_savers {};
 // Four programs that only save take the export counter again and again, each the moment it let go
 // of it. A program exporting beside them, one export after the other (after a first on its own),
 // gets its turn before any of them has taken the counter twice while it waited (the counter tells
-// whose turns came between its ask and its number): one that waits is not overtaken again and again
-// by programs that take the lock the moment it is free. Every export is "ok", and nothing is left
-// beside the settings.
+// whose turns came between the program's coming to the lock and its number; what it does before, as
+// it loads the photographs, takes longer on a busy machine and is no wait): one that waits is not
+// overtaken again and again by programs that take the lock the moment it is free. Every export is
+// "ok", and nothing is left beside the settings.
 TEST_P(waiting_program, gets_its_turn_while_others_only_save) {
     constexpr int saving = 4;
     savers only_saving(saving, *share, 1, scratch.filePath("savers"), "rotavue_id");
@@ -270,15 +271,24 @@ TEST_P(waiting_program, gets_its_turn_while_others_only_save) {
         return counter;
     };
 
+    int seen_at_the_lock = 0;
     for (int i = 0; i < 6; ++i) {
-        const int before = counter_now();
         program.ask_export();
+        const qint64 pid = program.program->pid();
+        ASSERT_TRUE(program.wait([&] { return program.export_answered() || app_test::at_the_settings_lock(pid); }))
+            << program.why_not("no answer");
+        // Not seen at the lock (-1) where it was through before a look: its wait was too short to count.
+        const int before = program.export_answered() ? -1 : counter_now();
         ASSERT_TRUE(program.wait([&] { return program.export_answered(); })) << program.why_not("no answer");
         const QVariantMap answer = program.export_answer();
         ASSERT_EQ(answer.value("Result").toString().toStdString(), "ok") << answer.value("Message").toString().toStdString();
         const int number = app_test::viewer_export_number(program.home.path("www/shoe.html"));
-        EXPECT_LE(number - before, 2 * saving) << "turns of the others while export " << i + 1 << " waited";
+        if (before >= 0) {
+            ++seen_at_the_lock;
+            EXPECT_LE(number - before, 2 * saving) << "turns of the others while export " << i + 1 << " waited";
+        }
     }
+    EXPECT_GT(seen_at_the_lock, 0) << "the program was never seen at the lock while the others saved";
     const std::multiset<int> counted = only_saving.let_go();
     EXPECT_FALSE(counted.empty()) << "the others saved meanwhile";
     ASSERT_NO_FATAL_FAILURE(program.close());
