@@ -409,6 +409,16 @@ std::string exr_damage(const unsigned char* data, std::size_t size) {
             return pixels_beyond_data(data_bytes, width, height);
         return {};
     }
+    if (first.coding == none && first.tiles && !first.deep()) {
+        // Stored tiles hold the whole picture's samples at least (its first level; tiles at its
+        // edges hold what lies within it): OpenEXR read tiles that a file of fewer bytes can't hold
+        // from wherever its table pointed, and crashed on them.
+        std::uint64_t row_bytes = 0;
+        for (const channel& c : first.channels)
+            row_bytes = saturated_sum(row_bytes, saturated_product(width, c.bytes));
+        if (row_bytes > 0 && height > data_bytes / row_bytes)
+            return pixels_beyond_data(data_bytes, width, height);
+    }
     // The reader's float bitmap, beside the 16-bit RGBA one it is laid out into and the 8-bit one
     // that follows (decode_peak_benchmark: 24.3 bytes a pixel of RGB halves in ZIP).
     constexpr std::uint64_t laid_out_bytes = 8 + 4;
