@@ -498,8 +498,12 @@ INSTANTIATE_TEST_SUITE_P(gone_shares, share_gone, ::testing::Values(on_sshfs, on
 
 struct server_stop {
     const char* what;
-    bool inside_a_write;  // the program is stopped at the rename that commits its write meanwhile
-    bool back_at_once;    // the server is started again once the share has stopped answering
+    // Where the program is stopped inside its write meanwhile (none: between two exports): the stop
+    // shim's variable, given the settings file's path with `stop_suffix`.
+    const char* stop_at;
+    const char* stop_suffix;
+    bool back_at_once;  // the server is started again once the share has stopped answering
+    bool inside_a_write() const { return stop_at != nullptr; }
 };
 
 void PrintTo(const server_stop& c, std::ostream* out) {
@@ -507,9 +511,11 @@ void PrintTo(const server_stop& c, std::ostream* out) {
 }
 
 const server_stop server_stops[] = {
-    {"between two exports", false, false},
-    {"inside a write, at its rename", true, false},
-    {"for a moment", false, true},
+    {"between two exports", nullptr, "", false},
+    {"inside a write, at its rename", "QV_STOP_AT_RENAME_TO", "", false},
+    {"for a moment", nullptr, "", true},
+    {"for a moment, inside a write, at its rename", "QV_STOP_AT_RENAME_TO", "", true},
+    {"for a moment, inside a write, before Qt's lock", "QV_STOP_BEFORE_MAKING", ".lock", true},
 };
 
 class smb_server_stopped : public ::testing::TestWithParam<server_stop>, protected kept_settings {};
@@ -517,21 +523,24 @@ class smb_server_stopped : public ::testing::TestWithParam<server_stop>, protect
 // The program's SMB server stops while it runs: between two exports, or while the program is
 // inside the settings write of one. The export is refused for what stood, the share that does not
 // answer (naming the settings' folder), not for a lock of another program's; nothing is numbered.
-// A server that is back at once makes no export fail: smbnetfs, once it found the server gone,
-// answers nothing for 3 seconds (as it does now and then where two of its mounts share a folder);
-// the export asked meanwhile is numbered once it answers, and nothing is left beside the settings.
+// A server that is back at once makes no export fail, also where it went while the program was
+// inside its write (under the store's lock, before Qt's, or at the rename that commits it):
+// smbnetfs, once it found the server gone, answers nothing for 3 seconds (as it does now and then
+// where two of its mounts share a folder); the export asked meanwhile, or the write it was in, is
+// numbered once it answers, so is the next one asked at once, and nothing is left beside the
+// settings.
 TEST_P(smb_server_stopped, refusals_name_the_share_not_a_lock_of_another_program) {
     const QString skip = keep_settings(users_settings, share_kind::smb);
     if (!settings)
         GTEST_SKIP() << skip.toStdString();
     settings_program program;
     settings->keep_settings_of(program, 0);
-    if (GetParam().inside_a_write) {
+    if (GetParam().inside_a_write()) {
         program.preload(QV_STOP_IN_SETTINGS_WRITE);
-        program.environment_changes.insert("QV_STOP_AT_RENAME_TO", settings->settings(0));
+        program.environment_changes.insert(GetParam().stop_at, settings->settings(0) + GetParam().stop_suffix);
     }
     ASSERT_NO_FATAL_FAILURE(program.start());
-    if (GetParam().inside_a_write) {
+    if (GetParam().inside_a_write()) {
         program.ask_export();
         ASSERT_TRUE(program.wait([&] { return program.stopped(); })) << program.why_not("not stopped in its write");
     } else {
@@ -544,16 +553,24 @@ TEST_P(smb_server_stopped, refusals_name_the_share_not_a_lock_of_another_program
         ASSERT_TRUE(app_test::wait_until([&] { return !QFile(settings->settings(0)).open(QIODevice::ReadOnly); }))
             << "the share still answers";
         ASSERT_EQ(settings->share()->start_server_again().toStdString(), "");
-        program.ask_export();
+        if (GetParam().inside_a_write())
+            program.go_on();
+        else
+            program.ask_export();
         const QVariantMap answer = program.export_answer();
         EXPECT_EQ(answer.value("Result").toString().toStdString(), "ok") << message_of(answer);
         EXPECT_EQ(app_test::viewer_export_number(program.home.path("www/shoe.html")), next);
+        // The next one, asked at once, while smbnetfs may still answer nothing.
+        program.ask_export();
+        const QVariantMap next_answer = program.export_answer();
+        EXPECT_EQ(next_answer.value("Result").toString().toStdString(), "ok") << message_of(next_answer);
+        EXPECT_EQ(app_test::viewer_export_number(program.home.path("www/shoe.html")), next + 1);
         ASSERT_NO_FATAL_FAILURE(program.close());
-        EXPECT_EQ(settings->export_counter(), next + 1);
+        EXPECT_EQ(settings->export_counter(), next + 2);
         EXPECT_EQ(settings->locks_left(), "");
         return;
     }
-    if (GetParam().inside_a_write)
+    if (GetParam().inside_a_write())
         program.go_on();
     else
         program.ask_export();

@@ -210,7 +210,8 @@ TEST_P(programs_at_once, number_every_export_once_and_leave_no_lock) {
                 continue;
             const QVariantMap answer = program.export_answer();
             const std::string message = answer.value("Message").toString().toStdString();
-            EXPECT_EQ(answer.value("Result").toString().toStdString(), "ok") << message;
+            EXPECT_EQ(answer.value("Result").toString().toStdString(), "ok")
+                << message << "\n" << (share->share() ? share->share()->logs().toStdString() : std::string());
             EXPECT_EQ(message.find("can't be used"), std::string::npos) << message;
             if (answer.value("Result") == "ok")
                 numbers.insert(app_test::viewer_export_number(program.home.path("www/shoe.html")));

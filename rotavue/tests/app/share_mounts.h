@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -115,6 +116,22 @@ public:
         clock.start();
         while (::kill(pid, 0) == 0 && clock.elapsed() < 10000)
             QThread::msleep(20);
+    }
+
+    // The last `lines` lines of each log of the share's servers and mounts (smbd's, smbnetfs's), each
+    // under its name: what they said of a failure the test saw.
+    QString logs(int lines = 60) const {
+        QString said;
+        const QDir root(scratch_.path());
+        for (const QString& folder : root.entryList({"state", "client*"}, QDir::Dirs))
+            for (const QFileInfo& log : QDir(root.filePath(folder)).entryInfoList({"log.*", "*.log"}, QDir::Files, QDir::Name)) {
+                QFile file(log.filePath());
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                const QStringList all = QString::fromLocal8Bit(file.readAll()).split('\n');
+                said += "---- " + folder + "/" + log.fileName() + "\n" + all.mid(std::max(0, int(all.size()) - lines)).join('\n') + "\n";
+            }
+        return said;
     }
 
 private:
@@ -221,7 +238,9 @@ private:
                 environment.insert("HOME", home);
                 mounting.setProcessEnvironment(environment);
                 mounting.setProcessChannelMode(QProcess::MergedChannels);
-                mounting.start("nsenter", {"--net=/var/run/netns/" + name_space, "smbnetfs", mountpoint});
+                // Its log says which calls to the server failed, and how (logs()).
+                mounting.start("nsenter", {"--net=/var/run/netns/" + name_space, "smbnetfs", mountpoint, "-o",
+                                           "log_file=" + home + "/smbnetfs.log,smbnetfs_debug=3"});
                 if (!mounting.waitForFinished(60000) || mounting.exitCode() != 0)
                     return "smbnetfs can't mount here: " + QString::fromLocal8Bit(mounting.readAll());
                 // smbd may still be starting: the share is there once a listing of it works.

@@ -46,6 +46,9 @@ constexpr int replace_tries_ms = 2000;
 constexpr int replace_pause_ms = 50;
 // How often a share that does not answer is asked again.
 constexpr int silence_pause_ms = 50;
+// How often one write does again what it did under the store's lock, each time the share stopped
+// answering there and answered again: a share that keeps faltering refuses the write.
+constexpr int silences_outlasted_at_most = 3;
 
 QString text(const char* source) {
     return QCoreApplication::translate("qv::settings_store", source);
@@ -264,23 +267,36 @@ settings_store::access settings_store::access_for_writing(exclusive_claim& claim
     // nothing yet.
     const int wait_ms = waited_in_vain_ ? lock_wait_while_held_ms : lock_wait_ms;
     counted_wait waited;
+    silence_waited_ = counted_wait();
+    silences_outlasted_ = 0;
     if (const std::optional<access> stopped = look_at_the_folder(std::min(wait_ms, share_wait_ms), waited, why_blocked))
         return *stopped;
     const qint64 waited_ms = std::chrono::duration_cast<std::chrono::milliseconds>(waited.counted()).count();
     const int left_ms = int(std::max<qint64>(0, wait_ms - waited_ms));
-    if (const std::optional<access> stopped = take_store_lock(claim, left_ms, why_blocked)) {
+    for (;;) {
+        silence_outlasted_ = false;
+        const std::optional<access> stopped = access_under_the_lock(claim, left_ms, why_blocked);
+        if (!silence_outlasted_)
+            return stopped.value_or(access::file);
+        // The share stopped answering under the lock and answers again: the lock is let go of and
+        // taken anew (a take beside this run's own claim would wait for it).
+        claim = exclusive_claim();
+    }
+}
+
+std::optional<settings_store::access> settings_store::access_under_the_lock(exclusive_claim& claim, int wait_ms,
+                                                                            QString& why_blocked) {
+    if (const std::optional<access> stopped = take_store_lock(claim, wait_ms, why_blocked)) {
         // Counted in the run on from the file as it is now, where it can still be read: another
         // program may have counted on since this one read it last.
-        if (*stopped == access::not_written)
+        if (*stopped == access::not_written && !silence_outlasted_)
             if (const std::optional<access> unusable = look_at_the_files(why_blocked))
                 return *unusable;
         return *stopped;
     }
     if (const std::optional<access> stopped = look_at_qt_lock(claim, why_blocked))
         return *stopped;
-    if (const std::optional<access> stopped = look_at_the_files(why_blocked))
-        return *stopped;
-    return access::file;
+    return look_at_the_files(why_blocked);
 }
 
 std::optional<settings_store::access> settings_store::look_at_the_folder(int wait_ms, counted_wait& waited,
@@ -322,9 +338,20 @@ std::optional<settings_store::access> settings_store::look_at_the_folder(int wai
 }
 
 std::optional<settings_store::access> settings_store::silent_folder(QString& why_blocked) {
-    if (file_state_of(QFileInfo(path_).absolutePath()) || !share_does_not_answer(errno))
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (file_state_of(folder) || !share_does_not_answer(errno))
         return std::nullopt;
-    return folder_does_not_answer(errno, why_blocked);
+    int error = errno;
+    // smbnetfs answers nothing for 3 seconds now and then, under the lock as anywhere: waited for as
+    // at the look at the folder, for what is left of this write's wait. Where it answers again, the
+    // caller does again what it did under the lock.
+    if (silences_outlasted_ < silences_outlasted_at_most &&
+        !keeps_not_answering(folder, error, share_wait_ms, silence_waited_)) {
+        ++silences_outlasted_;
+        silence_outlasted_ = true;
+        return access::blocked;
+    }
+    return folder_does_not_answer(error, why_blocked);
 }
 
 settings_store::access settings_store::folder_does_not_answer(int error, QString& why_blocked) {
@@ -507,6 +534,18 @@ QString settings_store::write(access found, const QVariantMap& values, const exc
 }
 
 QString settings_store::write_file(const QVariantMap& values, const exclusive_claim& claim) {
+    for (;;) {
+        silence_outlasted_ = false;
+        const QString refused = write_file_once(values, claim);
+        if (!silence_outlasted_)
+            return refused;
+        // Qt's lock of this write may be left where the share did not answer as it was let go of:
+        // cleared as before any write, under the claim this run still holds (the write looks).
+        qt_lock_after_clearing(path_ + QStringLiteral(".lock"), claim.taken_at().value_or(real_time_now()));
+    }
+}
+
+QString settings_store::write_file_once(const QVariantMap& values, const exclusive_claim& claim) {
     // What this run kept of a counter while its writes failed goes over the file's count only where
     // it is higher: another program may have counted on meanwhile.
     QVariantMap all = counted_on(unwritten_);
@@ -740,8 +779,11 @@ std::optional<settings_store::access> settings_store::look_at_the_files(QString&
             drop_other_files(other, why);
     }
     const fresh_file now = read_fresh_file(path_);
-    if (!now.contents && share_does_not_answer(now.error))
+    if (!now.contents && share_does_not_answer(now.error)) {
+        if (const std::optional<access> silent = silent_folder(why_blocked))
+            return silent;
         return folder_does_not_answer(now.error, why_blocked);
+    }
     if (look_at_the_file(now, false) == look::usable)
         return std::nullopt;
     keep_in_memory();

@@ -20,7 +20,8 @@
 // Settings whose folder was there, and is gone or answers nothing (a share that went away leaves
 // its bare mount point), are not made anew in its place: the write is refused, naming the folder,
 // also where the share stops answering under the lock. A share that does not answer is waited for
-// as the lock is (smbnetfs answers nothing for 3 seconds while it connects again). Where it does
+// as the lock is (smbnetfs answers nothing for 3 seconds while it connects again), under the lock
+// too: where it answers again, what the write did under the lock is done again. Where it does
 // not answer as the store opens, the settings are kept in memory, but its counters are the file's
 // all the same: taken under the lock once the share answers, refused while it does not (a count
 // from the defaults could be another program's), and written alone over the file's other values. A write that Qt
@@ -131,8 +132,14 @@ private:
     std::optional<access> look_at_the_folder(int wait_ms, counted_wait& waited, QString& why_blocked);
     // The write where the settings' folder does not answer (`error`): refused, and said.
     access folder_does_not_answer(int error, QString& why_blocked);
-    // The same, where the settings' folder does not answer now, at one look; none where it does.
+    // The same, where the settings' folder does not answer now and keeps not answering for what is
+    // left of the write's wait; none where it answers at once. Where it answers again after a
+    // while, `blocked`, and silence_outlasted_ tells the caller to do again what it did under the
+    // lock (a few times in one write at most).
     std::optional<access> silent_folder(QString& why_blocked);
+    // What access_for_writing does once the folder was looked at: the store's lock taken, waiting
+    // `wait_ms` of its looks where nothing changes hands, then Qt's lock and the files looked at.
+    std::optional<access> access_under_the_lock(exclusive_claim& claim, int wait_ms, QString& why_blocked);
     // Takes the store's claim, waiting `wait_ms` of its looks for another run's write to end or for
     // the share to answer while nothing changes hands; what a write may do where it is not had.
     std::optional<access> take_store_lock(exclusive_claim& claim, int wait_ms, QString& why_blocked);
@@ -149,6 +156,8 @@ private:
     // kept for the run, and the answer says why. So where Qt did not replace the file, though
     // nothing in the file's place stands in the way, for a moment.
     QString write_file(const QVariantMap& values, const exclusive_claim& claim);
+    // write_file once, up to where the share stopped answering and answered again.
+    QString write_file_once(const QVariantMap& values, const exclusive_claim& claim);
     // Qt's write of `all` over the file as it is now; whether the file was replaced, as its server
     // has it after (`before`: as it had it at the look before).
     settings_write qt_write(const QVariantMap& all, const std::optional<file_state>& before);
@@ -212,6 +221,12 @@ private:
     // share did not answer): later writes wait only briefly while the same stands in the way, until
     // the lock is had again.
     bool waited_in_vain_ = false;
+    // A write's wait for a share that stopped answering under the store's lock (counted by its
+    // looks), how often it answered again within it, and whether it just did: what was done under
+    // the lock is done again then.
+    counted_wait silence_waited_;
+    int silences_outlasted_ = 0;
+    bool silence_outlasted_ = false;
     // What the takes of the store's lock saw of its guard, and what they last gave up on, from one
     // write to the next.
     std::shared_ptr<exclusive_claim::sightings> lock_sightings_ = std::make_shared<exclusive_claim::sightings>();
