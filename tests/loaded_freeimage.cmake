@@ -26,5 +26,13 @@ find_program(setpriv setpriv)
 execute_process(COMMAND id -g nobody OUTPUT_VARIABLE nobody_group OUTPUT_STRIP_TRAILING_WHITESPACE
                 RESULT_VARIABLE no_nobody ERROR_QUIET)
 if(uid STREQUAL "0" AND setpriv AND no_nobody EQUAL 0)
-  check_loaded_freeimage("nobody" "${setpriv}" --reuid=nobody --regid=${nobody_group} --clear-groups --)
+  set(as_nobody "${setpriv}" --reuid=nobody --regid=${nobody_group} --clear-groups --)
+  # A build in a folder closed to others (a home of mode 700, a mktemp folder) is one that nobody
+  # can run at all, so no library of it is loaded as nobody either.
+  execute_process(COMMAND ${as_nobody} test -x "${PROGRAM}" RESULT_VARIABLE unreachable)
+  if(unreachable EQUAL 0)
+    check_loaded_freeimage("nobody" ${as_nobody})
+  else()
+    message(STATUS "nobody: can't reach ${PROGRAM} (a folder above it is closed to others), so never runs it")
+  endif()
 endif()
