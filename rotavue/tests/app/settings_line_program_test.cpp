@@ -48,13 +48,13 @@ using app_test::users_settings;
 // ("…waiting-…"), and does not hold the lock (which its holder keeps open for writing).
 bool waits_in_line(qint64 pid) {
     bool ticket = false;
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString file = QFile::symLinkTarget(fds.filePath(fd));
+    const QMap<QString, QString> files = app_test::open_files_of(pid);
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const QString& file = it.value();
         ticket = ticket || file.contains(QLatin1String("waiting-"));
         if (!file.endsWith(QLatin1String(".write-lock")))
             continue;
-        const QByteArray info = app_test::file_bytes(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
+        const QByteArray info = app_test::file_bytes(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(it.key()));
         const int flags = info.indexOf("flags:");
         if (flags < 0 || (info.mid(flags + 6).trimmed().split('\n').front().toInt(nullptr, 8) & O_ACCMODE) != O_RDONLY)
             return false;
@@ -79,9 +79,8 @@ protected:
 // The path on the server's side of the ticket that the program `pid` keeps open in the line for the
 // settings' lock beside `served_settings`; empty where it has none.
 QString served_ticket_of(qint64 pid, const QString& served_settings) {
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString file = QFileInfo(QFile::symLinkTarget(fds.filePath(fd))).fileName();
+    for (const QString& open : app_test::open_files_of(pid)) {
+        const QString file = QFileInfo(open).fileName();
         if (file.startsWith(QLatin1String("waiting-")))
             return served_settings + ".write-lock.line/" + file;
     }

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -35,16 +36,22 @@
 
 namespace app_test {
 
-// The message of a program's answer to its controller.
+// The files the process `pid` has open, by the numbers of its descriptors, as /proc/PID/fd shows
+// them (a process of this PID namespace).
+inline QMap<QString, QString> open_files_of(qint64 pid) {
+    QMap<QString, QString> files;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        files.insert(fd, QFile::symLinkTarget(fds.filePath(fd)));
+    return files;
+}
+
 // Whether the program `pid` has come to the settings' lock in a save: it holds the lock or looks at
 // it (has it open), or stands in the line for it (keeps its ticket, "…waiting-…", open).
 inline bool at_the_settings_lock(qint64 pid) {
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString file = QFile::symLinkTarget(fds.filePath(fd));
+    for (const QString& file : open_files_of(pid))
         if (file.contains(QLatin1String("waiting-")) || file.endsWith(QLatin1String(".write-lock")))
             return true;
-    }
     return false;
 }
 
@@ -52,6 +59,7 @@ inline bool at_the_settings_lock(qint64 pid) {
 // numbers from 1, the play button hidden.
 inline const QByteArray users_settings = "[General]\nexport_name=mine\nrotavue_id=1\nshow_play=false\n";
 
+// The message of a program's answer to its controller.
 inline std::string message_of(const QVariantMap& answer) {
     return answer.value("Message").toString().toStdString();
 }
